@@ -1,0 +1,176 @@
+// The DOS / BIOS / DPMI / port / MMIO services the suite calls.
+//
+// The suite was written for a 32-bit flat protected-mode DOS program.  This
+// layer gives it the same services: software interrupts with a register
+// record, a 32-bit linear address space, port I/O, memory-mapped register
+// access, the keyboard, the BIOS tick counter and one exit path.  Everything
+// is answered by the simulated PC (platform/sim), which the suite never
+// includes directly.
+//
+// Linear addresses are u32 everywhere; plat_lin() is the only way to turn one
+// into a host pointer.  Registers are never reached through plat_lin(): use
+// the plat_mmio_* calls, which dispatch to the device owning the address.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "qrl_types.h"
+
+// ---------------------------------------------------------------------------
+// Register records
+// ---------------------------------------------------------------------------
+// The protected-mode interrupt register record, with 32-, 16- and 8-bit views
+// of the general registers laid over one another as on the x86.
+struct DWORDREGS {
+    u32 eax, ebx, ecx, edx, esi, edi;
+    u32 cflag;
+};
+struct WORDREGS {
+    u16 ax, _ax_hi, bx, _bx_hi, cx, _cx_hi, dx, _dx_hi, si, _si_hi, di, _di_hi;
+    u32 cflag;
+};
+struct BYTEREGS {
+    u8 al, ah;
+    u16 _ax_hi;
+    u8 bl, bh;
+    u16 _bx_hi;
+    u8 cl, ch;
+    u16 _cx_hi;
+    u8 dl, dh;
+    u16 _dx_hi;
+};
+union REGS {
+    DWORDREGS x;
+    WORDREGS w;
+    BYTEREGS h;
+};
+struct SREGS {
+    u16 es, cs, ss, ds, fs, gs;
+};
+
+// The DPMI real-mode call structure (function 0300h), 50 bytes.
+#pragma pack(push, 1)
+struct RMREGS {
+    u32 edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+    u16 flags, es, ds, fs, gs, ip, cs, sp, ss;
+};
+#pragma pack(pop)
+static_assert(sizeof(RMREGS) == 50, "DPMI real-mode record is 50 bytes");
+
+constexpr u32 PLAT_CARRY = 1;  // carry bit in REGS::x.cflag and RMREGS::flags
+
+// Issue a protected-mode software interrupt.  Returns out->x.eax.
+int int386(int intno, const REGS* in, REGS* out);
+int int386x(int intno, const REGS* in, REGS* out, SREGS* sregs);
+// The program's flat data selector (what DS and ES hold).
+u16 plat_data_selector();
+
+// A 512-byte transfer buffer in the low megabyte reserved by the extender,
+// for records that a service reads through a segment:offset or ES:EDI.
+u32 plat_transfer_buffer();
+constexpr u32 PLAT_TRANSFER_SIZE = 512;
+
+// ---------------------------------------------------------------------------
+// Linear memory
+// ---------------------------------------------------------------------------
+namespace plat_detail {
+extern u8* lin_base;
+extern bool mem_hooks;
+void mem_sync();
+}  // namespace plat_detail
+
+// Host pointer for a linear address of plain memory (RAM, the low megabyte,
+// video memory and ROM images mapped by DPMI).  One addition; memory faults
+// injected into the simulated PC are brought up to date here.
+inline u8* plat_lin(u32 linear) {
+    if (plat_detail::mem_hooks) plat_detail::mem_sync();
+    return plat_detail::lin_base + linear;
+}
+template <class T>
+inline T* plat_lin_as(u32 linear) {
+    return reinterpret_cast<T*>(plat_lin(linear));
+}
+
+// Little-endian peek/poke of plain linear memory (BIOS data area and such).
+u8 plat_peek8(u32 linear);
+u16 plat_peek16(u32 linear);
+u32 plat_peek32(u32 linear);
+void plat_poke8(u32 linear, u8 v);
+void plat_poke16(u32 linear, u16 v);
+void plat_poke32(u32 linear, u32 v);
+
+// ---------------------------------------------------------------------------
+// Memory-mapped registers
+// ---------------------------------------------------------------------------
+u8 plat_mmio_read8(u32 linear);
+u16 plat_mmio_read16(u32 linear);
+u32 plat_mmio_read32(u32 linear);
+void plat_mmio_write8(u32 linear, u8 v);
+void plat_mmio_write16(u32 linear, u16 v);
+void plat_mmio_write32(u32 linear, u32 v);
+
+// ---------------------------------------------------------------------------
+// Port I/O
+// ---------------------------------------------------------------------------
+u8 plat_inp(u16 port);
+u16 plat_inpw(u16 port);
+u32 plat_inpd(u16 port);
+void plat_outp(u16 port, u8 v);
+void plat_outpw(u16 port, u16 v);
+void plat_outpd(u16 port, u32 v);
+
+// ---------------------------------------------------------------------------
+// Time
+// ---------------------------------------------------------------------------
+// BIOS data area addresses the suite reads.
+constexpr u32 BDA_EQUIPMENT = 0x410;
+constexpr u32 BDA_VIDEO_MODE = 0x449;
+constexpr u32 BDA_COLUMNS = 0x44A;
+constexpr u32 BDA_CURSOR = 0x450;
+constexpr u32 BDA_CRTC_PORT = 0x463;
+constexpr u32 BDA_TICKS = 0x46C;
+constexpr u32 BDA_MIDNIGHT = 0x470;
+constexpr u32 BDA_ROWS = 0x484;
+constexpr u32 BDA_VIDEO_CTL = 0x487;
+constexpr u32 BDA_VIDEO_SWITCHES = 0x489;
+
+// The BIOS tick counter (18.2065 Hz, dword at 0x46C), brought up to date.
+// A program that polls it makes simulated time pass.
+u32 plat_ticks();
+
+// ---------------------------------------------------------------------------
+// Keyboard (the C library's console key calls)
+// ---------------------------------------------------------------------------
+// 1 when a key is waiting.
+int plat_kbhit();
+// The next key; an extended key comes as 0, then its scan code on the next
+// call.  When no key can ever come, prints "No keyboard input left." and
+// ends the program with exit code 4.
+int plat_getch();
+// Push one key back; it is the next plat_getch() / plat_kbhit().
+void plat_ungetch(int key);
+
+// ---------------------------------------------------------------------------
+// Processor facilities
+// ---------------------------------------------------------------------------
+void plat_cli();
+void plat_sti();
+void plat_rdmsr(u32 msr, u32* edx, u32* eax);
+void plat_wrmsr(u32 msr, u32 edx, u32 eax);
+void plat_wbinvd();
+u32 plat_read_cr0();
+u32 plat_read_cr3();
+// SGDT: 16-bit limit then 32-bit linear base of the descriptor table.
+void plat_sgdt(u8 out[6]);
+
+// ---------------------------------------------------------------------------
+// Program end
+// ---------------------------------------------------------------------------
+// Run at plat_exit() in reverse order of registration (log flushes).
+void plat_at_exit(void (*fn)());
+// The one exit path of every program.
+[[noreturn]] void plat_exit(int code);
+
+// Exit codes of our own beyond the programs'.
+constexpr int PLAT_EXIT_ASSERT = 3;
+constexpr int PLAT_EXIT_NO_KEYS = 4;

@@ -1,0 +1,200 @@
+#include "adapter.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "zel_product.h"
+
+namespace sim {
+
+namespace {
+constexpr u32 ROM_HEADER = 0x100;     // offset of the ROM header in the image
+constexpr u32 ROM_PLL_BLOCK = 0x200;  // offset of the PLL block
+constexpr u32 ROM_SIGNATURE_AT = 0x30;
+constexpr u16 DEFAULT_CRYSTAL = 2700;  // 27 MHz in 10 kHz units
+
+u32 pow2_at_least(u32 v) {
+    u32 p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+}  // namespace
+
+Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
+    : m_(m), index_(index), desc_(d), regs_(0x10000), aper_size_(std::max(64u << 20, pow2_at_least(d.memory))) {
+    bus_ = static_cast<u8>(d.bus);
+    devfn_ = static_cast<u8>((d.bus ? index : 0x0D + index) << 3);
+
+    memfd_ = static_cast<int>(::memfd_create("vram", 0));
+    if (memfd_ < 0 || ::ftruncate(memfd_, aper_size_) != 0) throw std::runtime_error("cannot create video memory");
+    void* p = ::mmap(nullptr, aper_size_, PROT_READ | PROT_WRITE, MAP_SHARED, memfd_, 0);
+    if (p == MAP_FAILED) throw std::runtime_error("cannot map video memory");
+    vram_ = static_cast<u8*>(p);
+
+    for (int fn = 0; fn < d.functions; ++fn) {
+        PciFunction& f = m.pci().add(bus_, static_cast<u8>(devfn_ | fn));
+        build_config(f, fn);
+        fns_.push_back(&f);
+    }
+    build_registers();
+    if (d.rom) build_rom();
+}
+
+Adapter::~Adapter() {
+    if (vram_) ::munmap(vram_, aper_size_);
+    if (memfd_ >= 0) ::close(memfd_);
+}
+
+void Adapter::build_config(PciFunction& f, int fn) {
+    const u32 board_base = 0xC0000000u + static_cast<u32>(index_) * 0x20000000u;
+    f.set16(0x00, zel_product::VENDOR_ID);
+    f.set16(0x02, desc_.device);
+    u16 command = fn == 0 ? 0x0003 : 0x0002;  // I/O and memory decode
+    if (desc_.bus_master) command |= 0x0004;
+    f.set16(0x04, command);
+    f.writable(0x04, 2, 0x0007);
+    f.set8(0x08, desc_.revision);
+    f.set8(0x0A, fn == 0 ? 0x00 : 0x80);  // VGA, or other display controller
+    f.set8(0x0B, 0x03);                   // display
+    f.set8(0x0D, 0x40);
+    f.writable(0x0D, 1, 0xFF);
+    f.set8(0x0E, desc_.functions > 1 && fn == 0 ? 0x80 : 0x00);
+    f.bar(0x10, board_base + static_cast<u32>(fn) * 0x10000000u, 2 * aper_size_, false, true);
+    if (fn == 0) {
+        f.bar(0x14, 0xC000u + static_cast<u32>(index_) * 0x1000u, 0x100, true);
+        if (desc_.reg_bar) f.bar(0x18, 0xB0000000u + static_cast<u32>(index_) * 0x100000u, 2 * reg_aperture_size(), false);
+    }
+    f.set16(0x2C, zel_product::VENDOR_ID);
+    f.set16(0x2E, desc_.device);
+    f.writable(0x3C, 1, 0xFF);
+    f.set8(0x3D, 0x01);
+    // Power management, then AGP capability (status read-only, command writable).
+    f.add_capability(0x50, 0x01);
+    f.set16(0x52, 0x0002);
+    f.add_capability(0x58, 0x02);
+    f.set8(0x5A, 0x20);             // AGP 2.0
+    f.set32(0x5C, 0x1F000207);      // queue depth, SBA, 4x/2x/1x
+    f.writable(0x60, 4, 0x00000317);  // AGP command: rate, enable, SBA, FW
+}
+
+u16 Adapter::io_base() const {
+    const PciFunction& f = *fns_[0];
+    if (!(f.read16(0x04) & 1)) return 0;
+    return static_cast<u16>(f.read32(0x14) & 0xFF00);
+}
+
+Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
+    for (size_t fn = 0; fn < fns_.size(); ++fn) {
+        const PciFunction& f = *fns_[fn];
+        if (!(f.read16(0x04) & 2)) continue;
+        u32 mb = f.read32(0x10) & ~0xFu;
+        if (mb && phys >= mb && phys - mb < 2 * aper_size_) {
+            *offset = (phys - mb) % aper_size_;
+            return Space::Memory;
+        }
+        u32 rb = f.read32(0x18) & ~0xFu;
+        if (fn == 0 && rb && phys >= rb && phys - rb < 2 * reg_aperture_size()) {
+            *offset = (phys - rb) % reg_aperture_size();
+            return Space::Registers;
+        }
+    }
+    return Space::None;
+}
+
+void Adapter::build_registers() {
+    using namespace reg;
+    // Index/data pair: MM_INDEX selects any register, MM_DATA reaches it
+    // with byte lanes.
+    regs_.on_read(MM_DATA, [this](u32) {
+        u32 idx = regs_.peek(MM_INDEX) & 0x7FFFFFFCu;
+        return idx < 8 ? 0u : regs_.read(idx, 4);
+    });
+    regs_.on_write(MM_DATA, [this](u32 off, int width, u32 v) {
+        u32 idx = regs_.peek(MM_INDEX) & 0x7FFFFFFCu;
+        if (idx >= 8) regs_.write(idx + (off & 3), width, v);
+    });
+    regs_.poke(BIOS_1_SCRATCH, desc_.rom ? desc_.rom_addr >> 4 : 0);
+    regs_.read_only(CONFIG_CNTL, static_cast<u32>(desc_.config_rev & 0xF) << 16);
+    regs_.read_only(CONFIG_MEMSIZE, desc_.memory);
+    regs_.read_only(CONFIG_APER_SIZE, aper_size_);
+    regs_.read_only(CONFIG_REG_APER_SIZE, reg_aperture_size());
+    // Engine status: FIFO free entries in bits 6-0, busy in bit 31.  The
+    // engines run inside the access that starts them, so the engine is idle
+    // with an empty FIFO unless a hung engine is described.
+    const Fault* busy = m_.desc().fault(FaultKind::EngineBusy, index_);
+    if (busy) busy_reads_ = busy->a ? busy->a : 0xFFFFFFFFu;
+    regs_.on_read(RBBM_STATUS, [this](u32) -> u32 {
+        if (busy_reads_) {
+            if (busy_reads_ != 0xFFFFFFFFu) --busy_reads_;
+            return 0x80000000u;
+        }
+        return 0x00000040u;
+    });
+    regs_.on_write(RBBM_STATUS, [](u32, int, u32) {});
+    for (const Fault& f : m_.desc().faults)
+        if (f.kind == FaultKind::StuckRegister && f.board == index_) regs_.stuck(f.a, f.b);
+}
+
+void Adapter::build_rom() {
+    rom_.assign(desc_.rom_size, 0xFF);
+    rom_[0] = 0x55;
+    rom_[1] = 0xAA;
+    rom_[2] = static_cast<u8>(desc_.rom_size / 512);
+    std::memcpy(&rom_[ROM_SIGNATURE_AT], zel_product::ROM_SIGNATURE, 9);
+    if (m_.desc().fault(FaultKind::BadRom, index_)) rom_[ROM_SIGNATURE_AT + 8] ^= 0x20;
+    rom_[0x48] = ROM_HEADER & 0xFF;
+    rom_[0x49] = ROM_HEADER >> 8;
+    std::memset(&rom_[ROM_HEADER], 0, 0x40);
+    rom_[ROM_HEADER + 0x16] = static_cast<u8>(devfn_ & ~7);
+    rom_[ROM_HEADER + 0x17] = bus_;
+    rom_[ROM_HEADER + 0x30] = ROM_PLL_BLOCK & 0xFF;
+    rom_[ROM_HEADER + 0x31] = ROM_PLL_BLOCK >> 8;
+    std::memset(&rom_[ROM_PLL_BLOCK], 0, 0x20);
+    rom_[ROM_PLL_BLOCK + 0x0E] = DEFAULT_CRYSTAL & 0xFF;
+    rom_[ROM_PLL_BLOCK + 0x0F] = DEFAULT_CRYSTAL >> 8;
+    u8 sum = 0;
+    for (size_t i = 0; i + 1 < rom_.size(); ++i) sum = static_cast<u8>(sum + rom_[i]);
+    rom_.back() = static_cast<u8>(-sum);
+}
+
+u32 Adapter::io_read(u16 port, int width) {
+    u32 off = static_cast<u32>(port - io_base());
+    u32 v = regs_.read(off, width);
+    m_.record(AccessRecord::Port, false, width, port, v);
+    return v;
+}
+
+void Adapter::io_write(u16 port, int width, u32 v) {
+    u32 off = static_cast<u32>(port - io_base());
+    m_.record(AccessRecord::Port, true, width, port, v);
+    regs_.write(off, width, v);
+}
+
+u32 Adapter::mmio_read(u32 off, int width) {
+    u32 v = regs_.read(off % reg_aperture_size(), width);
+    m_.record(AccessRecord::Mmio, false, width, off, v);
+    return v;
+}
+
+void Adapter::mmio_write(u32 off, int width, u32 v) {
+    m_.record(AccessRecord::Mmio, true, width, off, v);
+    regs_.write(off % reg_aperture_size(), width, v);
+}
+
+void Adapter::apply_vram_faults() {
+    for (const Fault& f : m_.desc().faults) {
+        if (f.kind != FaultKind::StuckVram || f.board != index_) continue;
+        u32 end = f.a + f.b > aper_size_ ? aper_size_ : f.a + f.b;
+        for (u32 o = f.a & ~3u; o < end; o += 4) {
+            u32 v;
+            std::memcpy(&v, vram_ + o, 4);
+            v = f.d ? (v | f.c) : (v & ~f.c);
+            std::memcpy(vram_ + o, &v, 4);
+        }
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+// The machine description: what the simulated PC is built from.
+//
+// Text form: one "key = value" per line, '#' starts a comment, blank lines
+// are ignored, keys are case-sensitive, unknown keys and bad values are
+// errors.  See docs/machine-description.md for every key.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qrl_types.h"
+
+namespace sim {
+
+enum class ClockMode { Real, Virtual };
+
+// Every fault the simulated PC can carry.  A device consults the registry at
+// the point where the fault acts.
+enum class FaultKind {
+    NoAdapter,      // no display function of the maker on the bus
+    BadRom,         // board's ROM image has a damaged signature
+    StuckRegister,  // register bits keep their reset value whatever is written
+    StuckVram,      // video-memory bits stuck at 0 or 1
+    StuckVga,       // low-megabyte (VGA window) bits stuck at 0 or 1
+    EngineBusy,     // RBBM_STATUS keeps its busy bit (forever, or for N reads)
+    DpmiMapFail,    // DPMI 0800h fails
+    NoDosMemory,    // DPMI 0100h fails
+    PciFail,        // configuration accesses of one function fail (status 0x87)
+};
+
+struct Fault {
+    FaultKind kind;
+    int board = 0;  // 0-based board index for board faults
+    // Arguments; meaning depends on the kind:
+    //  StuckRegister: a = register offset, b = mask of stuck bits
+    //  StuckVram:     a = offset, b = length in bytes, c = dword mask, d = 0/1
+    //  StuckVga:      a = linear address, b = length, c = dword mask, d = 0/1
+    //  EngineBusy:    a = number of busy reads (0 = forever)
+    //  DpmiMapFail:   a = first physical address, b = last (0..~0 = all)
+    //  PciFail:       a = bus, b = devfn, c = register (0x100 = every register)
+    u32 a = 0, b = 0, c = 0, d = 0;
+    int line = 0;  // description line, for messages
+};
+
+struct BoardDesc {
+    u16 device = 0;           // PCI device id (two ASCII letters)
+    u8 revision = 0;          // PCI revision byte
+    u8 config_rev = 0;        // CONFIG_CNTL bits 19-16
+    u32 memory = 32u << 20;   // video memory bytes
+    bool rom = true;          // video ROM present
+    u32 rom_addr = 0xC0000;   // linear address of the image in the ROM area
+    u32 rom_size = 0x8000;    // bytes of the image
+    int functions = 1;        // 1, or 2 (VGA + secondary display function)
+    int bus = 0;              // 0, or 1: behind a PCI-to-PCI bridge of the maker
+    bool reg_bar = true;      // false: the register BAR reads 0
+    bool bus_master = true;   // PCI command bit 2 at power-up
+};
+
+struct MachineDesc {
+    ClockMode clock = ClockMode::Real;
+    u32 start_seconds = 12 * 3600;  // time of day at boot (virtual clock)
+    std::string keys;               // key script
+    bool xms = true;
+    bool mono = false;
+    bool windows = false;
+    bool mouse = false;
+    bool agp_bridge = false;
+    u16 host_vendor = 0;  // 0: another maker's host bridge
+    u16 host_device = 0;
+    u8 host_revision = 0;
+    std::vector<BoardDesc> boards{BoardDesc{}};
+    std::vector<Fault> faults;
+
+    // The first fault of a kind (for a board), or null.
+    const Fault* fault(FaultKind k, int board = -1) const;
+};
+
+struct DescError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The built-in default: one adapter, 32 MB, valid ROM at 0xC0000, XMS, no
+// AGP bridge, bus mastering on, real clock.
+MachineDesc default_description();
+
+// Parses the text form.  Throws DescError with "<name>, line <n>: <problem>".
+MachineDesc parse_description(const std::string& text, const std::string& name);
+
+// Parses a key script ("a b ESC F1 0x1b ..."): the key codes as the
+// keyboard hands them out (extended keys as 0x100 | scan code).
+std::vector<int> parse_key_script(const std::string& text);  // throws DescError
+
+}  // namespace sim

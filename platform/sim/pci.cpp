@@ -1,0 +1,68 @@
+#include "pci.h"
+
+namespace sim {
+
+u16 PciFunction::read16(u8 reg) const {
+    return static_cast<u16>(cfg[reg] | cfg[static_cast<u8>(reg + 1)] << 8);
+}
+u32 PciFunction::read32(u8 reg) const {
+    return static_cast<u32>(read16(reg)) | static_cast<u32>(read16(static_cast<u8>(reg + 2))) << 16;
+}
+void PciFunction::write8(u8 reg, u8 v) {
+    cfg[reg] = static_cast<u8>((cfg[reg] & ~mask[reg]) | (v & mask[reg]));
+    if (on_write) on_write(reg);
+}
+void PciFunction::write16(u8 reg, u16 v) {
+    for (int i = 0; i < 2; ++i) {
+        u8 r = static_cast<u8>(reg + i);
+        cfg[r] = static_cast<u8>((cfg[r] & ~mask[r]) | ((v >> (8 * i)) & mask[r]));
+    }
+    if (on_write) on_write(reg);
+}
+void PciFunction::write32(u8 reg, u32 v) {
+    for (int i = 0; i < 4; ++i) {
+        u8 r = static_cast<u8>(reg + i);
+        cfg[r] = static_cast<u8>((cfg[r] & ~mask[r]) | ((v >> (8 * i)) & mask[r]));
+    }
+    if (on_write) on_write(reg);
+}
+void PciFunction::set16(u8 reg, u16 v) {
+    cfg[reg] = static_cast<u8>(v);
+    cfg[static_cast<u8>(reg + 1)] = static_cast<u8>(v >> 8);
+}
+void PciFunction::set32(u8 reg, u32 v) {
+    set16(reg, static_cast<u16>(v));
+    set16(static_cast<u8>(reg + 2), static_cast<u16>(v >> 16));
+}
+void PciFunction::writable(u8 reg, int bytes, u32 bits) {
+    for (int i = 0; i < bytes; ++i) mask[static_cast<u8>(reg + i)] |= static_cast<u8>(bits >> (8 * i));
+}
+void PciFunction::bar(u8 reg, u32 base, u32 size, bool io, bool prefetch) {
+    u32 low = io ? 1u : (prefetch ? 8u : 0u);
+    set32(reg, (base & ~(size - 1)) | low);
+    writable(reg, 4, ~(size - 1) & (io ? 0xFFFFFFFCu : 0xFFFFFFF0u));
+}
+void PciFunction::add_capability(u8 at, u8 id) {
+    cfg[at] = id;
+    cfg[static_cast<u8>(at + 1)] = 0;
+    cfg[0x06] |= 0x10;  // status: capability list
+    if (cfg[0x34] == 0) {
+        cfg[0x34] = at;
+        return;
+    }
+    u8 p = cfg[0x34];
+    while (cfg[static_cast<u8>(p + 1)] != 0) p = cfg[static_cast<u8>(p + 1)];
+    cfg[static_cast<u8>(p + 1)] = at;
+}
+
+PciFunction& PciBus::add(u8 bus, u8 devfn) {
+    auto& slot = fns_[static_cast<u16>(bus << 8 | devfn)];
+    slot = std::make_unique<PciFunction>();
+    return *slot;
+}
+PciFunction* PciBus::find(u8 bus, u8 devfn) {
+    auto it = fns_.find(static_cast<u16>(bus << 8 | devfn));
+    return it == fns_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace sim

@@ -1,0 +1,46 @@
+#include "debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+
+void (*QRL_assert_text_mode_fn)(int mode) = nullptr;
+
+namespace {
+char format_buffer[FORMAT_MAX_CHARS];
+u8 restore_flag = 0;
+u16 restore_mode = 0;
+}  // namespace
+
+char* debug_format(const char* fmt, ...) {
+    QRL_assert(std::strlen(fmt) < FORMAT_MAX_CHARS, "strlen(fmt) < FORMAT_MAX_CHARS", "debug", 43);
+    va_list ap;
+    va_start(ap, fmt);
+    // Bounded: a text longer than the buffer is cut, never written past it.
+    std::vsnprintf(format_buffer, sizeof format_buffer, fmt, ap);
+    va_end(ap);
+    return format_buffer;
+}
+
+char* debug_buffer() { return format_buffer; }
+
+int debug_zero() { return 0; }
+
+void QRL_assert_set_restore(u8 flag, u16 video_mode) {
+    restore_flag = flag;
+    restore_mode = video_mode;
+}
+
+void QRL_assert_failed(const char* expression, const char* file, int line) {
+    if (restore_flag && QRL_assert_text_mode_fn) QRL_assert_text_mode_fn(restore_mode);
+    std::fflush(stdout);
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
+    plat_exit(PLAT_EXIT_ASSERT);
+}
+
+int QRL_assert(int condition, const char* expression, const char* file, int line) {
+    if (condition) return condition;
+    QRL_assert_failed(expression, file, line);
+}

@@ -1,0 +1,34 @@
+// Runs the built programs on a simulated PC of the test's choosing, in a
+// fresh working directory, and hands back their exit code, screen and files.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;  // stdout
+    std::string err;  // stderr
+    std::vector<std::string> lines() const;  // stdout split at '\n'
+    bool has_line(const std::string& line) const;
+};
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs PROGRAM_DIR/<program> with args in dir(), on a machine described
+    // by `machine` (virtual clock added unless it names a clock).
+    RunResult run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& machine = "");
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+    bool exists(const std::string& name) const;
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& text) const;
+
+  private:
+    std::string dir_;
+};

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "desc.h"
+#include "zel_product.h"
+
+using namespace sim;
+
+TEST(MachineDescription, DefaultIsOneBoardWithRomAndXms) {
+    MachineDesc d = parse_description("", "m");
+    ASSERT_EQ(d.boards.size(), 1u);
+    EXPECT_EQ(d.boards[0].device, zel_product::DEFAULT_DEVICE);
+    EXPECT_EQ(d.boards[0].memory, 32u << 20);
+    EXPECT_TRUE(d.boards[0].rom);
+    EXPECT_EQ(d.boards[0].rom_addr, 0xC0000u);
+    EXPECT_TRUE(d.boards[0].bus_master);
+    EXPECT_TRUE(d.xms);
+    EXPECT_FALSE(d.agp_bridge);
+    EXPECT_TRUE(d.faults.empty());
+}
+
+TEST(MachineDescription, ReadsEveryKindOfKey) {
+    MachineDesc d = parse_description(
+        "# a two-board machine\r\n"
+        "clock = virtual\r\n"
+        "boards = 2\n"
+        "board1.device = ha   # lower case letters are fine\n"
+        "board1.revision = 0x21\n"
+        "board1.memory = 64M\n"
+        "board1.functions = 2\n"
+        "board2.rom = 0xC8000\n"
+        "board2.reg_bar = no\n"
+        "keys = a ESC F1\n"
+        "start_time = 23:59:50\n"
+        "fault = stuck_vram board2 0x100 16 0x80000000 1\n"
+        "fault = engine_busy\n",
+        "m");
+    ASSERT_EQ(d.boards.size(), 2u);
+    EXPECT_EQ(d.clock, ClockMode::Virtual);
+    EXPECT_EQ(d.boards[0].device, zel_product::id2('H', 'A'));
+    EXPECT_EQ(d.boards[0].revision, 0x21);
+    EXPECT_EQ(d.boards[0].memory, 64u << 20);
+    EXPECT_EQ(d.boards[0].functions, 2);
+    EXPECT_EQ(d.boards[1].rom_addr, 0xC8000u);
+    EXPECT_FALSE(d.boards[1].reg_bar);
+    EXPECT_EQ(d.start_seconds, 23u * 3600 + 59 * 60 + 50);
+    ASSERT_EQ(d.faults.size(), 2u);
+    EXPECT_EQ(d.faults[0].kind, FaultKind::StuckVram);
+    EXPECT_EQ(d.faults[0].board, 1);
+    EXPECT_EQ(d.faults[0].c, 0x80000000u);
+    EXPECT_EQ(d.faults[0].line, 12);
+    EXPECT_EQ(d.faults[1].a, 0u);  // busy for ever
+}
+
+TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"nonsense\n", "f, line 1: expected 'key = value'"},
+        {"\n\nwidth = 3\n", "f, line 3: unknown key 'width'"},
+        {"board1.memory = lots\n", "f, line 1: board1.memory: bad memory size 'lots'"},
+        {"board2.device = HA\n", "f, line 1: board2.device: board2 needs boards = 2"},
+        {"xms = maybe\n", "f, line 1: xms: expected yes or no, got 'maybe'"},
+        {"fault = melted\n", "f, line 1: fault: unknown fault 'melted'"},
+        {"fault = stuck_vga 0x400 4 1 1\n", "f, line 1: fault: fault stuck_vga: range outside 0xA0000-0xBFFFF"},
+        {"fault = stuck_register board1 0x10 0xFF extra\n", "f, line 1: fault: fault stuck_register: unexpected 'extra'"},
+        {"fault = bad_rom board2\n", "f, line 1: fault names a board that is not there"},
+        {"keys = a PAUSE\n", "f, line 1: keys: bad key 'PAUSE' in key script"},
+        {"board1.rom = 0xC0100\n", "f, line 1: board1.rom: ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"},
+        {"start_time = 25:00:00\n", "f, line 1: start_time: start_time must be HH:MM:SS"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_description(c.text, "f");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const DescError& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.text;
+        }
+    }
+}
+
+TEST(MachineDescription, KeyScriptGivesExtendedKeysAboveByteRange) {
+    EXPECT_EQ(parse_key_script("x 1 ESC ENTER F10 UP 0x41"),
+              (std::vector<int>{'x', '1', 0x1B, 0x0D, 0x144, 0x148, 0x41}));
+}

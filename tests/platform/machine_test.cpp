@@ -1,0 +1,231 @@
+// The simulated PC as the suite sees it through the platform calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "adapter.h"
+#include "platform.h"
+#include "sim_fixture.h"
+#include "zel_product.h"
+
+using Machine = SimTest;
+
+TEST_F(Machine, VirtualTicksAdvance18Or19TimesASecondAndNeverStallWhilePolled) {
+    sim::Machine& m = boot();
+    for (int second = 0; second < 20; ++second) {
+        const u64 start_ns = m.clock().now_ns();
+        const u32 first = plat_ticks();
+        u32 last = first;
+        int changes = 0;
+        long polls = 0;
+        while (m.clock().now_ns() - start_ns < 1000000000ull) {
+            u32 t = plat_ticks();
+            if (t != last) ++changes;
+            last = t;
+            ASSERT_LT(++polls, 1000000) << "tick counter stalls";
+        }
+        EXPECT_TRUE(changes == 18 || changes == 19) << changes;
+    }
+    // A program reading the BIOS data area directly sees the same counter.
+    const u32 t0 = plat_peek32(BDA_TICKS);
+    u32 t1;
+    while ((t1 = plat_peek32(BDA_TICKS)) == t0) {
+    }
+    EXPECT_EQ(t1, t0 + 1);
+}
+
+TEST_F(Machine, TickCounterWrapsAtMidnight) {
+    boot("start_time = 23:59:59\n");
+    u32 t = plat_ticks();
+    EXPECT_GT(t, 0x1800B0u - 20);
+    while (plat_ticks() >= t) {
+    }
+    EXPECT_LT(plat_ticks(), 20u);
+}
+
+TEST_F(Machine, KeyScriptIsConsumedInOrderWithPushBackFirst) {
+    boot("keys = a F1 b\n");
+    EXPECT_EQ(plat_kbhit(), 1);
+    EXPECT_EQ(plat_getch(), 'a');
+    plat_ungetch('z');
+    EXPECT_EQ(plat_getch(), 'z');
+    EXPECT_EQ(plat_getch(), 0);  // extended key: 0, then its scan code
+    EXPECT_EQ(plat_getch(), 0x3B);
+    EXPECT_EQ(plat_getch(), 'b');
+    EXPECT_EQ(plat_kbhit(), 0);
+}
+
+TEST_F(Machine, BiosKeyboardServiceReadsTheSameKeys) {
+    boot("keys = q UP\n");
+    REGS r{};
+    r.h.ah = 0x01;
+    int386(0x16, &r, &r);
+    EXPECT_EQ(r.h.al, 'q');
+    r.h.ah = 0x00;
+    int386(0x16, &r, &r);
+    EXPECT_EQ(r.h.al, 'q');
+    r.h.ah = 0x00;
+    int386(0x16, &r, &r);
+    EXPECT_EQ(r.h.al, 0);
+    EXPECT_EQ(r.h.ah, 0x48);
+}
+
+TEST_F(Machine, ExhaustedKeyScriptEndsAKeyWaitWithCode4) {
+    EXPECT_EXIT(
+        {
+            boot("keys = a\n");
+            plat_getch();
+            plat_getch();
+        },
+        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
+    // A loop that polls for a key that never comes ends the same way.
+    EXPECT_EXIT(
+        {
+            boot();
+            while (!plat_kbhit()) {
+            }
+        },
+        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
+}
+
+TEST_F(Machine, ExitHooksRunInReverseBeforeTheProgramEnds) {
+    EXPECT_EXIT(
+        {
+            plat_at_exit([] { std::fputs("first\n", stderr); });
+            plat_at_exit([] { std::fputs("second\n", stderr); });
+            plat_exit(7);
+        },
+        ::testing::ExitedWithCode(7), "second\nfirst\n");
+}
+
+TEST_F(Machine, BiosDataAreaAndEquipmentWord) {
+    boot();
+    EXPECT_EQ(plat_peek8(BDA_VIDEO_MODE), 3);
+    EXPECT_EQ(plat_peek16(BDA_COLUMNS), 80);
+    EXPECT_EQ(plat_peek8(BDA_ROWS), 24);
+    REGS r{};
+    int386(0x11, &r, &r);
+    EXPECT_EQ(r.w.ax & 0x30, 0x20);  // 80x25 colour
+    sim::shutdown();
+    boot("mono = yes\n");
+    int386(0x11, &r, &r);
+    EXPECT_EQ(r.w.ax & 0x30, 0x30);
+    EXPECT_NE(plat_inp(0x3B4), 0xFF);  // a monochrome CRTC answers
+}
+
+TEST_F(Machine, TextModeServicesKeepTheBiosDataArea) {
+    boot();
+    REGS r{};
+    r.w.ax = 0x0007;  // set mode 7
+    int386(0x10, &r, &r);
+    r.h.ah = 0x0F;
+    int386(0x10, &r, &r);
+    EXPECT_EQ(r.h.al, 7);
+    EXPECT_EQ(r.h.ah, 80);
+    r.w.ax = 0x0003;
+    int386(0x10, &r, &r);
+    r.w.ax = 0x1112;  // 8x8 font: 50 lines
+    r.h.bl = 0;
+    int386(0x10, &r, &r);
+    EXPECT_EQ(plat_peek8(BDA_ROWS), 49);
+}
+
+TEST_F(Machine, UnclaimedPortsReadAllOnesAndPostCodesAreRecorded) {
+    sim::Machine& m = boot();
+    EXPECT_EQ(plat_inp(0x2F0), 0xFF);
+    EXPECT_EQ(plat_inpw(0x2F0), 0xFFFF);
+    EXPECT_EQ(plat_inpd(0x2F0), 0xFFFFFFFFu);
+    EXPECT_EQ(plat_inp(0x3B4), 0xFF);  // no monochrome adapter
+    plat_outp(0x80, 0x12);
+    plat_outpw(0x80, 0x3456);
+    EXPECT_EQ(m.post_codes, (std::vector<std::pair<int, u32>>{{1, 0x12}, {2, 0x3456}}));
+}
+
+TEST_F(Machine, PitCounterRunsDownWithTheClock) {
+    boot();
+    plat_outp(0x43, 0x00);
+    u16 a = static_cast<u16>(plat_inp(0x40) | plat_inp(0x40) << 8);
+    for (int i = 0; i < 50; ++i) plat_inp(0x2F0);  // let time pass
+    plat_outp(0x43, 0x00);
+    u16 b = static_cast<u16>(plat_inp(0x40) | plat_inp(0x40) << 8);
+    EXPECT_NE(a, b);
+}
+
+// Registers through the I/O window of the default board: its first 256
+// bytes directly, the rest through MM_INDEX / MM_DATA.
+struct Io {
+    u16 base;
+    u32 r32(u32 off) {
+        if (off < 0x100) return plat_inpd(static_cast<u16>(base + off));
+        plat_outpd(base, off);
+        return plat_inpd(static_cast<u16>(base + 4));
+    }
+    void w32(u32 off, u32 v) {
+        if (off < 0x100) return plat_outpd(static_cast<u16>(base + off), v);
+        plat_outpd(base, off);
+        plat_outpd(static_cast<u16>(base + 4), v);
+    }
+};
+
+Io io_window(sim::Machine& m) { return Io{m.boards()[0]->io_base()}; }
+
+TEST_F(Machine, RegistersHoldWhatIsWrittenUnlessStuck) {
+    Io io = io_window(boot());
+    io.w32(sim::reg::BIOS_0_SCRATCH, 0x12345678);
+    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0x12345678u);
+    // Index/data pair with byte lanes.
+    io.w32(sim::reg::MM_INDEX, sim::reg::BIOS_0_SCRATCH);
+    plat_outp(static_cast<u16>(io.base + sim::reg::MM_DATA + 1), 0xAB);
+    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0x1234AB78u);
+    EXPECT_EQ(io.r32(sim::reg::CONFIG_MEMSIZE), 32u << 20);
+    io.w32(sim::reg::CONFIG_MEMSIZE, 0);  // read-only
+    EXPECT_EQ(io.r32(sim::reg::CONFIG_MEMSIZE), 32u << 20);
+
+    sim::shutdown();
+    io = io_window(boot("fault = stuck_register board1 0x10\n"));
+    io.w32(sim::reg::BIOS_0_SCRATCH, 0x12345678);
+    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0u);
+}
+
+TEST_F(Machine, EngineIsIdleUnlessAHungEngineIsDescribed) {
+    Io io = io_window(boot());
+    EXPECT_EQ(io.r32(sim::reg::RBBM_STATUS), 0x40u);
+    sim::shutdown();
+    io = io_window(boot("fault = engine_busy\n"));
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(io.r32(sim::reg::RBBM_STATUS) & 0x80000000u);
+    sim::shutdown();
+    io = io_window(boot("fault = engine_busy board1 3\n"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(io.r32(sim::reg::RBBM_STATUS) & 0x80000000u);
+    EXPECT_EQ(io.r32(sim::reg::RBBM_STATUS), 0x40u);
+}
+
+TEST_F(Machine, RomImageSitsInTheRomAreaWithItsHeader) {
+    sim::Machine& m = boot();
+    EXPECT_EQ(plat_peek16(0xC0000), 0xAA55);
+    const u8* rom = plat_lin(0xC0000);
+    std::string text(reinterpret_cast<const char*>(rom), 1024);
+    EXPECT_NE(text.find(zel_product::ROM_SIGNATURE), std::string::npos);
+    u16 header = plat_peek16(0xC0048);
+    EXPECT_EQ(plat_peek8(0xC0000 + header + 0x16), m.boards()[0]->devfn() & ~7);
+    EXPECT_EQ(plat_peek8(0xC0000 + header + 0x17), m.boards()[0]->bus());
+    u16 pll = plat_peek16(0xC0000 + header + 0x30);
+    EXPECT_EQ(plat_peek16(0xC0000 + pll + 0x0E), 2700);
+    u8 sum = 0;
+    for (u32 i = 0; i < 0x8000; ++i) sum = static_cast<u8>(sum + rom[i]);
+    EXPECT_EQ(sum, 0);
+    EXPECT_EQ(plat_peek16(0xC8000), 0xFFFF);  // nothing else in the ROM area
+
+    sim::shutdown();
+    boot("fault = bad_rom\n");
+    text.assign(reinterpret_cast<const char*>(plat_lin(0xC0000)), 1024);
+    EXPECT_EQ(text.find(zel_product::ROM_SIGNATURE), std::string::npos);
+    EXPECT_EQ(plat_peek16(0xC0000), 0xAA55);
+}
+
+TEST_F(Machine, StuckBitsInVgaMemoryShowOnEveryLook) {
+    boot("fault = stuck_vga 0xB8000 4 0x00000100 1\n");
+    plat_poke32(0xB8000, 0);
+    EXPECT_EQ(plat_peek32(0xB8000), 0x100u);
+    plat_poke32(0xB8004, 0);
+    EXPECT_EQ(plat_peek32(0xB8004), 0u);
+}
