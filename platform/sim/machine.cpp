@@ -630,7 +630,7 @@ Machine& boot_text(const std::string& text) { return boot(parse_description(text
 void shutdown() {
     g_machine.reset();
     plat_detail::lin_base = nullptr;
-    plat_detail::mem_hooks = false;
+    plat_detail::mem_hooks = true;  // the next plat_lin() boots a machine again
 }
 
 Machine& current() {
