@@ -4,3 +4,8 @@
 #include "qrl/pcilib.h"
 #include "qrl/dpmi.h"
 #include "qrl/debug.h"
+#include "qrl/cfg.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+#include "qrl/openapp.h"
+#include "qrl/csregion.h"

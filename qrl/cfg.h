@@ -1,0 +1,280 @@
+// The adapter configuration record, adapter detection, the chip capability
+// words and the forced-detection setters.
+#pragma once
+#include "qrl_types.h"
+
+struct DUALCRTC_BLOCK;  // the dual-CRTC display block (display/dualcrtc.h)
+
+// Capability block: named indices into QRL_CFG::caps.  Words without a name
+// of their own are reached from the group's first word.
+enum QRL_CAP_INDEX : int {
+    // family A: family word, then 5 x (step word + 4 device-step words)
+    is_fam_a = 0,
+    fam_a_step1 = 1,
+    // Fen group: member word; per step: step word, device-step word, unused word
+    is_fen1 = 26,
+    is_fen2 = 33,
+    // Ostra: family word, 9 device words, 3 x (step word + 9 device-step words)
+    is_ostra = 40,
+    ostra_dev1 = 41,
+    ostra_step1 = 50,
+    ostra_step2 = 60,
+    ostra_step3 = 70,
+    // integrated combination 1 (19 words)
+    is_igp1 = 80,
+    igp1_x = 81,
+    igp1_y = 84,
+    igp1_h1 = 87,
+    igp1_h2 = 93,
+    // family B and its twin C (14 words)
+    is_fam_b = 99,
+    fam_b_step1 = 100,
+    is_fam_c = 103,
+    fam_c_step1 = 104,
+    fam_b_step2 = 107,
+    fam_c_step2 = 110,
+    // Pardo: family word, 8 device words, 3 x (step word + 8 device-step words)
+    is_pardo = 113,
+    pardo_dev1 = 114,
+    pardo_step1 = 122,
+    // integrated combination 2 (11 words)
+    is_igp2 = 149,
+    igp2_x = 150,
+    igp2_y = 152,
+    igp2_h3 = 154,
+    igp2_h4 = 158,
+    // Hesper (57 words)
+    is_hesper = 160,
+    is_hesper_s1 = 161,
+    is_hesper_s2 = 170,
+    hesper_step1 = 179,
+    hesper_s1_step1 = 180,
+    hesper_s2_step1 = 189,
+    hesper_step2 = 198,
+    hesper_s1_step2 = 199,
+    hesper_s2_step2 = 208,
+    // board strap (set by QRL_openapp on Hesper series 1)
+    lcdpad_strap = 217,
+    // Ilmar sub-series: device id bit 2 clear / set
+    ilmar_sub_a = 218,
+    ilmar_sub_b = 219,
+    // Ilmar (105 words): family, series 1 + 16, series 2 + 16, two step blocks
+    is_ilmar = 220,
+    is_ilmar_s1 = 221,
+    is_ilmar_s2 = 238,
+    ilmar_blk1 = 255,
+    ilmar_blk2 = 290,
+    // Kessik/Lum host flags
+    kl_host_a = 325,
+    kl_host_b = 326,
+    // Kessik/Lum (105 words), same shape as Ilmar
+    is_kessik_lum = 327,
+    is_kessik_lum_s1 = 328,
+    is_kessik_lum_s2 = 345,
+    kl_blk1 = 362,
+    kl_blk2 = 397,
+    cap_spare = 432,
+    // integrated combination 3 (32 words)
+    is_igp3 = 433,
+    is_igp3_a = 434,
+    igp3_host = 435,
+    is_igp3_b = 436,
+    QRL_CAP_WORDS = 465
+};
+// Within an Ilmar/Kessik-Lum step block: block word, then per series a
+// series-step word + 16 device-step words.
+constexpr int QRL_CAP_BLOCK_S1 = 1;
+constexpr int QRL_CAP_BLOCK_S2 = 18;
+
+#pragma pack(push, 1)
+// ROM information records (filled through the video-BIOS services).
+struct ROM_INFO_A {  // 14 bytes
+    u16 ch_low;      // CH bits 3-0
+    u16 ch_bit7, ch_bit6, ch_bit5, ch_bit4;
+    u8 cl;
+    u8 dl_low, bl_low, bh_low;  // bits 3-0 of DL, BL, BH
+};
+struct ROM_INFO_B {  // 7 bytes
+    u8 cl_low;       // CL bits 3-0
+    u16 dx;
+    u16 di;
+    u8 si_high, si_low;
+};
+struct ROM_INFO_C {  // 11 bytes
+    u8 al;
+    u16 bx;
+    u8 cl, ch;
+    u16 dx;
+    u32 di_si;  // (DI << 16) | SI
+};
+#pragma pack(pop)
+static_assert(sizeof(ROM_INFO_A) == 14 && sizeof(ROM_INFO_B) == 7 && sizeof(ROM_INFO_C) == 11);
+
+struct QRL_CFG {
+    i16 xres, yres;
+    i16 depth;
+    i16 pixel_format;
+    i16 pitch;
+    i16 mode_number;
+    i16 mode_flags;
+    i16 disp_width, disp_height;
+    u32 max_lines;
+    u32 end_offset;
+    i16 surface_height;
+    i16 reg_aper_request;
+    i16 reg_aper_used;  // 1 or 2 while mapped, 0 otherwise
+    u32 reg_aper_size;
+    u32 reg_0_base, reg_1_base;
+    u32 reg_aper_base;
+    u32 reg_mapping;  // linear address of the mapping, 0 = not mapped
+    u32 reg_pointer;  // linear address registers are reached through
+    i16 mem_aper_request;
+    i16 mem_aper_used;
+    u32 mem_aper_size;
+    u32 surface_offset;
+    u32 mem_size;
+    u32 mem_0_base, mem_1_base;
+    u32 mem_aper_base;
+    u32 mem_mapping;
+    u32 fb_pointer;  // linear address of video memory offset 0
+    u32 agp_aper_offset;
+    u16 io_base;
+    i16 instance;
+    i16 board_index;
+    i16 rom_instance;
+    u32 rom_seg;
+    u8 pcidevices;
+    // chip identity
+    u16 chip_type, chip_version, chip_foundary, chip_minor, chip_rev_id, chip_unused;
+    // host identity (bus 0, device 0, function 0 when it is the maker's)
+    u16 host_type, host_version, host_foundary, host_minor, host_rev_id, host_unused;
+    u16 clear_word;
+    i16 dac8;
+    i16 double_scan;
+    i16 vga_class;
+    i16 bm_flag;
+    u8 bn, dn;
+    i16 pitch_adjusted, pitch_alignment;
+    u16 caps[QRL_CAP_WORDS];
+    i16 dac_saved, saved_dac8;
+    i16 mode_open, cursor_colors_saved;
+    i16 saved_text_mode;
+    i16 windetect_off;
+    i16 WinDetectFlag;
+    // forced detection values, each flag before its value
+    i16 force_bndn;
+    u8 forced_bn, forced_dn;
+    i16 force_chipid;
+    u32 forced_chipid;
+    i16 force_iobase;
+    u16 forced_iobase;
+    i16 force_membase;
+    u32 forced_membase;
+    i16 force_regbase;
+    u32 forced_regbase;
+    i16 force_regtest_skip;
+    i16 force_romseg;
+    u32 forced_romseg;
+    i16 force_rominst;
+    i16 forced_rominst;
+    i16 force_memsize;
+    u32 forced_memsize;
+    i16 force_regapsize;
+    u32 forced_regapsize;
+    i16 force_memapsize;
+    u32 forced_memapsize;
+    i16 force_agpapoff;
+    u32 forced_agpapoff;
+    i16 agp_flag;
+    i16 force_pitch_align;
+    i16 forced_pitch_align;
+    // registers saved by detect, restored by QRL_close
+    u8 saved_state_valid;
+    u8 saved_bus_cntl;
+    u32 saved_dma_viph_chunk_0, saved_dma_viph_chunk_1_val;
+    i16 norom;
+    i16 rom_info_valid;
+    ROM_INFO_A rom_info_a;
+    ROM_INFO_B rom_info_b;
+    ROM_INFO_C rom_info_c;
+    DUALCRTC_BLOCK* dualcrtc;  // null, or the library's dual-CRTC display block
+    i16 tv_standard;           // 1 NTSC, 2 PAL, 0 none
+    i16 gentvregs;
+    i16 ikos;
+};
+
+extern QRL_CFG qrl_cfg;      // the library's own instance
+extern QRL_CFG* QRL_cfgptr;  // the current record
+
+// 1 when the capability word is set in the current record.
+inline bool QRL_cap(int index) { return QRL_cfgptr->caps[index] != 0; }
+
+constexpr u16 QRL_VERSION = 0x103;
+u16 QRL_version();
+
+// 1 when found and its register test passed, 0 otherwise.
+i16 detect(i16 instance);
+void QRL_chip_caps();
+
+// Force setters (the shell's option handling, before detect).
+void QRL_set_forced_bndn(u8 bus, u8 devfn);
+void QRL_force_bndn_on();
+void QRL_force_bndn_off();
+void QRL_set_forced_chipid(u32 id);
+void QRL_force_chipid_on();
+void QRL_force_chipid_off();
+void QRL_set_forced_iobase(u16 port);
+void QRL_force_iobase_on();
+void QRL_force_iobase_off();
+void QRL_force_regtest_skip_on();
+void QRL_force_regtest_skip_off();
+void QRL_set_forced_romseg(u32 linear);
+void QRL_force_romseg_on();
+void QRL_force_romseg_off();
+void QRL_set_forced_rominst(i16 instance);
+void QRL_force_rominst_on();
+void QRL_force_rominst_off();
+void QRL_set_forced_membase(u32 base);
+void QRL_force_membase_on();
+void QRL_force_membase_off();
+void QRL_set_forced_regbase(u32 base);
+void QRL_force_regbase_on();
+void QRL_force_regbase_off();
+void QRL_set_forced_memsize(u32 bytes);
+void QRL_force_memsize_on();
+void QRL_force_memsize_off();
+void QRL_set_forced_regapsize(u32 bytes);
+void QRL_force_regapsize_on();
+void QRL_force_regapsize_off();
+void QRL_set_forced_memapsize(u32 bytes);
+void QRL_force_memapsize_on();
+void QRL_force_memapsize_off();
+void QRL_set_forced_agpapoff(u32 offset);
+void QRL_force_agpapoff_on();
+void QRL_force_agpapoff_off();
+void QRL_set_forced_pitch_align(i16 align);
+void QRL_force_pitch_align_on();
+void QRL_force_pitch_align_off();
+void QRL_windetect_off();  // Windows check off := 1
+void QRL_windetect_on();
+void QRL_set_agp_flag();
+void QRL_clear_agp_flag();
+void QRL_set_norom(i16 flag);  // stores flag & 1
+
+// The shell's hooks into detection: its debug flag, its log print (level 2
+// = screen and log) and its text-mode save.  Installed by the shell; null
+// hooks are skipped.
+extern int (*QRL_debug_flag_fn)();
+extern void (*QRL_log_print_fn)(const char* text);
+extern void (*QRL_save_text_mode_fn)();
+
+// Device table of the last detect (16 entries).
+struct QRL_DEVICE_ENTRY {
+    u8 bus, devfn;
+    u16 device_id;
+    u8 subclass;
+    i16 instance;  // -1 until numbered
+    i16 board_index;
+};
+constexpr int QRL_MAX_DEVICES = 16;
+extern QRL_DEVICE_ENTRY qrl_device_table[QRL_MAX_DEVICES];
