@@ -1,0 +1,403 @@
+// The test shell: the shell record `cl` with its value block `var`, the
+// test-table row, the shell's print routine, the banner, the text-mode
+// services and the shell's close.
+//
+// Flag words are signed 16-bit words holding 0 or 1.  A field whose comment
+// says "kept" is not touched by the parser's defaults: it keeps what the
+// program or an earlier parse put there.  Every other field gets the default
+// in its comment from the parser's defaults step (SHELL_CL_DEFAULTS below is
+// the one place those values are written down).
+#pragma once
+#include <cstdio>
+
+#include "qrl_types.h"
+
+// ---------------------------------------------------------------------------
+// Test table rows and per-mode results
+// ---------------------------------------------------------------------------
+struct TEST;  // the test context the runner builds for each mode
+
+// Result of one test in one mode slot (460 per test, index = key % 1000).
+struct MODE_RESULT {
+    i16 status;             // 0 not executed ... 10 failure with buffered lines
+    u16 flags;              // bits 0-3: visited by the runner; 0x200 dual-CRTC report
+    char error_line[80];    // "    Error ID %s"
+    char detail_line[100];  // "    %.95s" or the expected/read checksum line
+};
+
+// Mode-result status codes.
+constexpr i16 MR_NOT_EXECUTED = 0;
+constexpr i16 MR_PASSED = 1;
+constexpr i16 MR_FAILURE = 2;
+constexpr i16 MR_MODE_SET_ERROR = 3;
+constexpr i16 MR_NOT_INSTALLED = 4;
+constexpr i16 MR_NOT_READY = 5;
+constexpr i16 MR_NOT_AVAILABLE = 6;
+constexpr i16 MR_STOPPED = 7;
+constexpr i16 MR_TIMEOUT = 8;
+constexpr i16 MR_SKIPPED = 9;
+constexpr i16 MR_FAILURE_BUFFERED = 10;
+
+// Result records per test: one per mode slot of the mode table (resolutions
+// x pixel formats, 460).
+constexpr int SHELL_NSLOTS = 460;
+
+typedef i16 (*TEST_FN)(TEST* test);
+typedef i16 (*TEST_SETUP_FN)(TEST* test, i16 phase);
+
+// One row of a program's static test table.
+struct TEST_ENTRY {
+    const char* description;  // 31 characters padded with blanks
+    TEST_FN test;             // returns its status (1 passed, 2 failed, 7 stop)
+    TEST_SETUP_FN setup;      // phase 0 before, 1 after the test; may be null
+    i32* keys;                // mode keys ending with -1 (kind 0x200: MODE_PAIRS*)
+    const char* error_id;     // six characters: bus digit, two letters, three digits
+    const char* name;         // name on the command line and in the test list
+    u16 flags;                // low byte 1 no mode set, 2 mode-set flags 2; 0x300 kind;
+                              // 0x400 per-output reference arrays; 0x800 panel limit lifted
+    i16 skip;                 // 1: excluded by a '^' selection
+    MODE_RESULT* results;     // SHELL_NSLOTS records, carved from the work buffer
+    QRL_UWORD** gui_crc;      // row 0 only: per test its GUI-CRC array or null
+};
+
+constexpr u16 TEST_FLAG_NO_MODE_SET = 0x0001;
+constexpr u16 TEST_FLAG_MODESET_2 = 0x0002;
+constexpr u16 TEST_KIND_MASK = 0x0300;
+constexpr u16 TEST_FLAG_PER_OUTPUT = 0x0400;
+constexpr u16 TEST_FLAG_PANEL_LIMIT = 0x0800;
+
+// The program's option callback, called by the parser for an option that the
+// shell does not know: (cl, token index, token count, *handled).
+struct SHELL_CL;
+typedef void (*SHELL_OPTION_FN)(SHELL_CL* cl, i16 index, i16 count, i16* handled);
+
+// The mode filter the runner asks before each mode: (cl, test table, mode
+// table, test index, mode-table row, slot, *skip).  It sets *skip to 1 to
+// skip the mode and leaves it alone otherwise.
+typedef void (*SHELL_FILTER_FN)(SHELL_CL* cl, TEST_ENTRY* tests, void* modes, i16 index, i16 row,
+                                i16 slot, i16* skip);
+
+// ---------------------------------------------------------------------------
+// The value block `var`
+// ---------------------------------------------------------------------------
+// The runners' checksums of the mode just run and their per-test run arrays.
+struct SHELL_CHECKSUMS {
+    u32 main;             // current main checksum
+    u32 tv[4];            // current TV values a-d
+    u32 tmds;
+    u32 lvds;
+    u32 ext_tmds;
+    u16 gui_crc[24];      // current GUI CRCs
+    u16 outputs;          // output flag word: which outputs the values belong to
+    QRL_UDWORD run_main[SHELL_NSLOTS];
+    QRL_UDWORD run_tv[4][SHELL_NSLOTS];
+    QRL_UDWORD run_tmds[SHELL_NSLOTS];
+    QRL_UDWORD run_lvds[SHELL_NSLOTS];
+    QRL_UDWORD run_ext_tmds[SHELL_NSLOTS];
+    u16 run_gui_crc[24];
+};
+
+struct SHELL_VAR {
+    FILE* log;            // the log file, open while logging is on
+    FILE* status_file;    // the production status file, open only while written
+    FILE* pcd;            // the status-report file of `pcdr`
+    u8 agp_rate;          // 0 (maximum), 1, 2, 4 or 8
+    u8 agp_max_rate;      // kept; 1, 2, 4 or 8 from `agpmax`
+    u8 agp_target_rate;   // 0, 1, 2, 4 or 8 from `tagp1x` ... `tagp8x`
+    u8 forced_bus;        // kept; `fbndn`
+    u8 forced_dev;        // kept; `fbndn`
+    u8 hb_bus;            // `fhb`
+    u8 hb_dev;            // `fhb`
+    char program_dir[80];  // directory of argv[0], ending in a backslash
+    char rdf_dir[80];      // where reference data files are read and written
+    char rdf_name[18];     // kept; `rdfname`
+    char log_path[80];     // ".\" plus the log name unless `logpath`/`lp` gave one
+    char status_name[80];  // production status file name ("" until `ps`)
+    char open_mode[8];     // "w+", or "a+" with `logappend`
+    i16 agp_rq;            // `agprq` value
+    i16 agp_window_code;   // kept; `agpsize` in the aperture-size encoding
+    i16 agp_aper_code;        // 0x3F
+    i16 agp_aper_code_saved;  // 0x3F
+    i16 reg_aperture;      // 0 automatic, 1 `ar0`, 2 `ar1`
+    i16 mem_aperture;      // 0 automatic, 1 `am0`, 2 `am1`
+    i16 current_test;      // set by the driver
+    i16 instance;          // `i`
+    i16 rom_instance;      // kept; `frominst`
+    i16 pitch_align;       // kept; `fpalign`
+    i16 hb_chipset;        // third value of `fhb`
+    i16 pcd_line;          // last line number written to the status-report file
+    u16 forced_iobase;     // kept; `fiobase`
+    u16 gui_crc_run[24];   // written by the runners
+    i32 suite_passes;      // passes done, counted by the driver
+    i32 suite_repeat;      // 1; `r`; 0x3FFFFFFF means forever
+    i32 subtest_current;   // cleared by the runners for each mode
+    i32 subtest_repeat;    // 1; `rs`; 0x3FFFFFFF means forever
+    u32 agp_size;          // 0x400000: AGP memory size in bytes
+    // Written by the AGP configuration.
+    u32 agp_detected;
+    u32 agp_window_configured;
+    u32 agp_mem_allocated;
+    u32 agp_mem_linear;
+    u32 agp_mem_handle;
+    u32 agp_saved_cntl;
+    u32 agp_saved_base;
+    u32 agp_saved_pad_strength;
+    // Written by the command-processor set-up: saved CP_RB_RPTR_ADDR and AIC_PT_BASE.
+    u32 pm4_saved_rptr_addr;
+    u32 pm4_saved_pt_base;
+    // Written by the runners.
+    QRL_UDWORD* first_run_checksums;
+    u32 current_checksum;
+    u16 current_gui_crc[24];
+    i16 first_slot;        // slot of the first mode the current test ran in
+    // Forced values (all kept).
+    u32 forced_chip_id;      // `fid`
+    u32 forced_mem_base;     // `fmembase`
+    u32 forced_reg_base;     // `fregbase`
+    u32 forced_rom_seg;      // `fromseg`
+    u32 forced_mem_size;     // `fmemsize`
+    u32 forced_reg_ap_size;  // `fregapsize`
+    u32 forced_mem_ap_size;  // `fmemapsize`
+    u32 forced_agp_ap_off;   // `fagpapoff`
+    // The work buffer of the per-test result records.
+    u32 workbuf_handle;
+    u32 workbuf_size;
+    u32 workbuf_addr;      // linear address
+    u32 pm4memsize;        // 0x100000: command-processor ring size in bytes
+    i32 pm4mode;           // 1: one of 1, 2, 3, 4, 15, 17, 18, 19, 20, 31
+    // Pixel thresholds and counters.
+    i32 multipix_thres;
+    i32 multipix_count;
+    i32 multipix_max;
+    i32 pix_thres;
+    i32 vbpix_thres;
+    i32 pix_count;
+    i32 pix_max;
+    i32 vbpix_count;
+    i32 vbpix_max;
+    u32 thres_delta;       // low 8 bits used
+    u32 comp_delta;        // low 8 bits used
+    u32 chksum_mask;       // low 8 bits used
+    u32 ovl_marker_color;  // 0xFFFFFFFF
+    char track_name[80];   // kept; `track:`
+    char dump_ext[4];      // kept; `dumpext:`
+    u32 vtxbuf_size;       // 0x100000
+    u32 vtxbuf_loc;        // 1 PCI system memory, 2 AGP, 3 frame buffer
+    u32 pipe_conf;         // 3
+    u32 pipe_class;        // 2
+    void* installed_modes;  // built by the installed-mode query, freed at exit
+    // Routing values (kept): CRT, TV, TMDS, LVDS, external TMDS, external TV,
+    // LCD expansion.
+    i16 routing[7];
+    SHELL_CHECKSUMS checksums;
+    // The multi-run status files.
+    FILE* aux;
+    FILE* out;
+    char chk_base[80];
+};
+
+// ---------------------------------------------------------------------------
+// The shell record `cl`
+// ---------------------------------------------------------------------------
+struct SHELL_CL {
+    i16 stopped;          // the run was stopped early (owned by the driver)
+    i16 agp;              // AGP use requested
+    i16 agpsize;
+    i16 agprq;
+    i16 agpmin;
+    i16 skipagpdisable;   // 1: AGP left enabled at exit; `agpdisable` sets 0
+    i16 agpmax;
+    i16 bmchkskip;
+    i16 chkemm;
+    i16 crfenable;
+    i16 debug;
+    i16 eofe;
+    i16 e;
+    i16 failure;          // at least one mode failed: exit code 1
+    i16 timeout_terminate;  // `t`, `timeout:`, `tdbw`
+    i16 agp_rate_force;     // '!' of `agp1x` ... `agp8x`
+    i16 tagp_rate_force;    // '!' of `tagp1x` ... `tagp8x`
+    // Force flags.
+    i16 fbndn;
+    i16 fid;
+    i16 fiobase;
+    i16 fmembase;
+    i16 fregbase;
+    i16 fregtest;
+    i16 fromseg;
+    i16 frominst;
+    i16 fmemsize;
+    i16 fregapsize;
+    i16 fmemapsize;
+    i16 fagpapoff;
+    i16 fpalign;
+    i16 fhb;
+    i16 genchksum;
+    i16 gencmp;
+    i16 genguicrc;
+    i16 genref;
+    i16 dumpext;
+    i16 genref_mode;      // 0 plain, 1 '*', 2 '#'
+    i16 expanded_status;  // kept; 1 at the end of the parse when `e` was given
+    i16 idf;
+    i16 idf_skip;         // the '!' form: every test is skipped
+    i16 log_on;           // log file wanted
+    i16 logext;
+    i16 log_path_given;   // `logpath`/`lp` named the log
+    i32 ml;               // print the mode list and exit
+    i16 nl;
+    i16 noagpdbi;
+    i16 noautordf;
+    i16 updaterdf_confirm;  // kept; '!' of `updaterdf`
+    i16 noclosemode;
+    i16 noinstmodes;
+    i16 nomono;
+    i16 nomserr;
+    i16 nopcidbi;
+    i16 nopickchk;
+    i16 nordfload;        // 1 when `no_reference_data`, else 0; `nordfload` sets 1
+    i16 noreset;
+    i16 norbreset;
+    i16 norom;
+    i16 nw;
+    i16 nowindetect;
+    i16 p;
+    i16 pcdr;
+    i16 crtc_pick;
+    i16 mode_pick;
+    i16 pm4;              // command processor wanted
+    i16 pm4_configured;   // set and cleared by the command-processor set-up
+    i16 pm4memsize_given;
+    i16 pm4mode_given;
+    i16 pm4userptr;
+    i16 pm4onpci;
+    i16 pm4infb;
+    i16 pipeconf_given;   // kept
+    i16 pipeclass_given;  // kept
+    i16 ps;
+    i16 q;
+    i16 rdfname;
+    i16 roomtemp;
+    i16 bproms;
+    i16 run_all;          // selection "*"
+    i16 s;
+    i16 rs_given;
+    i16 tdbw;
+    i16 r_given;
+    i16 tile;
+    i16 multipixthres;
+    i16 thres_given;
+    i16 image_error_seen;
+    i16 vbpixthres;
+    i16 thresdelta;
+    i16 compdelta;
+    i16 chksummask;
+    i16 track;
+    i16 track_named;
+    i16 no_reference_data;  // kept; set by the program before the parse
+    i16 updaterdf;
+    i16 visualerr;
+    i16 ovlmarker;
+    i16 vtxbufsize_given;
+    i16 vtxbufloc_given;
+    i16 wc;
+    i16 pmode;
+    i16 smode;
+    i16 pcrtc;
+    i16 scrtc;
+    // Routing given: CRT, TV, TMDS, LVDS, external TMDS, external TV.
+    i16 routing_given[6];
+    i16 LCDEXPANDED;
+    i16 LCDNONEXPANDED;
+    i16 USECRTC1ONLY;
+    i16 USECRTC2ONLY;
+    i16 fcrtcoffset;
+    i16 fcrtc2offset;
+    i16 ffboffset;
+    i16 useagpasfb;
+    i16 fw;
+    i16 agp_option_seen;  // an option beginning "agp" other than `agpmax`
+    i16 fw_force;         // '!' of `fw`
+    i16 hang_tracking;    // the hang-ID file was read
+    i16 aux_files;        // 1; `noauxfile` sets 0
+    i16 fullreport;
+    i16 agp_mic_set;
+    i16 agp_mic_auto;
+    i16 chkauxfiles;
+    i16 mf_agp_align;     // 1; `nomfagp` sets 0
+    i16 nd4g_use;         // 1; `skipnd4g` sets 0
+    i16 fclks;
+    i16 error_id_set;     // a shell or start-up error id is stored in error_id
+    i16 allow_pm4infbrealloc;
+    i16 loadfbmem;
+    SHELL_VAR var;
+    u32 crtc1_offset;     // kept; `fcrtcoffset`
+    u32 crtc2_offset;     // kept; `fcrtc2offset`
+    u32 fb_offset;        // kept; `ffboffset`
+    i16 hangid_count;     // entries read from the hang-ID file
+    u32 post_port;        // 0x80; `fpcaddr`
+    i16 agp_mic;          // AGP maximum idle clock value
+    char error_id[10];    // program prefix, then the three-character shell code
+    u32 loadfbmem_value;  // kept
+    void* program_options;  // the program's own option record
+};
+
+// The program's one shell record (zero at load).
+extern SHELL_CL cl;
+
+// The parser's defaults step: every field that has a default gets it; the
+// "kept" fields are left alone.
+void shell_set_defaults(SHELL_CL* c);
+
+// Stores a shell or start-up error: appends the three-character code to the
+// program prefix in error_id (never past its buffer) and sets error_id_set.
+void shell_set_error_id(SHELL_CL* c, const char* code);
+// The program prefix of an error ID: its leading part up to, not including,
+// the first digit that follows a letter ("0TB021" gives "0TB").
+void shell_error_prefix(const char* test_error_id, char* out, int out_size);
+
+// ---------------------------------------------------------------------------
+// Printing
+// ---------------------------------------------------------------------------
+constexpr int SHELL_MESSAGE_MAX = 255;  // longer messages are cut
+constexpr int SHELL_BANNER_MAX = 99;    // longer banners are cut
+
+// Levels of shell_log_printf.
+constexpr i16 LOG_SCREEN = 0;
+constexpr i16 LOG_FILE = 1;
+constexpr i16 LOG_BOTH = 2;
+
+// "%s version %s" followed by a line end, at the given level on cl's log.
+void shell_print_banner(SHELL_CL* c, const char* program, const char* version, i16 level);
+// The shell's one print routine: level 0 screen (or the status-report file
+// with `pcdr`), 1 log, 2 both, others nothing; the log is flushed every time.
+int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// ---------------------------------------------------------------------------
+// Text mode
+// ---------------------------------------------------------------------------
+// Low byte the BIOS mode, high byte 42 (43 lines), 49 (50 lines) or 0; 7 on a
+// monochrome adapter; 0 when the video BIOS is not to be used.
+u16 shell_get_text_mode();
+// Sets the mode of the low byte and the 43/50-line font of the saved text mode.
+void shell_set_text_mode(u16 mode);
+// Saves shell_get_text_mode() as the configuration record's saved text mode.
+void shell_save_text_mode();
+// shell_set_text_mode() with the saved text mode.
+void shell_restore_text_mode();
+
+
+// ---------------------------------------------------------------------------
+// Close
+// ---------------------------------------------------------------------------
+// Writes the production status file, closes the log and status-report files
+// and frees the shell's buffers.
+void shell_close(SHELL_CL* c);
+
+// Services of later parts that shell_close calls when they are installed:
+// the release of the work buffer (by handle) and the error-report buffer free.
+extern int (*shell_workbuf_free_fn)(u32 handle);
+extern void (*shell_error_buffer_free_fn)();
+
+// Flushes the log (registered with plat_at_exit by the programs).
+void shell_flush_log();
