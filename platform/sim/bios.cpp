@@ -3,6 +3,7 @@
 
 #include "adapter.h"
 #include "machine.h"
+#include "vga.h"
 
 namespace sim {
 
@@ -102,8 +103,9 @@ void Machine::int10(REGS& r, SREGS& s) {
         return;
     }
     switch (r.h.ah) {
-        case 0x00:  // set mode
+        case 0x00:  // set mode: the text modes, 10h and 13h
             set_text_mode(r.h.al & 0x7F);
+            vga_mem_->set_mode(r.h.al & 0x7F);
             break;
         case 0x01:  // cursor shape
             break;

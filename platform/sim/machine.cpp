@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "adapter.h"
+#include "vga.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -397,6 +398,10 @@ Machine::Machine(const MachineDesc& d) : desc_(d), clock_(d.clock, d.start_secon
 
     pit_ = std::make_unique<PitDevice>(*this);
     vga_ = std::make_unique<VgaPorts>(*this);
+    {
+        auto* ports = static_cast<VgaPorts*>(vga_.get());
+        vga_mem_ = std::make_unique<VgaMemory>(*this, ports->seq, ports->gc);
+    }
     misc_ = std::make_unique<MiscPorts>(*this);
     claim_ports(0x40, 0x43, pit_.get());
     claim_ports(0x80, 0x80, misc_.get());
@@ -563,6 +568,7 @@ void Machine::apply_memory_faults() {
 
 u32 Machine::mmio_read(u32 linear, int width) {
     clock_.cost(100);
+    if (VgaMemory::covers(linear, width)) return vga_mem_->mmio_read(linear, width);
     const Window* w = window_at(linear);
     if (w && w->dev) return w->dev->mmio_read(w->dev_off + (linear - w->linear), width);
     if (!w && linear >= RAM_TOP) return lane_mask(width);
@@ -574,6 +580,7 @@ u32 Machine::mmio_read(u32 linear, int width) {
 
 void Machine::mmio_write(u32 linear, int width, u32 v) {
     clock_.cost(100);
+    if (VgaMemory::covers(linear, width)) return vga_mem_->mmio_write(linear, width, v);
     const Window* w = window_at(linear);
     if (w && w->dev) return w->dev->mmio_write(w->dev_off + (linear - w->linear), width, v);
     if (!w && linear >= RAM_TOP) return;

@@ -14,6 +14,7 @@
 namespace sim {
 
 class Adapter;
+class VgaMemory;
 
 // Anything that answers port or memory-mapped accesses.
 struct Device {
@@ -119,6 +120,7 @@ class Machine {
     Keyboard& keyboard() { return keyboard_; }
     PciBus& pci() { return pci_; }
     std::vector<std::unique_ptr<Adapter>>& boards() { return boards_; }
+    VgaMemory& vga_memory() { return *vga_mem_; }  // the graphics window 0xA0000
 
     // -- what tests read ---------------------------------------------------------
     std::vector<std::pair<int, u32>> post_codes;  // (width, value) written to port 0x80
@@ -172,6 +174,7 @@ class Machine {
     };
     std::vector<PortRange> ports_;
     std::unique_ptr<Device> pit_, vga_, misc_;
+    std::unique_ptr<VgaMemory> vga_mem_;
     u32 dpmi_handles_ = 0;
     std::vector<std::pair<u32, u32>> dpmi_blocks_;  // (handle, linear)
 };
