@@ -1,8 +1,119 @@
-// quibran: the main adapter test.
-#include "qrl.h"
+// quibran: the main adapter test.  main drives the shell and the hardware
+// library through start-up, the run and the summary to an exit code.
+#include <cstdio>
 
-int main() {
-    // Start the machine: a bad machine description ends the run here.
-    (void)pci_bios_present();
+#include "dbw.h"
+#include "platform.h"
+#include "quibran.h"
+
+namespace {
+// The option record lives for the whole run.
+ProgramOptions program_options;
+u16 saved_text_mode;
+// Selection outputs of the parser, read by the test driver.
+[[maybe_unused]] i16 first_selection = 1;
+[[maybe_unused]] i16 selection_flag = 0;
+[[maybe_unused]] i16 token_count = 0;
+char title[80];
+
+// ---------------------------------------------------------------------------
+// Start-up steps.  A step whose service is not built yet only lets the
+// sequence run.
+// ---------------------------------------------------------------------------
+
+// Command line: 0 error (end with 1), 1 go on, 2 help shown (end with 0).
+i16 step_parse_command_line(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    // Until the parser is in place: the shell's defaults and the program's
+    // error-ID prefix.
+    shell_set_defaults(&cl);
+    cl.error_id[0] = 0;
+    shell_error_prefix(quibran_tests[0].error_id, cl.error_id, sizeof cl.error_id);
+    cl.nordfload = cl.no_reference_data ? 1 : 0;
+    return 1;
+}
+
+// The video-BIOS stubs under `norom`.
+void step_rom_services() {}
+
+// Adapter detection, aperture opening (each with its start-up failure
+// report and, with `debug`, the dumps) and the copy of the configuration.
+void step_detect_and_open() {}
+
+// Reference data from QUIBRAN.RDF unless `nordfload`.
+void step_load_reference_data() {}
+
+// The installed-mode list, the usable mode-table rows, the picks and `ml`.
+void step_installed_modes_and_mode_list() {}
+
+// AGP set-up when AGP is on.
+void step_agp_config() {}
+
+// `nl`: the test list, then exit 0.
+void step_test_list() {}
+
+// The command processor when PM4 is on.
+void step_pm4_config() {}
+
+// The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
+void step_timeout_handler() {}
+
+// The run: the test driver over the selected tests.
+void step_run_tests() {}
+
+// The summary after the run.
+void step_print_summary() {}
+
+// QUIBRAN.RDF written back with `updaterdf`.
+void step_update_reference_data() {}
+
+// 1 on a failure, 2 when the run was stopped early without one, else 0.
+i16 run_exit_code(const SHELL_CL* c) {
+    if (c->failure) return 1;
+    if (c->stopped) return 2;
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The PC is up before the program starts: a bad machine description ends
+    // the run before anything is printed.
+    (void)plat_data_selector();
+    shell_install_hooks();
+
+    shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
+    saved_text_mode = shell_get_text_mode();
+    cl.no_reference_data = 0;
+    cl.program_options = &program_options;
+    set_program_option_defaults(&cl);
+    dbw_disable(1);  // `reenabledbw` and `longmodelist` enable the debugger
+
+    i16 parsed = step_parse_command_line(argc, argv);
+    if (parsed == 0) return 1;
+    if (parsed == 2) return 0;
+
+    if (static_cast<ProgramOptions*>(get_program_options(&cl))->longmodelist)
+        quibran_tests[QUIBRAN_TEXT_ROW].keys = quibran_text_long_keys;
+    // The driver never places the AGP region in the upper half of video memory.
+    cl.mf_agp_align = 0;
+
+    step_rom_services();
+    step_detect_and_open();
+    step_load_reference_data();
+    step_installed_modes_and_mode_list();
+    step_agp_config();
+    step_test_list();
+    step_pm4_config();
+    step_timeout_handler();
+
+    std::snprintf(title, sizeof title, "%s Test Program", QUIBRAN_NAME);
+    step_run_tests();
+
+    shell_set_text_mode(saved_text_mode);
+    shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
+    step_print_summary();
+    step_update_reference_data();
+
+    quibran_exit(&cl, run_exit_code(&cl));
 }

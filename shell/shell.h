@@ -356,6 +356,11 @@ void shell_set_error_id(SHELL_CL* c, const char* code);
 // the first digit that follows a letter ("0TB021" gives "0TB").
 void shell_error_prefix(const char* test_error_id, char* out, int out_size);
 
+// The program's own option record that the shell record points to.
+void* get_program_options(SHELL_CL* c);
+// A set-up that does nothing and returns 1.
+i16 test_always_available(TEST* test, i16 phase);
+
 // ---------------------------------------------------------------------------
 // Printing
 // ---------------------------------------------------------------------------
@@ -399,5 +404,10 @@ void shell_close(SHELL_CL* c);
 extern int (*shell_workbuf_free_fn)(u32 handle);
 extern void (*shell_error_buffer_free_fn)();
 
-// Flushes the log (registered with plat_at_exit by the programs).
+// Flushes the log and the status-report file (run at program end).
 void shell_flush_log();
+
+// Installs the shell's services in the platform and the library: the log
+// flush at program end, the assertion's text-mode set and the text-mode save
+// of the adapter detection.  Every program calls it first.
+void shell_install_hooks();

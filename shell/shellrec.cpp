@@ -96,3 +96,7 @@ void shell_set_error_id(SHELL_CL* c, const char* code) {
     std::strncat(c->error_id, code, room);
     c->error_id_set = 1;
 }
+
+void* get_program_options(SHELL_CL* c) { return c->program_options; }
+
+i16 test_always_available(TEST*, i16) { return 1; }

@@ -1,0 +1,21 @@
+// The register debugger's entry points (the debugger's windows and commands
+// come later; until then every entry returns at once).
+#include "dbw.h"
+
+namespace {
+i16 disabled = 0;
+i16 followed_crtc = 0;
+}  // namespace
+
+void dbw_disable(i16 flag) { disabled = flag; }
+i16 dbw_is_disabled() { return disabled; }
+
+void dbw_main(u32, u32, QRL_CFG*, void*) {
+    if (disabled) return;
+}
+
+void dbw_enter(u32 color1, u32 color2, QRL_CFG* cfg, void* arg) {
+    dbw_main(color1 | 0x80000000u, color2 | 0x80000000u, cfg, arg);
+}
+
+void dbw_select_crtc(i16 n) { followed_crtc = static_cast<i16>(n % 3); }

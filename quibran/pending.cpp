@@ -1,0 +1,51 @@
+// Test entries and set-ups of the table whose bodies are not built yet.
+// Each test returns "not executed" (status 0), so no mode is ever reported
+// as passed by a test that did not run; each set-up does nothing and returns
+// 1.  A test or set-up that gets its body moves out of this file.
+#include "quibran.h"
+
+namespace {
+i16 not_executed(TEST*) { return MR_NOT_EXECUTED; }
+i16 no_setup(TEST*, i16) { return 1; }
+}  // namespace
+
+// Memory, bus, 2D, IDCT and display set-ups.
+i16 setup_memory_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 setup_byte_swap_test(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 setup_2d_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 setup_idct_test(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 setup_display_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
+
+// 3D, transform-and-lighting and command-processor set-ups (rows 8 to 17).
+i16 test_Init(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
+i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
+
+// Memory and bus tests.
+i16 test_tmemfull(TEST* t) { return not_executed(t); }
+i16 test_agppcif16(TEST* t) { return not_executed(t); }
+i16 test_SwapMiMaRd(TEST* t) { return not_executed(t); }
+
+// 2D engine and IDCT tests.
+i16 test_sd_P(TEST* t) { return not_executed(t); }
+i16 test_srfb_m2l(TEST* t) { return not_executed(t); }
+i16 test_Winblt64(TEST* t) { return not_executed(t); }
+i16 test_BIDCT(TEST* t) { return not_executed(t); }
+
+// 3D, transform-and-lighting and command-processor tests.
+i16 test_pp_fog_table(TEST* t) { return not_executed(t); }
+i16 test_rb_z_compression_19(TEST* t) { return not_executed(t); }
+i16 test_rb_stencilz_comp(TEST* t) { return not_executed(t); }
+i16 test_comprehensive_aa_param_tris(TEST* t) { return not_executed(t); }
+i16 test_re_multipass_4prim_tex0_enabled(TEST* t) { return not_executed(t); }
+i16 test_allpacket(TEST* t) { return not_executed(t); }
+i16 test_i_any2d_idle3d(TEST* t) { return not_executed(t); }
+i16 test_tcl_lights(TEST* t) { return not_executed(t); }
+i16 test_tcl2plcl(TEST* t) { return not_executed(t); }
+i16 test_culling01(TEST* t) { return not_executed(t); }
+
+// Display tests.
+i16 test_ComboApp(TEST* t) { return not_executed(t); }
+i16 test_RMXComboApp(TEST* t) { return not_executed(t); }
+i16 test_Text(TEST* t) { return not_executed(t); }

@@ -1,0 +1,98 @@
+// quibran, the main adapter test: its option record, test table, option
+// callback, mode filter and exit routine.
+#pragma once
+#include "shell.h"
+
+// Program identity.
+#define QUIBRAN_NAME "QUIBRAN"
+#define QUIBRAN_VERSION "1.06"
+#define QUIBRAN_LOG_NAME "QUIBRAN.LOG"
+#define QUIBRAN_STATUS_NAME "ERRORID.TMP"
+#define QUIBRAN_RDF_NAME "QUIBRAN.RDF"
+#define QUIBRAN_GEN_NAME "QUIBRAN.GEN"
+#define QUIBRAN_CHK_NAME "QUIBRAN.CHK"
+
+// The program option record.
+struct ProgramOptions {
+    i16 swap_given;
+    i16 refresh_given;
+    i16 nobkgd;
+    i16 tdebug;
+    i16 fsetcrtc;
+    i16 fsetpal;
+    u16 crtc_under_test;
+    u16 border_crtc;
+    u8 no_icons;
+    i16 longmodelist;
+    i16 swap_value;
+    i16 refresh_value;
+    u32 mem_test_size;
+    u32 mem_offset;
+    i16 read_passes;
+    u32 wincr;
+    u32 offtmode;
+    i32 rbd;
+    u32 display_offset;
+};
+
+// Fills the option record that the shell record points to with its defaults.
+void set_program_option_defaults(SHELL_CL* c);
+// The option callback of the shell's parser: takes the option at `index` of
+// the parser's argument list and sets *handled to 1 when it is one of ours.
+void parse_program_option(SHELL_CL* c, i16 index, i16 count, i16* handled);
+// The same for one option text (with its leading '-' or '/').
+void parse_program_option_text(SHELL_CL* c, const char* option, i16* handled);
+
+// The mode filter: *skip := 1 for a mode that is not to run.
+void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i16 row, i16 slot, i16* skip);
+
+// The exit routine: releases PM4, AGP, the installed-mode list and the
+// library, closes the shell, asks for the '1' key after code 1 unless `nw`,
+// and ends the program.
+[[noreturn]] void quibran_exit(SHELL_CL* c, i16 code);
+// The '1'-key wait of quibran_exit (flag 1: wait until the operator
+// presses '1'; 0: return at once).
+void quibran_wait_key_1(i16 flag);
+
+// The test table, its reference checksum arrays and the help table.
+constexpr int QUIBRAN_TEST_COUNT = 21;
+extern TEST_ENTRY quibran_tests[QUIBRAN_TEST_COUNT];
+extern QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT];
+extern const char* const quibran_help[];
+// Mode keys of the text pattern test with `longmodelist`.
+extern i32 quibran_text_long_keys[];
+constexpr int QUIBRAN_TEXT_ROW = 20;
+
+// Set-up functions of the rows.
+i16 setup_memory_tests(TEST* test, i16 phase);
+i16 setup_byte_swap_test(TEST* test, i16 phase);
+i16 setup_2d_tests(TEST* test, i16 phase);
+i16 setup_idct_test(TEST* test, i16 phase);
+i16 setup_display_tests(TEST* test, i16 phase);
+i16 test_Init(TEST* test, i16 phase);
+i16 tinitcp_init(TEST* test, i16 phase);
+i16 tinitisy_init(TEST* test, i16 phase);
+i16 tinittcl_init(TEST* test, i16 phase);
+
+// Test entries of the rows.
+i16 test_tmemfull(TEST* test);
+i16 test_agppcif16(TEST* test);
+i16 test_SwapMiMaRd(TEST* test);
+i16 test_VgaMaDr(TEST* test);
+i16 test_sd_P(TEST* test);
+i16 test_srfb_m2l(TEST* test);
+i16 test_Winblt64(TEST* test);
+i16 test_BIDCT(TEST* test);
+i16 test_pp_fog_table(TEST* test);
+i16 test_rb_z_compression_19(TEST* test);
+i16 test_rb_stencilz_comp(TEST* test);
+i16 test_comprehensive_aa_param_tris(TEST* test);
+i16 test_re_multipass_4prim_tex0_enabled(TEST* test);
+i16 test_allpacket(TEST* test);
+i16 test_i_any2d_idle3d(TEST* test);
+i16 test_tcl_lights(TEST* test);
+i16 test_tcl2plcl(TEST* test);
+i16 test_culling01(TEST* test);
+i16 test_ComboApp(TEST* test);
+i16 test_RMXComboApp(TEST* test);
+i16 test_Text(TEST* test);

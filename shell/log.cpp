@@ -1,0 +1,51 @@
+// The shell's print routine, the program banner and the log flush.
+#include <cstdarg>
+#include <cstdio>
+
+#include "shell.h"
+
+namespace {
+// A flush that reports failure is tried again, a few times at most.
+constexpr int FLUSH_TRIES = 3;
+
+void flush_stream(FILE* f) {
+    for (int i = 0; i < FLUSH_TRIES; ++i)
+        if (std::fflush(f) == 0) return;
+}
+
+void screen_or_report(const char* text) {
+    if (cl.pcdr) {
+        if (cl.var.pcd) {
+            ++cl.var.pcd_line;
+            std::fprintf(cl.var.pcd, "%d=%s", cl.var.pcd_line, text);
+            flush_stream(cl.var.pcd);
+        }
+    } else {
+        std::printf("%s", text);
+    }
+}
+}  // namespace
+
+int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) {
+    char text[SHELL_MESSAGE_MAX + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);  // cut at 255 characters
+    va_end(ap);
+
+    if (level == LOG_SCREEN || level == LOG_BOTH) screen_or_report(text);
+    if ((level == LOG_FILE || level == LOG_BOTH) && log) std::fprintf(log, "%s", text);
+    if (log) flush_stream(log);
+    return 0;
+}
+
+void shell_print_banner(SHELL_CL* c, const char* program, const char* version, i16 level) {
+    char banner[SHELL_BANNER_MAX + 1];
+    std::snprintf(banner, sizeof banner, "%s version %s", program, version);  // cut at 99
+    shell_log_printf(c->var.log, level, "%s\n", banner);
+}
+
+void shell_flush_log() {
+    if (cl.var.log) flush_stream(cl.var.log);
+    if (cl.var.pcd) flush_stream(cl.var.pcd);
+}

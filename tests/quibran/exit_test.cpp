@@ -1,0 +1,86 @@
+// quibran's exit routine: the '1'-key wait and the exit codes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform.h"
+#include "quibran.h"
+#include "sim_fixture.h"
+
+namespace {
+class QuibranExit : public SimTest {
+  protected:
+    void SetUp() override {
+        saved_ = cl;
+        cl = SHELL_CL{};
+        shell_set_defaults(&cl);
+    }
+    void TearDown() override {
+        cl = saved_;
+        SimTest::TearDown();
+    }
+    SHELL_CL saved_{};
+};
+}  // namespace
+
+TEST_F(QuibranExit, WaitForOneConsumesKeysUpToIt) {
+    boot("keys = x 1 2\n");
+    ::testing::internal::CaptureStdout();
+    quibran_wait_key_1(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Press '1' key to continue ...\n");
+    EXPECT_EQ(plat_getch(), '2');
+}
+
+TEST_F(QuibranExit, ExtendedKeysDoNotCountAsOne) {
+    boot("keys = F1 1 2\n");  // F1 comes as 0 then its scan code
+    ::testing::internal::CaptureStdout();
+    quibran_wait_key_1(1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plat_getch(), '2');
+}
+
+TEST_F(QuibranExit, NoWaitWithoutTheFlagOrWithStatusReport) {
+    boot("keys = 7\n");
+    ::testing::internal::CaptureStdout();
+    quibran_wait_key_1(0);
+    cl.pcdr = 1;  // report mode without its stream: switched off, no wait
+    quibran_wait_key_1(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(cl.pcdr, 0);
+    EXPECT_EQ(plat_getch(), '7');
+}
+
+TEST_F(QuibranExit, CodeOneWaitsForTheKeyUnlessNw) {
+    boot("keys = x 1\n");
+    EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
+    // Without keys left a wait would end the program with code 4.
+    boot("keys = x\n");
+    EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left");
+    cl.nw = 1;
+    EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(QuibranExit, CodesZeroAndTwoNeverWait) {
+    boot("keys = x\n");
+    for (i16 code : {0, 2}) EXPECT_EXIT(quibran_exit(&cl, code), ::testing::ExitedWithCode(code), "") << code;
+}
+
+TEST_F(QuibranExit, ClosesTheShellBeforeTheWait) {
+    const std::string status = ::testing::TempDir() + std::to_string(::getpid()) + "_exit_test_ERRORID.TMP";
+    std::remove(status.c_str());
+    std::snprintf(cl.var.status_name, sizeof cl.var.status_name, "%s", status.c_str());
+    cl.ps = 1;
+    std::snprintf(cl.error_id, sizeof cl.error_id, "0TB");
+    shell_set_error_id(&cl, "00X");
+    boot("keys = 1\n");
+    EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
+    std::ifstream in(status);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "0TB00X\n");
+    std::remove(status.c_str());
+}
