@@ -9,3 +9,8 @@
 #include "qrl/rom.h"
 #include "qrl/openapp.h"
 #include "qrl/csregion.h"
+#include "qrl/clock.h"
+#include "qrl/pixel.h"
+#include "qrl/palette.h"
+#include "qrl/draw.h"
+#include "qrl/openmode.h"

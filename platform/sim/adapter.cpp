@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "crtc.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -14,7 +15,6 @@ namespace {
 constexpr u32 ROM_HEADER = 0x100;     // offset of the ROM header in the image
 constexpr u32 ROM_PLL_BLOCK = 0x200;  // offset of the PLL block
 constexpr u32 ROM_SIGNATURE_AT = 0x30;
-constexpr u16 DEFAULT_CRYSTAL = 2700;  // 27 MHz in 10 kHz units
 
 u32 pow2_at_least(u32 v) {
     u32 p = 1;
@@ -134,6 +134,7 @@ void Adapter::build_registers() {
         return 0x00000040u;
     });
     regs_.on_write(RBBM_STATUS, [](u32, int, u32) {});
+    install_display_registers(m_, regs_);  // CRTC, DAC, palette, PLL (crtc.cpp)
     for (const Fault& f : m_.desc().faults)
         if (f.kind == FaultKind::StuckRegister && f.board == index_) regs_.stuck(f.a, f.b);
 }
@@ -153,8 +154,8 @@ void Adapter::build_rom() {
     rom_[ROM_HEADER + 0x30] = ROM_PLL_BLOCK & 0xFF;
     rom_[ROM_HEADER + 0x31] = ROM_PLL_BLOCK >> 8;
     std::memset(&rom_[ROM_PLL_BLOCK], 0, 0x20);
-    rom_[ROM_PLL_BLOCK + 0x0E] = DEFAULT_CRYSTAL & 0xFF;
-    rom_[ROM_PLL_BLOCK + 0x0F] = DEFAULT_CRYSTAL >> 8;
+    rom_[ROM_PLL_BLOCK + 0x0E] = static_cast<u8>(desc_.crystal & 0xFF);
+    rom_[ROM_PLL_BLOCK + 0x0F] = static_cast<u8>(desc_.crystal >> 8);
     u8 sum = 0;
     for (size_t i = 0; i + 1 < rom_.size(); ++i) sum = static_cast<u8>(sum + rom_[i]);
     rom_.back() = static_cast<u8>(-sum);

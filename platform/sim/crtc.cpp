@@ -1,0 +1,107 @@
+#include "crtc.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+using namespace crtc_reg;
+
+// One 60 Hz frame; vertical blank is its last twentieth (as on the VGA
+// status port).
+constexpr u64 FRAME_NS = 16666667;
+constexpr u64 VBLANK_FROM_NS = 15833333;
+
+std::map<const RegisterFile*, std::weak_ptr<DisplayState>>& states() {
+    static std::map<const RegisterFile*, std::weak_ptr<DisplayState>> s;
+    return s;
+}
+
+// 8-bit component to the palette's 10-bit form, and back.
+u32 to10(u32 c) { return (c & 0xFF) << 2 | (c & 0xFF) >> 6; }
+u32 to8(u32 c) { return (c >> 2) & 0xFF; }
+}  // namespace
+
+DisplayState& install_display_registers(Machine& m, RegisterFile& regs) {
+    auto st = std::make_shared<DisplayState>();
+    states()[&regs] = st;
+    DisplayState* s = st.get();
+
+    // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
+    regs.poke(DAC_CNTL, 0xFF000000u);
+
+    // PLL registers: plain storage behind the index/data pair.  Bit 7 of
+    // the index byte enables writes; bits 8-9 of CLOCK_CNTL_INDEX (the
+    // pixel-PLL divider select) are plain storage.
+    s->pll[pll_reg::PPLL_REF_DIV] = 12;
+    s->pll[pll_reg::PPLL_DIV_0] = 2u << 16 | 112;  // 27 MHz / 12 x 112 / 4
+    s->pll[pll_reg::M_SPLL_REF_FB_DIV] = 90u << 16 | 110u << 8 | 12;
+    s->pll[pll_reg::SCLK_CNTL] = 2;
+    s->pll[pll_reg::MCLK_CNTL] = 2;
+    s->pll[pll_reg::P2PLL_REF_DIV] = 12;
+    s->pll[pll_reg::P2PLL_DIV_0] = 2u << 16 | 112;
+    regs.on_read(CLOCK_CNTL_DATA, [&regs, s](u32) { return s->pll[regs.peek(CLOCK_CNTL_INDEX) & 0x3F]; });
+    regs.on_write(CLOCK_CNTL_DATA, [&regs, s](u32 off, int width, u32 v) {
+        u32 idx = regs.peek(CLOCK_CNTL_INDEX);
+        if (idx & 0x80) s->pll[idx & 0x3F] = lane_put(s->pll[idx & 0x3F], off, width, v);
+    });
+
+    // Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;
+    // each data access moves its index on by one.
+    // (This hook owns the state: it lives as long as the register file.)
+    regs.on_read(PALETTE_INDEX, [st](u32) { return static_cast<u32>(st->read_index) << 16 | st->write_index; });
+    regs.on_write(PALETTE_INDEX, [s](u32 off, int width, u32 v) {
+        u32 cur = static_cast<u32>(s->read_index) << 16 | s->write_index;
+        u32 nv = lane_put(cur, off, width, v);
+        for (u32 lane = off & 3; lane < (off & 3) + static_cast<u32>(width) && lane < 4; ++lane) {
+            if (lane == 0) s->write_index = static_cast<u8>(nv);
+            if (lane == 2) s->read_index = static_cast<u8>(nv >> 16);
+        }
+    });
+    auto sel = [&regs]() { return (regs.peek(DAC_CNTL2) & DAC2_PALETTE_ACC) ? 1 : 0; };
+    regs.on_write(PALETTE_30_DATA, [s, sel](u32 off, int width, u32 v) {
+        u32& e = s->palette[sel()][s->write_index];
+        e = lane_put(e, off, width, v) & 0x3FFFFFFFu;
+        ++s->write_index;
+    });
+    regs.on_read(PALETTE_30_DATA, [s, sel](u32) { return s->palette[sel()][s->read_index++]; });
+    // The 8-8-8 form of the same palette.
+    regs.on_write(PALETTE_DATA, [s, sel](u32 off, int width, u32 v) {
+        u32& e = s->palette[sel()][s->write_index];
+        u32 old = to8(e >> 20) << 16 | to8(e >> 10) << 8 | to8(e);
+        u32 nv = lane_put(old, off, width, v);
+        e = to10(nv >> 16) << 20 | to10(nv >> 8) << 10 | to10(nv);
+        ++s->write_index;
+    });
+    regs.on_read(PALETTE_DATA, [s, sel](u32) {
+        u32 e = s->palette[sel()][s->read_index++];
+        return to8(e >> 20) << 16 | to8(e >> 10) << 8 | to8(e);
+    });
+
+    // Vertical blank in bit 0 of the status registers, following the clock
+    // while the CRTC scans.  Writes do not change the status.
+    Machine* mp = &m;
+    auto vblank = [mp, &regs](u32 gen_cntl) -> u32 {
+        if (regs.peek(gen_cntl) & CRTC_DISP_OFF) return 0;
+        return mp->clock().now_ns() % FRAME_NS >= VBLANK_FROM_NS ? 1u : 0u;
+    };
+    regs.on_read(CRTC_STATUS, [vblank](u32) { return vblank(CRTC_GEN_CNTL); });
+    regs.on_write(CRTC_STATUS, [](u32, int, u32) {});
+    regs.on_read(CRTC2_STATUS, [vblank](u32) { return vblank(CRTC2_GEN_CNTL); });
+    regs.on_write(CRTC2_STATUS, [](u32, int, u32) {});
+
+    // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
+    // keep what is written (plain storage).
+    return *s;
+}
+
+DisplayState& display_state(RegisterFile& regs) {
+    auto it = states().find(&regs);
+    std::shared_ptr<DisplayState> s = it == states().end() ? nullptr : it->second.lock();
+    if (!s) throw std::logic_error("no display registers on this board");
+    return *s;
+}
+
+}  // namespace sim

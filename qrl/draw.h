@@ -1,0 +1,29 @@
+// Text with bitmap fonts, the register debugger's window scroll and the
+// frame-buffer rectangle fill, with the font descriptor and the part of the
+// register debugger's state that drawing reads.
+#pragma once
+#include "qrl/cfg.h"
+#include "qrl_types.h"
+
+// A bitmap font: glyph size, the byte offset of every character's glyph in
+// the bitmap, and the bitmap.  A glyph is width x height bits, row after row,
+// most significant bit first, starting on a byte boundary.
+struct FONT_DESC {
+    u16 width, height;
+    u16 offsets[256];
+    const u8* bitmap;
+};
+
+// The register debugger's state as drawing and the display start read it.
+struct DBW_STATE {
+    i32 view_x, view_y;  // view origin in the surface
+    i16 crtc;            // CRTC followed: 0 none, 1 CRTC1, 2 CRTC2
+    i16 text_console;    // the debugger runs on the text console
+};
+extern DBW_STATE dbw_state;
+
+void QRL_draw_text(i32 x, i32 y, u32 foreground, u32 background, int transparent, const char* text,
+                   const FONT_DESC* font, const QRL_CFG* cfg);
+void QRL_scroll_window(i32 x, i32 y, i32 width, i32 height, u32 colour, const FONT_DESC* font,
+                       const QRL_CFG* cfg);
+void fb_fill_rect(i32 x, i32 y, i32 width, i32 height, u32 colour, const QRL_CFG* cfg);

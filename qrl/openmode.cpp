@@ -1,0 +1,298 @@
+#include "openmode.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "crtc_timing.h"
+#include "display/dualcrtc.h"
+#include "display/dualcrtc_runner.h"
+#include "platform.h"
+#include "qrl/cfg.h"
+#include "qrl/clock.h"
+#include "qrl/debug.h"
+#include "qrl/pixel.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+
+using namespace qrl_disp;
+
+QRL_PALETTE_ENTRY qrl_saved_palette[QRL_PALETTE_ENTRIES];
+void (*QRL_restore_text_mode_fn)() = nullptr;
+
+namespace {
+i16 diag_modeset = 0;
+
+constexpr CRTC_TIMING diag_row(u16 mode, u16 kind, u8 ht, u8 hd, u8 hs, u8 hw, u16 vt, u16 vd, u16 vs, u16 vw,
+                               u16 clock) {
+    return CRTC_TIMING{mode, 128, kind, ht, hd, hs, hw, vt, vd, vs, vw, clock, {}};
+}
+
+// Known timings of the diagnostic mode set.
+constexpr CRTC_TIMING DIAG_TIMINGS[] = {
+    diag_row(0xE1, 0, 111, 79, 85, 0x0B, 435, 399, 409, 0x82, 2740),
+    diag_row(0xE2, 1, 54, 39, 42, 0x05, 435, 399, 408, 0x82, 1350),
+    diag_row(0xE3, 1, 55, 39, 42, 0x06, 524, 479, 494, 0x82, 1420),
+    diag_row(0xE4, 0, 83, 63, 66, 0x0A, 448, 383, 412, 0x82, 2116),
+    diag_row(0xE5, 1, 95, 49, 73, 0x0A, 640, 599, 608, 0x83, 3700),
+    diag_row(0x12, 0, 99, 79, 82, 0x8C, 524, 479, 490, 0x82, 2518),
+    diag_row(0x6A, 0, 131, 99, 104, 0x10, 627, 599, 600, 0x04, 3991),
+    diag_row(0x55, 0, 167, 127, 133, 0x08, 799, 767, 768, 0x04, 6500),
+    diag_row(0x83, 0, 214, 159, 169, 0x0E, 1066, 1023, 1024, 0x05, 11000),
+    diag_row(0x84, 0, 255, 199, 203, 0x94, 1269, 1199, 1209, 0x88, 15600),
+};
+
+// BIOS modes by resolution while a TV or flat-panel output is active.
+struct TvMode {
+    u16 xres, yres, mode, zero;
+};
+constexpr TvMode TV_MODES[] = {
+    {320, 200, 0xE2, 0},   {320, 240, 0xE3, 0},   {400, 300, 0xE5, 0},   {512, 384, 0xE4, 0},
+    {640, 400, 0xE1, 0},   {640, 480, 0x12, 0},   {800, 600, 0x6A, 0},   {1024, 768, 0x55, 0},
+    {1152, 864, 0x82, 0},  {1280, 1024, 0x83, 0}, {1600, 1200, 0x84, 0}, {640, 350, 0xE6, 0},
+    {720, 480, 0xE7, 0},   {720, 576, 0xE9, 0},   {848, 480, 0xE8, 0},   {1400, 1050, 0x85, 0},
+    {1280, 960, 0x86, 0},  {1152, 768, 0x87, 0},  {1024, 480, 0x88, 0},  {1280, 600, 0x89, 0},
+    {0, 0, 0, 0},
+};
+
+bool faster_openmode() { return std::getenv("FASTER_OPENMODE") != nullptr; }
+
+// CRTC pixel-width code of a bpp and pixel format; 0 for an unsupported bpp.
+u16 pixel_width_code(i16 bpp, i16 format) {
+    switch (bpp) {
+        case 4: return 1;
+        case 8: return 2;
+        case 15: return 3;
+        case 16: return format == PIXFMT_88 ? 8 : format == PIXFMT_4444 ? 7 : 4;
+        case 24: return 5;
+        case 32: return 6;
+        default: return 0;
+    }
+}
+
+// Depth and pixel format recorded for a bpp and the format asked for.
+void recorded_format(i16 bpp, i16 format, i16* depth, i16* recorded) {
+    *depth = bpp == 15 ? 16 : bpp;
+    switch (bpp) {
+        case 15: *recorded = PIXFMT_555; break;
+        case 16: *recorded = (format == PIXFMT_88 || format == PIXFMT_4444) ? format : PIXFMT_565; break;
+        case 32: *recorded = (format == PIXFMT_10 || format == PIXFMT_11) ? format : PIXFMT_DEFAULT; break;
+        default: *recorded = PIXFMT_DEFAULT; break;
+    }
+}
+
+u32 line_bytes(i16 depth, i32 pitch) {
+    if (pitch <= 0) return 0;
+    return depth == 4 ? static_cast<u32>(pitch / 2) : static_cast<u32>(pitch) * static_cast<u32>(depth / 8);
+}
+
+bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->state == 2; }
+}  // namespace
+
+void openmode_set_diag_modeset(i16 flag) { diag_modeset = flag; }
+i16 openmode_get_diag_modeset() { return diag_modeset; }
+
+const CRTC_TIMING* openmode_diag_timing(i16 mode) {
+    for (const CRTC_TIMING& t : DIAG_TIMINGS)
+        if (t.bios_mode == static_cast<u16>(mode)) return &t;
+    return nullptr;
+}
+
+i16 openmode_tv_mode(i16 xres, i16 yres) {
+    for (int i = 0; i < 4096 && TV_MODES[i].xres; ++i)
+        if (TV_MODES[i].xres == static_cast<u16>(xres) && TV_MODES[i].yres == static_cast<u16>(yres))
+            return static_cast<i16>(TV_MODES[i].mode);
+    return 0;
+}
+
+i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 surface_offset, u32 flags,
+                 i16 mode, const CRTC_TIMING* timing, u32 pointer, i16 di_value) {
+    if (flags & OPENMODE_CLOSE) return QRL_closemode_worker(mode);
+    QRL_CFG* cfg = QRL_cfgptr;
+
+    // 1-3: arguments and apertures; nothing is written before they pass.
+    surface_offset &= ~7u;
+    if (cfg->reg_mapping == 0 || cfg->reg_pointer == 0) return OPENMODE_NO_REG_APER;
+    if (cfg->mem_mapping == 0 || (cfg->reg_aper_used == 0 && cfg->mem_aper_used == 0)) return OPENMODE_NO_MEM_APER;
+    if (xres <= 0 || yres <= 0 || pitch <= 0 || mode <= 0) return OPENMODE_FAILED;
+    if (static_cast<u64>(xres) * static_cast<u64>(yres) * static_cast<u64>((bpp + 7) / 8) > cfg->mem_size)
+        return OPENMODE_FAILED;
+    const u16 code = pixel_width_code(bpp, pixel_format);
+    if (code == 0) return OPENMODE_FAILED;
+    i16 depth = 0, format = 0;
+    recorded_format(bpp, pixel_format, &depth, &format);
+    const i16 surface_height =
+        (flags & OPENMODE_HEIGHT_32) ? static_cast<i16>((yres + 31) & ~31) : yres;
+    // The surface as it will be laid out: the pitch after the pitch
+    // computation, from the surface offset.
+    i16 real_pitch = pitch, alignment = 0;
+    QRL_calc_pitch_at_depth(pitch, depth, flags, depth, &real_pitch, &alignment);
+    if (static_cast<u64>(surface_offset) + static_cast<u64>(surface_height) * line_bytes(depth, real_pitch) >
+        cfg->mem_size)
+        return OPENMODE_FAILED;
+
+    // 4: timing.
+    i16 mode_used = mode;
+    if (!(flags & OPENMODE_NO_TIMING)) {
+        if (diag_modeset) {
+            if (!timing) {
+                const CRTC_TIMING* row = openmode_diag_timing(mode);
+                if (row) timing = row;
+            }
+            if (timing) {
+                QRL_set_pixel_clock(timing, static_cast<i16>(code));
+                mode_used = OPENMODE_TIMING_MODE;
+            } else if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(di_value), static_cast<u16>(mode), code,
+                                             nullptr, pointer) != 1) {
+                return OPENMODE_FAILED;
+            }
+        } else {
+            DUALCRTC_ROUTING routing{};
+            dualcrtc_read_routing(&routing);
+            if (routing.tv != 0 || routing.tmds != 0 || routing.ext_tmds != 0 || routing.lvds != 0) {
+                const i16 tv_mode = openmode_tv_mode(xres, yres);
+                if (tv_mode) {
+                    mode = tv_mode;
+                    timing = nullptr;
+                }
+            }
+            if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(di_value), static_cast<u16>(mode), code, timing,
+                                      pointer) != 1)
+                return OPENMODE_FAILED;
+            mode_used = timing ? OPENMODE_TIMING_MODE : mode;
+        }
+    }
+
+    // 5-7: the mode's record.
+    cfg->mode_open = 1;
+    cfg->clear_word = 0;
+    cfg->mode_number = mode_used;
+    cfg->xres = xres;
+    cfg->yres = yres;
+    cfg->surface_height = surface_height;
+    cfg->depth = depth;
+    cfg->pixel_format = format;
+    const bool ostra = QRL_cap(is_ostra);
+    const bool fmt_10_11 = depth == 32 && (format == PIXFMT_10 || format == PIXFMT_11);
+    if (fmt_10_11) {
+        const u8 b = QRL_regr8(CRTC_GEN_CNTL + 1);
+        QRL_regw8(CRTC_GEN_CNTL + 1, static_cast<u8>((b & 0xE0) | (format == PIXFMT_10 ? 0x09 : 0x19)));
+        if (ostra) QRL_regw16(CRTC_PITCH, static_cast<u16>((QRL_regr16(CRTC_PITCH) & 0x3FF) << 2));
+    }
+    cfg->pitch = pitch;
+    cfg->surface_offset = surface_offset;
+    cfg->mode_flags = static_cast<i16>(flags & 0xFFFF);
+
+    // 8: planar modes.
+    if (depth == 4) {
+        const u32 value_scratch = 0;
+        QRL_assert((value_scratch >> 0x01) == 0, "((value_scratch) >> (0x01)) == 0", "openmode", 508);
+        QRL_regw32(DAC_CNTL, (QRL_regr32(DAC_CNTL) & ~(1u << 9)) | value_scratch << 9);
+    }
+
+    // 9: pitch.
+    cfg->pitch_adjusted = 0;
+    cfg->pitch_alignment = 0;
+    QRL_calc_pitch(pitch, depth, flags, &real_pitch, &alignment);
+    if (real_pitch != cfg->pitch) {
+        cfg->pitch = real_pitch;
+        cfg->pitch_adjusted = 1;
+        cfg->pitch_alignment = alignment;
+        flags |= OPENMODE_SET_PITCH;
+    }
+
+    // 10: what the CRTC displays.
+    cfg->disp_width = static_cast<i16>((QRL_regr32(CRTC_H_TOTAL_DISP) >> 16) * 8 + 8);
+    cfg->disp_height = static_cast<i16>((QRL_regr32(CRTC_V_TOTAL_DISP) >> 16) + 1);
+    cfg->double_scan = static_cast<i16>(QRL_regr32(CRTC_GEN_CNTL) & 1);
+
+    // 11-12: pitch, offset, VGA pages.
+    if (flags & OPENMODE_SET_PITCH) {
+        u32 p = static_cast<u32>(static_cast<u16>(cfg->pitch)) / 8;
+        if (ostra && fmt_10_11) p *= 4;
+        QRL_regw32(CRTC_PITCH, p);
+    }
+    if (flags & OPENMODE_SET_OFFSET) QRL_regw32(CRTC_OFFSET, surface_offset);
+    QRL_regw32(MEM_VGA_WP_SEL, 0x10000);
+    QRL_regw32(MEM_VGA_RP_SEL, 0x10000);
+
+    // 13: clear.
+    const bool faster = faster_openmode();
+    if (!(flags & OPENMODE_NO_CLEAR) && !faster) QRL_fill_visible(0);
+
+    // 14: palette and DAC.
+    if (!(flags & OPENMODE_KEEP_PALETTE)) {
+        if (depth == 4 || depth == 8 || format == PIXFMT_88) {
+            if (cfg->dac_saved == 0) {
+                if (!faster) QRL_save_palette(qrl_saved_palette);
+                cfg->dac_saved = 1;
+                cfg->saved_dac8 = QRL_get_dac8();
+            }
+            if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8((flags & OPENMODE_DAC6) ? 0 : 1);
+            if (dualcrtc_state2())
+                QRL_default_palette2();
+            else
+                QRL_default_palette();
+        } else if (fmt_10_11) {
+            // the 10-bit formats need no palette
+        } else if (flags & OPENMODE_GREY_RAMP) {
+            QRL_save_palette(qrl_saved_palette);
+            cfg->dac_saved = 1;
+            cfg->saved_dac8 = QRL_get_dac8();
+            if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8(1);
+            if (dualcrtc_state2())
+                QRL_grey_palette2();
+            else
+                QRL_grey_palette();
+        }
+    }
+
+    // 15: lines that fit in video memory from the surface offset.
+    const u32 bpl = line_bytes(depth, cfg->pitch);
+    cfg->max_lines = surface_offset < cfg->mem_size && bpl ? (cfg->mem_size - surface_offset) / bpl : 0;
+    cfg->end_offset = QRL_pixel_address(0, static_cast<i32>(cfg->max_lines));
+
+    // 16: cursor colours of the first mode set.
+    if (cfg->cursor_colors_saved == 0) {
+        cfg->cursor_colors_saved = 1;
+        QRL_save_cursor_colors();
+    }
+    return OPENMODE_OK;
+}
+
+i16 QRL_closemode() { return QRL_openmode(0, 0, 0, 0, 0, 0, OPENMODE_CLOSE, 0, nullptr, 0xFFFFFFFFu, 0); }
+
+i16 QRL_closemode_worker(i16 keep) {
+    QRL_CFG* cfg = QRL_cfgptr;
+    if (cfg->dac_saved == 1) {
+        QRL_set_dac8(cfg->saved_dac8);
+        if (!keep && !faster_openmode()) QRL_load_palette(qrl_saved_palette);
+        cfg->dac_saved = 0;
+    }
+    if (cfg->mode_open == 1) {
+        if (cfg->cursor_colors_saved == 1) QRL_restore_cursor_colors();
+        cfg->mode_open = 0;
+    }
+    if (!keep) QRL_restore_text_mode();
+    cfg->xres = cfg->yres = cfg->depth = cfg->pixel_format = cfg->pitch = 0;
+    cfg->mode_number = cfg->mode_flags = 0;
+    cfg->disp_width = cfg->disp_height = 0;
+    cfg->max_lines = cfg->end_offset = 0;
+    cfg->double_scan = cfg->pitch_adjusted = cfg->pitch_alignment = 0;
+    cfg->surface_height = 0;
+    return 1;
+}
+
+void QRL_restore_text_mode() {
+    REGS r{};
+    if (QRL_cfgptr->saved_text_mode == 7) {
+        r.w.ax = 0x0003;
+        int386(0x10, &r, &r);
+    }
+    if (QRL_restore_text_mode_fn) {
+        QRL_restore_text_mode_fn();
+        return;
+    }
+    r = REGS{};
+    r.h.al = static_cast<u8>(QRL_cfgptr->saved_text_mode ? QRL_cfgptr->saved_text_mode : 3);
+    int386(0x10, &r, &r);
+}
