@@ -1,0 +1,15 @@
+// The test begin and end hooks every test brackets its work with.  Between
+// them the mode's result record holds status 8 (engine time-out), so a test
+// that never returns is reported as one.
+#pragma once
+#include "qrl_types.h"
+
+struct TEST;
+
+void shell_test_begin(i16* saved_status, i16* error_flag, i16* status, i16* abort_request, TEST* test);
+void shell_test_end(i16 saved_status, i16 abort_request, i16* status, TEST* test);
+
+void shell_test_begin_single(i16* saved_status, i16* error_flag, i16* status, i16* abort_request, TEST* test);
+void shell_test_end_single(i16 saved_status, i16 abort_request, i16* status, TEST* test);
+void shell_test_begin_dualcrtc(i16* saved_status, i16* error_flag, i16* status, i16* abort_request, TEST* test);
+void shell_test_end_dualcrtc(i16 saved_status, i16 abort_request, i16* status, TEST* test);
