@@ -267,6 +267,14 @@ void QRL_set_norom(i16 flag);  // stores flag & 1
 extern int (*QRL_debug_flag_fn)();
 extern void (*QRL_log_print_fn)(const char* text);
 extern void (*QRL_save_text_mode_fn)();
+// The register-name table selection, installed by the register-name module.
+extern void (*QRL_regname_select_fn)();
+
+// The scratch-register test of detection (through the I/O window) and of
+// aperture opening (through the current access routines): true when two
+// patterns read back; the register keeps its value.
+bool qrl_scratch_test_io();
+bool qrl_scratch_test_mm();
 
 // Device table of the last detect (16 entries).
 struct QRL_DEVICE_ENTRY {

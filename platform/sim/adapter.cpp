@@ -41,6 +41,7 @@ Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
     }
     build_registers();
     if (d.rom) build_rom();
+    if (!m.video_bios_extended) install_video_bios(m);
 }
 
 Adapter::~Adapter() {
@@ -57,7 +58,7 @@ void Adapter::build_config(PciFunction& f, int fn) {
     f.set16(0x04, command);
     f.writable(0x04, 2, 0x0007);
     f.set8(0x08, desc_.revision);
-    f.set8(0x0A, fn == 0 ? 0x00 : 0x80);  // VGA, or other display controller
+    f.set8(0x0A, fn == 0 && desc_.vga ? 0x00 : 0x80);  // VGA, or other display controller
     f.set8(0x0B, 0x03);                   // display
     f.set8(0x0D, 0x40);
     f.writable(0x0D, 1, 0xFF);
@@ -78,6 +79,15 @@ void Adapter::build_config(PciFunction& f, int fn) {
     f.set8(0x5A, 0x20);             // AGP 2.0
     f.set32(0x5C, 0x1F000207);      // queue depth, SBA, 4x/2x/1x
     f.writable(0x60, 4, 0x00000317);  // AGP command: rate, enable, SBA, FW
+}
+
+bool Adapter::integrated() const {
+    namespace zp = zel_product;
+    const u16 id = desc_.device;
+    if (id == zp::IGP1_X || id == zp::IGP1_Y || id == zp::IGP2_X || id == zp::IGP2_Y) return true;
+    for (int i = 0; i < 4; ++i)
+        if (id == zp::IGP3_A[i] || id == zp::IGP3_B[i]) return true;
+    return false;
 }
 
 u16 Adapter::io_base() const {
@@ -118,7 +128,26 @@ void Adapter::build_registers() {
     });
     regs_.poke(BIOS_1_SCRATCH, desc_.rom ? desc_.rom_addr >> 4 : 0);
     regs_.read_only(CONFIG_CNTL, static_cast<u32>(desc_.config_rev & 0xF) << 16);
-    regs_.read_only(CONFIG_MEMSIZE, desc_.memory);
+    // Integrated chips: a size code in bits 28-24, (code + 1) x 4 MB.
+    regs_.read_only(CONFIG_MEMSIZE, integrated() ? ((desc_.memory >> 22) - 1) << 24 : desc_.memory);
+    // The frame buffer as the video BIOS places it in chip space: at 0 on
+    // discrete chips, at 256 MB on integrated ones.
+    const u32 fb_start = integrated() ? 0x10000000u : 0;
+    regs_.poke(MC_FB_LOCATION, ((fb_start + desc_.memory - 1) >> 16) << 16 | fb_start >> 16);
+    // TV-out frame counter: counts 60 Hz frames from 0 up to TV_FTOTAL
+    // (bits 3-0), then starts again.
+    regs_.poke(TV_FTOTAL, 3);
+    regs_.on_read(TV_FCOUNT, [this](u32) {
+        const u64 frames = m_.clock().now_ns() / 16666667u;
+        return static_cast<u32>(frames % ((regs_.peek(TV_FTOTAL) & 0xF) + 1));
+    });
+    regs_.on_write(TV_FCOUNT, [](u32, int, u32) {});
+    // Memory-controller registers: plain storage behind the index byte.
+    regs_.on_read(MC_IND_DATA, [this](u32) { return mc_[regs_.peek(MC_IND_INDEX) & 0xFF]; });
+    regs_.on_write(MC_IND_DATA, [this](u32 off, int width, u32 v) {
+        u32& r = mc_[regs_.peek(MC_IND_INDEX) & 0xFF];
+        r = lane_put(r, off, width, v);
+    });
     regs_.read_only(CONFIG_APER_SIZE, aper_size_);
     regs_.read_only(CONFIG_REG_APER_SIZE, reg_aperture_size());
     // Engine status: FIFO free entries in bits 6-0, busy in bit 31.  The
@@ -154,6 +183,12 @@ void Adapter::build_rom() {
     rom_[ROM_HEADER + 0x30] = ROM_PLL_BLOCK & 0xFF;
     rom_[ROM_HEADER + 0x31] = ROM_PLL_BLOCK >> 8;
     std::memset(&rom_[ROM_PLL_BLOCK], 0, 0x20);
+    // The two tables the ROM-pointer service points at (DI = 0x40, SI =
+    // 0x44) carry two bytes each just below them.
+    rom_[0x3F] = 0x11;
+    rom_[0x3E] = 0x22;
+    rom_[0x43] = 0x33;
+    rom_[0x42] = 0x44;
     rom_[ROM_PLL_BLOCK + 0x0E] = static_cast<u8>(desc_.crystal & 0xFF);
     rom_[ROM_PLL_BLOCK + 0x0F] = static_cast<u8>(desc_.crystal >> 8);
     u8 sum = 0;

@@ -180,6 +180,8 @@ void set_board_key(BoardDesc& b, const std::string& key, const std::string& v) {
         b.reg_bar = yes_no(v);
     } else if (key == "bus_master") {
         b.bus_master = yes_no(v);
+    } else if (key == "vga") {
+        b.vga = yes_no(v);
     } else if (key == "crystal") {
         b.crystal = static_cast<u16>(number(v, "crystal", 0xFFFF));
     } else {

@@ -54,6 +54,7 @@ struct BoardDesc {
     int bus = 0;              // 0, or 1: behind a PCI-to-PCI bridge of the maker
     bool reg_bar = true;      // false: the register BAR reads 0
     bool bus_master = true;   // PCI command bit 2 at power-up
+    bool vga = true;          // false: function 0 is another display controller (sub-class 0x80)
     u16 crystal = 2700;       // reference crystal in the ROM's PLL block, 10 kHz units
 };
 

@@ -1,0 +1,270 @@
+// The extended video-BIOS services of the maker's boards: int 10h with
+// AH = 0xA0 + BIOS instance and the sub-function in AL.  AH = 0 on return is
+// success, AH = 1 a refused call (unknown instance, unknown function, mode
+// not installed, bad depth or pixel-width code, mode too large).
+//
+// BIOS instances: the boards that carry a ROM, in board order, numbered from
+// 0; from 1 when no board's ROM sits at 0xC0000 (the primary place then
+// belongs to another adapter's BIOS).
+//
+// Sub-functions and the formats of this BIOS:
+//   0  mode set: CH mode, CL pixel-width code (1-8), DI (ignored).
+//      Mode 0x81 sets the 30-byte CRTC timing row at DX:BX.
+//   1  service 1: CL flag; no effect.
+//   2  CL bit 7 set: mode set in the alternative form, CH mode, CL bits 2-0
+//      pixel-width code.  CL bit 7 clear: service 2, CL value; no effect.
+//   3  service 3: CL, CH, BX in; AL := CL, BX := BX + 1.
+//   4  ROM information A: CH = memory type in bits 3-0 (2) with the output
+//      bits 7 TV, 6 panel, 5 TMDS, 4 second DAC (TV and second DAC set);
+//      CL = video memory in MB / 4; DL = 1 (BIOS major); BL = 3 (minor);
+//      BH = board index.
+//   5  ROM information B: CL = 1 (crystal code), DX = reference crystal in
+//      10 kHz units, DI = minimum pixel clock (1250), SI = maximum pixel
+//      clock (35000).
+//   6  ROM information C: AL = 1, BX = 0x0103 (BIOS version), CL = PCI
+//      revision, CH = CONFIG_CNTL revision id, DX = ROM segment,
+//      DI:SI = 0x2002:0x0415 (BIOS date).
+//   7  ROM pointers: DX = ROM segment, DI = 0x40, SI = 0x44, CL = 0x50.
+//   8  mode list: 64 bytes at DX:BX, the installed BIOS mode numbers in
+//      the order below, then zeros.
+//   9  mode information: CH mode, CL depth code 1-6 (4, 8, 15, 16, 24 and
+//      32 bits per pixel); 32 bytes at DX:BX:
+//        0 u16 xres          2 u16 yres          4 u8 depth code
+//        5 u8 bits per pixel 6 u16 refresh (Hz)  8 u16 pixel clock (10 kHz)
+//       10 u8 horizontal total - 1 (characters)  11 u8 displayed - 1
+//       12 u8 horizontal sync start - 1          13 u8 sync width, polarity in bit 7
+//       14 u16 vertical total - 1  16 u16 displayed lines - 1
+//       18 u16 vertical sync start - 1  20 u16 sync width, polarity in bit 7
+//       22 u16 pixel clock (10 kHz)  24 u16 line pitch in pixels
+//       26 u16 mode number  28-31 zero
+//  10  service 10: CL value; no effect.
+//
+// The mode set programs the CRTC: CRTC_H_TOTAL_DISP = total | displayed
+// << 16 (characters - 1), CRTC_H_SYNC_STRT_WID = sync start - 1 in
+// characters in bits 10-3 | width in bits 21-16 | polarity in bit 23,
+// CRTC_V_TOTAL_DISP and CRTC_V_SYNC_STRT_WID likewise in lines,
+// CRTC_PITCH = xres / 8, CRTC_OFFSET = 0, and CRTC_GEN_CNTL bits 11-8 =
+// pixel-width code, bit 0 = double scan (modes of 300 lines or less),
+// display on (bit 26 clear); the other bits keep their values.
+#include <cstring>
+
+#include "adapter.h"
+#include "machine.h"
+
+namespace sim {
+
+namespace {
+constexpr u32 CRTC_GEN_CNTL = 0x0050;
+constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
+constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
+constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
+constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
+constexpr u32 CRTC_OFFSET = 0x0224;
+constexpr u32 CRTC_PITCH = 0x022C;
+constexpr u32 CRTC_DISP_OFF = 1u << 26;
+
+struct Timing {
+    u8 h_total, h_disp, h_sync, h_wid;
+    u16 v_total, v_disp, v_sync, v_wid;
+    u16 clock;
+};
+
+struct BiosMode {
+    u8 mode;
+    u16 xres, yres;
+    Timing t;
+};
+
+// Installed modes, in the order of the mode list.
+constexpr BiosMode MODES[] = {
+    {0x12, 640, 480, {99, 79, 82, 0x8C, 524, 479, 490, 0x82, 2518}},
+    {0x6A, 800, 600, {131, 99, 104, 0x10, 627, 599, 600, 0x04, 3991}},
+    {0x55, 1024, 768, {167, 127, 133, 0x08, 799, 767, 768, 0x04, 6500}},
+    {0x83, 1280, 1024, {214, 159, 169, 0x0E, 1066, 1023, 1024, 0x05, 11000}},
+    {0x84, 1600, 1200, {255, 199, 203, 0x94, 1269, 1199, 1209, 0x88, 15600}},
+    {0xE1, 640, 400, {111, 79, 85, 0x0B, 435, 399, 409, 0x82, 2740}},
+    {0xE2, 320, 200, {54, 39, 42, 0x05, 435, 399, 408, 0x82, 1350}},
+    {0xE3, 320, 240, {55, 39, 42, 0x06, 524, 479, 494, 0x82, 1420}},
+    {0xE4, 512, 384, {83, 63, 66, 0x0A, 448, 383, 412, 0x82, 2116}},
+    {0xE5, 400, 300, {95, 49, 73, 0x0A, 640, 599, 608, 0x83, 3700}},
+    {0x82, 1152, 864, {199, 143, 151, 0x10, 899, 863, 864, 0x03, 10800}},
+    {0xE6, 640, 350, {99, 79, 82, 0x8C, 448, 349, 386, 0x02, 2518}},
+    {0xE7, 720, 480, {111, 89, 91, 0x08, 524, 479, 488, 0x86, 2700}},
+    {0xE9, 720, 576, {111, 89, 91, 0x08, 624, 575, 580, 0x85, 2700}},
+    {0xE8, 848, 480, {131, 105, 109, 0x0E, 516, 479, 485, 0x08, 3375}},
+    {0x85, 1400, 1050, {232, 174, 185, 0x12, 1088, 1049, 1052, 0x04, 12175}},
+    {0x86, 1280, 960, {224, 159, 171, 0x0E, 999, 959, 960, 0x03, 10800}},
+    {0x87, 1152, 768, {179, 143, 151, 0x0E, 794, 767, 768, 0x03, 8550}},
+    {0x88, 1024, 480, {167, 127, 133, 0x08, 524, 479, 490, 0x02, 5275}},
+    {0x89, 1280, 600, {207, 159, 167, 0x10, 627, 599, 600, 0x04, 7800}},
+};
+constexpr u8 MODE_TIMING_ROW = 0x81;
+constexpr int BPP_OF_DEPTH[7] = {0, 4, 8, 15, 16, 24, 32};
+// Bytes per pixel x 2 of the pixel-width codes 1-8 (code 1 is 4 bpp).
+constexpr u32 HALF_BYTES_OF_CODE[9] = {0, 1, 2, 4, 4, 6, 8, 4, 4};
+
+const BiosMode* find_mode(u8 mode) {
+    for (const BiosMode& m : MODES)
+        if (m.mode == mode) return &m;
+    return nullptr;
+}
+
+u32 real_address(u16 segment, u16 offset) { return (static_cast<u32>(segment) << 4) + offset; }
+
+u16 refresh_of(const Timing& t) {
+    const u32 total = static_cast<u32>(t.h_total) * t.v_total;
+    return total ? static_cast<u16>(static_cast<u32>(t.clock) * 1250 / total) : 0;
+}
+
+bool program_mode(Adapter& b, u16 xres, u16 yres, const Timing& t, u8 code) {
+    if (code < 1 || code > 8) return false;
+    if (static_cast<u64>(xres) * yres * HALF_BYTES_OF_CODE[code] / 2 > b.vram_size()) return false;
+    RegisterFile& r = b.regs();
+    r.write(CRTC_H_TOTAL_DISP, 4, t.h_total | static_cast<u32>(t.h_disp) << 16);
+    r.write(CRTC_H_SYNC_STRT_WID, 4,
+            static_cast<u32>(t.h_sync) << 3 | (t.h_wid & 0x3Fu) << 16 | (t.h_wid & 0x80u) << 16);
+    r.write(CRTC_V_TOTAL_DISP, 4, t.v_total | static_cast<u32>(t.v_disp) << 16);
+    r.write(CRTC_V_SYNC_STRT_WID, 4, t.v_sync | (t.v_wid & 0x1Fu) << 16 | (t.v_wid & 0x80u) << 16);
+    r.write(CRTC_PITCH, 4, xres / 8u);
+    r.write(CRTC_OFFSET, 4, 0);
+    u32 gen = r.read(CRTC_GEN_CNTL, 4);
+    gen = (gen & ~(0xF00u | 1u | CRTC_DISP_OFF)) | static_cast<u32>(code) << 8 | (yres <= 300 ? 1u : 0u);
+    r.write(CRTC_GEN_CNTL, 4, gen);
+    return true;
+}
+
+bool set_mode(Machine& m, Adapter& b, REGS& r, u8 code) {
+    const u8 mode = r.h.ch;
+    if (mode == MODE_TIMING_ROW) {
+        const u8* row = m.lin_base() + real_address(r.w.dx, r.w.bx);
+        Timing t{};
+        t.h_total = row[6];
+        t.h_disp = row[7];
+        t.h_sync = row[8];
+        t.h_wid = row[9];
+        std::memcpy(&t.v_total, row + 10, 2);
+        std::memcpy(&t.v_disp, row + 12, 2);
+        std::memcpy(&t.v_sync, row + 14, 2);
+        std::memcpy(&t.v_wid, row + 16, 2);
+        std::memcpy(&t.clock, row + 18, 2);
+        const u16 xres = static_cast<u16>((t.h_disp + 1) * 8);
+        const u16 yres = static_cast<u16>(t.v_disp + 1);
+        return t.h_total != 0 && t.v_total != 0 && program_mode(b, xres, yres, t, code);
+    }
+    const BiosMode* bm = find_mode(mode);
+    if (!bm) return false;
+    return program_mode(b, bm->xres, bm->yres, bm->t, code);
+}
+
+void mode_info(Machine& m, const BiosMode& bm, u8 depth, u32 at) {
+    u8 rec[32] = {};
+    auto put16 = [&](int off, u16 v) { std::memcpy(rec + off, &v, 2); };
+    put16(0, bm.xres);
+    put16(2, bm.yres);
+    rec[4] = depth;
+    rec[5] = static_cast<u8>(BPP_OF_DEPTH[depth]);
+    put16(6, refresh_of(bm.t));
+    put16(8, bm.t.clock);
+    rec[10] = bm.t.h_total;
+    rec[11] = bm.t.h_disp;
+    rec[12] = bm.t.h_sync;
+    rec[13] = bm.t.h_wid;
+    put16(14, bm.t.v_total);
+    put16(16, bm.t.v_disp);
+    put16(18, bm.t.v_sync);
+    put16(20, bm.t.v_wid);
+    put16(22, bm.t.clock);
+    put16(24, bm.xres);
+    put16(26, bm.mode);
+    std::memcpy(m.lin_base() + at, rec, sizeof rec);
+}
+
+void service(Machine& m, REGS& r) {
+    Adapter* b = board_of_bios_instance(m, r.h.ah & 0x0F);
+    const u8 fn = r.h.al;
+    bool ok = b != nullptr;
+    if (ok) {
+        const BoardDesc& d = b->desc();
+        switch (fn) {
+            case 0:
+                ok = set_mode(m, *b, r, r.h.cl & 0xF);
+                break;
+            case 1:
+            case 10:
+                break;
+            case 2:
+                if (r.h.cl & 0x80) ok = set_mode(m, *b, r, r.h.cl & 7);
+                break;
+            case 3:
+                r.h.al = r.h.cl;
+                r.w.bx = static_cast<u16>(r.w.bx + 1);
+                break;
+            case 4:
+                r.h.ch = 0x02 | 0x80 | 0x10;
+                r.h.cl = static_cast<u8>(d.memory >> 22);
+                r.h.dl = 1;
+                r.h.bl = 3;
+                r.h.bh = static_cast<u8>(b->index());
+                break;
+            case 5:
+                r.h.cl = 1;
+                r.w.dx = d.crystal;
+                r.w.di = 1250;
+                r.w.si = 35000;
+                break;
+            case 6:
+                r.h.al = 1;
+                r.w.bx = 0x0103;
+                r.h.cl = d.revision;
+                r.h.ch = d.config_rev;
+                r.w.dx = static_cast<u16>(d.rom_addr >> 4);
+                r.w.di = 0x2002;
+                r.w.si = 0x0415;
+                break;
+            case 7:
+                r.w.dx = static_cast<u16>(d.rom_addr >> 4);
+                r.w.di = 0x40;
+                r.w.si = 0x44;
+                r.h.cl = 0x50;
+                break;
+            case 8: {
+                u8 list[64] = {};
+                int n = 0;
+                for (const BiosMode& bm : MODES) list[n++] = bm.mode;
+                std::memcpy(m.lin_base() + real_address(r.w.dx, r.w.bx), list, sizeof list);
+                break;
+            }
+            case 9: {
+                const BiosMode* bm = find_mode(r.h.ch);
+                const u8 depth = r.h.cl & 7;
+                ok = bm && depth >= 1 && depth <= 6;
+                if (ok) mode_info(m, *bm, depth, real_address(r.w.dx, r.w.bx));
+                break;
+            }
+            default:
+                ok = false;
+                break;
+        }
+    }
+    r.h.ah = ok ? 0 : 1;
+}
+}  // namespace
+
+Adapter* board_of_bios_instance(Machine& m, int instance) {
+    bool primary = false;
+    for (auto& b : m.boards())
+        if (b->desc().rom && b->desc().rom_addr == 0xC0000) primary = true;
+    int n = primary ? 0 : 1;
+    for (auto& b : m.boards()) {
+        if (!b->desc().rom) continue;
+        if (n == instance) return b.get();
+        ++n;
+    }
+    return nullptr;
+}
+
+void install_video_bios(Machine& m) {
+    m.video_bios_extended = [&m](REGS& r, SREGS&) { service(m, r); };
+}
+
+}  // namespace sim
