@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "qrl/openapp.h"
 #include "quibran.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 void exit_release_pm4(SHELL_CL*) {}
 void exit_restore_agp(SHELL_CL*) {}
 void exit_free_installed_modes(SHELL_CL*) {}
-void exit_close_library() {}
+void exit_close_library() { QRL_close(); }
 }  // namespace
 
 void quibran_wait_key_1(i16 flag) {

@@ -4,7 +4,12 @@
 
 #include "dbw.h"
 #include "platform.h"
+#include "qrl.h"
 #include "quibran.h"
+#include "results.h"
+#include "runner.h"
+#include "shell/modes.h"
+#include "shell/startup_report.h"
 
 namespace {
 // The option record lives for the whole run.
@@ -35,11 +40,28 @@ i16 step_parse_command_line(int argc, char** argv) {
 }
 
 // The video-BIOS stubs under `norom`.
-void step_rom_services() {}
+void step_rom_services() {
+    if (cl.norom) QRL_set_rom_services(1);
+}
 
 // Adapter detection, aperture opening (each with its start-up failure
 // report and, with `debug`, the dumps) and the copy of the configuration.
-void step_detect_and_open() {}
+QRL_CFG local_cfg;
+void step_detect_and_open() {
+    const i16 found = detect(cl.var.instance);
+    if (found != 1) {
+        shell_report_startup_failure(&cl, STARTUP_DETECT, found);
+        quibran_exit(&cl, 1);
+    }
+    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_DETECT, -1);
+    const i16 opened = QRL_openapp(cl.var.reg_aperture, cl.var.mem_aperture);
+    if (opened != QRL_OPEN_OK) {
+        shell_report_startup_failure(&cl, STARTUP_APERTURE, opened);
+        quibran_exit(&cl, 1);
+    }
+    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_APERTURE, -1);
+    QRL_copy_cfg(&local_cfg);
+}
 
 // Reference data from QUIBRAN.RDF unless `nordfload`.
 void step_load_reference_data() {}
@@ -63,7 +85,7 @@ void step_timeout_handler() {}
 void step_run_tests() {}
 
 // The summary after the run.
-void step_print_summary() {}
+void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, QUIBRAN_TEST_COUNT, 0); }
 
 // QUIBRAN.RDF written back with `updaterdf`.
 void step_update_reference_data() {}
@@ -81,6 +103,7 @@ int main(int argc, char** argv) {
     // the run before anything is printed.
     (void)plat_data_selector();
     shell_install_hooks();
+    shell_install_runners();
 
     shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
     saved_text_mode = shell_get_text_mode();
