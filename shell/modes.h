@@ -7,6 +7,7 @@
 struct SHELL_CL;
 struct QRL_CFG;
 struct TEST_ENTRY;
+struct DUALCRTC_ROUTING;
 
 // A key's slot is resolution index x 10 + pixel-format index.
 constexpr int MODE_RESOLUTIONS = 46;   // resolution indices 0..45
@@ -43,13 +44,26 @@ struct INSTALLED_MODE {
 #pragma pack(pop)
 static_assert(sizeof(INSTALLED_MODE) * 6 == 252, "six depth records take 252 bytes");
 
-// The mode table: MODE_TABLE_ROWS rows and the end row.
-extern MODE_ENTRY mode_table[MODE_TABLE_ROWS + 1];
+// The mode table: MODE_TABLE_ROWS rows and the end row (static data, ready
+// before main runs).
+extern MODE_ENTRY (&mode_table)[MODE_TABLE_ROWS + 1];
 
 // Installed-mode list (one DPMI block; the handle is kept here).
 INSTALLED_MODE* shell_get_installed_modes(i16* count);
 INSTALLED_MODE* shell_build_installed_mode_list(i16* count);
 void shell_free_installed_mode_list(INSTALLED_MODE* list);
+// The installed-mode count of the list built last (0 when none).
+extern i16 shell_installed_mode_count;
+
+// The display routing the query reads and writes on adapters with the
+// dual-CRTC block (dualcrtc_read_routing / dualcrtc_write_routing); installed
+// by the program once the display-output code is there.  While either is
+// null the routing is taken as the BIOS default, CRT on CRTC1.
+struct SHELL_MODE_ROUTING {
+    void (*read)(DUALCRTC_ROUTING* routing);
+    void (*write)(DUALCRTC_ROUTING* routing);
+};
+extern SHELL_MODE_ROUTING shell_mode_routing;
 
 // Keys and rows.
 i32 modelist_find_key(i32 key);           // index of the first row with key, else 0

@@ -1,0 +1,379 @@
+// The test driver and the per-test dispatcher.
+#include "shell/driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+#include "qrl/cfg.h"
+#include "qrl/clock.h"
+#include "qrl/csregion.h"
+#include "qrl/regaccess.h"
+#include "shell/parser.h"
+#include "shell/select.h"
+
+SHELL_RUNNERS shell_runners = {nullptr, nullptr, nullptr, nullptr};
+SHELL_DRIVER_SERVICES shell_driver_services = {};
+
+namespace {
+
+// MC_AGP_LOCATION saved while AGP is off for the run, and agp_aper_offset
+// saved while the AGP region sits in the upper half of video memory.
+u32 saved_mc_agp_location = 0;
+u32 saved_agp_aper_offset = 0;
+bool agp_aper_offset_saved = false;
+
+// PLL registers and TV_MASTER_CNTL saved around one test.
+constexpr u32 PLL_CLK_PIN_CNTL = 0x01;
+constexpr u32 PLL_PIXCLKS_CNTL = 0x2D;
+constexpr u32 PLL_MCLK_CNTL = 0x12;
+constexpr u32 PLL_SCLK_CNTL = 0x0D;
+constexpr u32 PLL_SCLK_MORE_CNTL = 0x35;
+constexpr u32 PLL_VCLK_ECP_CNTL = 0x08;
+constexpr u32 PLL_SAVED[6] = {PLL_CLK_PIN_CNTL, PLL_PIXCLKS_CNTL,   PLL_MCLK_CNTL,
+                              PLL_SCLK_CNTL,    PLL_SCLK_MORE_CNTL, PLL_VCLK_ECP_CNTL};
+u32 saved_pll[7];
+
+bool pll_chip() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
+
+void wait_key_1(i16 flag) {
+    if (shell_driver_services.wait_key_1 != nullptr) {
+        shell_driver_services.wait_key_1(flag);
+        return;
+    }
+    if (flag != 1) return;
+    shell_log_printf(nullptr, LOG_SCREEN, "Press '1' key to continue ...\n");
+    while (plat_getch() != '1') {
+    }
+}
+
+struct RunContext {
+    SHELL_CL* cl;
+    TEST_ENTRY* tests;
+    MODE_ENTRY* modes;
+    const FONT_DESC* font;
+    i16 count;
+    SHELL_DISPATCH_FN dispatch;
+    SHELL_FILTER_FN filter;
+    QRL_UDWORD** refs;
+    const char* chk_name;
+};
+
+// Runs test `index` (0-based); true when it asked to stop the run.
+bool run_one(const RunContext& r, i16 index) {
+    r.cl->var.current_test = index;
+    return r.dispatch(r.cl, r.tests, r.modes, r.font, index, r.count, r.refs, r.chk_name, r.filter) == 7;
+}
+
+// One pass over the command-line selection; true when a test stopped it.
+bool run_selection(const RunContext& r, i16 first_token, i16 token_end) {
+    SHELL_CL* cl = r.cl;
+    if (cl->run_all) {
+        for (i16 i = 0; i < r.count; ++i)
+            if (r.tests[i].skip == 0 && run_one(r, i)) return true;
+        return false;
+    }
+    for (i16 t = first_token; t < token_end && t < shell_arg_count; ++t) {
+        const char* token = shell_arg_list[t];
+        if (token == nullptr) continue;
+        if (token[0] == '-' || token[0] == '/' || token[0] == '*' || token[0] == '^') continue;
+        i16 lower = 0, upper = 0;
+        if (shell_parse_test_range(token, r.count, &lower, &upper)) {
+            for (i16 n = lower; n <= upper; ++n)
+                if (r.tests[n - 1].skip == 0 && run_one(r, n - 1)) return true;
+            continue;
+        }
+        i16 n = 0;
+        if (shell_is_number(token)) {
+            long v = std::strtol(token, nullptr, 10);
+            if (v >= 1 && v <= r.count) n = static_cast<i16>(v);
+        }
+        if (n == 0) n = shell_find_test_by_name(token, r.tests, r.count);
+        if (n >= 1 && n <= r.count && r.tests[n - 1].skip == 0 && run_one(r, n - 1)) return true;
+    }
+    return false;
+}
+
+// Suite passes over tests [first, last] of the table, skip flags not looked at.
+void run_menu_choice(const RunContext& r, i16 first, i16 last) {
+    SHELL_CL* cl = r.cl;
+    for (cl->var.suite_passes = 0; cl->var.suite_passes < cl->var.suite_repeat;) {
+        bool stop = false;
+        for (i16 i = first; i <= last && !stop; ++i) stop = run_one(r, i);
+        ++cl->var.suite_passes;
+        if (stop) {
+            cl->stopped = 1;
+            break;
+        }
+    }
+}
+
+// The directory part of a path: up to and including its last '\', else its
+// last ':', else nothing.
+size_t directory_length(const char* path) {
+    const char* cut = std::strrchr(path, '\\');
+    if (cut == nullptr) cut = std::strrchr(path, ':');
+    return cut == nullptr ? 0 : static_cast<size_t>(cut - path) + 1;
+}
+
+void build_chk_base(SHELL_CL* cl, const char* chk_name) {
+    char* base = cl->var.chk_base;
+    const size_t size = sizeof cl->var.chk_base;
+    size_t dir = directory_length(cl->var.program_dir);
+    if (dir >= size) dir = size - 1;
+    std::memcpy(base, cl->var.program_dir, dir);
+    base[dir] = 0;
+    size_t stem = std::strcspn(chk_name, ".");
+    if (stem > size - 1 - dir) stem = size - 1 - dir;
+    std::memcpy(base + dir, chk_name, stem);
+    base[dir + stem] = 0;
+}
+
+FILE* open_status_stream(const char* base, const char* ext) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s.%s", base, ext);
+    return std::fopen(name, "w+");
+}
+
+void print_mtrr_state(SHELL_CL* cl) {
+    if (shell_driver_services.wc_state == nullptr) return;
+    SHELL_MTRR_STATE s{};
+    shell_driver_services.wc_state(&s);
+    FILE* log = cl->var.log;
+    shell_log_printf(log, LOG_BOTH, "mtrr_cpu_vendor %s\n", s.cpu_vendor != nullptr ? s.cpu_vendor : "");
+    shell_log_printf(log, LOG_BOTH, "mtrr_index %08X\n", s.index);
+    shell_log_printf(log, LOG_BOTH, "mtrr_base0 %08X\n", s.base0);
+    shell_log_printf(log, LOG_BOTH, "mtrr_base1 %08X\n", s.base1);
+    shell_log_printf(log, LOG_BOTH, "mtrr_mask0 %08X\n", s.mask0);
+    shell_log_printf(log, LOG_BOTH, "mtrr_mask1 %08X\n", s.mask1);
+    shell_log_printf(log, LOG_BOTH, "mtrr_base0_saved %08X\n", s.base0_saved);
+    shell_log_printf(log, LOG_BOTH, "mtrr_base1_saved %08X\n", s.base1_saved);
+    shell_log_printf(log, LOG_BOTH, "mtrr_mask0_saved %08X\n", s.mask0_saved);
+    shell_log_printf(log, LOG_BOTH, "mtrr_mask1_saved %08X\n", s.mask1_saved);
+    shell_log_printf(log, LOG_BOTH, "wc_base %08X\n", s.wc_base);
+    shell_log_printf(log, LOG_BOTH, "wc_size %08X\n", s.wc_size);
+}
+
+}  // namespace
+
+i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
+                    MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
+                    const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,
+                    SHELL_REPORT_FN report, QRL_UDWORD** refs, const char* chk_name) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    QRL_CFG* cfg = QRL_cfgptr;
+
+    // 1. The pass status files are kept only for dual-CRTC tests with
+    // reference data.
+    if (cl->aux_files) {
+        bool any = false;
+        for (i16 i = 0; i < count && !any; ++i)
+            any = (tests[i].flags & TEST_KIND_MASK) == 0x200 && refs != nullptr && refs[i] != nullptr;
+        if (!any) cl->aux_files = 0;
+    }
+
+    // 2. Write combining.
+    if (cl->wc) {
+        QRL_delay_ms(50);
+        if (svc.wc_set != nullptr) svc.wc_set(cfg->mem_aper_base, cfg->mem_size);
+        QRL_delay_ms(50);
+        if (cl->debug) print_mtrr_state(cl);
+    }
+
+    // 3. Fast Write.
+    i16 bridge_fw = 0;
+    if (cl->fw) {
+        if (cl->fw_force) {
+            bridge_fw = svc.bridge_reports_fw != nullptr ? svc.bridge_reports_fw() : 0;
+            if (svc.force_bridge_fw != nullptr) svc.force_bridge_fw(1);
+        }
+        if (svc.set_fw == nullptr || svc.set_fw(1) == 0) {
+            if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(bridge_fw);
+            shell_log_printf(cl->var.log, LOG_BOTH, "Error: Fast Write not supported!\n");
+            if (!cl->nw) wait_key_1(1);
+            return 1;
+        }
+    }
+
+    // 4. Fast Write alone turned AGP on; the tests run as on a PCI system.
+    if (!cl->agp_option_seen) cl->agp = 0;
+
+    // 5. The ".aux" and ".out" streams.
+    if (cl->aux_files) {
+        build_chk_base(cl, chk_name);
+        cl->var.aux = open_status_stream(cl->var.chk_base, "aux");
+        cl->var.out = open_status_stream(cl->var.chk_base, "out");
+    }
+
+    // 6. The AGP window: off, or in the upper half of video memory.
+    agp_aper_offset_saved = false;
+    if (!cl->agp) {
+        saved_mc_agp_location = QRL_regr32(qrl_reg::MC_AGP_LOCATION);
+        QRL_regw32(qrl_reg::MC_AGP_LOCATION, 0xFFFF);
+    } else if (cl->mf_agp_align && !QRL_cap(is_igp1) && !QRL_cap(is_igp2) &&
+               QRL_regr32(qrl_reg::CONFIG_APER_SIZE) <= 0x2000000) {
+        const u32 half = cfg->mem_size / 2;
+        QRL_set_fb_rgn(0, half);
+        QRL_set_agp_rgn(half, half);
+        saved_agp_aper_offset = cfg->agp_aper_offset;
+        agp_aper_offset_saved = true;
+        cfg->agp_aper_offset = half;
+    }
+
+    // 7, 8, 9. The run.
+    cl->stopped = 0;
+    const RunContext run{cl, tests, modes, font, count, dispatch, filter, refs, chk_name};
+    if (selection == 1) {
+        for (cl->var.suite_passes = 0; cl->var.suite_passes < cl->var.suite_repeat;) {
+            const bool stop = run_selection(run, first_token, token_end);
+            ++cl->var.suite_passes;
+            if (stop) {
+                cl->stopped = 1;
+                break;
+            }
+        }
+    } else {
+        i16 page = 0;
+        for (;;) {
+            i16 next_page = page;
+            const i16 choice = svc.menu != nullptr
+                                   ? svc.menu(text_mode, page, &next_page, count, title, version, tests)
+                                   : 0;
+            page = next_page;
+            if (choice == 0) break;
+            if (choice == -1) {
+                run_menu_choice(run, 0, static_cast<i16>(count - 1));
+                if (report != nullptr)
+                    for (i16 i = 0; i < count; ++i) report(cl, tests, modes, i);
+            } else if (choice > 0 && choice <= count) {
+                run_menu_choice(run, static_cast<i16>(choice - 1), static_cast<i16>(choice - 1));
+                shell_set_text_mode(text_mode);
+                if (report != nullptr) report(cl, tests, modes, static_cast<i16>(choice - 1));
+            }
+            wait_key_1(1);
+        }
+    }
+
+    // 10. Undo the AGP window.
+    if (cl->agp) {
+        if (agp_aper_offset_saved) cfg->agp_aper_offset = saved_agp_aper_offset;
+        agp_aper_offset_saved = false;
+        saved_agp_aper_offset = 0;
+    } else {
+        QRL_regw32(qrl_reg::MC_AGP_LOCATION, saved_mc_agp_location);
+    }
+
+    // 11. Close and merge the pass status files.
+    if (cl->aux_files) {
+        if (cl->var.aux != nullptr) std::fclose(cl->var.aux);
+        if (cl->var.out != nullptr) std::fclose(cl->var.out);
+        cl->var.aux = nullptr;
+        cl->var.out = nullptr;
+        if (svc.merge_aux != nullptr) svc.merge_aux(cl, tests, count);
+        if (svc.merge_out != nullptr) svc.merge_out(cl, tests, count);
+    }
+
+    // 12. Fast Write off again.
+    if (cl->skipagpdisable == 0 && cl->fw) {
+        if (svc.set_fw != nullptr) svc.set_fw(0);
+        if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(bridge_fw);
+        if (!cl->agp_option_seen) cl->agp = 1;
+    }
+
+    // 13. Write combining off.
+    if (cl->wc) {
+        QRL_delay_ms(50);
+        if (svc.wc_restore != nullptr) svc.wc_restore();
+        QRL_delay_ms(50);
+    }
+    return cl->stopped;
+}
+
+i16 shell_run_test(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
+                   i16 count, QRL_UDWORD** refs, const char* chk_name, SHELL_FILTER_FN filter) {
+    TEST_ENTRY& test = tests[index];
+    if (cl->fclks) shell_save_pll_state();
+    shell_mark_test_start(test.error_id, cl);
+
+    const u16 kind = test.flags & TEST_KIND_MASK;
+    SHELL_DISPATCH_FN runner = nullptr;
+    if (QRL_cfgptr->dualcrtc == nullptr)
+        runner = shell_runners.single;
+    else if (kind == 0)
+        runner = shell_runners.mode_list;
+    else if (kind == 0x100)
+        runner = shell_runners.routed;
+    else if (kind == 0x200)
+        runner = shell_runners.dualcrtc;
+    // Kind 0x300 selects no runner: the test is not run and the run goes on.
+
+    MODE_PAIRS* pairs = kind == 0x200 && test.keys != nullptr ? reinterpret_cast<MODE_PAIRS*>(test.keys) : nullptr;
+    auto pair_count = [&]() {
+        int n = 0;
+        while (pairs->crtc1_keys[n] != -1 && pairs->crtc2_keys[n] != -1) ++n;
+        return n;
+    };
+    if (pairs != nullptr)
+        for (int p = 0, n = pair_count(); p < n; ++p) pairs->routing[p] &= ~0xF000;
+
+    const i16 result =
+        runner != nullptr ? runner(cl, tests, modes, font, index, count, refs, chk_name, filter) : 1;
+
+    if (pairs != nullptr && cl->aux_files && cl->var.out != nullptr) {
+        FILE* out = cl->var.out;
+        std::fprintf(out, "Test %03i: ", index);
+        for (int p = 0, n = pair_count(); p < n; ++p) {
+            if (p > 0 && p % 20 == 0) std::fprintf(out, "\n          ");
+            std::fprintf(out, "%02x ", (pairs->routing[p] >> 12) & 0xF);
+        }
+        std::fprintf(out, "\n\n");
+    }
+
+    if (cl->fclks) shell_restore_pll_state();
+    return result;
+}
+
+void shell_mark_test_start(const char* error_id, SHELL_CL* cl) {
+    if (cl->hang_tracking)
+        plat_outp(static_cast<u16>(cl->post_port), shell_hangid_post_code(cl, error_id));
+    if (cl->ps && cl->var.open_mode[0] != 'a' && cl->var.status_name[0] != 0) {
+        FILE* f = std::fopen(cl->var.status_name, cl->var.open_mode);
+        if (f == nullptr) return;
+        std::fprintf(f, "%sH\n", error_id);
+        std::fflush(f);
+        std::fclose(f);
+    }
+}
+
+void shell_save_pll_state() {
+    if (!pll_chip()) return;
+    for (int i = 0; i < 6; ++i) saved_pll[i] = QRL_pllr32(PLL_SAVED[i]);
+    saved_pll[6] = QRL_regr32(qrl_reg::TV_MASTER_CNTL);
+    QRL_pllw32(PLL_CLK_PIN_CNTL, saved_pll[0] & 0xFFF7FFFFu);
+    QRL_pllw32(PLL_PIXCLKS_CNTL, saved_pll[1] & 0xFFFF073Fu);
+    QRL_pllw32(PLL_MCLK_CNTL, saved_pll[2] | 0x003F0000u);
+    QRL_pllw32(PLL_SCLK_CNTL, saved_pll[3] | 0xFFFFFFF8u);
+    QRL_pllw32(PLL_SCLK_MORE_CNTL, (saved_pll[4] & 0xFFFF0FFFu) | 0x00000707u);
+    QRL_pllw32(PLL_VCLK_ECP_CNTL, (saved_pll[5] & 0xFFFFFF3Fu) | 0x000C0000u);
+    QRL_regw32(qrl_reg::TV_MASTER_CNTL, saved_pll[6] & 0xBFFFFFFFu);
+}
+
+void shell_restore_pll_state() {
+    if (!pll_chip()) return;
+    for (int i = 0; i < 6; ++i) QRL_pllw32(PLL_SAVED[i], saved_pll[i]);
+    QRL_regw32(qrl_reg::TV_MASTER_CNTL, saved_pll[6]);
+}
+
+i16 shell_bios_mode_number(i16 xres, i16 yres) {
+    static const struct {
+        i16 x, y, mode;
+    } modes[] = {
+        {640, 400, 0xE1},   {320, 200, 0xE2},   {320, 240, 0xE3},   {512, 384, 0xE4},  {400, 300, 0xE5},
+        {640, 350, 0xE6},   {720, 480, 0xE7},   {848, 480, 0xE8},   {720, 576, 0xE9},  {640, 480, 0x12},
+        {800, 600, 0x6A},   {1024, 768, 0x55},  {1280, 1024, 0x83}, {1600, 1200, 0x84}, {1400, 1050, 0x85},
+    };
+    for (const auto& m : modes)
+        if (m.x == xres && m.y == yres) return m.mode;
+    return 0;
+}
