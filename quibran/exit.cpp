@@ -4,14 +4,25 @@
 #include "platform.h"
 #include "qrl/openapp.h"
 #include "quibran.h"
+#include "shell/modes.h"
 
 namespace {
 // Release steps of services that come with later parts.
 void exit_release_pm4(SHELL_CL*) {}
 void exit_restore_agp(SHELL_CL*) {}
-void exit_free_installed_modes(SHELL_CL*) {}
+void exit_free_installed_modes(SHELL_CL* c) {
+    if (c->var.installed_modes == nullptr) return;
+    shell_free_installed_mode_list(static_cast<INSTALLED_MODE*>(c->var.installed_modes));
+    c->var.installed_modes = nullptr;
+}
 void exit_close_library() { QRL_close(); }
 }  // namespace
+
+i16 quibran_exit_code(const SHELL_CL* c) {
+    if (c->failure) return 1;
+    if (c->stopped) return 2;
+    return 0;
+}
 
 void quibran_wait_key_1(i16 flag) {
     if (flag != 1) return;

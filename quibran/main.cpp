@@ -8,6 +8,8 @@
 #include "quibran.h"
 #include "results.h"
 #include "runner.h"
+#include "shell/driver.h"
+#include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
 
@@ -67,13 +69,38 @@ void step_detect_and_open() {
 void step_load_reference_data() {}
 
 // The installed-mode list, the usable mode-table rows, the picks and `ml`.
-void step_installed_modes_and_mode_list() {}
+void step_installed_modes_and_mode_list() {
+    if (!cl.noinstmodes) {
+        i16 count = 0;
+        INSTALLED_MODE* list = shell_get_installed_modes(&count);
+        cl.var.installed_modes = list;
+        if (list == nullptr) {
+            shell_log_printf(cl.var.log, LOG_BOTH, "Error: Can't retrieve available installed modes list.\n");
+            quibran_exit(&cl, 1);
+        }
+        if (count == 0) {
+            shell_log_printf(cl.var.log, LOG_BOTH, "Error: No installed modes available.\n");
+            quibran_exit(&cl, 1);
+        }
+    }
+    modelist_check_picks(&cl, mode_table, &local_cfg);
+    if (cl.crtc_pick || cl.mode_pick) modelist_print_picks(&cl, mode_table);
+    if (cl.ml) {
+        modelist_print(&cl, mode_table, &local_cfg);
+        quibran_exit(&cl, 0);
+    }
+}
 
 // AGP set-up when AGP is on.
 void step_agp_config() {}
 
 // `nl`: the test list, then exit 0.
-void step_test_list() {}
+void step_test_list() {
+    if (cl.nl) {
+        shell_print_test_list(&cl, quibran_tests, QUIBRAN_TEST_COUNT);
+        quibran_exit(&cl, 0);
+    }
+}
 
 // The command processor when PM4 is on.
 void step_pm4_config() {}
@@ -82,20 +109,17 @@ void step_pm4_config() {}
 void step_timeout_handler() {}
 
 // The run: the test driver over the selected tests.
-void step_run_tests() {}
+void step_run_tests() {
+    shell_run_tests(selection_flag, first_selection, token_count, &cl, quibran_tests, mode_table, font_8x14(),
+                    saved_text_mode, QUIBRAN_TEST_COUNT, title, QUIBRAN_VERSION, shell_run_test, filter_test,
+                    shell_report_results, quibran_reference_arrays, QUIBRAN_CHK_NAME);
+}
 
 // The summary after the run.
 void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, QUIBRAN_TEST_COUNT, 0); }
 
 // QUIBRAN.RDF written back with `updaterdf`.
 void step_update_reference_data() {}
-
-// 1 on a failure, 2 when the run was stopped early without one, else 0.
-i16 run_exit_code(const SHELL_CL* c) {
-    if (c->failure) return 1;
-    if (c->stopped) return 2;
-    return 0;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +162,5 @@ int main(int argc, char** argv) {
     step_print_summary();
     step_update_reference_data();
 
-    quibran_exit(&cl, run_exit_code(&cl));
+    quibran_exit(&cl, quibran_exit_code(&cl));
 }

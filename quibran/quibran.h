@@ -50,6 +50,9 @@ void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i16 row
 // library, closes the shell, asks for the '1' key after code 1 unless `nw`,
 // and ends the program.
 [[noreturn]] void quibran_exit(SHELL_CL* c, i16 code);
+// The exit code of a run: 1 when a mode failed, else 2 when the run was
+// stopped early, else 0.
+i16 quibran_exit_code(const SHELL_CL* c);
 // The '1'-key wait of quibran_exit (flag 1: wait until the operator
 // presses '1'; 0: return at once).
 void quibran_wait_key_1(i16 flag);

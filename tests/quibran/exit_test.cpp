@@ -84,3 +84,15 @@ TEST_F(QuibranExit, ClosesTheShellBeforeTheWait) {
     EXPECT_EQ(s.str(), "0TB00X\n");
     std::remove(status.c_str());
 }
+
+TEST(QuibranExitCode, FailureThenStopped) {
+    struct Case {
+        i16 failure, stopped, code;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        SHELL_CL rec{};
+        rec.failure = c.failure;
+        rec.stopped = c.stopped;
+        EXPECT_EQ(quibran_exit_code(&rec), c.code) << c.failure << c.stopped;
+    }
+}
