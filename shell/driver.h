@@ -25,8 +25,9 @@ struct MODE_PAIRS {
 typedef i16 (*SHELL_DISPATCH_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                                  i16 index, i16 count, QRL_UDWORD** refs, const char* chk_name,
                                  SHELL_FILTER_FN filter);
-// The report after a test chosen in the menu (shell_report_results).
-typedef void (*SHELL_REPORT_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
+// The report after a test chosen in the menu (shell_report_results); its
+// result is not used.
+typedef i16 (*SHELL_REPORT_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
 
 i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
                     MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,

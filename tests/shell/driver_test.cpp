@@ -100,7 +100,10 @@ void counted_key_wait(i16 flag) {
     ++key_waits;
 }
 std::vector<int> reports;
-void recording_report(SHELL_CL*, TEST_ENTRY*, MODE_ENTRY*, i16 index) { reports.push_back(index + 1); }
+i16 recording_report(SHELL_CL*, TEST_ENTRY*, MODE_ENTRY*, i16 index) {
+    reports.push_back(index + 1);
+    return 1;
+}
 
 // Fast Write on the bridge and the adapter.
 i16 fw_on = 0, bridge_forced = -1, fw_possible = 1;
