@@ -1,0 +1,59 @@
+// The command-line parser: defaults, the logging pass, response files, the
+// argument list, the option loop, test selections, the settings echo and the
+// per-test result records.
+#pragma once
+#include "qrl_types.h"
+#include "shell.h"
+
+// The argument list: every argument and response-file line, one after the
+// other with its terminator, in one buffer, and a table of pointers into it.
+// An entry is added only while it stays below both limits, so at most
+// SHELL_ARG_BYTES - 1 bytes and SHELL_ARG_ENTRIES - 1 entries are used.  The
+// list lives for the whole run; the test driver reads the selections from it
+// and the program's option callback reads its option from it.
+constexpr int SHELL_ARG_BYTES = 8192;
+constexpr int SHELL_ARG_ENTRIES = 1024;
+extern char* shell_arg_list[SHELL_ARG_ENTRIES];
+extern i16 shell_arg_count;
+
+// Response files per command line.
+constexpr int SHELL_MAX_RESPONSE_FILES = 10;
+
+// Flags of shell_parse_command_line.
+constexpr i16 PARSE_KEEP = 0x0001;      // skip the defaults and the AGP probe
+constexpr i16 PARSE_NO_TESTS = 0x0002;  // no test table: no work buffer, no selection check
+constexpr i16 PARSE_ECHO_LOG = 0x0004;  // echo the settings at level 1 (log only)
+
+// Results of shell_parse_command_line.
+constexpr i16 PARSE_ERROR = 0;  // reported, shell closed: the program ends with 1
+constexpr i16 PARSE_OK = 1;     // settings taken: the program goes on
+constexpr i16 PARSE_HELP = 2;   // help shown, shell closed: the program ends with 0
+
+i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16* first_selection,
+                             i16* selection_flag, i16* token_count, TEST_ENTRY* tests, i16 test_count,
+                             const char* const* help, const char* program, const char* version,
+                             const char* log_name, const char* status_name, u16 text_mode,
+                             SHELL_OPTION_FN option_fn);
+
+// A parse error: prints the message at level 2, stores the three-character
+// code in error_id, closes the shell and waits for the operator's '1' key
+// unless `nw`.  The parser then returns PARSE_ERROR.
+void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The work buffer of the per-test result records and its release.  Installed
+// by the buffer-memory service; until then a DPMI memory block is used.
+extern int (*shell_workbuf_alloc_fn)(u32 bytes, u32* linear, u32* handle);
+
+// The AGP probe of the defaults step: 1 when both the adapter and the host
+// bridge answer as AGP devices, with the host bridge's PCI device id.
+// Installed by the AGP configuration; null means no AGP pair.
+extern int (*shell_agp_probe_fn)(u16* host_device_id);
+
+// The expanded-memory check of `chkemm`: 1 when a manager is loaded.
+// Installed by the buffer-memory service; null means none is loaded.
+extern int (*shell_emm_present_fn)();
+
+// The operator's '1' key after a parse error (unless `nw`).  Installed by the
+// prompts; null reads the keyboard until '1' comes.
+extern void (*shell_parse_wait_key_1_fn)(i16 flag);

@@ -1,0 +1,211 @@
+// The option chain: values, errors, compare order, the settings echo and the
+// force setters that reach the library.
+#include "parse_fixture.h"
+
+namespace {
+
+using Options = ParseTest;
+
+TEST_F(Options, ValueTable) {
+    struct Case {
+        std::vector<std::string> args;
+        i32 repeat;    // suite repeat count
+        i32 subtests;  // sub-test repeat count
+        i32 pm4mode;
+        u8 rate;
+        i16 fw, fw_force, instance;
+    } cases[] = {
+        {{"-r"}, 0x3FFFFFFF, 1, 1, 0, 0, 0, 0},
+        {{"-r3"}, 3, 1, 1, 0, 0, 0, 0},
+        {{"-R0"}, 1, 1, 1, 0, 0, 0, 0},
+        {{"-rdfnameX", "-roomtemp"}, 1, 1, 1, 0, 0, 0, 0},
+        {{"-rs"}, 1, 0x3FFFFFFF, 1, 0, 0, 0, 0},
+        {{"-rs7"}, 1, 7, 1, 0, 0, 0, 0},
+        {{"-pm4mode5"}, 1, 1, 15, 0, 0, 0, 0},
+        {{"-pm4mode10"}, 1, 1, 31, 0, 0, 0, 0},
+        {{"-fw4x!"}, 1, 1, 1, 4, 1, 1, 0},
+        {{"-fw!"}, 1, 1, 1, 0, 1, 1, 0},
+        {{"-agp2x", "-fw4x!"}, 1, 1, 1, 2, 1, 0, 0},  // a rate chosen before: '!' only right after fw
+        {{"-i3"}, 1, 1, 1, 0, 0, 0, 3},
+        {{"-I12"}, 1, 1, 1, 0, 0, 0, 12},
+        {{"-i300"}, 1, 1, 1, 0, 0, 0, 300 & 0xFF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(parse(c.args), PARSE_OK) << c.args[0] << ": " << out_;
+        EXPECT_EQ(cl.var.suite_repeat, c.repeat) << c.args[0];
+        EXPECT_EQ(cl.var.subtest_repeat, c.subtests) << c.args[0];
+        EXPECT_EQ(cl.var.pm4mode, c.pm4mode) << c.args[0];
+        EXPECT_EQ(cl.var.agp_rate, c.rate) << c.args[0];
+        EXPECT_EQ(cl.fw, c.fw) << c.args[0];
+        EXPECT_EQ(cl.fw_force, c.fw_force) << c.args[0];
+        EXPECT_EQ(cl.var.instance, c.instance) << c.args[0];
+    }
+    EXPECT_EQ(parse({"-r3"}), PARSE_OK);
+    EXPECT_TRUE(has_line("Test suite repeat value set to 3 ...")) << out_;
+    EXPECT_EQ(parse({"-rdfnameABCDEFGHIJKLMNOP", "-roomtemp"}), PARSE_OK);
+    EXPECT_EQ(cl.r_given, 0);
+    EXPECT_EQ(cl.roomtemp, 1);
+    EXPECT_STREQ(cl.var.rdf_name, "ABCDEFGHIJKL");  // at most 12 characters
+}
+
+TEST_F(Options, MoreValues) {
+    ASSERT_EQ(parse({"-agpsize256", "-thresdelta10", "-pipeconf=teslinb", "-agp4x!", "-agpmax2x", "-fid00AB1234",
+                     "-fbndn1,8", "-ovlmarker:FF00", "-genref#", "-idf!", "-fhb1,2,3"}),
+              PARSE_OK)
+        << out_;
+    EXPECT_EQ(cl.var.agp_window_code, 0x00);
+    EXPECT_EQ(cl.agpsize, 1);
+    EXPECT_EQ(cl.var.thres_delta, 0x10u);
+    EXPECT_EQ(cl.thres_given, 0);  // thresdelta is not tried as thres
+    EXPECT_EQ(cl.visualerr, 0);
+    EXPECT_EQ(cl.var.pipe_conf, 2u);
+    EXPECT_EQ(cl.var.pipe_class, 1u);
+    EXPECT_EQ(cl.agp_rate_force, 1);
+    EXPECT_EQ(cl.var.agp_rate, 2);  // lowered to the maximum after the options
+    EXPECT_EQ(cl.agp_option_seen, 1);
+    EXPECT_EQ(cl.var.ovl_marker_color, 0xFF00u);
+    EXPECT_EQ(cl.genref_mode, 2);
+    EXPECT_EQ(cl.idf_skip, 1);
+    EXPECT_EQ(cl.var.hb_chipset, 3);
+    // The forced values reached the library in the echo step.
+    EXPECT_EQ(qrl_cfg.force_chipid, 1);
+    EXPECT_EQ(qrl_cfg.forced_chipid, 0x00AB1234u);
+    EXPECT_EQ(qrl_cfg.force_bndn, 1);
+    EXPECT_EQ(qrl_cfg.forced_dn, 8);
+    EXPECT_TRUE(has_line("Using forced chip ID 00AB1234h for detection ...")) << out_;
+    EXPECT_TRUE(has_line("Using forced BN=01h, DN=08h for detection ...")) << out_;
+
+    ASSERT_EQ(parse({"-agpsize4", "-thres10", "-idf?"}), PARSE_OK);
+    EXPECT_EQ(cl.var.agp_window_code, 0x3F);
+    EXPECT_EQ(cl.var.pix_thres, 10);
+    EXPECT_EQ(cl.visualerr, 1);
+    EXPECT_EQ(cl.idf, 1);
+    EXPECT_EQ(cl.idf_skip, 0);
+}
+
+TEST_F(Options, ErrorTable) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;  // the last one is the error
+        const char* code;
+    } cases[] = {
+        {{"-pm4memsize30000"}, {"Error: Value 00030000h is out of range (128K to 32M, power of 2)."}, "00K"},
+        {{"-pm4memsize10000"}, {"Error: Value 00010000h is out of range (128K to 32M, power of 2)."}, "00K"},
+        {{"-pm4memsize4000000"}, {"Error: Value 04000000h is out of range (128K to 32M, power of 2)."}, "00K"},
+        {{"-pm4memsizeqq"}, {"Error: Value 00000000h is out of range (128K to 32M, power of 2)."}, "00K"},
+        {{"-pm4mode11"}, {"Error: PM4 mode is invalid."}, "00L"},
+        {{"-pm4mode0"}, {"Error: PM4 mode is invalid."}, "00L"},
+        {{"-agpsize12"}, {"Error: Requested AGP window size (12) is not valid."}, "00D"},
+        {{"-pm4onpci", "-pm4infb"}, {"Error: Cannot specify pm4infb with pm4onpci enabled."}, "00M"},
+        {{"-pm4infb", "-pm4onpci"}, {"Error: Cannot specify pm4onpci with pm4infb enabled."}, "00M"},
+        {{"-fbndn12"}, {"Error: Force DN is missing."}, "00F"},
+        {{"-fbndn"}, {"Error: Force BN & DN are missing."}, "00G"},
+        {{"-fhb"}, {"Error: FHB flag has no options."}, "00H"},
+        {{"-vtxbufsize10000"}, {"Error: Value 00010000h is out of range (128K to 32M, power of 2)."}, "00N"},
+        {{"-vtxbufloc4"}, {"Error: Vertex buffer location is invalid."}, "00P"},
+        {{"-pipeconf=foo"}, {"Invalid pipe config: foo", "Error: Invalid option '-pipeconf=foo'."}, "00S"},
+        {{"-bogus"}, {"Error: Invalid option '-bogus'."}, "00S"},
+        {{"-i"}, {"Error: Invalid option '-i'."}, "00S"},
+        {{"-genrefx"}, {"Error: Invalid option '-genrefx'."}, "00S"},
+        {{"-agpmax"}, {"Error: Invalid option '-agpmax'."}, "00S"},
+        {{"-LCDEXPANDED", "-lcdnonexpanded"}, {"Error: Invalid option '-lcdnonexpanded'."}, "00S"},
+        {{"-usecrtc2only", "-USECRTC1ONLY"}, {"Error: Invalid option '-USECRTC1ONLY'."}, "00S"},
+        {{"-mode640,480,16"},
+         {"Pick mode =  640 x  480 - 16 (depth = 0) bpp ...", "Error: Pick mode is not recognized."},
+         "00J"},
+        {{"-scrtc800,600,32argb,85"},
+         {"Pick CRTC2 crtc =  800 x  600 - 32 (depth = 10) bpp @  85 Hz ...",
+          "Error: Pick CRTC2 crtc is not recognized."},
+         "00Q"},
+    };
+    for (const Case& c : cases) {
+        std::remove("ERRORID.TMP");
+        std::vector<std::string> args{"-nw", "-ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("-fid1234");  // behind the error: never reaches the library
+        qrl_cfg.force_chipid = 0;
+        EXPECT_EQ(parse(args), PARSE_ERROR) << c.args[0];
+        std::string expected = "Default production status file generation enabled ...\n";
+        for (const auto& l : c.lines) expected += l + "\n";
+        EXPECT_EQ(out_, expected) << c.args[0];
+        EXPECT_EQ(read("ERRORID.TMP"), std::string("0TB") + c.code + "\n") << c.args[0];
+        EXPECT_EQ(qrl_cfg.force_chipid, 0) << c.args[0];
+        EXPECT_TRUE(post_codes().empty()) << c.args[0];
+    }
+}
+
+TEST_F(Options, PcdrPrefixSwitchesTheReportOnAndIsThenInvalid) {
+    EXPECT_EQ(parse({"-nw", "-pcdrx"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "");  // every screen message went to the status-report file
+    EXPECT_EQ(read("QUIBRAN.pcd"), "[QUIBRANStatus]\n1=Error: Invalid option '-pcdrx'.\n");
+}
+
+TEST_F(Options, EchoFollowsTheChainOrderAfterTheNd4gLine) {
+    ASSERT_EQ(parse({"-nw", "-r2", "-nordfload", "-eofe", "-debug", "-bproms", "-rs4", "-ar1", "-am0", "-agp"}),
+              PARSE_OK);
+    EXPECT_EQ(out_,
+              "Using ND4G ...\n"
+              "AGP support enabled ...\n"
+              "Using register 1 aperture ...\n"
+              "Using memory 0 aperture ...\n"
+              "Debug flag enabled ...\n"
+              "Exit on first error flag enabled ...\n"
+              "Reference data file (RDF) loading disabled ...\n"
+              "No wait on error enabled (not effected by '-s') ...\n"
+              "Bpro mode set flag enabled ...\n"
+              "Sub-test repeat value set to 4 ...\n"
+              "Test suite repeat value set to 2 ...\n");
+    EXPECT_EQ(qrl_cfg.agp_flag, 1);
+}
+
+TEST_F(Options, SkipNd4gAndTheMissingXmsDriverBothSkip) {
+    ASSERT_EQ(parse({"-skipnd4g"}), PARSE_OK);
+    EXPECT_EQ(out_, "Skipping ND4G ...\n");
+    SimTest::TearDown();
+    boot("xms = no\n");
+    ASSERT_EQ(parse({}), PARSE_OK);
+    EXPECT_EQ(out_, "Skipping ND4G ...\n");
+}
+
+TEST_F(Options, Pm4SizeAgainstTheAgpWindow) {
+    // With AGP the ring defaults to a quarter of the window.
+    ASSERT_EQ(parse({"-nw", "-pm4", "-agpsize16"}), PARSE_OK) << out_;
+    EXPECT_EQ(cl.var.pm4memsize, 0x400000u);
+    EXPECT_TRUE(has_line("PM4 mode flag enabled ...")) << out_;
+    // A ring larger than the window is an error unless it is on PCI.
+    EXPECT_EQ(parse({"-nw", "-ps", "-pm4memsize2000000", "-agp"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line("Error: PM4 size (02000000h) can't be larger than AGP size (00400000h).")) << out_;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB00V\n");
+    ASSERT_EQ(parse({"-nw", "-pm4memsize2000000", "-agp", "-pm4onpci"}), PARSE_OK) << out_;
+    EXPECT_TRUE(has_line("PM4 on PCI force flag enabled ...")) << out_;
+    // Equal sizes: a warning, and the '1' key unless nw.
+    ASSERT_EQ(parse({"-nw", "-pm4memsize400000", "-agp"}), PARSE_OK) << out_;
+    EXPECT_TRUE(has_line("Warning: PM4 mem size = AGP mem size (no room for textures).")) << out_;
+}
+
+// A mode table of one row: 640 x 480, 16 bpp, variant 4444, 60 Hz.
+std::vector<std::string> picks;
+i16 fake_pick(SHELL_PICK_KIND kind, i16 x, i16 y, i16 bpp, i16 variant, i16 refresh) {
+    picks.push_back(std::to_string(kind) + ":" + std::to_string(x) + "," + std::to_string(y) + "," +
+                    std::to_string(bpp) + "," + std::to_string(variant) + "," + std::to_string(refresh));
+    return x == 640 && y == 480 && bpp == 16 && variant == 4444 ? 1 : 0;
+}
+
+TEST_F(Options, PicksParseFormatsAndKeepEarlierValues) {
+    shell_mode_pick_fn = fake_pick;
+    picks.clear();
+    ASSERT_EQ(parse({"-nw", "-mode640,480,16a", "-pcrtc640,480,16A,60", "-pmode", "-smode640"}), PARSE_OK) << out_;
+    // "-pmode" alone is taken and does nothing; "-smode640" keeps the rest of the earlier pick.
+    EXPECT_EQ(picks, (std::vector<std::string>{"0:640,480,16,4444,0", "4:640,480,16,4444,60",
+                                               "3:640,480,16,4444,60"}));
+    EXPECT_EQ(cl.mode_pick, 1);
+    EXPECT_EQ(cl.pcrtc, 1);
+    EXPECT_EQ(cl.smode, 1);
+    EXPECT_EQ(cl.pmode, 0);
+
+    picks.clear();
+    EXPECT_EQ(parse({"-nw", "-crtc640,480,32abgr,75"}), PARSE_ERROR);
+    EXPECT_EQ(picks, (std::vector<std::string>{"1:640,480,32,11,75"}));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The command-line parser: response files, the argument list and its limits,
+// the logging pass, the option loop with the program's callback, selections,
+// the work buffer and the end-of-parse POST code.
+#include "parse_fixture.h"
+
+namespace {
+
+using Parser = ParseTest;
+
+TEST_F(Parser, ResponseFileEntersTrimmedLinesWholeAndSkipsComments) {
+    write("a.rsp", "-log\r\n; a comment\n\n   \t\r\n4 \t\r\n5 to 7\n");
+    EXPECT_EQ(parse({"-nw", "-@a.rsp", "6"}), PARSE_ERROR);
+    // The line "5 to 7" is one entry, blanks included, and no range.
+    EXPECT_EQ(entries(), (std::vector<std::string>{"-nw", "-log", "4", "5 to 7", "6"}));
+    EXPECT_TRUE(has_line("Test selection '5 to 7' is invalid.")) << out_;
+
+    write("b.rsp", "-log\n; a comment\n\n4\n");
+    EXPECT_EQ(parse({"-nw", "-@b.rsp"}), PARSE_OK) << out_;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"-nw", "-log", "4"}));
+    EXPECT_EQ(flag_, 1);
+    EXPECT_EQ(first_, 2);
+    EXPECT_EQ(count_, 3);
+    EXPECT_TRUE(exists("QUIBRAN.LOG"));  // "-log" in the file switched the log on
+}
+
+TEST_F(Parser, ResponseFileErrorsInStepOrder) {
+    write("other.rsp", "-nw\n");
+    write("nested.rsp", "-@other.rsp\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+        const char* code;
+    } cases[] = {
+        {{"-nw", "-ps", "-@nofile.rsp"}, "Error: Can't open command line file 'nofile.rsp'.", "0TB00B"},
+        {{"-nw", "-ps", "/@"}, "Error: Can't open command line file ''.", "0TB00B"},
+        {{"-nw", "-ps", "-@nested.rsp"}, "Error: Invalid option '-@other.rsp'.", "0TB00S"},
+        // Eleven files, none of which exists: the count is checked before any open.
+        {{"-nw", "-ps", "-@n1", "-@n2", "-@n3", "-@n4", "-@n5", "-@n6", "-@n7", "-@n8", "-@n9", "-@n10", "-@n11"},
+         "Error: Too many command line files (max = 10).",
+         "0TB00A"},
+    };
+    for (const Case& c : cases) {
+        std::remove("ERRORID.TMP");
+        EXPECT_EQ(parse(c.args), PARSE_ERROR) << c.message;
+        EXPECT_TRUE(has_line(c.message)) << out_;
+        EXPECT_EQ(read("ERRORID.TMP"), std::string(c.code) + "\n") << c.message;
+    }
+    // Ten response files are allowed.
+    std::vector<std::string> ten{"-nw"};
+    for (int i = 0; i < 10; ++i) ten.push_back("-@other.rsp");
+    EXPECT_EQ(parse(ten), PARSE_OK) << out_;
+    EXPECT_EQ(shell_arg_count, 11);
+}
+
+TEST_F(Parser, ArgumentListLimitsAreErrorsNotOverruns) {
+    const char* const overflow = "Error: Argument list exceeds command buffer.";
+    // 1023 entries fit, the 1024th does not.
+    std::vector<std::string> args(1023, "1");
+    args[0] = "-nw";
+    EXPECT_EQ(parse(args), PARSE_OK);
+    EXPECT_EQ(count_, 1023);
+    args.push_back("1");
+    EXPECT_EQ(parse(args), PARSE_ERROR);
+    EXPECT_TRUE(has_line(overflow)) << out_;
+
+    // "-nw" and 102 entries of 79 characters use 8164 bytes; 8191 may be
+    // used, so a last entry of 26 characters fits and one of 27 does not.
+    const std::string full = "-logtitle:" + std::string(69, 'x');
+    ASSERT_EQ(full.size(), 79u);
+    std::vector<std::string> bytes(102, full + "cut");  // arguments are cut to 79 characters
+    bytes.insert(bytes.begin(), "-nw");
+    bytes.push_back("-logtitle:" + std::string(16, 'y'));
+    EXPECT_EQ(parse(bytes), PARSE_OK) << out_;
+    EXPECT_EQ(shell_arg_list[1], full);
+    bytes.back() += "y";
+    EXPECT_EQ(parse(bytes), PARSE_ERROR);
+    EXPECT_TRUE(has_line(overflow)) << out_;
+
+    // The same limit holds for response-file lines.
+    std::string lines;
+    for (int i = 0; i < 1100; ++i) lines += "2\n";
+    write("big.rsp", lines);
+    EXPECT_EQ(parse({"-nw", "-@big.rsp"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line(overflow)) << out_;
+}
+
+TEST_F(Parser, SuccessEndsWithOneByteWriteOfFFToThePostPort) {
+    EXPECT_EQ(parse({"-nw", "4"}), PARSE_OK);
+    EXPECT_EQ(post_codes(), (std::vector<std::pair<int, u32>>{{1, 0xFF}}));  // (width in bytes, value)
+    sim::current().post_codes.clear();
+    EXPECT_EQ(parse({"-nw", "22"}), PARSE_ERROR);
+    EXPECT_TRUE(post_codes().empty());
+    EXPECT_EQ(parse({}), PARSE_OK);  // no arguments: defaults only
+    EXPECT_EQ(count_, 0);
+    EXPECT_EQ(post_codes().size(), 1u);
+}
+
+TEST_F(Parser, LoggingPassOpensTheLogWithBannerAndTitles) {
+    EXPECT_EQ(parse({"-log", "-logtitle:Board 7", "-tsttitle:memory"}), PARSE_OK) << out_;
+    shell_close(&cl);
+    EXPECT_EQ(read("QUIBRAN.LOG"),
+              "Board 7\n"
+              "Testing memory functionality, please wait ...\n"
+              "QUIBRAN version 1.06\n"
+              "Log file generation enabled to .\\QUIBRAN.LOG ...\n"
+              "Using ND4G ...\n");
+    EXPECT_TRUE(has_line("Log file generation enabled to .\\QUIBRAN.LOG ...")) << out_;
+    EXPECT_FALSE(has_line("QUIBRAN version 1.06"));  // the banner goes to the log only
+
+    EXPECT_EQ(parse({"-lpmy.log", "-logext"}), PARSE_OK) << out_;
+    shell_close(&cl);
+    EXPECT_EQ(read("my.log").substr(0, 21), "QUIBRAN version 1.06\n");
+    EXPECT_TRUE(has_line("Extended logging enabled ...")) << out_;
+}
+
+TEST_F(Parser, LoggingPassCaseAndResponseFileDifferences) {
+    // In capitals the title is accepted and has no effect; logappend on the
+    // command line only changes the open mode.
+    EXPECT_EQ(parse({"-LOGTITLE:x", "-LOGAPPEND"}), PARSE_OK) << out_;
+    EXPECT_FALSE(exists("QUIBRAN.LOG"));
+    EXPECT_STREQ(cl.var.open_mode, "a+");
+    // From a response file logappend also switches the log on, and appends.
+    write("QUIBRAN.LOG", "earlier\n");
+    write("a.rsp", "-logappend\n");
+    EXPECT_EQ(parse({"-@a.rsp"}), PARSE_OK);
+    shell_close(&cl);
+    EXPECT_EQ(read("QUIBRAN.LOG").substr(0, 29), "earlier\nQUIBRAN version 1.06\n");
+    // logpath with nothing behind it is an invalid option.
+    EXPECT_EQ(parse({"-nw", "-logpath"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line("Error: Invalid option '-logpath'.")) << out_;
+}
+
+TEST_F(Parser, ProductionStatusFileNamedByLogpathReplacesTheLog) {
+    EXPECT_EQ(parse({"-nw", "-ps", "-logpathst.tmp", "-bogus"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line("User definied production status file generation enabled ...")) << out_;
+    EXPECT_EQ(read("st.tmp"), "0TB00S\n");
+    EXPECT_FALSE(exists("ERRORID.TMP"));
+
+    EXPECT_EQ(parse({"-nw", "-ps"}), PARSE_OK);
+    EXPECT_TRUE(has_line("Default production status file generation enabled ...")) << out_;
+    shell_close(&cl);
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+}
+
+TEST_F(Parser, LogThatCannotBeCreatedStopsWithoutAPassStatus) {
+    EXPECT_EQ(parse({"-nw", "-lpno/such/dir/x.log"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "Unable to create file no/such/dir/x.log.\n");
+    std::filesystem::create_directory("QUIBRAN.LOG");  // cannot be opened as a file
+    write("ERRORID.TMP", "old\n");
+    EXPECT_EQ(parse({"-nw", "-ps", "-log"}), PARSE_ERROR);
+    EXPECT_EQ(read("ERRORID.TMP"), "old\n");
+    EXPECT_TRUE(post_codes().empty());
+}
+
+// The program's callback: takes "-swap<n>" and records every call.
+std::vector<std::string> callback_calls;
+void callback(SHELL_CL*, i16 index, i16 count, i16* handled) {
+    callback_calls.push_back(std::string(shell_arg_list[index]) + "/" + std::to_string(index) + "/" +
+                             std::to_string(count));
+    if (std::strncmp(shell_arg_list[index] + 1, "swap", 4) == 0) *handled = 1;
+}
+
+TEST_F(Parser, CallbackGetsOnlyWhatTheShellLeftAndRoutingIsStillTried) {
+    callback_calls.clear();
+    EXPECT_EQ(parse({"-nw", "-swap2", "/CRT1", "-tv2crt2", "4"}, callback), PARSE_OK) << out_;
+    EXPECT_EQ(callback_calls, (std::vector<std::string>{"-swap2/1/5", "/CRT1/2/5", "-tv2crt2/3/5"}));
+    EXPECT_EQ(cl.routing_given[0], 1);
+    EXPECT_EQ(cl.var.routing[0], 1);
+    EXPECT_EQ(cl.routing_given[1], 1);
+    EXPECT_EQ(cl.var.routing[1], 4);
+
+    callback_calls.clear();
+    EXPECT_EQ(parse({"-nw", "-ps", "-bogus", "-swap1"}, callback), PARSE_ERROR);
+    EXPECT_EQ(callback_calls, (std::vector<std::string>{"-bogus/2/4"}));  // the first error ends the parse
+    EXPECT_TRUE(has_line("Error: Invalid option '-bogus'.")) << out_;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB00S\n");
+}
+
+TEST_F(Parser, SelectionsRunAllAndExclusions) {
+    EXPECT_EQ(parse({"-nw", "*all", "^3", "^5to6", "vgamadr", "*", "-e"}), PARSE_OK) << out_;
+    EXPECT_EQ(flag_, 1);
+    EXPECT_EQ(first_, 1);
+    EXPECT_EQ(cl.run_all, 1);
+    std::vector<int> skipped;
+    for (int i = 0; i < TESTS; ++i)
+        if (tests_[i].skip) skipped.push_back(i + 1);
+    EXPECT_EQ(skipped, (std::vector<int>{3, 5, 6}));
+
+    EXPECT_EQ(parse({"-nw", "*all"}), PARSE_OK);
+    EXPECT_EQ(cl.run_all, 0);
+
+    struct Case {
+        const char* token;
+        const char* message;
+    } cases[] = {
+        {"22", "Test selection 22 is invalid."},
+        {"xyz", "Test selection 'xyz' is invalid."},
+        {"^xyz", "Test selection ' xyz' is invalid."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse({"-nw", "-ps", "4", c.token}), PARSE_ERROR) << c.token;
+        EXPECT_TRUE(has_line(c.message)) << out_;
+        EXPECT_EQ(read("ERRORID.TMP"), "0TB00T\n");
+    }
+}
+
+TEST_F(Parser, WorkBufferHoldsZeroedResultRecordsPerTest) {
+    EXPECT_EQ(parse({"-nw"}), PARSE_OK);
+    ASSERT_NE(cl.var.workbuf_addr, 0u);
+    EXPECT_EQ(cl.var.workbuf_size, TESTS * SHELL_NSLOTS * sizeof(MODE_RESULT));
+    const u8* base = plat_lin(cl.var.workbuf_addr);
+    for (int t = 0; t < TESTS; ++t) {
+        EXPECT_EQ(reinterpret_cast<const u8*>(tests_[t].results), base + t * SHELL_NSLOTS * sizeof(MODE_RESULT));
+    }
+    tests_[20].results[SHELL_NSLOTS - 1].status = MR_PASSED;
+    // A second parse releases the old buffer and hands out a zeroed one.
+    EXPECT_EQ(parse({"-nw"}), PARSE_OK);
+    EXPECT_EQ(tests_[20].results[SHELL_NSLOTS - 1].status, 0);
+    shell_close(&cl);
+    EXPECT_EQ(cl.var.workbuf_addr, 0u);
+}
+
+TEST_F(Parser, HelpClosesTheShellAndReturnsTwo) {
+    EXPECT_EQ(parse({"-nw", "/?", "-bogus"}), PARSE_HELP);  // the entries behind it are not looked at
+    EXPECT_EQ(out_, "Syntax:\n");
+    EXPECT_FALSE(exists("ERRORID.TMP"));
+    EXPECT_TRUE(post_codes().empty());
+}
+
+TEST_F(Parser, ErrorWithoutNwWaitsForTheOneKey) {
+    machine_ = "keys = x 2 1\n";
+    SimTest::TearDown();
+    boot(machine_);
+    EXPECT_EQ(parse({"-bogus"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "Error: Invalid option '-bogus'.\nPress '1' key to continue ...\n");
+    EXPECT_FALSE(plat_kbhit());  // all three keys were read
+}
+
+}  // namespace
