@@ -183,7 +183,7 @@ i16 QRL_map_ext_regs() {
     if (ext_state == 2) return 0;
     const QRL_CFG& c = *QRL_cfgptr;
     u32 base = 0;
-    pci_read_dword(c.bn, c.dn, 0x20, &base);
+    if (pci_read_dword(c.bn, c.dn, 0x20, &base) != PCI_SUCCESSFUL) base = 0;
     if (base != 0) {
         if (map_ext_window(base)) return 1;
     } else {

@@ -9,6 +9,7 @@
 #include "results.h"
 #include "runner.h"
 #include "shell/driver.h"
+#include "shell/parser.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
@@ -30,15 +31,9 @@ char title[80];
 
 // Command line: 0 error (end with 1), 1 go on, 2 help shown (end with 0).
 i16 step_parse_command_line(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    // Until the parser is in place: the shell's defaults and the program's
-    // error-ID prefix.
-    shell_set_defaults(&cl);
-    cl.error_id[0] = 0;
-    shell_error_prefix(quibran_tests[0].error_id, cl.error_id, sizeof cl.error_id);
-    cl.nordfload = cl.no_reference_data ? 1 : 0;
-    return 1;
+    return shell_parse_command_line(&cl, 0, argc, argv, &first_selection, &selection_flag, &token_count,
+                                    quibran_tests, QUIBRAN_TEST_COUNT, quibran_help, QUIBRAN_NAME, QUIBRAN_VERSION,
+                                    QUIBRAN_LOG_NAME, QUIBRAN_STATUS_NAME, saved_text_mode, parse_program_option);
 }
 
 // The video-BIOS stubs under `norom`.
