@@ -1,0 +1,270 @@
+// The mode-list runners: per-mode statuses, the stop rules, suite repeats,
+// the no-run form of idf and the lines written after a test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/dualcrtc.h"
+#include "errors.h"
+#include "fonts.h"
+#include "hooks.h"
+#include "idfile.h"
+#include "qrl/cfg.h"
+#include "runner.h"
+#include "shell/modes.h"
+#include "sim_fixture.h"
+
+namespace {
+
+// What the fake test does in the mode it is called for.
+struct Script {
+    int calls = 0;
+    std::vector<i16> slots;
+    bool fail = false;      // report an error
+    bool abort = false;     // ask to abort
+    const FONT_DESC* font = nullptr;
+    i16 refresh = 0;
+};
+Script script;
+
+i16 fake_test(TEST* t) {
+    ++script.calls;
+    script.slots.push_back(t->slot);
+    script.font = t->font;
+    script.refresh = t->mode_refresh;
+    i16 saved, flag, status, abort;
+    shell_test_begin(&saved, &flag, &status, &abort, t);
+    if (script.fail) {
+        char msg[32];
+        std::snprintf(msg, sizeof msg, "call %d failed", script.calls);
+        shell_report_test_error(&flag, &status, saved, t, 0, 0, msg);
+    }
+    if (script.abort) abort = 1;
+    shell_test_end(saved, abort, &status, t);
+    return status;
+}
+
+std::string slurp(const char* name) {
+    std::ifstream in(name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Runner : public SimTest {
+  protected:
+    std::unique_ptr<SHELL_CL> shell = std::make_unique<SHELL_CL>();
+    MODE_RESULT results[SHELL_NSLOTS] = {};
+    std::vector<i32> keys;
+    TEST_ENTRY entry{};
+    std::vector<i32> made_available;
+
+    void SetUp() override {
+        script = Script{};
+        shell->var.subtest_repeat = 1;
+        entry.description = "VGA memory test                ";
+        entry.test = fake_test;
+        entry.error_id = "0VG010";
+        entry.name = "VgaMaDr";
+        entry.flags = TEST_FLAG_NO_MODE_SET;
+        entry.results = results;
+        qrl_cfg.dualcrtc = nullptr;
+        // The files a runner writes land in a directory of this test's own.
+        char tmpl[] = "/tmp/runner_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        for (i32 row : made_available) mode_table[row].available = 0;
+        std::remove(SHELL_IDFILE);
+        std::remove("trk.txt");
+        if (chdir(old_dir_) == 0) rmdir(dir_.c_str());
+        SimTest::TearDown();
+    }
+    std::string dir_;
+    char old_dir_[4096] = {};
+    void use_keys(std::initializer_list<i32> k, bool available = true) {
+        keys.assign(k);
+        keys.push_back(MODE_KEY_END);
+        entry.keys = keys.data();
+        for (i32 key : k) {
+            i32 row = modelist_find_key(key);
+            ASSERT_EQ(mode_table[row].key, key);
+            if (available && !mode_table[row].available) {
+                mode_table[row].available = 1;
+                made_available.push_back(row);
+            }
+        }
+    }
+    i16 run(bool dual = false) {
+        const FONT_DESC* font = font_8x14();
+        if (dual) return shell_run_mode_list_test(shell.get(), &entry, mode_table, font, 0, 1, nullptr, "chk", nullptr);
+        return shell_run_mode_list_test_single(shell.get(), &entry, mode_table, font, 0, 1, nullptr, "chk", nullptr);
+    }
+};
+
+TEST_F(Runner, ATestThatSetsNoModeRunsOncePerKeyWithItsContext) {
+    boot();
+    use_keys({60051, 70000});
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "mode-list runner" : "single-output runner");
+        qrl_cfg.dualcrtc = dual ? &dualcrtc_block : nullptr;
+        qrl_cfg.mem_size = 32u << 20;
+        script = Script{};
+        EXPECT_EQ(run(dual), RUN_GO_ON);
+        EXPECT_EQ(script.calls, 2);
+        EXPECT_EQ(script.slots, (std::vector<i16>{51, 0}));
+        EXPECT_EQ(script.font, font_6x6()) << "320 x 200 is labelled with the 6x6 font";
+        EXPECT_EQ(script.refresh, 70);
+        for (int slot : {51, 0}) {
+            EXPECT_EQ(results[slot].status, MR_PASSED);
+            EXPECT_EQ(results[slot].flags & 0xF, 1);
+        }
+        EXPECT_EQ(shell->var.first_slot, 51);
+        EXPECT_EQ(shell->failure, 0);
+    }
+    qrl_cfg.mem_size = 0;
+}
+
+// 640 x 480 at 8 bpp needs 640 x 480 bytes: more than a 256 KB adapter has.
+// The mode-list runner skips it; the single-output runner leaves that to the
+// program's filter.
+TEST_F(Runner, AModeLargerThanVideoMemoryIsSkippedOnlyByTheModeListRunner) {
+    boot();
+    use_keys({60051});
+    qrl_cfg.mem_size = 256u << 10;
+    for (bool dual : {true, false}) {
+        qrl_cfg.dualcrtc = dual ? &dualcrtc_block : nullptr;
+        results[51] = MODE_RESULT{};
+        script = Script{};
+        EXPECT_EQ(run(dual), RUN_GO_ON);
+        EXPECT_EQ(results[51].status, dual ? MR_SKIPPED : MR_PASSED);
+        EXPECT_EQ(script.calls, dual ? 0 : 1);
+    }
+    qrl_cfg.mem_size = 0;
+}
+
+TEST_F(Runner, UnavailableRowsAreNotInstalledOrNotAvailable) {
+    boot();
+    use_keys({51, 60073}, false);
+    mode_table[modelist_find_key(51)].available = 0;
+    mode_table[modelist_find_key(60073)].available = 0;
+    EXPECT_EQ(run(), RUN_GO_ON);
+    EXPECT_EQ(script.calls, 0);
+    EXPECT_EQ(results[51].status, MR_NOT_INSTALLED) << "a BIOS-mode key";
+    EXPECT_EQ(results[73].status, MR_NOT_AVAILABLE) << "a key with a refresh rate";
+    EXPECT_EQ(shell->failure, 0);
+}
+
+// Suite repeat 2: the slot fails in pass 1, passes in pass 2; the failure
+// and its first error lines stay.
+TEST_F(Runner, AFailureInTheFirstSuitePassSurvivesAPassingSecond) {
+    boot();
+    use_keys({60051});
+    script.fail = true;
+    EXPECT_EQ(run(), RUN_GO_ON);
+    EXPECT_EQ(results[51].status, MR_FAILURE);
+    EXPECT_EQ(shell->failure, 1);
+    script.fail = false;
+    EXPECT_EQ(run(), RUN_GO_ON);
+    EXPECT_EQ(results[51].status, MR_FAILURE);
+    EXPECT_STREQ(results[51].error_line, "    Error ID 0VG010");
+    EXPECT_STREQ(results[51].detail_line, "    call 1 failed");
+}
+
+TEST_F(Runner, AnAbortRequestKeepsThePassAndStopsTheRestOfTheList) {
+    boot();
+    use_keys({60051, 70000, 60073});
+    script.abort = true;
+    EXPECT_EQ(run(), RUN_STOP);
+    EXPECT_EQ(script.calls, 1);
+    EXPECT_EQ(results[51].status, MR_PASSED);
+    EXPECT_EQ(results[0].status, MR_STOPPED);
+    EXPECT_EQ(results[73].status, MR_STOPPED);
+    EXPECT_EQ(results[73].flags & 0xF, 1) << "the remaining keys are still visited";
+}
+
+TEST_F(Runner, EscBetweenModesAndExitOnFirstErrorStopTheRun) {
+    struct Case {
+        const char* machine;
+        bool eofe, fail;
+        int calls;
+    } cases[] = {
+        {"keys = ESC\n", false, false, 1},
+        {"keys = x\n", false, false, 3},  // other keys are dropped
+        {"", true, true, 1},
+        {"", false, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        boot(c.machine);
+        use_keys({60051, 70000, 60073});
+        for (MODE_RESULT& r : results) r = MODE_RESULT{};
+        script = Script{};
+        script.fail = c.fail;
+        shell->failure = 0;
+        shell->eofe = c.eofe;
+        EXPECT_EQ(run(), c.calls == 1 ? RUN_STOP : RUN_GO_ON);
+        EXPECT_EQ(script.calls, c.calls);
+        if (c.calls == 1) EXPECT_EQ(results[73].status, MR_STOPPED);
+    }
+}
+
+TEST_F(Runner, IdfWritesTheTimeAndItsNoRunFormSkipsEveryMode) {
+    boot();
+    use_keys({60051, 70000});
+    shell->idf = 1;
+    EXPECT_EQ(run(), RUN_GO_ON);
+    shell->idf_skip = 1;
+    EXPECT_EQ(run(), RUN_GO_ON);
+    EXPECT_EQ(script.calls, 2) << "the no-run form calls no test";
+    EXPECT_EQ(results[51].status, MR_SKIPPED);
+    EXPECT_EQ(results[0].status, MR_SKIPPED);
+    const std::string log = slurp(SHELL_IDFILE);
+    EXPECT_EQ(log.substr(log.find('\n') + 1), "0VG010 VGA memory test                 N/A\n");
+    const std::string first = log.substr(0, log.find('\n'));
+    ASSERT_EQ(first.size(), std::string("0VG010 VGA memory test                    0.00").size()) << first;
+    EXPECT_EQ(first.substr(0, 39), "0VG010 VGA memory test                 ");
+}
+
+TEST_F(Runner, ElapsedTicksAreTakenModulo65536) {
+    EXPECT_EQ(shell_elapsed_ticks(100, 282), 182);
+    EXPECT_EQ(shell_elapsed_ticks(0xFFF0, 0x0010), 0x20);
+    EXPECT_EQ(shell_elapsed_ticks(5, 5), 0);
+}
+
+TEST_F(Runner, TheTrackLineNamesTheTestAndTheTimeOfDay) {
+    boot("start_time = 09:08:07\n");
+    use_keys({60051});
+    shell->track = 1;
+    shell->track_named = 1;
+    std::snprintf(shell->var.track_name, sizeof shell->var.track_name, "trk.txt");
+    EXPECT_EQ(run(), RUN_GO_ON);
+    shell->genchksum = 1;  // no track line while generating checksums
+    EXPECT_EQ(run(), RUN_GO_ON);
+    EXPECT_EQ(slurp("trk.txt"), "0VG010: Test#001 - 09:08:07\n");
+}
+
+TEST_F(Runner, AFailedModeSetIsAModeSetErrorOrUnderNomserrNotAvailable) {
+    boot();
+    use_keys({60073});
+    entry.flags = 0;
+    for (bool nomserr : {false, true}) {
+        shell->failure = 0;
+        shell->nomserr = nomserr;
+        EXPECT_EQ(run(), RUN_GO_ON);
+        EXPECT_EQ(script.calls, 0);
+        EXPECT_EQ(results[73].status, nomserr ? MR_NOT_AVAILABLE : MR_MODE_SET_ERROR);
+        EXPECT_EQ(shell->failure, nomserr ? 0 : 1);
+    }
+}
+
+}  // namespace
