@@ -21,3 +21,32 @@ TEST_F(QuibranFrame, BannerOnAMonochromeMachine) {
     EXPECT_EQ(r.lines()[0], "QUIBRAN version 1.06");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
+
+// A start-up failure goes through the exit routine: status file, then the
+// '1' key unless -nw.
+TEST_F(QuibranFrame, FailureExitWritesTheStatusAndWaitsForOne) {
+    const std::string machine = "fault = no_adapter\n";
+    RunResult r = run("quibran", {"-ps", "-nordfload"}, machine + "keys = x 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB00X\n");
+    EXPECT_EQ(r.lines().back(), "Press '1' key to continue ...");
+
+    // Without the '1' the wait goes on until the keys run out.
+    r = run("quibran", {"-ps", "-nordfload"}, machine + "keys = x\n");
+    EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+
+    r = run("quibran", {"-nw", "-ps", "-nordfload"}, machine);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_FALSE(r.has_line("Press '1' key to continue ..."));
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB00X\n");
+}
+
+// A run that ends without failure and without a shell error writes PASS,
+// and exit code 0 never waits for a key.
+TEST_F(QuibranFrame, CleanExitWritesPass) {
+    write("ERRORID.TMP", "0TB021 old\r\n");
+    RunResult r = run("quibran", {"-ps", "-nordfload", "-nl"}, "keys = x\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+    EXPECT_FALSE(r.has_line("Press '1' key to continue ..."));
+}
