@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     (void)plat_data_selector();
     shell_install_hooks();
     shell_install_runners();
+    shell_install_mode_table();
 
     shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
     saved_text_mode = shell_get_text_mode();

@@ -7,6 +7,7 @@
 #include "qrl/dpmi.h"
 #include "qrl/rom.h"
 #include "shell/modes.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 
 // The DPMI block of the installed-mode list, kept until it is freed.
@@ -37,6 +38,27 @@ i32 modelist_find_picked(const MODE_ENTRY* table, i32 index) {
         if (table[i].pick_crtc) return i;
     return index;
 }
+
+// The mode and CRTC picks of the command line: `mode` (and `pmode`, `smode`)
+// marks every row of the mode, `crtc` (and `pcrtc`, `scrtc`) the first row of
+// the mode at that refresh.  1 when a row matched.
+static i16 mode_pick(SHELL_PICK_KIND kind, i16 xres, i16 yres, i16 bpp, i16 variant, i16 refresh) {
+    const bool crtc = kind == PICK_CRTC || kind == PICK_PCRTC || kind == PICK_SCRTC;
+    i16 found = 0;
+    for (MODE_ENTRY* m = mode_table; m->key != MODE_KEY_END; ++m) {
+        if (m->xres != xres || m->yres != yres || m->bpp != bpp || m->variant != variant) continue;
+        if (!crtc) {
+            m->pick_mode = 1;
+            found = 1;
+        } else if (m->refresh == refresh) {
+            m->pick_crtc = 1;
+            return 1;
+        }
+    }
+    return found;
+}
+
+void shell_install_mode_table() { shell_mode_pick_fn = mode_pick; }
 
 static const u16 DEPTH_BPP[7] = {0, 4, 8, 15, 16, 24, 32};
 

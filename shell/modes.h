@@ -48,6 +48,10 @@ static_assert(sizeof(INSTALLED_MODE) * 6 == 252, "six depth records take 252 byt
 // before main runs).
 extern MODE_ENTRY (&mode_table)[MODE_TABLE_ROWS + 1];
 
+// Gives the command-line parser the mode table for the mode and CRTC picks
+// (shell_mode_pick_fn); every program calls it before the parse.
+void shell_install_mode_table();
+
 // Installed-mode list (one DPMI block; the handle is kept here).
 INSTALLED_MODE* shell_get_installed_modes(i16* count);
 INSTALLED_MODE* shell_build_installed_mode_list(i16* count);

@@ -10,7 +10,9 @@
 
 #include "qrl/cfg.h"
 #include "qrl/rom.h"
+#include "quibran.h"
 #include "shell/modes.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "sim_fixture.h"
 
@@ -163,6 +165,53 @@ TEST(ModeKeys, SlotRefreshAndLookup) {
     EXPECT_EQ(modelist_find_key(99999), 0);
     EXPECT_EQ(modelist_find_key(-5), 0);
     EXPECT_EQ(modelist_find_key(61050), 0);
+}
+
+// Every key of quibran's test table names a row of the table.
+TEST(ModeKeys, EveryKeyOfTheProgramsTableIsARow) {
+    std::vector<i32*> lists;
+    for (int i = 0; i < QUIBRAN_TEST_COUNT; ++i) lists.push_back(quibran_tests[i].keys);
+    lists.push_back(quibran_text_long_keys);
+    int keys = 0;
+    for (i32* k : lists) {
+        ASSERT_NE(k, nullptr);
+        for (; *k != -1; ++k, ++keys) EXPECT_EQ(mode_table[modelist_find_key(*k)].key, *k) << *k;
+    }
+    EXPECT_GE(keys, 25);
+}
+
+// The parser's mode and CRTC picks mark rows of the table.
+TEST(ModeKeys, PicksMarkRows) {
+    shell_install_mode_table();
+    ASSERT_NE(shell_mode_pick_fn, nullptr);
+    auto clear = [] {
+        for (MODE_ENTRY* m = mode_table; m->key != MODE_KEY_END; ++m) m->pick_mode = m->pick_crtc = 0;
+    };
+    auto picked = [](bool crtc) {
+        std::vector<i32> keys;
+        for (MODE_ENTRY* m = mode_table; m->key != MODE_KEY_END; ++m)
+            if (crtc ? m->pick_crtc : m->pick_mode) keys.push_back(m->key);
+        return keys;
+    };
+    clear();
+    // mode: every row of 640x480 at 16 bpp 4444, BIOS row and refresh rows.
+    EXPECT_EQ(shell_mode_pick_fn(PICK_MODE, 640, 480, 16, 4444, 0), 1);
+    std::vector<i32> want = {57};
+    for (int rate : {60, 72, 75, 85, 90, 100, 120, 125, 130, 150, 160, 200}) want.push_back(rate * 1000 + 57);
+    EXPECT_EQ(picked(false), want);
+    EXPECT_TRUE(picked(true).empty());
+    // crtc: the one row at that refresh (0: the BIOS row); pcrtc and scrtc alike.
+    EXPECT_EQ(shell_mode_pick_fn(PICK_CRTC, 1024, 768, 32, 11, 85), 1);
+    EXPECT_EQ(shell_mode_pick_fn(PICK_SCRTC, 1024, 768, 32, 11, 0), 1);
+    EXPECT_EQ(picked(true), std::vector<i32>({79, 85079}));
+    // No such row: 0, nothing marked.
+    clear();
+    EXPECT_EQ(shell_mode_pick_fn(PICK_CRTC, 1024, 768, 32, 11, 61), 0);
+    EXPECT_EQ(shell_mode_pick_fn(PICK_PMODE, 1024, 768, 12, 0, 0), 0);
+    EXPECT_EQ(shell_mode_pick_fn(PICK_MODE, 1024, 768, 16, 10, 0), 0);
+    EXPECT_TRUE(picked(true).empty());
+    EXPECT_TRUE(picked(false).empty());
+    shell_mode_pick_fn = nullptr;
 }
 
 TEST(ModeKeys, FindPickedWithinTheRunOfOneMode) {
