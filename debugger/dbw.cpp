@@ -2,9 +2,11 @@
 // come later; until then every entry returns at once).
 #include "dbw.h"
 
+#include "cfg.h"
+#include "draw.h"
+
 namespace {
 i16 disabled = 0;
-i16 followed_crtc = 0;
 }  // namespace
 
 void dbw_disable(i16 flag) { disabled = flag; }
@@ -18,4 +20,7 @@ void dbw_enter(u32 color1, u32 color2, QRL_CFG* cfg, void* arg) {
     dbw_main(color1 | 0x80000000u, color2 | 0x80000000u, cfg, arg);
 }
 
-void dbw_select_crtc(i16 n) { followed_crtc = static_cast<i16>(n % 3); }
+void dbw_select_crtc(i16 n) {
+    // Only adapters with the dual-CRTC display block have a second CRTC to follow.
+    if (QRL_cfgptr->dualcrtc) dbw_state.crtc = static_cast<i16>(n % 3);
+}
