@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "qrl/cfg.h"
-#if __has_include("qrl/openmode.h")
 #include "qrl/openmode.h"
-#define DUALCRTC_HAVE_OPENMODE 1
-#endif
 
 namespace {
 bool block_open = false;
@@ -69,11 +66,8 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
     if (uses_crtc(r, 2) || !uses_crtc(r, 1)) return 0;
     DUALCRTC_MODE& m = request->crtc1;
     m.flags |= 1;
-    i16 result = 0;
-#ifdef DUALCRTC_HAVE_OPENMODE
-    result = QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.virtual_width, m.offset, m.flags, m.bios_mode,
-                          m.timing, m.arg1, m.arg2);
-#endif
+    const i16 result = QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.virtual_width, m.offset, m.flags,
+                                    m.bios_mode, m.timing, static_cast<u32>(static_cast<i32>(m.arg1)), m.arg2);
     if (result == 1) {
         std::memcpy(&crtc_snapshot[0], QRL_cfgptr, sizeof(QRL_CFG));
         std::memcpy(&crtc_snapshot[1], QRL_cfgptr, sizeof(QRL_CFG));

@@ -1,0 +1,173 @@
+// The CRTC1-only dual-CRTC services and the runners setting real modes on
+// the simulated board through them and through the plain mode set.
+#include <memory>
+#include <vector>
+
+#include "display/dualcrtc.h"
+#include "display/dualcrtc_runner.h"
+#include "fonts.h"
+#include "hooks.h"
+#include "qrl/display_fixture.h"
+#include "runner.h"
+#include "shell/modes.h"
+
+namespace {
+
+DUALCRTC_MODESET request_for(i16 xres, const DUALCRTC_ROUTING& routing) {
+    DUALCRTC_MODESET r{};
+    r.crtc1.xres = r.crtc2.xres = xres;
+    r.crtc1.yres = r.crtc2.yres = 480;
+    r.crtc1.bpp = r.crtc2.bpp = 8;
+    r.crtc1.virtual_width = r.crtc2.virtual_width = xres;
+    r.crtc1.bios_mode = r.crtc2.bios_mode = 0x12;
+    r.crtc1.arg1 = r.crtc2.arg1 = -1;
+    r.routing = routing;
+    return r;
+}
+
+class DualCrtcStandIn : public DisplayTest {
+  protected:
+    void SetUp() override { open(); }
+    void TearDown() override {
+        dualcrtc_close();
+        DisplayTest::TearDown();
+    }
+};
+
+TEST_F(DualCrtcStandIn, WithoutTheBlockNothingHappens) {
+    qrl_cfg.dualcrtc = nullptr;
+    DUALCRTC_ROUTING routing{};
+    routing.tv = 2;
+    dualcrtc_read_routing(&routing);
+    EXPECT_EQ(routing.crt, 1);
+    EXPECT_EQ(routing.tv, 0);
+    EXPECT_EQ(routing.lcd_expansion[0], 0u);
+    DUALCRTC_MODESET r = request_for(640, routing);
+    EXPECT_EQ(dualcrtc_open(), 0);
+    EXPECT_EQ(dualcrtc_openmode(&r), DUALCRTC_NO_BLOCK);
+    EXPECT_EQ(dualcrtc_select_crtc1(), 0);
+    EXPECT_EQ(dualcrtc_close(), 0);
+}
+
+TEST_F(DualCrtcStandIn, RequestsAreCheckedBeforeCrtc1IsSet) {
+    qrl_cfg.dualcrtc = &dualcrtc_block;
+    DUALCRTC_ROUTING crt1{};
+    crt1.crt = 1;
+    DUALCRTC_MODESET r = request_for(640, crt1);
+    EXPECT_EQ(dualcrtc_close(), 0) << "not open";
+    EXPECT_EQ(dualcrtc_openmode(&r), DUALCRTC_NOT_OPEN);
+    ASSERT_EQ(dualcrtc_open(), 1);
+
+    struct Case {
+        const char* what;
+        DUALCRTC_ROUTING routing;
+        i16 xres, result;
+    } cases[] = {
+        {"panel and TV on CRTC2", {1, 2, 0, 0, 0, 2, {0, 0}}, 640, DUALCRTC_CONFLICT},
+        {"TV and external TV on CRTC1", {0, 1, 1, 0, 0, 0, {0, 0}}, 640, DUALCRTC_CONFLICT},
+        {"TV wider than 1024", {0, 3, 0, 0, 0, 0, {0, 0}}, 1280, DUALCRTC_TV_TOO_WIDE},
+        {"an output on CRTC2", {2, 0, 0, 0, 0, 0, {0, 0}}, 640, 0},
+        {"no output at all", {0, 0, 0, 0, 0, 0, {0, 0}}, 640, 0},
+    };
+    for (const Case& c : cases) {
+        DUALCRTC_MODESET q = request_for(c.xres, c.routing);
+        EXPECT_EQ(dualcrtc_openmode(&q), c.result) << c.what;
+    }
+    EXPECT_EQ(qrl_cfg.mode_open, 0) << "no mode was set";
+
+    EXPECT_EQ(dualcrtc_openmode(&r), 1);
+    EXPECT_EQ(r.crtc1.flags & 1, 1u) << "the mode set marks the request";
+    EXPECT_EQ(qrl_cfg.xres, 640);
+    // Both selections give the configuration of CRTC1.
+    qrl_cfg.xres = 1;
+    EXPECT_EQ(dualcrtc_select_crtc2(), 1);
+    EXPECT_EQ(qrl_cfg.xres, 640);
+    EXPECT_EQ(dualcrtc_select_crtc1(), 1);
+    EXPECT_EQ(dualcrtc_current_crtc(), 1);
+    EXPECT_EQ(dualcrtc_close(), 1);
+    EXPECT_EQ(dualcrtc_close(), 0) << "closed already";
+    QRL_closemode();
+}
+
+// ---------------------------------------------------------------------------
+struct Seen {
+    int calls = 0;
+    i16 xres = 0, depth = 0, crtc1_outputs = -1, crtc2_outputs = -1;
+    i16 mode_open = 0;
+};
+Seen seen;
+
+i16 mode_test(TEST* t) {
+    ++seen.calls;
+    seen.xres = t->cfg->xres;
+    seen.depth = t->cfg->depth;
+    seen.mode_open = QRL_cfgptr->mode_open;
+    seen.crtc1_outputs = t->display->crtc1_outputs;
+    seen.crtc2_outputs = t->display->crtc2_outputs;
+    i16 saved, flag, status, abort;
+    shell_test_begin(&saved, &flag, &status, &abort, t);
+    shell_test_end(saved, abort, &status, t);
+    return status;
+}
+
+class RunnerModeSet : public DisplayTest {
+  protected:
+    std::unique_ptr<SHELL_CL> shell = std::make_unique<SHELL_CL>();
+    MODE_RESULT results[SHELL_NSLOTS] = {};
+    i32 keys[2] = {60051, MODE_KEY_END};
+    TEST_ENTRY entry{};
+    i32 row = 0;
+    i16 was_available = 0;
+
+    void SetUp() override {
+        open();
+        seen = Seen{};
+        shell->var.subtest_repeat = 1;
+        entry.description = "Mode test                      ";
+        entry.test = mode_test;
+        entry.error_id = "0ZZ001";
+        entry.keys = keys;
+        entry.results = results;
+        row = modelist_find_key(60051);
+        was_available = mode_table[row].available;
+        mode_table[row].available = 1;
+    }
+    void TearDown() override {
+        mode_table[row].available = was_available;
+        DisplayTest::TearDown();
+    }
+    i16 run(bool dual) {
+        qrl_cfg.dualcrtc = dual ? &dualcrtc_block : nullptr;
+        auto runner = dual ? shell_run_mode_list_test : shell_run_mode_list_test_single;
+        return runner(shell.get(), &entry, mode_table, font_8x14(), 0, 1, nullptr, "chk", nullptr);
+    }
+};
+
+TEST_F(RunnerModeSet, BothRunnersSetTheModeForTheTestAndCloseItAfter) {
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "mode-list runner" : "single-output runner");
+        seen = Seen{};
+        results[51] = MODE_RESULT{};
+        EXPECT_EQ(run(dual), RUN_GO_ON);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.xres, 640);
+        EXPECT_EQ(seen.depth, 8);
+        EXPECT_EQ(seen.mode_open, 1);
+        EXPECT_EQ(results[51].status, MR_PASSED);
+        EXPECT_EQ(qrl_cfg.mode_open, 0) << "the mode is closed after the test";
+        EXPECT_EQ(seen.crtc1_outputs, dual ? 1 : 0);
+        EXPECT_EQ(seen.crtc2_outputs, 0);
+        EXPECT_EQ(shell->failure, 0);
+    }
+}
+
+TEST_F(RunnerModeSet, ARoutingThatNeedsCrtc2IsAModeSetError) {
+    shell->USECRTC2ONLY = 1;
+    EXPECT_EQ(run(true), RUN_GO_ON);
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_EQ(results[51].status, MR_MODE_SET_ERROR);
+    EXPECT_EQ(shell->failure, 1);
+    EXPECT_EQ(dualcrtc_close(), 0) << "the runner closed the block";
+}
+
+}  // namespace
