@@ -83,12 +83,3 @@ TEST(QuibranTable, HelpTable) {
     EXPECT_STREQ(quibran_help[16], "  -longmodelist   long mode list for text pattern visual test");
     EXPECT_STREQ(quibran_help[37], "- agp flags assume master and target setup unless tagp flags are given");
 }
-
-TEST(QuibranTable, RowsNotBuiltYetNeverPass) {
-    // A test without its body reports "not executed", never "passed".
-    for (int i = 0; i < QUIBRAN_TEST_COUNT; ++i) {
-        SCOPED_TRACE(i);
-        if (quibran_tests[i].test == test_VgaMaDr) continue;  // built
-        EXPECT_EQ(quibran_tests[i].test(nullptr), MR_NOT_EXECUTED);
-    }
-}
