@@ -50,3 +50,24 @@ TEST_F(QuibranFrame, CleanExitWritesPass) {
     EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
     EXPECT_FALSE(r.has_line("Press '1' key to continue ..."));
 }
+
+// quibran's own options through the parser: taken ones let the run go on,
+// the rest are invalid options (code 00S).
+TEST_F(QuibranFrame, ProgramOptionsOnTheCommandLine) {
+    struct Case {
+        const char* option;
+        int exit_code;
+        const char* status;
+    } cases[] = {
+        {"-offtmode3", 0, "PASS\n"}, {"-rbd7", 0, "PASS\n"},       {"-SWAP2", 0, "PASS\n"},
+        {"-mem8000", 0, "PASS\n"},   {"-longmodelist", 0, "PASS\n"}, {"-offtmode4", 1, "0TB00S\n"},
+        {"-offtmode", 1, "0TB00S\n"}, {"-rbd", 1, "0TB00S\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("quibran", {"-nw", "-ps", "-nordfload", "-nl", c.option});
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.option << "\n" << r.out << r.err;
+        EXPECT_EQ(read("ERRORID.TMP"), c.status) << c.option;
+        EXPECT_EQ(r.has_line(std::string("Error: Invalid option '") + c.option + "'."), c.exit_code == 1)
+            << c.option;
+    }
+}
