@@ -111,7 +111,8 @@ void step_run_tests() {
 }
 
 // The summary after the run.
-void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, QUIBRAN_TEST_COUNT, 0); }
+// No wait here: after a failure the exit routine asks for the '1' key.
+void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, QUIBRAN_TEST_COUNT, 1); }
 
 // QUIBRAN.RDF written back with `updaterdf`.
 void step_update_reference_data() {}

@@ -71,3 +71,16 @@ TEST_F(QuibranFrame, ProgramOptionsOnTheCommandLine) {
             << c.option;
     }
 }
+
+// A failed test: the summary does not wait, the exit routine asks for '1'
+// once, and the production status names the test.
+TEST_F(QuibranFrame, FailedRunAsksForOneOnce) {
+    RunResult r = run("quibran", {"-ps", "-nordfload", "4"},
+                      "keys = 1 1 1 1 1 1 1 1\nfault = stuck_vga 0xB8000 4 0x1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    int prompts = 0;
+    for (const std::string& line : r.lines()) prompts += line == "Press '1' key to continue ...";
+    EXPECT_EQ(prompts, 1) << r.out;
+    EXPECT_EQ(r.lines().back(), "Press '1' key to continue ...");
+    EXPECT_EQ(read("ERRORID.TMP"), "0VG010\n");
+}
