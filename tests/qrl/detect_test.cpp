@@ -260,7 +260,9 @@ TEST_F(Detect, DisplayRoutingAndSenseRoutinesFollowTheChipGroup) {
         start(std::string("board1.device = ") + k.device + "\n");
         ASSERT_EQ(detect(0), 1);
         EXPECT_EQ(qrl_cfg.dualcrtc != nullptr, k.routing);
-        if (k.routing) EXPECT_EQ(dualcrtc_block.state, 1);
+        if (k.routing) {
+            EXPECT_EQ(dualcrtc_block.state, 1);
+        }
         EXPECT_EQ(sense_access.wait_reg_bits == wait_reg_bits, k.mm_sense);
         EXPECT_EQ(sense_access.tv_signature == tv_signature, k.mm_sense);
         EXPECT_EQ(dualcrtc_block.variant, k.variant);

@@ -40,8 +40,8 @@ TEST_F(OpenApp, DefaultBoardOpensBothAperturesAndLaysOutTheRegions) {
     const QRL_CFG& c = qrl_cfg;
     EXPECT_EQ(c.rom_info_valid, 1);
     EXPECT_EQ(c.rom_info_a.cl, 8);  // the board's BIOS: 32 MB / 4
-    EXPECT_EQ(c.rom_info_b.dx, 2700);
-    EXPECT_EQ(c.rom_info_c.dx, 0xC000);
+    EXPECT_EQ(+c.rom_info_b.dx, 2700);
+    EXPECT_EQ(+c.rom_info_c.dx, 0xC000);
     EXPECT_EQ(c.mem_size, 32u << 20);
     EXPECT_EQ(c.reg_0_base, config32(0x18) & ~0xFu);
     EXPECT_EQ(c.reg_aper_size, board().reg_aperture_size());

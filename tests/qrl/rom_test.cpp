@@ -71,8 +71,8 @@ TEST_F(Rom, StubsSucceedWithoutTheBiosAndLeaveRecordsAlone) {
     EXPECT_EQ(rom_services.query_info_b(0, &b), 1);
     EXPECT_EQ(rom_services.query_info_c(0, &c), 1);
     EXPECT_EQ(a.cl, 0x77);
-    EXPECT_EQ(b.dx, 0x7777);
-    EXPECT_EQ(c.di_si, 0x77777777u);
+    EXPECT_EQ(+b.dx, 0x7777);
+    EXPECT_EQ(+c.di_si, 0x77777777u);
     u8 info[32] = {};
     EXPECT_EQ(rom_services.get_mode_info(0, 0, 0x12, 2, info), 1);
     EXPECT_EQ(info[0], 0);
@@ -194,11 +194,11 @@ TEST_F(Rom, InformationRecordsComeFromTheOutputRegisters) {
     };
     ROM_INFO_A a{};
     ASSERT_EQ(rom_query_info(0, &a), 1);
-    EXPECT_EQ(a.ch_low, 7);
-    EXPECT_EQ(a.ch_bit7, 1);
-    EXPECT_EQ(a.ch_bit6, 0);
-    EXPECT_EQ(a.ch_bit5, 1);
-    EXPECT_EQ(a.ch_bit4, 0);
+    EXPECT_EQ(+a.ch_low, 7);
+    EXPECT_EQ(+a.ch_bit7, 1);
+    EXPECT_EQ(+a.ch_bit6, 0);
+    EXPECT_EQ(+a.ch_bit5, 1);
+    EXPECT_EQ(+a.ch_bit4, 0);
     EXPECT_EQ(a.cl, 0x9C);
     EXPECT_EQ(a.dl_low, 3);
     EXPECT_EQ(a.bl_low, 4);
@@ -206,18 +206,18 @@ TEST_F(Rom, InformationRecordsComeFromTheOutputRegisters) {
     ROM_INFO_B b{};
     ASSERT_EQ(rom_query_info_b(0, &b), 1);
     EXPECT_EQ(b.cl_low, 0xC);
-    EXPECT_EQ(b.dx, 0x11F3);
-    EXPECT_EQ(b.di, 0x3344);
+    EXPECT_EQ(+b.dx, 0x11F3);
+    EXPECT_EQ(+b.di, 0x3344);
     EXPECT_EQ(b.si_high, 0x55);
     EXPECT_EQ(b.si_low, 0x66);
     ROM_INFO_C c{};
     ASSERT_EQ(rom_query_info_c(0, &c), 1);
     EXPECT_EQ(c.al, 0x42);
-    EXPECT_EQ(c.bx, 0xD5E4);
+    EXPECT_EQ(+c.bx, 0xD5E4);
     EXPECT_EQ(c.cl, 0x9C);
     EXPECT_EQ(c.ch, 0xA7);
-    EXPECT_EQ(c.dx, 0x11F3);
-    EXPECT_EQ(c.di_si, 0x33445566u);
+    EXPECT_EQ(+c.dx, 0x11F3);
+    EXPECT_EQ(+c.di_si, 0x33445566u);
 }
 
 TEST_F(Rom, RomPointersReturnTheBytesBelowEachPointer) {

@@ -1,0 +1,76 @@
+// Register behaviour and video-BIOS numbering of the simulated board.
+#include "adapter.h"
+#include "sim_fixture.h"
+#include "zel_product.h"
+
+namespace {
+using Board = SimTest;
+using namespace sim::reg;
+
+TEST_F(Board, BiosInstancesFollowTheRomBoards) {
+    struct Case {
+        const char* machine;
+        int instance;
+        int board;  // -1: no board answers
+    } cases[] = {
+        {"", 0, 0},
+        {"", 1, -1},
+        {"board1.rom = 0xC8000\n", 0, -1},
+        {"board1.rom = 0xC8000\n", 1, 0},
+        {"boards = 2\n", 1, 1},
+        {"boards = 2\nboard1.rom = none\n", 0, -1},
+        {"boards = 2\nboard1.rom = none\n", 1, 1},  // board 2's ROM at 0xC8000: not the primary place
+    };
+    for (const Case& k : cases) {
+        sim::Machine& m = boot(k.machine);
+        sim::Adapter* b = sim::board_of_bios_instance(m, k.instance);
+        EXPECT_EQ(b ? b->index() : -1, k.board) << k.machine << k.instance;
+    }
+}
+
+TEST_F(Board, DisplayFunctionSubclass) {
+    sim::Machine& m = boot("board1.functions = 2\n");
+    EXPECT_EQ(m.boards()[0]->function(0).read8(0x0A), 0x00);
+    EXPECT_EQ(m.boards()[0]->function(1).read8(0x0A), 0x80);
+    sim::Machine& n = boot("board1.vga = no\n");
+    EXPECT_EQ(n.boards()[0]->function(0).read8(0x0A), 0x80);
+    EXPECT_THROW(sim::parse_description("board1.vga = maybe\n", "m"), sim::DescError);
+}
+
+TEST_F(Board, IntegratedChipsReportAMemorySizeCode) {
+    sim::Machine& m = boot("board1.device = GC\nboard1.memory = 16M\n");
+    sim::RegisterFile& r = m.boards()[0]->regs();
+    EXPECT_EQ(r.read(CONFIG_MEMSIZE, 4), 3u << 24);       // (3 + 1) x 4 MB
+    EXPECT_EQ(r.read(MC_FB_LOCATION, 4), 0x10FF1000u);    // placed at 256 MB
+    sim::Machine& d = boot("board1.memory = 16M\n");
+    EXPECT_EQ(d.boards()[0]->regs().read(CONFIG_MEMSIZE, 4), 16u << 20);
+    EXPECT_EQ(d.boards()[0]->regs().read(MC_FB_LOCATION, 4), 0x00FF0000u);
+}
+
+TEST_F(Board, MemoryControllerPairAndVipChunksKeepWhatIsWritten) {
+    sim::Machine& m = boot();
+    sim::RegisterFile& r = m.boards()[0]->regs();
+    r.write(MC_IND_INDEX, 1, 0x42);
+    r.write(MC_IND_DATA, 4, 0x12345678);
+    r.write(MC_IND_INDEX, 1, 0x43);
+    r.write(MC_IND_DATA + 2, 2, 0xBEEF);
+    EXPECT_EQ(m.boards()[0]->mc(0x43), 0xBEEF0000u);
+    r.write(MC_IND_INDEX, 1, 0x42);
+    EXPECT_EQ(r.read(MC_IND_DATA + 1, 1), 0x56u);
+    r.write(DMA_VIPH_CHUNK_1_VAL, 4, 0x0F0F0F0F);
+    EXPECT_EQ(r.read(DMA_VIPH_CHUNK_1_VAL, 4), 0x0F0F0F0Fu);
+    EXPECT_EQ(r.read(BIOS_1_SCRATCH, 4), 0xC000u);  // the ROM segment
+}
+
+TEST_F(Board, TvFrameCounterRunsUpToTheFrameTotal) {
+    sim::Machine& m = boot();
+    sim::RegisterFile& r = m.boards()[0]->regs();
+    r.write(TV_FTOTAL, 4, 1);
+    u32 seen = 0;
+    for (int i = 0; i < 200000 && seen != 3; ++i) {
+        m.clock().cost(1000);
+        seen |= 1u << r.read(TV_FCOUNT, 4);
+    }
+    EXPECT_EQ(seen, 3u);  // 0 and 1, nothing else
+}
+}  // namespace
