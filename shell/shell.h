@@ -4,9 +4,10 @@
 //
 // Flag words are signed 16-bit words holding 0 or 1.  A field whose comment
 // says "kept" is not touched by the parser's defaults: it keeps what the
-// program or an earlier parse put there.  Every other field gets the default
-// in its comment from the parser's defaults step (SHELL_CL_DEFAULTS below is
-// the one place those values are written down).
+// program or an earlier parse put there.  The flags and the fields with a
+// default in their comment get it from shell_set_defaults (the parser's
+// defaults step); fields written by the driver, the runners and the AGP and
+// command-processor set-ups are left to them.
 #pragma once
 #include <cstdio>
 
