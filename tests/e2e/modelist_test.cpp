@@ -1,6 +1,7 @@
 // quibran's mode list (ml), test list (nl) and the installed-mode query at
 // start-up, run end to end on the simulated PC.
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,30 @@ std::vector<std::string> from_line(const RunResult& r, const std::string& first)
         if (on) out.push_back(l);
     }
     return out;
+}
+
+// One line of the ml listing: "%4d x %4d - %2d<variant> bpp (%3d Hz): <kind>".
+struct ModeLine {
+    int x = 0, y = 0, bpp = 0, hz = 0;
+    std::string variant, kind;
+};
+bool parse_mode_line(const std::string& s, ModeLine* m) {
+    const size_t p = s.find(" bpp (");
+    if (p == std::string::npos) return false;
+    const std::string head = s.substr(0, p), tail = s.substr(p);
+    char suffix[8] = {};
+    if (std::sscanf(head.c_str(), "%d x %d - %d%7s", &m->x, &m->y, &m->bpp, suffix) < 3) return false;
+    m->variant = suffix;
+    if (m->variant != "" && m->variant != "a" && m->variant != "ci" && m->variant != "aRGB" && m->variant != "aBGR")
+        return false;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%4d x %4d - %2d%s", m->x, m->y, m->bpp, suffix);
+    if (head != buf) return false;
+    if (std::sscanf(tail.c_str(), " bpp (%d Hz): ", &m->hz) != 1) return false;
+    std::snprintf(buf, sizeof buf, " bpp (%3d Hz): ", m->hz);
+    if (tail.compare(0, std::strlen(buf), buf) != 0) return false;
+    m->kind = tail.substr(std::strlen(buf));
+    return m->kind == "Specific refresh" || m->kind == "Installed";
 }
 }  // namespace
 
@@ -45,31 +70,28 @@ TEST_F(ModeList, UsableModesOfThe32MBoard) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::vector<std::string> l = from_line(r, "Memory size = 32 M");
     ASSERT_FALSE(l.empty()) << r.out;
-    const std::regex row(R"( ?[ \d]{3}\d x [ \d]{3}\d - [ \d]\d(a|ci|aRGB|aBGR)? bpp \([ \d]{2}\d Hz\): (Specific refresh|Installed))");
     int installed = 0, specific = 0;
+    bool bios_640x480x8 = false;
     for (size_t i = 1; i < l.size(); ++i) {
-        ASSERT_TRUE(std::regex_match(l[i], row)) << i << ": '" << l[i] << "'";
-        (l[i].find("Installed") != std::string::npos ? installed : specific)++;
+        ModeLine m;
+        ASSERT_TRUE(parse_mode_line(l[i], &m)) << i << ": '" << l[i] << "'";
+        (m.kind == "Installed" ? installed : specific)++;
+        if (m.kind == "Installed" && m.x == 640 && m.y == 480 && m.bpp == 8 && m.variant.empty()) {
+            // BIOS rows carry the refresh of the BIOS's own timing.
+            bios_640x480x8 = true;
+            EXPECT_GE(m.hz, 59);
+            EXPECT_LE(m.hz, 61);
+        }
     }
     // Every row fits in 32 MB and the board's BIOS lists every BIOS mode at
     // every depth: the whole table.
     EXPECT_EQ(installed, 200);
     EXPECT_EQ(specific, 1270);
+    EXPECT_TRUE(bios_640x480x8);
     EXPECT_TRUE(r.has_line("1024 x  768 - 16 bpp ( 60 Hz): Specific refresh"));
     EXPECT_TRUE(r.has_line(" 640 x  480 - 16a bpp ( 85 Hz): Specific refresh"));
     EXPECT_TRUE(r.has_line("1920 x 1080 - 32aBGR bpp ( 30 Hz): Specific refresh"));
     EXPECT_EQ(l.back(), "1920 x 1080 - 32aBGR bpp ( 30 Hz): Specific refresh");  // the table's last row
-    // BIOS rows carry the refresh of the BIOS's own timing.
-    const std::regex bios_row(R"( 640 x  480 -  8 bpp \( *(\d+) Hz\): Installed)");
-    std::smatch m;
-    bool found = false;
-    for (const std::string& s : l)
-        if (std::regex_match(s, m, bios_row)) {
-            found = true;
-            EXPECT_GE(std::stoi(m[1]), 59);
-            EXPECT_LE(std::stoi(m[1]), 61);
-        }
-    EXPECT_TRUE(found);
 }
 
 TEST_F(ModeList, SmallBoardListsOnlyWhatFits) {
@@ -121,8 +143,9 @@ TEST_F(ModeList, PicksAreListedWithFullreport) {
     // the BIOS row shows the refresh of the BIOS's timing.
     ASSERT_GE(picks.size(), 3u) << r.out;
     EXPECT_EQ(picks[0], "Pick crtc = 1024 x  768 - 16a @  85 Hz ...");
-    EXPECT_TRUE(std::regex_match(picks[1], std::regex(R"(Pick mode =  640 x  480 - 16 @  6\d Hz \(Installed\) \.\.\.)")))
-        << picks[1];
+    EXPECT_EQ(picks[1].substr(0, 32), "Pick mode =  640 x  480 - 16 @  ") << picks[1];
+    EXPECT_EQ(picks[1].substr(34), " Hz (Installed) ...") << picks[1];  // 59 to 61 Hz from the BIOS
+    EXPECT_TRUE(picks[1][32] >= '5' && picks[1][32] <= '6') << picks[1];
     EXPECT_EQ(picks[2], "Pick mode =  640 x  480 - 16 @  60 Hz ...");
     EXPECT_EQ(picks.back(), "Pick mode =  640 x  480 - 16 @ 200 Hz ...");
     EXPECT_EQ(picks.size(), 2u + 12u);

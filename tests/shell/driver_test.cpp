@@ -20,6 +20,7 @@
 #include "qrl/regaccess.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
+#include "shell/runner.h"
 #include "shell/select.h"
 #include "shell/shell.h"
 #include "sim_fixture.h"
@@ -684,6 +685,117 @@ TEST(DriverModes, BiosModeNumbersOfTvResolutions) {
         {1152, 864, 0},    {480, 640, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(shell_bios_mode_number(c.x, c.y), c.mode) << c.x << "x" << c.y;
+}
+
+// The whole way from the command line: the parser's selections, repeat count
+// and hang-ID file, then the driver with the real dispatcher and a recording
+// runner.
+struct Seen {
+    int test;
+    i32 pass;
+    u32 post;
+    std::string status;
+};
+std::vector<Seen> seen;
+std::map<std::pair<int, int>, i16> seen_results;
+i16 post_recording_runner(SHELL_CL* c, TEST_ENTRY*, MODE_ENTRY*, const FONT_DESC*, i16 index, i16, QRL_UDWORD**,
+                          const char*, SHELL_FILTER_FN) {
+    const auto& codes = sim::current().post_codes;
+    seen.push_back({index + 1, c->var.suite_passes, codes.empty() ? 0u : codes.back().second,
+                    read_file(c->var.status_name)});
+    auto it = seen_results.find({c->var.suite_passes, index + 1});
+    return it == seen_results.end() ? 1 : it->second;
+}
+
+class DriverFromCommandLineTest : public SimTest {
+  protected:
+    static constexpr int N = 8;
+    TEST_ENTRY tests[N]{};
+    char names[N][8]{};
+    char ids[N][8]{};
+    std::string cwd, tmp;
+    QRL_CFG saved_cfg{};
+    REG_ACCESS saved_access{};
+    void SetUp() override {
+        boot();
+        for (int i = 0; i < N; ++i) {
+            std::snprintf(names[i], sizeof names[i], "t%d", i + 1);
+            std::snprintf(ids[i], sizeof ids[i], "0TB%03d", i + 1);
+            tests[i].description = "A test                         ";
+            tests[i].name = names[i];
+            tests[i].error_id = ids[i];
+        }
+        saved_cfg = *QRL_cfgptr;
+        QRL_cfgptr->dualcrtc = nullptr;
+        saved_access = reg_access;
+        reg_access = REG_ACCESS{fake_w32, fake_w16, fake_w8, fake_r32, fake_r16, fake_r8};
+        shell_runners = SHELL_RUNNERS{post_recording_runner, nullptr, nullptr, nullptr};
+        seen.clear();
+        seen_results.clear();
+        cwd = std::filesystem::current_path();
+        tmp = std::filesystem::temp_directory_path() / ("driver_cl_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(tmp);
+        std::filesystem::current_path(tmp);
+    }
+    void TearDown() override {
+        shell_close(&cl);
+        reg_access = saved_access;
+        shell_runners = SHELL_RUNNERS{};
+        *QRL_cfgptr = saved_cfg;
+        std::memset(shell_hang_ids, 0, sizeof shell_hang_ids);
+        std::filesystem::current_path(cwd);
+        std::filesystem::remove_all(tmp);
+        SimTest::TearDown();
+    }
+    i16 run(std::vector<std::string> a) {
+        a.insert(a.begin(), "quibran");
+        std::vector<char*> argv;
+        for (std::string& x : a) argv.push_back(x.data());
+        static const char* const help[] = {""};
+        i16 first = 0, selection = 0, tokens = 0;
+        EXPECT_EQ(shell_parse_command_line(&cl, 0, static_cast<int>(argv.size()), argv.data(), &first, &selection,
+                                           &tokens, tests, N, help, "QUIBRAN", "1.06", "QUIBRAN.LOG", "ERRORID.TMP", 3,
+                                           nullptr),
+                  1);
+        sim::current().post_codes.clear();
+        return shell_run_tests(selection, first, tokens, &cl, tests, nullptr, nullptr, 3, N, "QUIBRAN Test Program",
+                               "1.06", shell_run_test, nullptr, nullptr, nullptr, "QUIBRAN.CHK");
+    }
+};
+
+TEST_F(DriverFromCommandLineTest, RepeatsHangIdsAndHangMarkers) {
+    std::ofstream("h.txt") << "P41   0TB001\nP42   0TB003\nP3C   1tb005\n";
+    EXPECT_EQ(run({"-nw", "-ps", "-hangid:h.txt", "-r3", "2", "5"}), 0);
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool five = i % 2 == 1;
+        EXPECT_EQ(seen[i].test, five ? 5 : 2);
+        EXPECT_EQ(seen[i].pass, static_cast<i32>(i / 2));
+        EXPECT_EQ(seen[i].post, five ? 0x3Cu : 0xFFu);  // the last entry names test 5; test 2 is unlisted
+        EXPECT_EQ(seen[i].status, five ? "0TB005H\n" : "0TB002H\n");
+    }
+    EXPECT_EQ(cl.var.suite_passes, 3);
+    EXPECT_EQ(cl.stopped, 0);
+    EXPECT_EQ(sim::current().post_codes.size(), 6u);  // one code per test start
+}
+
+TEST_F(DriverFromCommandLineTest, EscInTheSecondPassStopsTheRun) {
+    seen_results[{1, 5}] = 7;
+    EXPECT_EQ(run({"-nw", "-r3", "2", "5", "^7"}), 1);
+    std::vector<int> order;
+    for (const Seen& k : seen) order.push_back(k.test);
+    EXPECT_EQ(order, std::vector<int>({2, 5, 2, 5}));
+    EXPECT_EQ(cl.var.suite_passes, 2);
+    EXPECT_EQ(cl.stopped, 1);
+    EXPECT_TRUE(sim::current().post_codes.empty());  // no hang-ID file: no codes
+}
+
+TEST_F(DriverFromCommandLineTest, RangesNamesAndExclusions) {
+    EXPECT_EQ(run({"-nw", "5to7", "2", "^6", "T8"}), 0);
+    std::vector<int> order;
+    for (const Seen& k : seen) order.push_back(k.test);
+    EXPECT_EQ(order, std::vector<int>({5, 7, 2, 8}));
 }
 
 }  // namespace
