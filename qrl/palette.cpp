@@ -153,7 +153,8 @@ int QRL_copy_rect(i32 x, i32 y, i32 width, i32 height, int direction, u32* buffe
     u32 addr = QRL_pixel_address(dbw_state.view_x + x, dbw_state.view_y + y);
     const u32 lines = height > 0 ? static_cast<u32>(height) : 0;
     if (direction == 0) {
-        if (!dpmi_alloc_block(len * lines, buffer, handle)) {
+        const u64 bytes = static_cast<u64>(len) * lines;
+        if (bytes > 0xFFFFFFFFu || !dpmi_alloc_block(static_cast<u32>(bytes), buffer, handle)) {
             *buffer = 0;
             *handle = 0;
             return 1;

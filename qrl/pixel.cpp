@@ -220,7 +220,7 @@ u32 QRL_fill_line_buffer(u32 colour, u32 pixels, const QRL_CFG* cfg) {
     u32 count = pixels;
     switch (cfg->depth) {
         case 4:
-            colour = (colour << 4 | (colour & 0xF)) & 0xFF;
+            colour = (colour << 4 | colour) & 0xFF;
             size = 1;
             count = (pixels + 1) / 2;
             break;
