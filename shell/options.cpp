@@ -8,6 +8,8 @@
 #include "parser.h"
 #include "platform.h"
 #include "qrl/cfg.h"
+#include "qrl/clock.h"
+#include "qrl/openmode.h"
 #include "qrl/rom.h"
 #include "select.h"
 #include "strutil.h"
@@ -434,11 +436,11 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
     }
     if (P(o, "xtal", 4)) {
         double xtal;
-        if (std::sscanf(o + 4, "%lf", &xtal) == 1 && hk.set_xtal) hk.set_xtal(xtal);
+        if (std::sscanf(o + 4, "%lf", &xtal) == 1) QRL_set_xtal(xtal);
         m = true;
     }
     if (E(o, "diagmodeset")) {
-        if (hk.openmode_set_diag_modeset) hk.openmode_set_diag_modeset(1);
+        openmode_set_diag_modeset(1);
         ctx->diagmodeset = 1;
         m = true;
     }

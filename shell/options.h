@@ -67,8 +67,6 @@ struct SHELL_OPTION_HOOKS {
     void (*fifo_set_pm4_timeout_ticks)(u32 ticks);
     void (*nd4g_enable)(i16 flag);
     void (*nd4g_set_top)(u32 bytes);
-    void (*set_xtal)(double value);
-    void (*openmode_set_diag_modeset)(i16 flag);
     void (*tvout_set_ppll_gain)(u32 value);
     void (*tvout_set_output_mask)(u32 mask);
     void (*pm4_use_alt_microcode)();                // `newpm4mc`

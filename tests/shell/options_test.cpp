@@ -1,6 +1,8 @@
 // The option chain: values, errors, compare order, the settings echo and the
 // force setters that reach the library.
 #include "parse_fixture.h"
+#include "qrl/clock.h"
+#include "qrl/openmode.h"
 
 namespace {
 
@@ -156,6 +158,28 @@ TEST_F(Options, EchoFollowsTheChainOrderAfterTheNd4gLine) {
               "Sub-test repeat value set to 4 ...\n"
               "Test suite repeat value set to 2 ...\n");
     EXPECT_EQ(qrl_cfg.agp_flag, 1);
+}
+
+TEST_F(Options, RowsThatCallTheLibraryThemselves) {
+    ASSERT_EQ(parse({"-nw", "-xtal14.31818", "-pal", "-nowindetect", "-ikos", "-gentvregs", "-norom"}), PARSE_OK);
+    EXPECT_DOUBLE_EQ(QRL_xtal_freq(), 14.31818);
+    EXPECT_EQ(qrl_cfg.tv_standard, 2);
+    EXPECT_EQ(qrl_cfg.windetect_off, 1);
+    EXPECT_EQ(qrl_cfg.ikos, 1);
+    EXPECT_EQ(qrl_cfg.gentvregs, 1);
+    EXPECT_EQ(qrl_cfg.norom, 1);
+    // The simulated video BIOS refuses the TV standard call.
+    EXPECT_TRUE(has_line("Warning: Can not set TV standard.")) << out_;
+    EXPECT_TRUE(has_line("No ROM flag enabled ...")) << out_;
+    EXPECT_TRUE(has_line("Windows DOS box mode detection disabled ...")) << out_;
+
+    ASSERT_EQ(parse({"-nw", "-ntsc", "-diagmodeset"}), PARSE_OK);
+    EXPECT_EQ(openmode_get_diag_modeset(), 1);
+    EXPECT_EQ(qrl_cfg.tv_standard, 1);
+    EXPECT_EQ(qrl_cfg.norom, 0);  // set again from the option at every parse
+    EXPECT_FALSE(has_line("Warning: Can not set TV standard.")) << out_;
+    QRL_set_xtal(0);
+    openmode_set_diag_modeset(0);
 }
 
 TEST_F(Options, SkipNd4gAndTheMissingXmsDriverBothSkip) {
