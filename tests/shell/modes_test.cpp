@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "display/dualcrtc.h"
+#include "display/dualcrtc_runner.h"
 #include "qrl/cfg.h"
 #include "qrl/rom.h"
 #include "quibran.h"
@@ -512,6 +514,62 @@ TEST_F(InstalledModesTest, SixtyFourModesAtMost) {
     EXPECT_EQ(count, 64 * 3);
     EXPECT_EQ(list[64 * 3 - 1].bpp, 16);
     shell_free_installed_mode_list(list);
+}
+
+// On adapters with the dual-CRTC block the BIOS is asked with the CRT on
+// CRTC1, and the old routing is given back afterwards.
+std::vector<i16> routing_writes;
+i16 crt_now = 2;
+i16 crt_at_query = -1;
+void fake_read_routing(DUALCRTC_ROUTING* r) {
+    *r = DUALCRTC_ROUTING{};
+    r->crt = crt_now;
+    r->tv = 2;
+}
+void fake_write_routing(DUALCRTC_ROUTING* r) {
+    EXPECT_EQ(r->tv, 2);  // the rest of the routing is kept
+    routing_writes.push_back(r->crt);
+    crt_now = r->crt;
+}
+i16 routing_list(i16, u16, u8 list[ROM_MODE_LIST_BYTES]) {
+    crt_at_query = crt_now;
+    std::memset(list, 0, ROM_MODE_LIST_BYTES);
+    list[0] = 0x12;
+    return 1;
+}
+
+TEST_F(InstalledModesTest, CrtOnCrtc1ForTheQuery) {
+    DUALCRTC_BLOCK block{};
+    DUALCRTC_BLOCK* saved_block = QRL_cfgptr->dualcrtc;
+    rom_services.get_mode_list = routing_list;
+    shell_mode_routing = SHELL_MODE_ROUTING{fake_read_routing, fake_write_routing};
+    struct Case {
+        bool dual;
+        i16 crt;
+        std::vector<i16> writes;
+        i16 at_query;
+    } cases[] = {
+        {true, 2, {1, 2}, 1},  // moved for the query, then back
+        {true, 0, {1, 0}, 1},
+        {true, 1, {}, 1},      // already there: no change
+        {false, 2, {}, 2},     // no dual-CRTC block: the routing is not looked at
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.crt);
+        QRL_cfgptr->dualcrtc = k.dual ? &block : nullptr;
+        crt_now = k.crt;
+        routing_writes.clear();
+        i16 count = 0;
+        INSTALLED_MODE* list = shell_get_installed_modes(&count);
+        EXPECT_NE(list, nullptr);
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(routing_writes, k.writes);
+        EXPECT_EQ(crt_at_query, k.at_query);
+        EXPECT_EQ(crt_now, k.crt);
+        shell_free_installed_mode_list(list);
+    }
+    shell_mode_routing = SHELL_MODE_ROUTING{nullptr, nullptr};
+    QRL_cfgptr->dualcrtc = saved_block;
 }
 
 }  // namespace
