@@ -214,7 +214,9 @@ TEST_F(Runner, EscBetweenModesAndExitOnFirstErrorStopTheRun) {
         shell->eofe = c.eofe;
         EXPECT_EQ(run(), c.calls == 1 ? RUN_STOP : RUN_GO_ON);
         EXPECT_EQ(script.calls, c.calls);
-        if (c.calls == 1) EXPECT_EQ(results[73].status, MR_STOPPED);
+        if (c.calls == 1) {
+            EXPECT_EQ(results[73].status, MR_STOPPED);
+        }
     }
 }
 
