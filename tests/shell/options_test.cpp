@@ -182,6 +182,16 @@ TEST_F(Options, RowsThatCallTheLibraryThemselves) {
     openmode_set_diag_modeset(0);
 }
 
+TEST_F(Options, HangIdFileIsReadOrReportedWithoutEndingTheParse) {
+    ASSERT_EQ(parse({"-nw", "-hangid:none.txt"}), PARSE_OK);
+    EXPECT_TRUE(has_line("Error: cannot access HangID File (none.txt)!")) << out_;
+    EXPECT_EQ(cl.hang_tracking, 0);
+    write("ERRORID.TXT", " 5 0TB021\n");
+    ASSERT_EQ(parse({"-nw", "-HANGID"}), PARSE_OK) << out_;
+    EXPECT_EQ(cl.hang_tracking, 1);
+    EXPECT_EQ(cl.hangid_count, 1);
+}
+
 TEST_F(Options, SkipNd4gAndTheMissingXmsDriverBothSkip) {
     ASSERT_EQ(parse({"-skipnd4g"}), PARSE_OK);
     EXPECT_EQ(out_, "Skipping ND4G ...\n");

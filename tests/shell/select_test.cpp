@@ -11,6 +11,7 @@
 
 #include "select.h"
 #include "sim_fixture.h"
+#include "strutil.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ struct Table {
     TEST_ENTRY* data() { return rows.data(); }
     i16 count() const { return static_cast<i16>(rows.size()); }
 };
+
+TEST(TestSelection, CompareNocaseGivesTheLowerCasedDifference) {
+    EXPECT_EQ(str_compare_nocase("VgaMaDr", "vgamadr"), 0);
+    EXPECT_EQ(str_compare_nocase("abc", "ABD"), 'c' - 'd');
+    EXPECT_EQ(str_compare_nocase("B", "a"), 'b' - 'a');
+    EXPECT_EQ(str_compare_nocase("ab", "a"), 'b');   // against the terminator
+    EXPECT_EQ(str_compare_nocase("[", "{"), '[' - '{');  // only A-Z are folded
+}
 
 TEST(TestRange, TableOfTokens) {
     struct Case {
