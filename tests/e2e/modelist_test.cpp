@@ -150,3 +150,11 @@ TEST_F(ModeList, PicksAreListedWithFullreport) {
     EXPECT_EQ(picks.back(), "Pick mode =  640 x  480 - 16 @ 200 Hz ...");
     EXPECT_EQ(picks.size(), 2u + 12u);
 }
+
+// The driver with the program's own runner: suite repeats end in the summary.
+TEST_F(ModeList, SuiteRepeatsReachTheSummary) {
+    RunResult r = run("quibran", {"-nw", "-nordfload", "-ps", "-r3", "4"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Test suite ran 3 of 3 times.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");  // the hang marker was written over at the close
+}
