@@ -267,3 +267,13 @@ TEST_F(Reports, ErrorBufferMisuseIsAnAssertion) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ErrorBuffer, TheShellsCloseFreesIt) {
+    disperr_alloc_buffer(2);
+    ASSERT_NE(shell_error_buffer_free_fn, nullptr);
+    shell_error_buffer_free_fn();
+    EXPECT_EQ(disperr_get_max_entries(), 0);
+    EXPECT_EQ(disperr_get_current_entry(), 0);
+}
+}  // namespace
