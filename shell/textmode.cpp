@@ -2,6 +2,7 @@
 // the library.
 #include "cfg.h"
 #include "debug.h"
+#include "openmode.h"
 #include "platform.h"
 #include "shell.h"
 
@@ -63,4 +64,5 @@ void shell_install_hooks() {
     QRL_save_text_mode_fn = shell_save_text_mode;
     QRL_debug_flag_fn = debug_flag;
     QRL_log_print_fn = log_print;
+    QRL_restore_text_mode_fn = shell_restore_text_mode;
 }
