@@ -30,14 +30,20 @@ constexpr int ARG_MAX_CHARS = 79;   // command-line arguments are cut to this
 constexpr int RSP_READ_CHARS = 78;  // response-file lines are read this much at a time
 constexpr int NAME_MAX_CHARS = 13;  // the program's file names appended to a path
 
-void wait_key_1(const SHELL_CL* c, i16 flag) {
+// The '1' key after an error; in status-report mode nothing is shown or
+// awaited, and the mode ends when its file is not open.
+void wait_key_1(SHELL_CL* c, i16 flag) {
     if (flag != 1) return;
     if (shell_parse_wait_key_1_fn) {
         shell_parse_wait_key_1_fn(flag);
         return;
     }
-    if (c->pcdr == 0) shell_log_printf(nullptr, LOG_SCREEN, "Press '1' key to continue ...\n");
-    while (plat_getch() != '1') {
+    if (c->pcdr == 0) {
+        shell_log_printf(nullptr, LOG_SCREEN, "Press '1' key to continue ...\n");
+        while (plat_getch() != '1') {
+        }
+    } else if (c->var.pcd == nullptr) {
+        c->pcdr = 0;
     }
 }
 

@@ -140,6 +140,9 @@ TEST_F(Options, PcdrPrefixSwitchesTheReportOnAndIsThenInvalid) {
     EXPECT_EQ(parse({"-nw", "-pcdrx"}), PARSE_ERROR);
     EXPECT_EQ(out_, "");  // every screen message went to the status-report file
     EXPECT_EQ(read("QUIBRAN.pcd"), "[QUIBRANStatus]\n1=Error: Invalid option '-pcdrx'.\n");
+    // In status-report mode an error asks for no key (this machine has none).
+    EXPECT_EQ(parse({"-pcdr", "-bogus"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "");
 }
 
 TEST_F(Options, EchoFollowsTheChainOrderAfterTheNd4gLine) {
