@@ -272,7 +272,9 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
     if (result >= 0) return static_cast<i16>(result);
 
     static const char* const dest[4] = {"OFF", "CRTC1", "CRTC2", "DEFAULT CRTC"};
-    static const char* const lcd[4] = {"(LCD EXPANDED MODE)", "(LCD NON-EXPANDED MODE)", "(LCD DEFAULT MODE)", ""};
+    // An LCD field of 3 has no text: the line ends after the last output.
+    static const char* const lcd[4] = {" (LCD EXPANDED MODE)", " (LCD NON-EXPANDED MODE)", " (LCD DEFAULT MODE)",
+                                       ""};
     const bool six = QRL_cfgptr && (QRL_cap(is_pardo) || QRL_cap(is_kessik_lum));
     for (int p = 0; pairs->crtc1_keys[p] != MODE_KEY_END && pairs->crtc2_keys[p] != MODE_KEY_END; ++p) {
         const u32 w = static_cast<u32>(pairs->routing[p]);
@@ -288,10 +290,10 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
         std::snprintf(ext_tmds, sizeof ext_tmds, "EXTTMDS:%s", dest[(w >> 16) & 3]);
         std::snprintf(lvds, sizeof lvds, "LVDS:%s", dest[(w >> 6) & 3]);
         if (six)
-            shell_log_printf(log_of(c), LOG_BOTH, "  %s , %s , %s , %s , %s , %s %s\n", crt, tv, ext_tv, tmds,
+            shell_log_printf(log_of(c), LOG_BOTH, "  %s , %s , %s , %s , %s , %s%s\n", crt, tv, ext_tv, tmds,
                              ext_tmds, lvds, lcd[(w >> 8) & 3]);
         else
-            shell_log_printf(log_of(c), LOG_BOTH, "  %s , %s , %s , %s , %s %s\n", crt, tv, tmds, ext_tmds, lvds,
+            shell_log_printf(log_of(c), LOG_BOTH, "  %s , %s , %s , %s , %s%s\n", crt, tv, tmds, ext_tmds, lvds,
                              lcd[(w >> 8) & 3]);
         const MODE_ENTRY& m1 = modes[modelist_row(c, modes, pairs->crtc1_keys[p])];
         const MODE_ENTRY& m2 = modes[modelist_row(c, modes, pairs->crtc2_keys[p])];

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "display/dualcrtc.h"
 #include "errors.h"
+#include "shell/driver.h"
 #include "qrl/cfg.h"
 #include "results.h"
 #include "runner.h"
@@ -205,6 +208,33 @@ TEST_F(Results, TheSummaryCountsTheRunAndGivesTheVerdict) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Checking test status array ...\n" + HEADER + "FAIL\n"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - 18), "Failure detected.\n");
+}
+
+// A mode-pair test on an adapter with the dual-CRTC block: each pair by its
+// routing and the result nibble of its routing word.
+TEST_F(Results, ModePairsAreListedByRoutingAndPairResult) {
+    qrl_cfg.dualcrtc = &dualcrtc_block;
+    std::memset(qrl_cfg.caps, 0, sizeof qrl_cfg.caps);
+    i32 crtc1[] = {60051, 70000, MODE_KEY_END};
+    i32 crtc2[] = {70000, 60051, MODE_KEY_END};
+    i32 routing[] = {0x1001, 0x7309};  // CRT on 1: passed; CRT on 1, TV on 2, LCD field 3: aborted
+    MODE_PAIRS pairs{crtc1, crtc2, routing};
+    tests[3].keys = reinterpret_cast<i32*>(&pairs);
+    tests[3].flags = 0x200;
+    set(51, MR_PASSED);
+    set(0, MR_STOPPED);
+    shell->e = 1;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(shell_report_results(shell.get(), tests, mode_table, 3), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              HEADER + "PASS\n" +
+                  "  CRT:CRTC1 , TV:OFF , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF (LCD EXPANDED MODE)\n"
+                  "   CRTC1: 640 x  480 -  8 bpp ( 60 Hz): TEST PASSED\n"
+                  "   CRTC2: 320 x  200 -  4 bpp ( 70 Hz)\n"
+                  "  CRT:CRTC1 , TV:CRTC2 , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF\n"
+                  "   CRTC1: 320 x  200 -  4 bpp ( 70 Hz): TEST ABORTED\n"
+                  "   CRTC2: 640 x  480 -  8 bpp ( 60 Hz)\n");
+    qrl_cfg.dualcrtc = nullptr;
 }
 
 }  // namespace
