@@ -4,7 +4,7 @@
 // line at the bottom.
 #include "fonts.h"
 
-#include <array>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -124,13 +124,19 @@ struct BuiltFont {
             if (code < 32 || code > 126) continue;
             const u8* g = MASTER[code - 32];
             u8* out = &bitmap[code * glyph_bytes];
-            for (int y = 0; y < box_h; ++y)
+            for (int y = 0; y < box_h; ++y) {
+                // A line shrunk from several master lines keeps all of them.
+                const int sy0 = y * 7 / box_h;
+                const int sy1 = std::max(sy0 + 1, (y + 1) * 7 / box_h);
+                u8 row = 0;
+                for (int sy = sy0; sy < sy1; ++sy) row |= g[sy];
                 for (int x = 0; x < box_w; ++x) {
-                    const int sy = y * 7 / box_h, sx = x * 5 / box_w;
-                    if (!(g[sy] & (0x10 >> sx))) continue;
+                    const int sx = x * 5 / box_w;
+                    if (!(row & (0x10 >> sx))) continue;
                     const u32 bit = u32(y) * w + u32(x);
                     out[bit / 8] |= static_cast<u8>(0x80 >> (bit % 8));
                 }
+            }
         }
         desc.bitmap = bitmap.data();
     }
