@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/dualcrtc_runner.h"
 #include "errors.h"
@@ -176,6 +178,76 @@ i32 modelist_row(const SHELL_CL* c, MODE_ENTRY* modes, i32 key) {
     return row;
 }
 
+// The detail lines of a failed pair in ".tmp": the first "s1::" and "s2::"
+// lines of the block "****Test <test> - Modelist <pair>", without prefix.
+void tmp_details(FILE* tmp, int test, int pair, std::string* s1, std::string* s2) {
+    s1->clear();
+    s2->clear();
+    if (!tmp) return;
+    std::rewind(tmp);
+    char line[256];
+    bool in_block = false;
+    while (std::fgets(line, sizeof line, tmp)) {
+        int t = -1, p = -1;
+        if (std::strncmp(line, "****", 4) == 0) {
+            in_block = std::sscanf(line, "****Test %i - Modelist %i", &t, &p) == 2 && t == test && p == pair;
+            continue;
+        }
+        if (!in_block) continue;
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (std::strncmp(line, "s1::", 4) == 0 && s1->empty()) *s1 = line + 4;
+        if (std::strncmp(line, "s2::", 4) == 0 && s2->empty()) *s2 = line + 4;
+    }
+}
+
+// The values of one ".ret" line: from column 10 on, one "%hx " every three
+// columns, (length - 10) / 3 of them (the length counts the line end).
+void ret_values(const char* line, std::vector<i16>* codes) {
+    const size_t len = std::strlen(line);
+    if (len < 10) return;
+    const size_t n = (len - 10) / 3;
+    for (size_t i = 0; i < n && codes->size() < 200; ++i) {
+        unsigned short v = 0;
+        if (std::sscanf(line + 10 + 3 * i, "%hx ", &v) != 1) break;
+        codes->push_back(static_cast<i16>(v));
+    }
+}
+
+// Reads the ".ret" group of one test, one line ahead across tests (the
+// groups are in test order).  True when the test had a group.
+bool ret_group(FILE* ret, int test, std::string* pending, std::vector<i16>* codes) {
+    codes->clear();
+    if (!ret) return false;
+    char buf[256];
+    bool found = false, skipping = false;
+    for (;;) {
+        std::string line;
+        if (!pending->empty()) {
+            line = *pending;
+            pending->clear();
+        } else if (std::fgets(buf, sizeof buf, ret)) {
+            line = buf;
+        } else {
+            return found;
+        }
+        if (line.compare(0, 4, "Test") == 0) {
+            if (found) {
+                *pending = line;
+                return true;
+            }
+            int n = -1;
+            std::sscanf(line.c_str(), "Test %03i:", &n);
+            if (n > test) {
+                *pending = line;
+                return false;
+            }
+            skipping = n < test;
+            found = n == test;
+        }
+        if (found && !skipping) ret_values(line.c_str(), codes);
+    }
+}
+
 }  // namespace
 
 void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first_plain) {
@@ -302,10 +374,14 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
         if (nibble == MR_SKIPPED) words = "TEST SKIPPED\n";
         if (!words) words = "TEST NOT EXECUTED\n";
         char text[96];
+        std::string s1, s2;
+        if (nibble == MR_FAILURE) tmp_details(c->var.aux, index, p, &s1, &s2);
         mode_text(text, sizeof text, "   CRTC1:", m1, refresh, ": ");
         shell_log_printf(log_of(c), LOG_BOTH, "%s%s", text, words);
+        if (!s1.empty()) shell_log_printf(log_of(c), LOG_BOTH, "    %s\n", s1.c_str());
         mode_text(text, sizeof text, "   CRTC2:", m2, true, "");
         shell_log_printf(log_of(c), LOG_BOTH, "%s\n", text);
+        if (!s2.empty()) shell_log_printf(log_of(c), LOG_BOTH, "    %s\n", s2.c_str());
     }
     return 1;
 }
@@ -348,8 +424,19 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
 
     disperr_save_current_entry();
     int silent = 0;
-    for (i16 i = 0; i < count; ++i)
+    std::string pending;
+    std::vector<i16> codes;
+    for (i16 i = 0; i < count; ++i) {
+        // The merged pair results of the run go into the routing words.
+        const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(tests[i].keys);
+        if (ret_group(v.out, i, &pending, &codes) && (tests[i].flags & TEST_KIND_MASK) == KIND_PAIRS && pairs &&
+            pairs->crtc1_keys && pairs->routing) {
+            for (size_t p = 0; p < codes.size() && pairs->crtc1_keys[p] != MODE_KEY_END; ++p)
+                pairs->routing[p] = static_cast<i32>((static_cast<u32>(pairs->routing[p]) & ~0xF000u) |
+                                                     (static_cast<u32>(codes[p]) & 0xF) << 12);
+        }
         if (shell_report_results(c, tests, modes, i) == 0) ++silent;
+    }
     disperr_restore_current_entry();
     if (silent == count) shell_log_printf(log, LOG_BOTH, "No tests were run.\n");
 

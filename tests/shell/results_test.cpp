@@ -237,4 +237,49 @@ TEST_F(Results, ModePairsAreListedByRoutingAndPairResult) {
     qrl_cfg.dualcrtc = nullptr;
 }
 
+// The summary takes the merged pair results from ".ret" and the failed
+// pairs' detail lines from ".tmp", then deletes both files.
+TEST_F(Results, TheSummaryReadsThePassStatusFilesOfModePairs) {
+    qrl_cfg.dualcrtc = &dualcrtc_block;
+    std::memset(qrl_cfg.caps, 0, sizeof qrl_cfg.caps);
+    i32 crtc1[] = {60051, 70000, MODE_KEY_END};
+    i32 crtc2[] = {70000, 60051, MODE_KEY_END};
+    i32 routing[] = {0x1001, 0x0001};
+    MODE_PAIRS pairs{crtc1, crtc2, routing};
+    tests[3].keys = reinterpret_cast<i32*>(&pairs);
+    tests[3].flags = 0x200;
+    set(51, MR_PASSED);
+    set(0, MR_PASSED);
+    shell->aux_files = 1;
+    shell->nw = 1;
+    shell->failure = 1;
+    std::snprintf(shell->var.chk_base, sizeof shell->var.chk_base, "CHK");
+    {
+        std::ofstream ret("CHK.ret");
+        ret << "Test 001: 01 \n" << "Test 003: 02 01 \n";
+        std::ofstream tmp("CHK.tmp");
+        tmp << "****Test 3 - Modelist 0\ns1::crtc1 wrong\ns2::crtc2 wrong\n"
+            << "****Test 3 - Modelist 1\ns1::other pair\n";
+    }
+    ::testing::internal::CaptureStdout();
+    shell_print_summary(shell.get(), tests, mode_table, 4, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ((u32(routing[0]) >> 12) & 0xF, 2u);
+    EXPECT_EQ((u32(routing[1]) >> 12) & 0xF, 1u);
+    EXPECT_NE(out.find(HEADER + "FAIL\n    Error ID 0VG010\n"
+                                "  CRT:CRTC1 , TV:OFF , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF (LCD EXPANDED MODE)\n"
+                                "   CRTC1: 640 x  480 -  8 bpp ( 60 Hz): TEST FAILURE\n"
+                                "    crtc1 wrong\n"
+                                "   CRTC2: 320 x  200 -  4 bpp ( 70 Hz)\n"
+                                "    crtc2 wrong\n"
+                                "  CRT:CRTC1 , TV:OFF , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF (LCD EXPANDED MODE)\n"
+                                "   CRTC1: 320 x  200 -  4 bpp ( 70 Hz): TEST PASSED\n"
+                                "   CRTC2: 640 x  480 -  8 bpp ( 60 Hz)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::ifstream("CHK.ret").good(), false);
+    EXPECT_EQ(std::ifstream("CHK.tmp").good(), false);
+    qrl_cfg.dualcrtc = nullptr;
+}
+
 }  // namespace
