@@ -121,8 +121,8 @@ class DriverTest : public ::testing::Test {
     static constexpr int N = 8;
     SHELL_CL c{};
     TEST_ENTRY tests[N]{};
-    char names[N][8]{};
-    char ids[N][8]{};
+    char names[N][16]{};
+    char ids[N][16]{};
     std::vector<std::string> args;
     std::vector<char*> saved_args;
     i16 saved_arg_count = 0;
@@ -711,8 +711,8 @@ class DriverFromCommandLineTest : public SimTest {
   protected:
     static constexpr int N = 8;
     TEST_ENTRY tests[N]{};
-    char names[N][8]{};
-    char ids[N][8]{};
+    char names[N][16]{};
+    char ids[N][16]{};
     std::string cwd, tmp;
     QRL_CFG saved_cfg{};
     REG_ACCESS saved_access{};

@@ -237,7 +237,7 @@ TEST_F(Reports, TheErrorBufferCountsMoreErrorsThanItHoldsWithoutOverrunningIt) {
     Vars r{0, 1, 1, 0};
     const std::string longer(120, 'y');
     for (int i = 0; i < 5; ++i) {
-        char msg[16];
+        char msg[32];
         std::snprintf(msg, sizeof msg, "error %d", i);
         disperr_report_error(&r.flag, &r.status, &m.test, 0, 0, i == 1 ? longer.c_str() : i == 2 ? nullptr : msg);
     }
