@@ -3,16 +3,13 @@
 #pragma once
 #include "qrl_types.h"
 #include "crtc_timing.h"
+#include "shell.h"
 
 struct SHELL_CL;
 struct QRL_CFG;
 struct TEST_ENTRY;
 struct DUALCRTC_ROUTING;
 
-// A key's slot is resolution index x 10 + pixel-format index.
-constexpr int MODE_RESOLUTIONS = 46;   // resolution indices 0..45
-constexpr int MODE_FORMATS = 10;       // pixel-format indices 0..9
-constexpr int MODE_SLOTS = MODE_RESOLUTIONS * MODE_FORMATS;  // 460
 constexpr int MODE_TABLE_ROWS = 1470;  // rows before the end row (key -1)
 constexpr i32 MODE_KEY_END = -1;
 constexpr i16 MODE_BIOS_TIMING = 129;  // BIOS mode number of every specific-refresh row

@@ -23,7 +23,7 @@ struct Resolution {
 };
 
 // The 46 resolutions by index.
-constexpr Resolution RES[MODE_RESOLUTIONS] = {
+constexpr Resolution RES[TEST_NMODES] = {
     {320, 200, 0xE2},   {320, 240, 0xE3},   {400, 300, 0xE5},   {512, 384, 0xE4},
     {640, 400, 0xE1},   {640, 480, 0x12},   {800, 600, 0x6A},   {1024, 768, 0x55},
     {1152, 864, 0x82},  {1280, 1024, 0x83}, {1600, 1200, 0x84}, {1800, 1440, 0},
@@ -39,12 +39,12 @@ constexpr Resolution RES[MODE_RESOLUTIONS] = {
 };
 
 // Pixel-format index -> bits per pixel and variant.
-constexpr i16 FMT_BPP[MODE_FORMATS] = {4, 8, 15, 16, 24, 32, 16, 16, 32, 32};
-constexpr i16 FMT_VARIANT[MODE_FORMATS] = {0, 0, 0, 0, 0, 0, 88, 4444, 10, 11};
+constexpr i16 FMT_BPP[TEST_NBPP] = {4, 8, 15, 16, 24, 32, 16, 16, 32, 32};
+constexpr i16 FMT_VARIANT[TEST_NBPP] = {0, 0, 0, 0, 0, 0, 88, 4444, 10, 11};
 
 // Specific refresh rates of each resolution, increasing, 0-terminated.
 constexpr int MAX_RATES = 13;
-constexpr u8 RATES[MODE_RESOLUTIONS][MAX_RATES] = {
+constexpr u8 RATES[TEST_NMODES][MAX_RATES] = {
     {70, 85, 200},                                          // 0  320x200
     {60, 75, 85},                                           // 1  320x240
     {60, 75, 180},                                          // 2  400x300
@@ -177,7 +177,7 @@ struct TimingKey {
 };
 constexpr int count_timings() {
     int n = 1;  // the late 640x350 row
-    for (int res = 0; res < MODE_RESOLUTIONS; ++res) n += rate_count(res);
+    for (int res = 0; res < TEST_NMODES; ++res) n += rate_count(res);
     return n;
 }
 constexpr int TIMING_ROWS = count_timings();
@@ -219,12 +219,12 @@ struct ModeStore {
 
 constexpr MODE_ENTRY bios_row(int res, int fmt) {
     const Resolution& r = RES[res];
-    return MODE_ENTRY{res * MODE_FORMATS + fmt, r.x, r.y, FMT_BPP[fmt], FMT_VARIANT[fmt], 0,
+    return MODE_ENTRY{res * TEST_NBPP + fmt, r.x, r.y, FMT_BPP[fmt], FMT_VARIANT[fmt], 0,
                       r.bios_mode, nullptr, 0, 0, 0};
 }
 constexpr MODE_ENTRY refresh_row(int res, int fmt, int rate) {
     const Resolution& r = RES[res];
-    return MODE_ENTRY{rate * 1000 + res * MODE_FORMATS + fmt,
+    return MODE_ENTRY{rate * 1000 + res * TEST_NBPP + fmt,
                       r.x,
                       r.y,
                       FMT_BPP[fmt],
@@ -240,14 +240,14 @@ constexpr MODE_ENTRY refresh_row(int res, int fmt, int rate) {
 constexpr ModeStore build_modes() {
     ModeStore s{};
     int n = 0;
-    for (int fmt = 0; fmt < MODE_FORMATS; ++fmt) {
+    for (int fmt = 0; fmt < TEST_NBPP; ++fmt) {
         for (int res : FIRST_RUN) {
             if (RES[res].bios_mode) s.rows[n++] = bios_row(res, fmt);
             for (int i = 0; i < rate_count(res); ++i) s.rows[n++] = refresh_row(res, fmt, RATES[res][i]);
             if (res == LATE_AFTER_RES) s.rows[n++] = refresh_row(LATE_RES, fmt, LATE_RATE);
         }
     }
-    for (int fmt = 0; fmt < MODE_FORMATS; ++fmt)
+    for (int fmt = 0; fmt < TEST_NBPP; ++fmt)
         for (int res = TV_FIRST; res <= TV_LAST; ++res)
             for (int i = 0; i < rate_count(res); ++i) s.rows[n++] = refresh_row(res, fmt, RATES[res][i]);
     // n is MODE_TABLE_ROWS here (checked below); the end row follows.
@@ -257,7 +257,7 @@ constexpr ModeStore build_modes() {
 
 constexpr int count_rows() {
     int n = 0;
-    for (int fmt = 0; fmt < MODE_FORMATS; ++fmt) {
+    for (int fmt = 0; fmt < TEST_NBPP; ++fmt) {
         for (int res : FIRST_RUN) n += (RES[res].bios_mode ? 1 : 0) + rate_count(res);
         n += 1;
         for (int res = TV_FIRST; res <= TV_LAST; ++res) n += rate_count(res);

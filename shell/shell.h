@@ -39,9 +39,11 @@ constexpr i16 MR_TIMEOUT = 8;
 constexpr i16 MR_SKIPPED = 9;
 constexpr i16 MR_FAILURE_BUFFERED = 10;
 
-// Result records per test: one per mode slot of the mode table (resolutions
-// x pixel formats, 460).
-constexpr int SHELL_NSLOTS = 460;
+// Result records per test: one per mode slot of the mode table, a slot being
+// resolution index x 10 + pixel-format index.
+constexpr int TEST_NMODES = 46;  // resolutions
+constexpr int TEST_NBPP = 10;    // pixel formats
+constexpr int SHELL_NSLOTS = TEST_NMODES * TEST_NBPP;
 
 typedef i16 (*TEST_FN)(TEST* test);
 typedef i16 (*TEST_SETUP_FN)(TEST* test, i16 phase);
