@@ -30,6 +30,18 @@ int aperture_choice(i16 request) {
     if (request == 2) return 2;
     return 0;
 }
+// Maps one aperture in place of its old mapping; false when DPMI refuses.
+bool map_aperture(u32& mapping, i16& used, u32 base, u32 size, int choice) {
+    if (mapping) {
+        dpmi_unmap_physical(mapping);
+        mapping = 0;
+        used = 0;
+    }
+    mapping = dpmi_map_physical(base, size);
+    if (!mapping) return false;
+    used = static_cast<i16>(choice);
+    return true;
+}
 }  // namespace
 
 i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture) {
@@ -90,29 +102,15 @@ i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture) {
     c.mem_aper_base = mem_choice == 1 ? c.mem_0_base : c.mem_1_base;
 
     // 8-9. Map them.
-    if (c.reg_mapping) {
-        dpmi_unmap_physical(c.reg_mapping);
-        c.reg_mapping = 0;
-        c.reg_aper_used = 0;
-    }
-    c.reg_mapping = dpmi_map_physical(c.reg_aper_base, c.reg_aper_size);
-    if (!c.reg_mapping) {
+    if (!map_aperture(c.reg_mapping, c.reg_aper_used, c.reg_aper_base, c.reg_aper_size, reg_choice)) {
         QRL_unmap_apertures();
         return QRL_OPEN_REG_MAP;
     }
-    c.reg_aper_used = static_cast<i16>(reg_choice);
     c.reg_pointer = c.reg_mapping;
-    if (c.mem_mapping) {
-        dpmi_unmap_physical(c.mem_mapping);
-        c.mem_mapping = 0;
-        c.mem_aper_used = 0;
-    }
-    c.mem_mapping = dpmi_map_physical(c.mem_aper_base, c.mem_aper_size);
-    if (!c.mem_mapping) {
+    if (!map_aperture(c.mem_mapping, c.mem_aper_used, c.mem_aper_base, c.mem_aper_size, mem_choice)) {
         QRL_unmap_apertures();
         return QRL_OPEN_MEM_MAP;
     }
-    c.mem_aper_used = static_cast<i16>(mem_choice);
     c.fb_pointer = c.mem_mapping;
 
     // 10. Chip-space regions.
