@@ -163,7 +163,7 @@ void Adapter::build_registers() {
         return 0x00000040u;
     });
     regs_.on_write(RBBM_STATUS, [](u32, int, u32) {});
-    install_display_registers(m_, regs_);  // CRTC, DAC, palette, PLL (crtc.cpp)
+    install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
     for (const Fault& f : m_.desc().faults)
         if (f.kind == FaultKind::StuckRegister && f.board == index_) regs_.stuck(f.a, f.b);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "crtc.h"
 #include "machine.h"
 #include "regfile.h"
 
@@ -67,6 +68,8 @@ class Adapter : public Device {
     bool integrated() const;
     // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA.
     u32 mc(u32 index) const { return mc_[index & 0xFF]; }
+    // Palettes and PLL registers behind the display registers.
+    DisplayState& display() { return display_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -85,6 +88,7 @@ class Adapter : public Device {
     std::vector<u8> rom_;
     u32 busy_reads_ = 0;
     u32 mc_[256] = {};
+    DisplayState display_;
 };
 
 // The extended video-BIOS services of the maker's boards (int 10h,

@@ -1,9 +1,5 @@
 #include "crtc.h"
 
-#include <map>
-#include <memory>
-#include <stdexcept>
-
 namespace sim {
 
 namespace {
@@ -14,20 +10,13 @@ using namespace crtc_reg;
 constexpr u64 FRAME_NS = 16666667;
 constexpr u64 VBLANK_FROM_NS = 15833333;
 
-std::map<const RegisterFile*, std::weak_ptr<DisplayState>>& states() {
-    static std::map<const RegisterFile*, std::weak_ptr<DisplayState>> s;
-    return s;
-}
-
 // 8-bit component to the palette's 10-bit form, and back.
 u32 to10(u32 c) { return (c & 0xFF) << 2 | (c & 0xFF) >> 6; }
 u32 to8(u32 c) { return (c >> 2) & 0xFF; }
 }  // namespace
 
-DisplayState& install_display_registers(Machine& m, RegisterFile& regs) {
-    auto st = std::make_shared<DisplayState>();
-    states()[&regs] = st;
-    DisplayState* s = st.get();
+void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state) {
+    DisplayState* s = &state;
 
     // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
     regs.poke(DAC_CNTL, 0xFF000000u);
@@ -50,8 +39,7 @@ DisplayState& install_display_registers(Machine& m, RegisterFile& regs) {
 
     // Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;
     // each data access moves its index on by one.
-    // (This hook owns the state: it lives as long as the register file.)
-    regs.on_read(PALETTE_INDEX, [st](u32) { return static_cast<u32>(st->read_index) << 16 | st->write_index; });
+    regs.on_read(PALETTE_INDEX, [s](u32) { return static_cast<u32>(s->read_index) << 16 | s->write_index; });
     regs.on_write(PALETTE_INDEX, [s](u32 off, int width, u32 v) {
         u32 cur = static_cast<u32>(s->read_index) << 16 | s->write_index;
         u32 nv = lane_put(cur, off, width, v);
@@ -94,14 +82,6 @@ DisplayState& install_display_registers(Machine& m, RegisterFile& regs) {
 
     // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
     // keep what is written (plain storage).
-    return *s;
-}
-
-DisplayState& display_state(RegisterFile& regs) {
-    auto it = states().find(&regs);
-    std::shared_ptr<DisplayState> s = it == states().end() ? nullptr : it->second.lock();
-    if (!s) throw std::logic_error("no display registers on this board");
-    return *s;
 }
 
 }  // namespace sim

@@ -63,12 +63,8 @@ struct DisplayState {
     u32 pll[64] = {};
 };
 
-// Gives a board's register file the display behaviour; called once from
-// Adapter::build_registers().  The returned state lives as long as the
-// register file's behaviours.
-DisplayState& install_display_registers(Machine& m, RegisterFile& regs);
-
-// The display state of a board (tests).
-DisplayState& display_state(RegisterFile& regs);
+// Gives a board's register file the display behaviour over the board's
+// display state; called once from Adapter::build_registers().
+void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state);
 
 }  // namespace sim
