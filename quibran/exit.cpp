@@ -24,26 +24,12 @@ i16 quibran_exit_code(const SHELL_CL* c) {
     return 0;
 }
 
-void quibran_wait_key_1(i16 flag) {
-    if (flag != 1) return;
-    if (!cl.pcdr) {
-        std::printf("Press '1' key to continue ...\n");
-        for (;;) {
-            int key = plat_getch();
-            if (key == '1') break;
-            if (key == 0 || key == 0xE0) (void)plat_getch();  // an extended key's code
-        }
-    } else if (!cl.var.pcd) {
-        cl.pcdr = 0;
-    }
-}
-
 void quibran_exit(SHELL_CL* c, i16 code) {
     exit_release_pm4(c);
     exit_restore_agp(c);
     exit_free_installed_modes(c);
     exit_close_library();
     shell_close(c);
-    if (code == 1) quibran_wait_key_1(c->nw ? 0 : 1);
+    if (code == 1) shell_wait_key_1(c->nw ? 0 : 1);
     plat_exit(code);
 }

@@ -53,9 +53,6 @@ void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i16 row
 // The exit code of a run: 1 when a mode failed, else 2 when the run was
 // stopped early, else 0.
 i16 quibran_exit_code(const SHELL_CL* c);
-// The '1'-key wait of quibran_exit (flag 1: wait until the operator
-// presses '1'; 0: return at once).
-void quibran_wait_key_1(i16 flag);
 
 // The test table, its reference checksum arrays and the help table.
 constexpr int QUIBRAN_TEST_COUNT = 21;

@@ -42,10 +42,7 @@ void wait_key_1(i16 flag) {
         shell_driver_services.wait_key_1(flag);
         return;
     }
-    if (flag != 1) return;
-    shell_log_printf(nullptr, LOG_SCREEN, "Press '1' key to continue ...\n");
-    while (plat_getch() != '1') {
-    }
+    shell_wait_key_1(flag);
 }
 
 struct RunContext {

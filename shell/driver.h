@@ -76,7 +76,7 @@ struct SHELL_MTRR_STATE {
 //   bridge_reports_fw/force_bridge_fw/set_fw: Fast Write on the bridge and the
 //     adapter (without set_fw Fast Write cannot be enabled);
 //   menu: the interactive test menu (without it the menu path runs nothing);
-//   wait_key_1: the operator's '1' key (without it the keyboard is read here);
+//   wait_key_1: the operator's '1' key (without it shell_wait_key_1);
 //   merge_aux/merge_out: the pass status file merges.
 struct SHELL_DRIVER_SERVICES {
     i16 (*wc_set)(u32 physical_base, u32 size);

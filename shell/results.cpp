@@ -16,7 +16,6 @@
 
 const char* (*shell_agp_aperture_text_fn)(i16 code) = nullptr;
 i16 (*shell_agp_cmd_written_fn)() = nullptr;
-void (*shell_wait_key_1_fn)(i16 flag) = nullptr;
 
 namespace {
 
@@ -449,16 +448,7 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
         if (c->multipixthres)
             shell_log_printf(log, LOG_BOTH, "Multiple Bad Pixel Corruption: %i\n", int(v.multipix_max));
         if (c->image_error_seen) shell_log_printf(log, LOG_BOTH, "Possible Reference Image File Failure!\n");
-        if (no_wait != 1) {
-            const i16 flag = c->nw ? 0 : 1;
-            if (shell_wait_key_1_fn) {
-                shell_wait_key_1_fn(flag);
-            } else if (flag) {
-                if (!c->pcdr) shell_log_printf(log, LOG_SCREEN, "Press '1' key to continue ...\n");
-                while (plat_getch() != '1') {
-                }
-            }
-        }
+        if (no_wait != 1) shell_wait_key_1(c->nw ? 0 : 1);
     } else {
         shell_log_printf(log, LOG_BOTH, "No failures detected.\n");
     }

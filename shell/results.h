@@ -21,5 +21,3 @@ extern const char* (*shell_agp_aperture_text_fn)(i16 code);
 // The library's report of an AGP command-register write (for `debug`);
 // null means none was written.
 extern i16 (*shell_agp_cmd_written_fn)();
-// The operator's '1' key after a failed run; null reads the keyboard here.
-extern void (*shell_wait_key_1_fn)(i16 flag);

@@ -382,6 +382,16 @@ void shell_print_banner(SHELL_CL* c, const char* program, const char* version, i
 int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
 // ---------------------------------------------------------------------------
+// The operator's '1' key
+// ---------------------------------------------------------------------------
+// Nothing unless flag is 1.  Outside status-report mode (`pcdr`) prints
+// "Press '1' key to continue ...\n" and reads keys until '1' (an extended
+// key's code is read with it and never counts); in status-report mode without
+// its file open, the mode is switched off.  Returns '1' after a wait, else
+// the flag.
+i16 shell_wait_key_1(i16 flag);
+
+// ---------------------------------------------------------------------------
 // Text mode
 // ---------------------------------------------------------------------------
 // Low byte the BIOS mode, high byte 42 (43 lines), 49 (50 lines) or 0; 7 on a

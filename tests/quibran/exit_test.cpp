@@ -30,15 +30,17 @@ class QuibranExit : public SimTest {
 TEST_F(QuibranExit, WaitForOneConsumesKeysUpToIt) {
     boot("keys = x 1 2\n");
     ::testing::internal::CaptureStdout();
-    quibran_wait_key_1(1);
+    shell_wait_key_1(1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Press '1' key to continue ...\n");
     EXPECT_EQ(plat_getch(), '2');
 }
 
 TEST_F(QuibranExit, ExtendedKeysDoNotCountAsOne) {
-    boot("keys = F1 1 2\n");  // F1 comes as 0 then its scan code
+    // F1 comes as 0 then its scan code; "0x00 1" is an extended key whose
+    // scan code is the character '1'.
+    boot("keys = F1 0x00 1 1 2\n");
     ::testing::internal::CaptureStdout();
-    quibran_wait_key_1(1);
+    shell_wait_key_1(1);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(plat_getch(), '2');
 }
@@ -46,9 +48,9 @@ TEST_F(QuibranExit, ExtendedKeysDoNotCountAsOne) {
 TEST_F(QuibranExit, NoWaitWithoutTheFlagOrWithStatusReport) {
     boot("keys = 7\n");
     ::testing::internal::CaptureStdout();
-    quibran_wait_key_1(0);
+    shell_wait_key_1(0);
     cl.pcdr = 1;  // report mode without its stream: switched off, no wait
-    quibran_wait_key_1(1);
+    shell_wait_key_1(1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(cl.pcdr, 0);
     EXPECT_EQ(plat_getch(), '7');
