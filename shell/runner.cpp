@@ -40,30 +40,27 @@ bool is_failure(i16 status) {
            status == MR_FAILURE_BUFFERED;
 }
 
-// Per-mode sizes the filter (and the dual runner's memory check) sees.
-struct ModeSizes {
-    u32 screen, buffer, free;
-};
-
-ModeSizes mode_sizes(const SHELL_CL* c, const MODE_ENTRY& row, u32 mem_size) {
+// Screen bytes of a mode for the dual runner's memory check: the pitch times
+// the height raised to a multiple of 32 lines times the bytes per pixel.
+u32 screen_bytes(const SHELL_CL* c, const MODE_ENTRY& row) {
     i16 pitch = 0, align = 0;
     QRL_calc_pitch(row.xres, row.bpp, c->tile ? MODESET_TILED : 0, &pitch, &align);
     const u32 height = (static_cast<u32>(row.yres) + 31) & ~31u;
     const u32 bytes_pp = static_cast<u32>(row.bpp == 15 ? 16 : row.bpp) / 8;
-    ModeSizes s{};
-    s.screen = static_cast<u32>(pitch) * height * bytes_pp;
-    s.buffer = static_cast<u32>(pitch) * height * 2;
-    s.free = s.screen > mem_size ? 0 : mem_size - s.screen;
-    return s;
+    return static_cast<u32>(pitch) * height * bytes_pp;
 }
 
-u32 display_offset(const SHELL_CL* c) {
+// The surface offset of both CRTCs: the AGP region's start with
+// `useagpasfb` plus the `ffboffset` value; `fcrtcoffset` and `fcrtc2offset`
+// replace it for their CRTC.
+u32 surface_offset(const SHELL_CL* c) {
     u32 offset = 0;
     if (c->useagpasfb) offset += (QRL_regr32(qrl_reg::MC_AGP_LOCATION) & 0xFFFF) << 16;
     if (c->ffboffset) offset += c->fb_offset;
-    if (c->fcrtcoffset) offset = c->crtc1_offset;
     return offset;
 }
+
+u32 display_offset(const SHELL_CL* c) { return c->fcrtcoffset ? c->crtc1_offset : surface_offset(c); }
 
 // The routing of the request: BIOS routing, command-line overrides, the
 // one-CRTC options and the panel-limit flag of the test.
@@ -115,7 +112,7 @@ void fill_half(DUALCRTC_MODE* h, const MODE_ENTRY& row, u32 flags) {
 }
 
 // The checksums of the mode just run go into the run arrays.
-void store_run_checksums(SHELL_CL* c, const TEST_ENTRY& t, bool per_output, i16 slot) {
+void store_run_checksums(SHELL_CL* c, bool per_output, i16 slot) {
     SHELL_CHECKSUMS& k = c->var.checksums;
     const u16 o = k.outputs;
     if (!per_output) {
@@ -128,7 +125,6 @@ void store_run_checksums(SHELL_CL* c, const TEST_ENTRY& t, bool per_output, i16 
     if (o & 0x0514) k.run_tmds[slot] = k.tmds;
     if (o & 0x0A28) k.run_lvds[slot] = k.lvds;
     if (o & 0xF000) k.run_ext_tmds[slot] = k.ext_tmds;
-    (void)t;
 }
 
 QRL_UWORD* gui_crc_array(const TEST_ENTRY* tests, i16 index) {
@@ -233,8 +229,7 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
                 QRL_copy_cfg(&snapshot_a);
                 const FONT_DESC* mode_font = shell_mode_font(m.xres, font);
                 i16 skip = c->idf_skip ? 1 : 0;
-                const ModeSizes sizes = mode_sizes(c, m, snapshot_a.mem_size);
-                if (dual && sizes.screen > snapshot_a.mem_size) skip = 1;
+                if (dual && screen_bytes(c, m) > snapshot_a.mem_size) skip = 1;
                 if (c->mode_pick && !m.pick_mode) skip = 1;
 
                 TEST_DISPLAY display{};
@@ -278,13 +273,8 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
                                 request.crtc1.bios_mode = shell_bios_mode_number(m.xres, m.yres);
                             if (request.routing.tv == 2)
                                 request.crtc2.bios_mode = shell_bios_mode_number(m.xres, m.yres);
-                            u32 agp = c->useagpasfb ? (QRL_regr32(qrl_reg::MC_AGP_LOCATION) & 0xFFFF) << 16 : 0;
-                            for (DUALCRTC_MODE* h : {&request.crtc1, &request.crtc2}) {
-                                h->offset += agp;
-                                if (c->ffboffset) h->offset += c->fb_offset;
-                            }
-                            if (c->fcrtcoffset) request.crtc1.offset = c->crtc1_offset;
-                            if (c->fcrtc2offset) request.crtc2.offset = c->crtc2_offset;
+                            request.crtc1.offset = display_offset(c);
+                            request.crtc2.offset = c->fcrtc2offset ? c->crtc2_offset : surface_offset(c);
                             set = dualcrtc_openmode(&request);
                         } else {
                             set = QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.xres, display_offset(c), flags,
@@ -338,7 +328,7 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
                             c->failure = 1;
                         if (returned == RUN_STOP || (c->failure && c->eofe)) run = RUN_STOP;
                         if (gen) {
-                            store_run_checksums(c, t, per_output, slot);
+                            store_run_checksums(c, per_output, slot);
                             if (c->crfenable && test.gui_crc)
                                 std::memcpy(var.checksums.run_gui_crc, var.checksums.gui_crc,
                                             sizeof var.checksums.run_gui_crc);
