@@ -166,7 +166,7 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
     if (cl->aux_files) {
         bool any = false;
         for (i16 i = 0; i < count && !any; ++i)
-            any = (tests[i].flags & TEST_KIND_MASK) == 0x200 && refs != nullptr && refs[i] != nullptr;
+            any = (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && refs != nullptr && refs[i] != nullptr;
         if (!any) cl->aux_files = 0;
     }
 
@@ -299,13 +299,13 @@ i16 shell_run_test(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FON
         runner = shell_runners.single;
     else if (kind == 0)
         runner = shell_runners.mode_list;
-    else if (kind == 0x100)
+    else if (kind == TEST_KIND_ROUTED)
         runner = shell_runners.routed;
-    else if (kind == 0x200)
+    else if (kind == TEST_KIND_PAIRS)
         runner = shell_runners.dualcrtc;
     // Kind 0x300 selects no runner: the test is not run and the run goes on.
 
-    MODE_PAIRS* pairs = kind == 0x200 && test.keys != nullptr ? reinterpret_cast<MODE_PAIRS*>(test.keys) : nullptr;
+    MODE_PAIRS* pairs = kind == TEST_KIND_PAIRS && test.keys != nullptr ? reinterpret_cast<MODE_PAIRS*>(test.keys) : nullptr;
     auto pair_count = [&]() {
         int n = 0;
         while (pairs->crtc1_keys[n] != -1 && pairs->crtc2_keys[n] != -1) ++n;

@@ -10,8 +10,6 @@
 #include "runner.h"
 
 namespace {
-constexpr u16 KIND_ROUTED = 0x100;
-constexpr u16 KIND_PAIRS = 0x200;
 constexpr u16 FLAG_DUAL_REPORT = 0x200;
 
 void write_error_line(MODE_RESULT* r, const char* errid) {
@@ -89,9 +87,9 @@ void shell_report_test_error(i16* error_flag, i16* status, i16 saved_status, TES
         return;
     }
     u16 kind = test->display ? test->display->kind : 0;
-    if (kind == 0 || kind == KIND_ROUTED)
+    if (kind == 0 || kind == TEST_KIND_ROUTED)
         shell_set_test_error(error_flag, status, saved_status, test, expected, read, message);
-    else if (kind == KIND_PAIRS)
+    else if (kind == TEST_KIND_PAIRS)
         shell_set_test_error_dualcrtc(error_flag, status, saved_status, test, expected, read, message);
 }
 

@@ -4,14 +4,11 @@
 #include "runner.h"
 
 namespace {
-constexpr u16 KIND_ROUTED = 0x100;
-constexpr u16 KIND_PAIRS = 0x200;
-
 // The single hooks serve adapters without the block and kinds 0 and 0x100.
 int hook_kind(const TEST* t) {
     u16 kind = t->display ? t->display->kind : 0;
-    if (!dualcrtc_present() || kind == 0 || kind == KIND_ROUTED) return 1;
-    return kind == KIND_PAIRS ? 2 : 0;
+    if (!dualcrtc_present() || kind == 0 || kind == TEST_KIND_ROUTED) return 1;
+    return kind == TEST_KIND_PAIRS ? 2 : 0;
 }
 
 // Step 2 of the end hook: under `thres` a test with a reference array that

@@ -19,9 +19,6 @@ i16 (*shell_agp_cmd_written_fn)() = nullptr;
 
 namespace {
 
-constexpr u16 KIND_ROUTED = 0x100;
-constexpr u16 KIND_PAIRS = 0x200;
-
 struct Counts {
     int passed = 0, skipped = 0, failures = 0, mode_set = 0, not_installed = 0, not_ready = 0, not_available = 0,
         timeouts = 0, aborted = 0, not_visited = 0, visited = 0;
@@ -53,7 +50,7 @@ void verdict(SHELL_CL* c, const char* word) {
 }
 
 const i32* key_list(const TEST_ENTRY& t) {
-    if ((t.flags & TEST_KIND_MASK) == KIND_ROUTED && t.keys) return *reinterpret_cast<i32* const*>(t.keys);
+    if ((t.flags & TEST_KIND_MASK) == TEST_KIND_ROUTED && t.keys) return *reinterpret_cast<i32* const*>(t.keys);
     return t.keys;
 }
 
@@ -386,7 +383,7 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
 }
 
 i16 shell_report_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index) {
-    if (dualcrtc_present() && (tests[index].flags & TEST_KIND_MASK) == KIND_PAIRS)
+    if (dualcrtc_present() && (tests[index].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS)
         return shell_print_test_results_dualcrtc(c, tests, modes, index);
     return shell_print_test_results(c, tests, modes, index);
 }
@@ -428,7 +425,7 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     for (i16 i = 0; i < count; ++i) {
         // The merged pair results of the run go into the routing words.
         const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(tests[i].keys);
-        if (ret_group(v.out, i, &pending, &codes) && (tests[i].flags & TEST_KIND_MASK) == KIND_PAIRS && pairs &&
+        if (ret_group(v.out, i, &pending, &codes) && (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && pairs &&
             pairs->crtc1_keys && pairs->routing) {
             for (size_t p = 0; p < codes.size() && pairs->crtc1_keys[p] != MODE_KEY_END; ++p)
                 pairs->routing[p] = static_cast<i32>((static_cast<u32>(pairs->routing[p]) & ~0xF000u) |

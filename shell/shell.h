@@ -66,6 +66,8 @@ struct TEST_ENTRY {
 constexpr u16 TEST_FLAG_NO_MODE_SET = 0x0001;
 constexpr u16 TEST_FLAG_MODESET_2 = 0x0002;
 constexpr u16 TEST_KIND_MASK = 0x0300;
+constexpr u16 TEST_KIND_ROUTED = 0x0100;  // keys through a routed key list
+constexpr u16 TEST_KIND_PAIRS = 0x0200;   // keys are MODE_PAIRS
 constexpr u16 TEST_FLAG_PER_OUTPUT = 0x0400;
 constexpr u16 TEST_FLAG_PANEL_LIMIT = 0x0800;
 
