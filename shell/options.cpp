@@ -213,7 +213,6 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
     SHELL_VAR& v = c->var;
     const SHELL_OPTION_HOOKS& hk = shell_option_hooks;
     bool m = false;  // the matched flag
-    bool idf_or_ikos = false;
 
     if (E(o, "h") || E(o, "help") || E(o, "?")) {
         shell_print_help(ctx->help, ctx->program, ctx->log_name, ctx->text_mode);
@@ -374,10 +373,11 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
     if (P(o, "idf", 3)) {
         c->idf = 1;
         if (o[3] == '!' && o[4] == 0) c->idf_skip = 1;
-        m = idf_or_ikos = true;
+        m = true;
     }
-    if (E(o, "ikos")) { QRL_cfgptr->ikos = 1; m = idf_or_ikos = true; }
-    if (!idf_or_ikos && (o[0] == 'i' || o[0] == 'I') && is_digit(o[1])) {
+    if (E(o, "ikos")) { QRL_cfgptr->ikos = 1; m = true; }
+    // The digit after the 'i' keeps out what `idf` and `ikos` took.
+    if ((o[0] == 'i' || o[0] == 'I') && is_digit(o[1])) {
         i32 n = 0;
         read_dec(o + 1, &n);
         v.instance = static_cast<i16>(n & 0xFF);
