@@ -46,21 +46,12 @@ i16 shell_parse_test_range(const char* text, i16 count, i16* lower, i16* upper) 
     const size_t rest = len - static_cast<size_t>(to - text);  // from "to" to the end
     if (len <= rest || rest <= 2) return 0;
 
-    long lo = 0, hi = 0;
+    // Either part is a number of at most 9 digits, or its word.
     const size_t lo_len = len - rest;
-    if (lo_len < 10) {
-        char part[10];
-        std::memcpy(part, text, lo_len);
-        part[lo_len] = 0;
-        if (shell_is_number(part)) lo = small_number(part, lo_len);
-        else if (lo_len >= 5 && str_compare_nocase(part, "start") == 0) lo = 1;
-    }
-    if (rest < 12) {
-        const char* part = to + 2;
-        const size_t hi_len = rest - 2;
-        if (shell_is_number(part)) hi = small_number(part, hi_len);
-        else if (hi_len >= 3 && str_compare_nocase(part, "end") == 0) hi = count;
-    }
+    long lo = small_number(text, lo_len);
+    if (lo < 0 && lo_len == 5 && str_compare_nocase_n(text, "start", 5) == 0) lo = 1;
+    long hi = small_number(to + 2, rest - 2);
+    if (hi < 0 && str_compare_nocase(to + 2, "end") == 0) hi = count;
     if (lo > 0 && lo <= hi && hi <= count) {
         *lower = static_cast<i16>(lo);
         *upper = static_cast<i16>(hi);
@@ -76,7 +67,7 @@ void shell_apply_exclusion(char* token, TEST_ENTRY* tests, i16 count) {
         for (i16 t = lo; t <= hi; ++t) tests[t - 1].skip = 1;
         return;
     }
-    const long n = shell_is_number(rest) ? small_number(rest, std::strlen(rest)) : -1;
+    const long n = small_number(rest, std::strlen(rest));
     if (n >= 1 && n <= count) {
         tests[n - 1].skip = 1;
         return;
