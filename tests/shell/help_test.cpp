@@ -96,11 +96,10 @@ TEST_F(Help, FirstEntryChoosesThePages) {
         EXPECT_TRUE(has(lines, "  -log            generate log file (QUIBRAN.LOG)")) << c.first;
         EXPECT_FALSE(has(lines, c.first)) << "a choosing entry is never printed";
         EXPECT_EQ(lines.back(), "- agp flags assume master and target setup unless tagp flags are given");
-        // Every page but the last is 23 lines with its prompt.
+        // Every page but the last is 23 lines with its prompt: a prompt on
+        // line 20 and on every 24th line after it, and nowhere else.
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i] == PROMPT) {
-                EXPECT_EQ((i + 1 - 21) % 24, 0u) << c.first << " prompt at " << i;
-            }
+            EXPECT_EQ(lines[i] == PROMPT, i >= 20 && (i - 20) % 24 == 0) << c.first << " line " << i;
         }
     }
 }
