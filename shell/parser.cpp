@@ -18,7 +18,6 @@ i16 shell_arg_count;
 int (*shell_workbuf_alloc_fn)(u32 bytes, u32* linear, u32* handle) = nullptr;
 int (*shell_agp_probe_fn)(u16* host_device_id) = nullptr;
 int (*shell_emm_present_fn)() = nullptr;
-void (*shell_parse_wait_key_1_fn)(i16 flag) = nullptr;
 
 namespace {
 
@@ -29,23 +28,6 @@ constexpr int LINE_CHARS = 80;      // the line buffer
 constexpr int ARG_MAX_CHARS = 79;   // command-line arguments are cut to this
 constexpr int RSP_READ_CHARS = 78;  // response-file lines are read this much at a time
 constexpr int NAME_MAX_CHARS = 13;  // the program's file names appended to a path
-
-// The '1' key after an error; in status-report mode nothing is shown or
-// awaited, and the mode ends when its file is not open.
-void wait_key_1(SHELL_CL* c, i16 flag) {
-    if (flag != 1) return;
-    if (shell_parse_wait_key_1_fn) {
-        shell_parse_wait_key_1_fn(flag);
-        return;
-    }
-    if (c->pcdr == 0) {
-        shell_log_printf(nullptr, LOG_SCREEN, "Press '1' key to continue ...\n");
-        while (plat_getch() != '1') {
-        }
-    } else if (c->var.pcd == nullptr) {
-        c->pcdr = 0;
-    }
-}
 
 // A DOS path as the host opens it: backslashes become slashes.
 FILE* open_dos_path(const char* path, const char* mode) {
@@ -160,7 +142,7 @@ void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...) {
     shell_set_error_id(c, code);
     const i16 wait = c->nw ? 0 : 1;
     shell_close(c);
-    wait_key_1(c, wait);
+    shell_wait_key_1(wait);
 }
 
 i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16* first_selection,
@@ -411,7 +393,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
             }
             if (v.pm4memsize == agp_size && !c->pm4onpci) {
                 shell_log_printf(v.log, LOG_BOTH, "Warning: PM4 mem size = AGP mem size (no room for textures).\n");
-                wait_key_1(c, c->nw ? 0 : 1);
+                shell_wait_key_1(c->nw ? 0 : 1);
             }
         }
         if (c->pm4onpci) shell_log_printf(v.log, LOG_BOTH, "PM4 on PCI force flag enabled ...\n");

@@ -53,7 +53,3 @@ extern int (*shell_agp_probe_fn)(u16* host_device_id);
 // The expanded-memory check of `chkemm`: 1 when a manager is loaded.
 // Installed by the buffer-memory service; null means none is loaded.
 extern int (*shell_emm_present_fn)();
-
-// The operator's '1' key after a parse error (unless `nw`).  Installed by the
-// prompts; null reads the keyboard until '1' comes.
-extern void (*shell_parse_wait_key_1_fn)(i16 flag);
