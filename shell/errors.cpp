@@ -8,6 +8,7 @@
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
 #include "runner.h"
+#include "shell/modes.h"
 
 namespace {
 constexpr u16 FLAG_DUAL_REPORT = 0x200;
@@ -27,19 +28,9 @@ void write_detail_line(MODE_RESULT* r, u32 expected, u32 read, const char* messa
 // The mode text of a ".aux" block: "  CRTC1: %d x %d - %d bpp (%d Hz)" and
 // its pixel-format forms.
 void aux_mode_line(FILE* f, const char* crtc, const QRL_CFG* cfg, int refresh) {
-    int bpp = cfg->depth;
-    const char* suffix = "";
-    switch (cfg->pixel_format) {
-        case 4444: suffix = "a"; break;
-        case 88: suffix = "ci"; break;
-        case 10: suffix = "aRGB"; break;
-        case 11: suffix = "aBGR"; break;
-        case 555:
-            if (bpp == 16) bpp = 15;
-            break;
-        default: break;
-    }
-    std::fprintf(f, "  %s %d x %d - %d%s bpp (%d Hz)\n", crtc, cfg->xres, cfg->yres, bpp, suffix, refresh);
+    const int bpp = cfg->pixel_format == 555 && cfg->depth == 16 ? 15 : cfg->depth;
+    std::fprintf(f, "  %s %d x %d - %d%s bpp (%d Hz)\n", crtc, cfg->xres, cfg->yres, bpp,
+                 modelist_format_suffix(cfg->pixel_format), refresh);
 }
 
 void aux_routing_line(FILE* f, u32 w) {

@@ -69,12 +69,7 @@ i16 modelist_check_picks(SHELL_CL* cl, MODE_ENTRY* table, const QRL_CFG* cfg) {
 // "%4d x %4d - %2d" with the variant's suffix after the depth ("a", "ci",
 // "aRGB", "aBGR"), into buf.
 static void format_mode_head(char* buf, size_t size, const MODE_ENTRY& m) {
-    const char* suffix = m.variant == 4444 ? "a"
-                         : m.variant == 88 ? "ci"
-                         : m.variant == 10 ? "aRGB"
-                         : m.variant == 11 ? "aBGR"
-                                           : "";
-    std::snprintf(buf, size, "%4d x %4d - %2d%s", m.xres, m.yres, m.bpp, suffix);
+    std::snprintf(buf, size, "%4d x %4d - %2d%s", m.xres, m.yres, m.bpp, modelist_format_suffix(m.variant));
 }
 
 static void print_picks_of(SHELL_CL* cl, const MODE_ENTRY* table, bool crtc) {

@@ -27,6 +27,16 @@ u32 modelist_key_slot(i32 key) { return static_cast<u32>(key) % 1000u; }
 
 u32 modelist_key_refresh(i32 key) { return static_cast<u32>(key) / 1000u; }
 
+const char* modelist_format_suffix(i16 variant) {
+    switch (variant) {
+        case 4444: return "a";
+        case 88: return "ci";
+        case 10: return "aRGB";
+        case 11: return "aBGR";
+        default: return "";
+    }
+}
+
 static bool same_mode(const MODE_ENTRY& a, const MODE_ENTRY& b) {
     return a.xres == b.xres && a.yres == b.yres && a.bpp == b.bpp && a.variant == b.variant;
 }

@@ -71,6 +71,9 @@ i32 modelist_find_key(i32 key);           // index of the first row with key, el
 u32 modelist_key_slot(i32 key);           // key % 1000
 u32 modelist_key_refresh(i32 key);        // key / 1000
 i32 modelist_find_picked(const MODE_ENTRY* table, i32 index);
+// The text after the depth of a mode's pixel format: "a" (4444), "ci" (88),
+// "aRGB" (10), "aBGR" (11), else "".
+const char* modelist_format_suffix(i16 variant);
 
 // Start-up marking and printouts.
 i16 modelist_check_picks(SHELL_CL* cl, MODE_ENTRY* table, const QRL_CFG* cfg);

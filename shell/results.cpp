@@ -54,25 +54,15 @@ const i32* key_list(const TEST_ENTRY& t) {
     return t.keys;
 }
 
-const char* format_suffix(i16 variant) {
-    switch (static_cast<u16>(variant)) {
-        case 0x115C: return "a";
-        case 0x58: return "ci";
-        case 0x0A: return "aRGB";
-        case 0x0B: return "aBGR";
-        default: return "";
-    }
-}
-
 // "  %4d x %4d - %2d bpp (%3d Hz): " or, without the refresh,
 // "  %4d x %4d - %2d bpp         : ", with the pixel-format suffix.
 void mode_text(char* out, size_t size, const char* lead, const MODE_ENTRY& m, bool refresh, const char* tail) {
     if (refresh)
         std::snprintf(out, size, "%s%4d x %4d - %2d%s bpp (%3d Hz)%s", lead, m.xres, m.yres, m.bpp,
-                      format_suffix(m.variant), m.refresh, tail);
+                      modelist_format_suffix(m.variant), m.refresh, tail);
     else
         std::snprintf(out, size, "%s%4d x %4d - %2d%s bpp         %s", lead, m.xres, m.yres, m.bpp,
-                      format_suffix(m.variant), tail);
+                      modelist_format_suffix(m.variant), tail);
 }
 
 // The error line of a failed test, with the very-bad-pixel mark and the
