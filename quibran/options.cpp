@@ -7,20 +7,16 @@
 
 #include "dbw.h"
 #include "quibran.h"
+#include "strutil.h"
 
 namespace {
 ProgramOptions& options_of(SHELL_CL* c) { return *static_cast<ProgramOptions*>(get_program_options(c)); }
 
-// Case-insensitive: does `text` begin with `name`?
+// Case-insensitive: does `text` begin with `name`, or is it `name`?
 bool has_prefix(const char* text, const char* name) {
-    for (; *name; ++text, ++name)
-        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*name)))
-            return false;
-    return true;
+    return str_compare_nocase_n(text, name, static_cast<int>(std::strlen(name))) == 0;
 }
-bool is_whole(const char* text, const char* name) {
-    return has_prefix(text, name) && text[std::strlen(name)] == 0;
-}
+bool is_whole(const char* text, const char* name) { return str_compare_nocase(text, name) == 0; }
 
 // One number at the start of `text` in the given base.  False when no digit
 // is there; a number beyond [lo, hi] is held at the nearer limit.
