@@ -11,21 +11,20 @@
 namespace {
 bool block_open = false;
 i16 current_crtc = 1;
-QRL_CFG crtc_snapshot[2];
+QRL_CFG crtc1_snapshot;  // what either CRTC selection restores
 bool snapshot_valid = false;
+
+bool tv_on(const DUALCRTC_ROUTING& r, int crtc) { return crtc == 1 ? (r.tv == 1 || r.tv == 3) : (r.tv == 2 || r.tv == 4); }
 
 bool uses_crtc(const DUALCRTC_ROUTING& r, int crtc) {
     const i16 c = static_cast<i16>(crtc);
-    if (r.crt == c || r.tmds == c || r.ext_tmds == c || r.lvds == c || r.ext_tv == c) return true;
-    return crtc == 1 ? (r.tv == 1 || r.tv == 3) : (r.tv == 2 || r.tv == 4);
+    return r.crt == c || r.tmds == c || r.ext_tmds == c || r.lvds == c || r.ext_tv == c || tv_on(r, crtc);
 }
-
-bool tv_on(const DUALCRTC_ROUTING& r, int crtc) { return crtc == 1 ? (r.tv == 1 || r.tv == 3) : (r.tv == 2 || r.tv == 4); }
 
 i16 select(int crtc) {
     if (!dualcrtc_present() || !block_open) return 0;
     current_crtc = static_cast<i16>(crtc);
-    if (snapshot_valid) std::memcpy(QRL_cfgptr, &crtc_snapshot[crtc - 1], sizeof(QRL_CFG));
+    if (snapshot_valid) std::memcpy(QRL_cfgptr, &crtc1_snapshot, sizeof(QRL_CFG));
     return 1;
 }
 }  // namespace
@@ -69,8 +68,7 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
     const i16 result = QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.virtual_width, m.offset, m.flags,
                                     m.bios_mode, m.timing, static_cast<u32>(static_cast<i32>(m.arg1)), m.arg2);
     if (result == 1) {
-        std::memcpy(&crtc_snapshot[0], QRL_cfgptr, sizeof(QRL_CFG));
-        std::memcpy(&crtc_snapshot[1], QRL_cfgptr, sizeof(QRL_CFG));
+        std::memcpy(&crtc1_snapshot, QRL_cfgptr, sizeof(QRL_CFG));
         snapshot_valid = true;
         current_crtc = 1;
     }
