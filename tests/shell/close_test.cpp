@@ -27,6 +27,8 @@ int error_buffer_frees;
 class ShellClose : public ::testing::Test {
   protected:
     void SetUp() override {
+        saved_workbuf_free_ = shell_workbuf_free_fn;
+        saved_error_buffer_free_ = shell_error_buffer_free_fn;
         cl = SHELL_CL{};
         shell_set_defaults(&cl);
         shell_error_prefix("0TB021", cl.error_id, sizeof cl.error_id);
@@ -38,14 +40,16 @@ class ShellClose : public ::testing::Test {
     }
     void TearDown() override {
         std::remove(status_.c_str());
-        shell_workbuf_free_fn = nullptr;
-        shell_error_buffer_free_fn = nullptr;
+        shell_workbuf_free_fn = saved_workbuf_free_;
+        shell_error_buffer_free_fn = saved_error_buffer_free_;
         cl = SHELL_CL{};
     }
     void write_file(const std::string& text) {
         std::ofstream(status_, std::ios::binary) << text;
     }
     std::string status_;
+    int (*saved_workbuf_free_)(u32) = nullptr;
+    void (*saved_error_buffer_free_)() = nullptr;
 };
 }  // namespace
 
