@@ -1,5 +1,6 @@
 #include "openmode.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,29 @@ u32 line_bytes(i16 depth, i32 pitch) {
 }
 
 bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->state == 2; }
+
+// A surface that the frame-buffer mapping does not hold is not set: the
+// operator is told why, on screen and in the log.
+void report_unmapped_surface(i16 xres, i16 yres, i16 bpp, u64 surface_end) {
+    if (!QRL_log_print_fn) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Mode %dx%dx%d not set: its surface ends at %08llX, past the %08X bytes of the mapped frame "
+                  "buffer.\n",
+                  xres, yres, bpp, static_cast<unsigned long long>(surface_end),
+                  static_cast<unsigned>(QRL_fb_mapped_bytes()));
+    QRL_log_print_fn(text);
+}
+
+// The palette and DAC width before the first mode set after a close; a
+// palette saved and not yet given back is never saved over.
+void save_palette_once(bool faster) {
+    QRL_CFG* cfg = QRL_cfgptr;
+    if (cfg->dac_saved != 0) return;
+    if (!faster) QRL_save_palette(qrl_saved_palette);
+    cfg->dac_saved = 1;
+    cfg->saved_dac8 = QRL_get_dac8();
+}
 }  // namespace
 
 void openmode_set_diag_modeset(i16 flag) { diag_modeset = flag; }
@@ -109,7 +133,8 @@ i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 s
     if (flags & OPENMODE_CLOSE) return QRL_closemode_worker(mode);
     QRL_CFG* cfg = QRL_cfgptr;
 
-    // 1-3: arguments and apertures; nothing is written before they pass.
+    // 1-3: arguments, apertures and the surface; nothing is written before
+    // they pass.
     surface_offset &= ~7u;
     if (cfg->reg_mapping == 0 || cfg->reg_pointer == 0) return OPENMODE_NO_REG_APER;
     if (cfg->mem_mapping == 0 || (cfg->reg_aper_used == 0 && cfg->mem_aper_used == 0)) return OPENMODE_NO_MEM_APER;
@@ -122,13 +147,18 @@ i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 s
     recorded_format(bpp, pixel_format, &depth, &format);
     const i16 surface_height =
         (flags & OPENMODE_HEIGHT_32) ? static_cast<i16>((yres + 31) & ~31) : yres;
-    // The surface as it will be laid out: the pitch after the pitch
-    // computation, from the surface offset.
+    // The surface as it will be laid out (the pitch after the pitch
+    // computation, from the surface offset) is drawn through the memory
+    // aperture: it may lie past video memory, in the AGP region the
+    // aperture reaches, but not past the mapping.
     i16 real_pitch = pitch, alignment = 0;
     QRL_calc_pitch_at_depth(pitch, depth, flags, depth, &real_pitch, &alignment);
-    if (static_cast<u64>(surface_offset) + static_cast<u64>(surface_height) * line_bytes(depth, real_pitch) >
-        cfg->mem_size)
+    const u64 surface_end =
+        static_cast<u64>(surface_offset) + static_cast<u64>(surface_height) * line_bytes(depth, real_pitch);
+    if (surface_end > QRL_fb_mapped_bytes()) {
+        report_unmapped_surface(xres, yres, bpp, surface_end);
         return OPENMODE_FAILED;
+    }
 
     // 4: timing.
     i16 mode_used = mode;
@@ -222,11 +252,7 @@ i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 s
     // 14: palette and DAC.
     if (!(flags & OPENMODE_KEEP_PALETTE)) {
         if (depth == 4 || depth == 8 || format == PIXFMT_88) {
-            if (cfg->dac_saved == 0) {
-                if (!faster) QRL_save_palette(qrl_saved_palette);
-                cfg->dac_saved = 1;
-                cfg->saved_dac8 = QRL_get_dac8();
-            }
+            save_palette_once(faster);
             if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8((flags & OPENMODE_DAC6) ? 0 : 1);
             if (dualcrtc_state2())
                 QRL_default_palette2();
@@ -235,9 +261,7 @@ i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 s
         } else if (fmt_10_11) {
             // the 10-bit formats need no palette
         } else if (flags & OPENMODE_GREY_RAMP) {
-            QRL_save_palette(qrl_saved_palette);
-            cfg->dac_saved = 1;
-            cfg->saved_dac8 = QRL_get_dac8();
+            save_palette_once(faster);
             if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8(1);
             if (dualcrtc_state2())
                 QRL_grey_palette2();

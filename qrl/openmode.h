@@ -6,7 +6,8 @@
 struct CRTC_TIMING;
 
 // Results of QRL_openmode.
-constexpr i16 OPENMODE_FAILED = 0;  // bad parameters, too little memory, bpp, BIOS refused
+constexpr i16 OPENMODE_FAILED = 0;  // bad parameters, too little memory, bpp, a surface
+                                    // past the frame-buffer mapping, BIOS refused
 constexpr i16 OPENMODE_OK = 1;
 constexpr i16 OPENMODE_NO_REG_APER = 2;
 constexpr i16 OPENMODE_NO_MEM_APER = 3;

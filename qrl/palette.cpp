@@ -76,17 +76,22 @@ u32 ticks_since(u32 start) {
     return now >= start ? now - start : now + TICKS_PER_DAY - start;
 }
 
-// Waits n times for bit 0 of the status register to read first, then
-// second; gives up when the whole wait has taken the time-out.
-void wait_status(u32 reg, int n, u32 first, u32 second) {
-    if (n <= 0) return;
+// One frame: bit 0 of the status register reads first, then second.
+// False when the frame took the time-out (the CRTC does not scan).
+bool wait_frame(u32 reg, u32 first, u32 second) {
     const u32 start = plat_ticks();
-    for (int i = 0; i < n; ++i) {
-        for (u32 want : {first, second}) {
-            while ((QRL_regr32(reg) & 1) != want)
-                if (ticks_since(start) >= QRL_VBLANK_TIMEOUT_TICKS) return;
-        }
+    for (u32 want : {first, second}) {
+        while ((QRL_regr32(reg) & 1) != want)
+            if (ticks_since(start) >= QRL_VBLANK_TIMEOUT_TICKS) return false;
     }
+    return true;
+}
+
+// Waits n frames; a frame that never comes ends the whole wait, however
+// many frames are left.
+void wait_status(u32 reg, int n, u32 first, u32 second) {
+    for (int i = 0; i < n; ++i)
+        if (!wait_frame(reg, first, second)) return;
 }
 }  // namespace
 

@@ -30,8 +30,9 @@ void QRL_grey_palette2();
 void QRL_set_dac8(i16 flag);
 i16 QRL_get_dac8();
 
-// Vertical-blank waits, n times each.  A wait gives up after 90 BIOS ticks
-// (a CRTC that does not scan) and the program goes on.
+// Vertical-blank waits, n times each.  A frame that takes 90 BIOS ticks
+// (a CRTC that does not scan) ends the wait and the program goes on; a
+// scanning CRTC is waited on for all n frames.
 constexpr u32 QRL_VBLANK_TIMEOUT_TICKS = 90;
 void QRL_wait_vblank(int n);
 void QRL_wait_vblank_end(int n);

@@ -1,5 +1,6 @@
 #include "pixel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform.h"
@@ -181,23 +182,41 @@ int QRL_fb_to_cpu(void* destination, u32 offset, u32 bytes) {
     return 1;
 }
 
+u32 QRL_fb_mapped_bytes() {
+    const QRL_CFG& c = cur();
+    if (c.mem_mapping == 0 || c.fb_pointer < c.mem_mapping) return 0;
+    const u32 into = c.fb_pointer - c.mem_mapping;
+    return into < c.mem_aper_size ? c.mem_aper_size - into : 0;
+}
+
+namespace {
+// End of what a clear may write, as a frame-buffer offset: video memory as
+// far as the aperture mapping reaches it.
+u64 fill_limit() { return std::min<u64>(cur().mem_size, QRL_fb_mapped_bytes()); }
+
+// Writes the dword value over [start, start + bytes) rounded up to whole
+// dwords, leaving out every dword that does not end below the limit.
+void fill_dwords(u64 start, u64 bytes, u32 value) {
+    const u64 limit = fill_limit();
+    if (start >= limit) return;
+    const u64 room = (limit - start) & ~3ull;
+    const u64 span = std::min<u64>((bytes + 3) & ~3ull, room);
+    u8* dst = fb(static_cast<u32>(start));
+    for (u64 i = 0; i < span; i += 4) std::memcpy(dst + i, &value, 4);
+}
+}  // namespace
+
 void QRL_clear_fb(u32 offset, u32 bytes, u32 value) {
-    // The fill writes whole dwords from the surface start: the check counts
-    // both, so nothing is written past video memory.
-    const u64 end = static_cast<u64>(cur().surface_offset) + offset + ((static_cast<u64>(bytes) + 3) & ~3ull);
-    QRL_assert(end <= cur().mem_size, "offset+size <= QRL_cfgptr->mem_size", "clrmem", 41);
-    u8* dst = fb(cur().surface_offset + offset);
-    for (u32 done = 0; done < bytes; done += 4) std::memcpy(dst + done, &value, 4);
+    QRL_assert(static_cast<u64>(offset) + bytes <= cur().mem_size, "offset+size <= QRL_cfgptr->mem_size", "clrmem",
+               41);
+    fill_dwords(static_cast<u64>(cur().surface_offset) + offset, bytes, value);
 }
 
 void QRL_fill_visible(u32 value) {
     const i32 line = QRL_bytes_per_line(cur().pitch);
-    u64 bytes = line > 0 && cur().surface_height > 0 ? static_cast<u64>(cur().surface_height) * static_cast<u32>(line) : 0;
-    // Never past the end of video memory.
-    const u64 room = cur().surface_offset < cur().mem_size ? cur().mem_size - cur().surface_offset : 0;
-    if (bytes > room) bytes = room;
-    u8* dst = fb(cur().surface_offset);
-    for (u64 i = 0; i + 4 <= bytes; i += 4) std::memcpy(dst + i, &value, 4);
+    const u64 bytes =
+        line > 0 && cur().surface_height > 0 ? static_cast<u64>(cur().surface_height) * static_cast<u32>(line) : 0;
+    fill_dwords(cur().surface_offset, bytes & ~3ull, value);
 }
 
 void QRL_put_pixel(i32 x, i32 y, u32 colour, const QRL_CFG* cfg) {

@@ -52,9 +52,16 @@ u32 QRL_pixel_mask(const QRL_CFG* cfg);
 int QRL_cpu_to_fb(const void* source, u32 offset, u32 bytes);
 int QRL_fb_to_cpu(void* destination, u32 offset, u32 bytes);
 
-// Fills video memory from surface offset + offset with the dword value.
+// Bytes of the memory aperture mapping from the frame-buffer pointer on
+// (0 while nothing is mapped).
+u32 QRL_fb_mapped_bytes();
+
+// Fills video memory from surface offset + offset with the dword value,
+// a count that is not a multiple of 4 rounded up to whole dwords; offset +
+// bytes past the memory size is an assertion.
 void QRL_clear_fb(u32 offset, u32 bytes, u32 value);
 // Fills the visible surface (surface height lines of the pitch).
+// Both fills write nothing past video memory nor past the mapping.
 void QRL_fill_visible(u32 value);
 
 void QRL_put_pixel(i32 x, i32 y, u32 colour, const QRL_CFG* cfg);

@@ -24,6 +24,7 @@ class DisplayTest : public SimTest {
         qrl_cfg.reg_mapping = qrl_cfg.reg_pointer = dpmi_map_physical(reg_base, b.reg_aperture_size());
         qrl_cfg.mem_mapping = qrl_cfg.fb_pointer = dpmi_map_physical(mem_base, b.aperture_size());
         qrl_cfg.reg_aper_used = qrl_cfg.mem_aper_used = 1;
+        qrl_cfg.mem_aper_size = b.aperture_size();
         qrl_cfg.mem_size = b.vram_size();
         qrl_cfg.io_base = b.io_base();
         qrl_cfg.rom_seg = b.desc().rom ? b.desc().rom_addr : 0;

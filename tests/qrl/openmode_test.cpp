@@ -1,5 +1,6 @@
 // The display mode set and close, on the simulated board and its video BIOS.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "crtc_timing.h"
@@ -51,9 +52,8 @@ TEST_F(OpenModeTest, RefusedModesWriteNothing) {
         {"zero width", 0, 480, 8, 0, 0, 640},
         {"zero pitch", 640, 480, 8, 0, 0, -1},
         {"unsupported bpp", 640, 480, 12, 0, 0, 0},
-        {"1024x768x32 from 6 MB", 1024, 768, 32, 0, 6u << 20, 0},
-        {"the 32-line surface of the aligned pitch", 1000, 2070, 32, 0x80000000u, 0, 0},
-        {"offset at the end of memory", 16, 16, 8, 0, 8u << 20, 0},
+        {"2048x1536x32 larger than video memory", 2048, 1536, 32, 0, 0, 0},
+        {"surface past the 64 MB mapping", 640, 480, 8, 0, (64u << 20) - 0x1000, 0},
     };
     for (const Case& c : cases) {
         machine().log_accesses = true;
@@ -66,7 +66,56 @@ TEST_F(OpenModeTest, RefusedModesWriteNothing) {
         EXPECT_TRUE(bios_calls.empty()) << c.what;
     }
     // What fits exactly is set.
-    EXPECT_EQ(openmode(1024, 768, 32, 0, 0x2, 0x55, 5u << 20), 1);
+    EXPECT_EQ(openmode(1024, 768, 32, 0, 0x2, 0x55, (64u << 20) - 1024 * 768 * 4), 1);
+}
+
+TEST_F(OpenModeTest, SurfacesPastVideoMemoryInsideTheMappingAreSet) {
+    // 8 MB of video memory behind a 64 MB aperture: the aperture reaches
+    // the AGP region past the memory.
+    struct Case {
+        const char* what;
+        i16 x, y, bpp;
+        u32 flags, offset;
+    } cases[] = {
+        {"surface in the AGP region (useagpasfb)", 640, 480, 16, 0, 8u << 20},
+        {"1000x2070x32 rounded up to 2080 lines", 1000, 2070, 32, 0x80000000u, 0},
+        {"offset near the end of memory (ffboffset)", 640, 480, 8, 0, (8u << 20) - 0x1000},
+    };
+    const u32 mem = qrl_cfg.mem_size;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(vram(), 0x5A, 10u << 20);
+        bios_calls.clear();
+        ASSERT_EQ(openmode(c.x, c.y, c.bpp, 0, c.flags, 0x12, c.offset), 1);
+        EXPECT_EQ(mode_sets(), 1);
+        EXPECT_EQ(qrl_cfg.surface_offset, c.offset);
+        // The visible clear stops at the end of video memory.
+        if (c.offset < mem) {
+            EXPECT_EQ(vram32(mem - 4), 0u);
+        }
+        EXPECT_EQ(vram32(mem), 0x5A5A5A5Au);
+        EXPECT_EQ(vram32(mem + 4), 0x5A5A5A5Au);
+    }
+}
+
+TEST_F(OpenModeTest, ASurfaceLargerThanTheMappingIsNotSetAndSaysWhy) {
+    static std::vector<std::string> said;
+    said.clear();
+    QRL_log_print_fn = [](const char* text) { said.push_back(text); };
+    qrl_cfg.mem_aper_size = 0x10000;  // -fmemapsize10000
+    std::memset(vram(), 0x5A, 0x20000);
+    machine().log_accesses = true;
+    EXPECT_EQ(openmode(640, 480, 16, 565, 0), 0);
+    EXPECT_TRUE(machine().access_log.empty());
+    EXPECT_TRUE(bios_calls.empty());
+    EXPECT_EQ(qrl_cfg.mode_open, 0);
+    EXPECT_EQ(vram32(0), 0x5A5A5A5Au);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              "Mode 640x480x16 not set: its surface ends at 00096000, past the 00010000 bytes of the mapped frame "
+              "buffer.\n");
+    // A surface the mapping holds is set.
+    EXPECT_EQ(openmode(160, 100, 8, 0, 0), 1);
 }
 
 TEST_F(OpenModeTest, TooLittleMemoryFor640x480x32) {
@@ -277,6 +326,31 @@ TEST_F(OpenModeTest, PaletteAndDacSavedAtTheFirstOpenComeBackAtClose) {
     EXPECT_EQ(text_restores, 2);
     EXPECT_TRUE(machine().access_log.empty());
     EXPECT_EQ(display().palette[0][5], 0x3FFFFFFFu);
+}
+
+TEST_F(OpenModeTest, AGreyRampOpenOnAnOpenPaletteModeKeepsTheFirstSave) {
+    set_reg(DAC_CNTL, 0xFF000000);  // 6-bit DAC
+    for (int i = 0; i < 256; ++i)
+        QRL_set_palette(static_cast<u16>(i), {static_cast<u8>(i & 63), static_cast<u8>(i >> 2), 7}, 1);
+    const sim::DisplayState before = display();
+
+    ASSERT_EQ(openmode(640, 480, 8, 0, 0x2), 1);           // saves, 8-bit DAC, default palette
+    ASSERT_EQ(openmode(640, 480, 16, 565, 0x2 | 0x1), 1);  // grey ramp on top
+    EXPECT_EQ(QRL_get_palette(77, 1).green, 77);
+    EXPECT_EQ(qrl_cfg.saved_dac8, 0);
+
+    EXPECT_EQ(QRL_closemode(), 1);
+    EXPECT_EQ(QRL_get_dac8(), 0);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(display().palette[0][i], before.palette[0][i]) << i;
+}
+
+TEST_F(OpenModeTest, FasterOpenModeSkipsTheGreyRampSave) {
+    setenv("FASTER_OPENMODE", "1", 1);
+    for (QRL_PALETTE_ENTRY& e : qrl_saved_palette) e = {1, 2, 3};
+    ASSERT_EQ(openmode(640, 480, 16, 565, 0x2 | 0x1), 1);
+    EXPECT_EQ(qrl_cfg.dac_saved, 1);
+    EXPECT_EQ(QRL_get_palette(77, 1).green, 77);  // the ramp is still loaded
+    for (const QRL_PALETTE_ENTRY& e : qrl_saved_palette) ASSERT_EQ(e.blue, 3);
 }
 
 TEST_F(OpenModeTest, FasterOpenModeNeitherSavesNorReloadsThePalette) {

@@ -148,6 +148,16 @@ TEST_F(PaletteTest, VerticalBlankWaitsFollowTheFrames) {
     EXPECT_LE(ms, 6 * frame_ms);
 }
 
+TEST_F(PaletteTest, ALongWaitOnAScanningCrtcWaitsForEveryFrame) {
+    // 400 frames at 60 Hz: 6.67 s, about 121 BIOS ticks, well past the
+    // bound a frame that never comes is given.
+    const u32 t0 = plat_ticks();
+    QRL_wait_vblank(400);
+    const u32 waited = plat_ticks() - t0;
+    EXPECT_GE(waited, 121u);
+    EXPECT_LE(waited, 123u);
+}
+
 TEST_F(PaletteTest, VerticalBlankWaitOnAStoppedCrtcIsBounded) {
     set_reg(CRTC2_GEN_CNTL, 1u << 26);  // CRTC2 does not scan
     const u32 t0 = plat_ticks();

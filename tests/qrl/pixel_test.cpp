@@ -164,16 +164,53 @@ TEST_F(PixelTest, ClearFbFillsWholeDwordsFromTheSurface) {
     EXPECT_EQ(vram32(0x100 + 4), 0u);
 }
 
-TEST_F(PixelTest, ClearFbNeverWritesPastVideoMemory) {
+TEST_F(PixelTest, ClearFbAssertsTheCallsOwnRangeAndStopsAtTheEndOfMemory) {
     const u32 mem = qrl_cfg.mem_size;
+    std::memset(vram() + mem - 0x2000, 0x5A, 0x4000);  // the aperture goes on past video memory
+    // The memory-fill test's clear with a surface offset: no assertion,
+    // memory cleared to its end and nothing past it.
+    mode(640, 480, 8, 0, 640, 0x1000);
+    QRL_clear_fb(0, mem - 256, 0);
+    EXPECT_EQ(vram32(0x1000), 0u);
+    EXPECT_EQ(vram32(mem - 4), 0u);
+    EXPECT_EQ(vram32(mem), 0x5A5A5A5Au);
+    // The dwords a count is rounded up to stop there too.
     mode(64, 64, 32, 0, 64, mem - 8);
-    QRL_clear_fb(0, 8, 1);  // the last two dwords: fine
-    EXPECT_EQ(vram32(mem - 4), 1u);
-    // The surface offset counts, and so do the whole dwords written.
-    EXPECT_EXIT(QRL_clear_fb(4, 5, 2), testing::ExitedWithCode(3),
+    std::memset(vram() + mem - 8, 0x5A, 8);
+    QRL_clear_fb(4, 5, 2);
+    EXPECT_EQ(vram32(mem - 8), 0x5A5A5A5Au);
+    EXPECT_EQ(vram32(mem - 4), 2u);
+    EXPECT_EQ(vram32(mem), 0x5A5A5A5Au);
+    // What the call asks for past the memory size is an assertion.
+    EXPECT_EXIT(QRL_clear_fb(mem - 4, 5, 2), testing::ExitedWithCode(3),
                 "Assertion failed: offset\\+size <= QRL_cfgptr->mem_size, file clrmem, line 41");
-    EXPECT_EXIT(QRL_clear_fb(8, 1, 2), testing::ExitedWithCode(3), "file clrmem, line 41");
-    EXPECT_EQ(vram32(mem), 0u);
+    EXPECT_EXIT(QRL_clear_fb(0xFFFFFFF0u, 0x20, 2), testing::ExitedWithCode(3), "file clrmem, line 41");
+}
+
+TEST_F(PixelTest, FillsStopAtTheEndOfTheFrameBufferMapping) {
+    // A mapping of 64 KB (-fmemapsize10000) under a 640 x 480 x 8 surface.
+    struct Case {
+        const char* what;
+        void (*fill)();
+    } cases[] = {
+        {"visible screen", [] { QRL_fill_visible(0); }},
+        {"clear", [] { QRL_clear_fb(0, 640 * 480, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mode(640, 480, 8, 0, 640, 0);
+        qrl_cfg.mem_aper_size = 0x10000;
+        EXPECT_EQ(QRL_fb_mapped_bytes(), 0x10000u);
+        std::memset(vram(), 0x5A, 640 * 480);
+        c.fill();
+        EXPECT_EQ(vram32(0xFFFC), 0u);
+        EXPECT_EQ(vram32(0x10000), 0x5A5A5A5Au);
+    }
+    // The pointer further into the mapping has that much less behind it.
+    qrl_cfg.fb_pointer = qrl_cfg.mem_mapping + 0x1000;
+    EXPECT_EQ(QRL_fb_mapped_bytes(), 0xF000u);
+    qrl_cfg.mem_mapping = 0;
+    EXPECT_EQ(QRL_fb_mapped_bytes(), 0u);
 }
 
 TEST_F(PixelTest, FillVisibleCoversTheSurfaceAndStopsAtTheEndOfMemory) {
