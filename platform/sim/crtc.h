@@ -74,8 +74,9 @@ struct PllStray {
 
 // What a test may look at beside the registers: both palettes in the
 // hardware's 30-bit form and the PLL registers.  Every index 0-0x7F is its
-// own register; an index the board does not have (not named in pll_reg)
-// reads 0, keeps nothing, and each access to it is added to pll_strays.
+// own register; an index the board does not have (no register named for it
+// in pll_reg) reads 0, keeps nothing, and each access to it is added to
+// pll_strays.
 struct DisplayState {
     u32 palette[2][256] = {};  // [0] CRTC1, [1] CRTC2; red 29-20, green 19-10, blue 9-0
     u8 write_index = 0, read_index = 0;

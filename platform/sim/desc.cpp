@@ -371,7 +371,7 @@ MachineDesc load_description(const std::string& path) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     // A directory opens but does not read.
-    const int error = std::ferror(f) ? errno : 0;
+    const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(f);
     if (error != 0) throw DescError(path + ", cannot read the file: " + std::strerror(error));
     return parse_description(text, path);
