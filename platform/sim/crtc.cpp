@@ -23,18 +23,34 @@ void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& sta
 
     // PLL registers: plain storage behind the index/data pair.  Bit 7 of
     // the index byte enables writes; bits 8-9 of CLOCK_CNTL_INDEX (the
-    // pixel-PLL divider select) are plain storage.
-    s->pll[pll_reg::PPLL_REF_DIV] = 12;
-    s->pll[pll_reg::PPLL_DIV_0] = 2u << 16 | 112;  // 27 MHz / 12 x 112 / 4
-    s->pll[pll_reg::M_SPLL_REF_FB_DIV] = 90u << 16 | 110u << 8 | 12;
-    s->pll[pll_reg::SCLK_CNTL] = 2;
-    s->pll[pll_reg::MCLK_CNTL] = 2;
-    s->pll[pll_reg::P2PLL_REF_DIV] = 12;
-    s->pll[pll_reg::P2PLL_DIV_0] = 2u << 16 | 112;
-    regs.on_read(CLOCK_CNTL_DATA, [&regs, s](u32) { return s->pll[regs.peek(CLOCK_CNTL_INDEX) & 0x3F]; });
-    regs.on_write(CLOCK_CNTL_DATA, [&regs, s](u32 off, int width, u32 v) {
-        u32 idx = regs.peek(CLOCK_CNTL_INDEX);
-        if (idx & 0x80) s->pll[idx & 0x3F] = lane_put(s->pll[idx & 0x3F], off, width, v);
+    // pixel-PLL divider select) are plain storage.  The index has seven
+    // bits, so no two indices share a register.
+    using namespace pll_reg;
+    for (u32 i : {CLK_PIN_CNTL, PPLL_CNTL, PPLL_REF_DIV, VCLK_ECP_CNTL, M_SPLL_REF_FB_DIV, SCLK_CNTL, MCLK_CNTL,
+                  TV_SIGNATURE_CNTL, BYTE_CLK_AUX_CNTL, P2PLL_REF_DIV, P2PLL_DIV_0, PIXCLKS_CNTL, SCLK_MORE_CNTL})
+        s->pll_present[i] = true;
+    for (u32 i = PPLL_DIV_0; i <= PPLL_DIV_3; ++i) s->pll_present[i] = true;
+    s->pll[PPLL_REF_DIV] = 12;
+    s->pll[PPLL_DIV_0] = 2u << 16 | 112;  // 27 MHz / 12 x 112 / 4
+    s->pll[M_SPLL_REF_FB_DIV] = 90u << 16 | 110u << 8 | 12;
+    s->pll[SCLK_CNTL] = 2;
+    s->pll[MCLK_CNTL] = 2;
+    s->pll[P2PLL_REF_DIV] = 12;
+    s->pll[P2PLL_DIV_0] = 2u << 16 | 112;
+    auto index = [&regs] { return regs.peek(CLOCK_CNTL_INDEX) & (INDEX_COUNT - 1); };
+    regs.on_read(CLOCK_CNTL_DATA, [s, index](u32) -> u32 {
+        const u32 i = index();
+        if (s->pll_present[i]) return s->pll[i];
+        s->pll_strays.push_back({static_cast<u8>(i), false, 0});
+        return 0;
+    });
+    regs.on_write(CLOCK_CNTL_DATA, [&regs, s, index](u32 off, int width, u32 v) {
+        if (!(regs.peek(CLOCK_CNTL_INDEX) & 0x80)) return;
+        const u32 i = index();
+        if (s->pll_present[i])
+            s->pll[i] = lane_put(s->pll[i], off, width, v);
+        else
+            s->pll_strays.push_back({static_cast<u8>(i), true, lane_put(0, off, width, v)});
     });
 
     // Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -29,6 +30,28 @@ struct Problem {
     std::string text;
 };
 
+constexpr u32 MEMORY_STEP = 4u << 20;
+constexpr u32 MEMORY_MAX = 128u << 20;
+
+// A NUL byte of the file would end the message where it is printed, so it
+// is shown as the two characters "\0".
+std::string shown(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
+}
+
+DescError line_error(const std::string& name, int line, const std::string& problem) {
+    return DescError(name + ", line " + std::to_string(line) + ": " + shown(problem));
+}
+
+std::string megabytes(u32 bytes) { return std::to_string(bytes >> 20) + "M"; }
+
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -46,7 +69,7 @@ u64 number(const std::string& s, const char* what, u64 max) {
     char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-    if (errno || *end || s[0] == '-' || v > max)
+    if (errno || end != s.c_str() + s.size() || s[0] == '-' || v > max)  // a NUL byte ends no number
         throw Problem{std::string("bad ") + what + " '" + s + "'"};
     return v;
 }
@@ -61,8 +84,14 @@ u32 size_value(const std::string& s, const char* what) {
         mult = last == 'K' ? 1024 : 1024 * 1024;
         body = s.substr(0, s.size() - 1);
     }
-    u64 v = number(body, what, 0xFFFFFFFFull) * mult;
-    if (v == 0 || v > 0x10000000ull) throw Problem{std::string("bad ") + what + " '" + s + "'"};
+    const Problem bad{std::string("bad ") + what + " '" + s + "'"};
+    u64 v = 0;
+    try {
+        v = number(body, what, 0xFFFFFFFFull) * mult;
+    } catch (const Problem&) {
+        throw bad;  // the value as written, suffix and all
+    }
+    if (v == 0 || v > 0x10000000ull) throw bad;
     return static_cast<u32>(v);
 }
 
@@ -160,8 +189,10 @@ void set_board_key(BoardDesc& b, const std::string& key, const std::string& v) {
     } else if (key == "config_rev") {
         b.config_rev = static_cast<u8>(number(v, "config_rev", 0xF));
     } else if (key == "memory") {
+        // The adapter's memory comes in steps of 4M up to 128M.
         b.memory = size_value(v, "memory size");
-        if (b.memory > (128u << 20)) throw Problem{"memory size is at most 128M"};
+        if (b.memory % MEMORY_STEP != 0 || b.memory > MEMORY_MAX)
+            throw Problem{"memory size must be a multiple of 4M from 4M to 128M, got '" + v + "'"};
     } else if (key == "rom") {
         if (lower(v) == "none") {
             b.rom = false;
@@ -258,6 +289,20 @@ const std::map<std::string, int>& key_names() {
     return names;
 }
 
+// Faults are checked against the boards once the whole description is read:
+// the board count and a board's memory may come after the fault line.
+void check_fault_boards(const MachineDesc& d, const std::string& name) {
+    for (const Fault& f : d.faults) {
+        if (f.board >= static_cast<int>(d.boards.size()))
+            throw line_error(name, f.line, "fault names a board that is not there");
+        const u32 memory = d.boards[static_cast<size_t>(f.board)].memory;
+        if (f.kind == FaultKind::StuckVram && u64(f.a) + f.b > memory)
+            throw line_error(name, f.line,
+                             "fault: fault stuck_vram: range outside the " + megabytes(memory) + " of board" +
+                                 std::to_string(f.board + 1) + "'s memory");
+    }
+}
+
 }  // namespace
 
 std::vector<int> parse_key_script(const std::string& text) {
@@ -311,13 +356,25 @@ MachineDesc parse_description(const std::string& text, const std::string& name) 
             }
             if (key == "fault") d.faults.back().line = line;
         } catch (const Problem& p) {
-            throw DescError(name + ", line " + std::to_string(line) + ": " + p.text);
+            throw line_error(name, line, p.text);
         }
     }
-    for (const Fault& f : d.faults)
-        if (f.board >= static_cast<int>(d.boards.size()))
-            throw DescError(name + ", line " + std::to_string(f.line) + ": fault names a board that is not there");
+    check_fault_boards(d, name);
     return d;
+}
+
+MachineDesc load_description(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw DescError(path + ", cannot read the file: " + std::strerror(errno));
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A directory opens but does not read.
+    const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(f);
+    if (error != 0) throw DescError(path + ", cannot read the file: " + std::strerror(error));
+    return parse_description(text, path);
 }
 
 }  // namespace sim

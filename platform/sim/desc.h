@@ -88,6 +88,11 @@ MachineDesc default_description();
 // Parses the text form.  Throws DescError with "<name>, line <n>: <problem>".
 MachineDesc parse_description(const std::string& text, const std::string& name);
 
+// Reads and parses the file at path.  Throws DescError with
+// "<path>, <problem>" when the file cannot be read (a directory, a missing or
+// unreadable file) or does not parse.
+MachineDesc load_description(const std::string& path);
+
 // Parses a key script ("a b ESC F1 0x1b ..."): the key codes as the
 // keyboard hands them out (extended keys as 0x100 | scan code).
 std::vector<int> parse_key_script(const std::string& text);  // throws DescError

@@ -644,15 +644,8 @@ Machine& current() {
     if (g_machine) return *g_machine;
     MachineDesc d = default_description();
     if (const char* path = std::getenv("SIMPC_MACHINE"); path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "Simulated PC: cannot open machine description '%s'.\n", path);
-            std::exit(1);
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
         try {
-            d = parse_description(ss.str(), path);
+            d = load_description(path);
         } catch (const DescError& e) {
             std::fprintf(stderr, "Simulated PC: %s\n", e.what());
             std::exit(1);

@@ -86,6 +86,45 @@ TEST_F(CrtcTest, PllRegistersKeepWhatIsWrittenWithWriteEnable) {
     EXPECT_EQ(rd(CLOCK_CNTL_INDEX + 1, 1), 3u);
 }
 
+TEST_F(CrtcTest, EveryPllIndexIsItsOwnRegisterAndAStrayOneIsLogged) {
+    auto pll_write = [this](u32 index, u32 v) {
+        wr(CLOCK_CNTL_INDEX, 0x80 | index, 1);
+        wr(CLOCK_CNTL_DATA, v);
+    };
+    auto pll_read = [this](u32 index) {
+        wr(CLOCK_CNTL_INDEX, index, 1);
+        return rd(CLOCK_CNTL_DATA);
+    };
+    // 0x42 is PPLL_CNTL with bit 6 set: a register the board does not have.
+    pll_write(sim::pll_reg::PPLL_CNTL, 0x0000ABCD);
+    pll_write(sim::pll_reg::PPLL_CNTL | 0x40, 0xDEADBEEF);
+    EXPECT_EQ(pll_read(sim::pll_reg::PPLL_CNTL), 0x0000ABCDu);
+    EXPECT_EQ(pll_read(sim::pll_reg::PPLL_CNTL | 0x40), 0u);
+    ASSERT_EQ(st().pll_strays.size(), 2u);
+    EXPECT_EQ(st().pll_strays[0].index, 0x42);
+    EXPECT_TRUE(st().pll_strays[0].write);
+    EXPECT_EQ(st().pll_strays[0].value, 0xDEADBEEFu);
+    EXPECT_EQ(st().pll_strays[1].index, 0x42);
+    EXPECT_FALSE(st().pll_strays[1].write);
+
+    // Every index at once: the board's registers keep their own value, the
+    // others read 0 and each access is logged once.
+    for (u32 i = 0; i < sim::pll_reg::INDEX_COUNT; ++i) pll_write(i, 0x5A000000u | i);
+    int strays = 0;
+    for (u32 i = 0; i < sim::pll_reg::INDEX_COUNT; ++i) {
+        const bool present = st().pll_present[i];
+        strays += present ? 0 : 1;
+        EXPECT_EQ(pll_read(i), present ? 0x5A000000u | i : 0u) << "index " << i;
+    }
+    EXPECT_GT(strays, 0);
+    EXPECT_EQ(st().pll_strays.size(), 2u + 2u * static_cast<size_t>(strays));
+    // A write without the write enable is no access to log.
+    const size_t logged = st().pll_strays.size();
+    wr(CLOCK_CNTL_INDEX, 0x7F, 1);
+    wr(CLOCK_CNTL_DATA, 1);
+    EXPECT_EQ(st().pll_strays.size(), logged);
+}
+
 TEST_F(CrtcTest, CrystalKeySetsTheRomPllBlock) {
     for (u32 v : {2863u, 0u}) {
         sim::Machine& m = boot("board1.crystal = " + std::to_string(v) + "\n");

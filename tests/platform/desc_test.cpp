@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "desc.h"
 #include "zel_product.h"
@@ -53,7 +57,7 @@ TEST(MachineDescription, ReadsEveryKindOfKey) {
 
 TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
         {"nonsense\n", "f, line 1: expected 'key = value'"},
@@ -68,6 +72,10 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"keys = a PAUSE\n", "f, line 1: keys: bad key 'PAUSE' in key script"},
         {"board1.rom = 0xC0100\n", "f, line 1: board1.rom: ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"},
         {"start_time = 25:00:00\n", "f, line 1: start_time: start_time must be HH:MM:SS"},
+        // A NUL byte of the file is shown, not the end of the message.
+        {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
+        {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
+        {std::string("board1.memory = 32\0M\n", 21), "f, line 1: board1.memory: bad memory size '32\\0M'"},
     };
     for (const Case& c : cases) {
         try {
@@ -82,4 +90,93 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
 TEST(MachineDescription, KeyScriptGivesExtendedKeysAboveByteRange) {
     EXPECT_EQ(parse_key_script("x 1 ESC ENTER F10 UP 0x41"),
               (std::vector<int>{'x', '1', 0x1B, 0x0D, 0x144, 0x148, 0x41}));
+}
+
+TEST(MachineDescription, MemoryComesInStepsOf4MUpTo128M) {
+    for (const char* size : {"4M", "12M", "128M", "0x800000", "20480K"})
+        EXPECT_NO_THROW(parse_description(std::string("board1.memory = ") + size + "\n", "f")) << size;
+    for (const char* size : {"1M", "5M", "33M", "132M", "4095K", "0x100000"}) {
+        try {
+            parse_description(std::string("board1.memory = ") + size + "\n", "f");
+            ADD_FAILURE() << "accepted: " << size;
+        } catch (const DescError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("f, line 1: board1.memory: memory size must be a multiple of 4M from 4M to 128M, got '") +
+                          size + "'");
+        }
+    }
+}
+
+// A stuck video-memory range is checked against its board once the whole
+// description is read, and the error names the fault's own line.
+TEST(MachineDescription, StuckVramRangeMustLieInTheBoardsMemory) {
+    struct Case {
+        const char* text;
+        const char* error;  // null: accepted
+    } cases[] = {
+        {"fault = stuck_vram board1 0xFFFFFFF0 0x100 1 1\n",
+         "f, line 1: fault: fault stuck_vram: range outside the 32M of board1's memory"},
+        {"fault = stuck_vram 0x1FFFFFC 8 1 1\n",
+         "f, line 1: fault: fault stuck_vram: range outside the 32M of board1's memory"},
+        {"fault = stuck_vram 0x1FFFFFC 4 1 1\n", nullptr},  // the last dword
+        {"# memory below the fault\nfault = stuck_vram 0xFFFFFC 8 1 1\nboard1.memory = 16M\n",
+         "f, line 2: fault: fault stuck_vram: range outside the 16M of board1's memory"},
+        {"fault = stuck_vram 0x2000000 4 1 1\nboard1.memory = 64M\n", nullptr},
+        {"boards = 2\nboard2.memory = 8M\nfault = stuck_vram board2 0x800000 4 1 1\n",
+         "f, line 3: fault: fault stuck_vram: range outside the 8M of board2's memory"},
+        {"boards = 2\nboard2.memory = 8M\nfault = stuck_vram board1 0x800000 4 1 1\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            MachineDesc d = parse_description(c.text, "f");
+            EXPECT_EQ(c.error, nullptr) << "accepted: " << c.text;
+            EXPECT_EQ(d.faults.size(), 1u) << c.text;  // kept, not dropped
+        } catch (const DescError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "(accepted)") << c.text;
+        }
+    }
+}
+
+class DescriptionFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/desc.XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+TEST_F(DescriptionFile, IsParsedUnderItsPath) {
+    const std::string path = dir_ + "/m.txt";
+    std::ofstream(path, std::ios::binary) << "board1.memory = 16M\nxms = no\n";
+    MachineDesc d = load_description(path);
+    EXPECT_EQ(d.boards[0].memory, 16u << 20);
+    EXPECT_FALSE(d.xms);
+    std::ofstream(path, std::ios::binary) << "\nwidth = 3\n";
+    try {
+        load_description(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const DescError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ", line 2: unknown key 'width'");
+    }
+}
+
+TEST_F(DescriptionFile, ADirectoryOrAMissingFileIsAnError) {
+    struct Case {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir_, dir_ + ", cannot read the file: Is a directory"},
+        {dir_ + "/none.txt", dir_ + "/none.txt, cannot read the file: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        try {
+            load_description(c.path);
+            ADD_FAILURE() << "accepted: " << c.path;
+        } catch (const DescError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
 }

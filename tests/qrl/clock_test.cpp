@@ -21,6 +21,51 @@ class ClockTest : public DisplayTest {
     void set_pll(u32 index, u32 v) { display().pll[index] = v; }
 };
 
+// --- bus type ------------------------------------------------------------------
+
+// The board's capability list starts with power management; a row makes it
+// start with AGP (or spoils that), and the ROM at rom_seg names the function
+// that is asked.
+TEST_F(ClockTest, AgpCardWhenTheCapabilityListOfTheRomsFunctionStartsWithAgp) {
+    struct Case {
+        const char* what;
+        const char* machine;
+        int board;                              // whose ROM rom_seg points at
+        void (*config)(sim::PciFunction& agp);  // applied to board 2 with two boards, else board 1
+        int agp;
+    } cases[] = {
+        {"power management first", "", 0, [](sim::PciFunction&) {}, 0},
+        {"AGP first", "", 0, [](sim::PciFunction& f) { f.set8(0x50, 0x02); }, 1},
+        {"AGP first, no capability list in the status",
+         "", 0,
+         [](sim::PciFunction& f) {
+             f.set8(0x50, 0x02);
+             f.set16(0x06, f.read16(0x06) & ~0x10);
+         },
+         0},
+        {"an AGP id at 0x50 outside the list, which starts at 0x58",
+         "", 0,
+         [](sim::PciFunction& f) {
+             f.set8(0x50, 0x02);
+             f.set8(0x34, 0x58);
+         },
+         0},
+        {"AGP first, board behind a bridge on bus 1", "board1.bus = 1\n", 0,
+         [](sim::PciFunction& f) { f.set8(0x50, 0x02); }, 1},
+        {"the second board's ROM, AGP first there", "boards = 2\n", 1,
+         [](sim::PciFunction& f) { f.set8(0x50, 0x02); }, 1},
+        {"the first board's ROM, AGP first on the second", "boards = 2\n", 0,
+         [](sim::PciFunction& f) { f.set8(0x50, 0x02); }, 0},
+    };
+    for (const Case& c : cases) {
+        sim::Machine& m = open(c.machine);
+        c.config(m.boards().back()->function(0));
+        qrl_cfg.rom_seg = m.boards()[static_cast<size_t>(c.board)]->desc().rom_addr;
+        EXPECT_EQ(QRL_is_agp_card(), c.agp) << c.what;
+        EXPECT_EQ(QRL_bus_clock(), c.agp ? 66666666.6666 : 33333333.3333) << c.what;
+    }
+}
+
 // --- crystal -----------------------------------------------------------------
 
 TEST_F(ClockTest, CrystalFromTheRomPllBlockWithTheExactReplacements) {

@@ -264,6 +264,31 @@ TEST_F(OpenApp, SecondRegisterWindow) {
     EXPECT_EQ(reg(BIOS_0_SCRATCH), 0u);
 }
 
+TEST_F(OpenApp, AdapterOnBus1WithoutAWindowBaseExaminesNoBridge) {
+    detected("board1.bus = 1\n");
+    ASSERT_EQ(qrl_cfg.bn, 1);
+    // The function on bus 0 with the adapter's device/function number would
+    // qualify as the maker's bridge to bus 1 with a window, were bus 0 looked at.
+    sim::PciFunction* decoy = sim::current().pci().find(0, qrl_cfg.dn);
+    ASSERT_NE(decoy, nullptr);
+    decoy->set16(0x00, zel_product::VENDOR_ID);
+    decoy->set16(0x0A, 0x0604);
+    decoy->set8(0x19, 1);
+    decoy->set32(0x14, 0xB0000000u);
+
+    sim::Machine& m = sim::current();
+    m.access_log.clear();
+    m.log_accesses = true;
+    EXPECT_EQ(QRL_map_ext_regs(), 0);
+    m.log_accesses = false;
+    // One configuration access: the adapter's own window base.
+    std::vector<u32> config;
+    for (const sim::AccessRecord& a : m.access_log)
+        if (a.kind == sim::AccessRecord::Config) config.push_back(a.addr);
+    EXPECT_EQ(config, (std::vector<u32>{1u << 16 | static_cast<u32>(qrl_cfg.dn) << 8 | 0x20}));
+    EXPECT_EQ(QRL_ext_regr32(BIOS_0_SCRATCH), 0xFFFFFFFFu);
+}
+
 TEST_F(OpenApp, SecondWindowThroughTheMakersBridge) {
     detected();
     // The adapter as if it sat on bus 2 behind a bridge on bus 1 with the

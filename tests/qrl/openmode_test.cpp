@@ -118,13 +118,13 @@ TEST_F(OpenModeTest, ASurfaceLargerThanTheMappingIsNotSetAndSaysWhy) {
     EXPECT_EQ(openmode(160, 100, 8, 0, 0), 1);
 }
 
-TEST_F(OpenModeTest, TooLittleMemoryFor640x480x32) {
-    start("board1.memory = 1M\n");
+TEST_F(OpenModeTest, TooLittleMemoryFor1280x1024x32) {
+    start("board1.memory = 4M\n");
     machine().log_accesses = true;
-    EXPECT_EQ(openmode(640, 480, 32, 0, 0), 0);  // needs 1228800 bytes
+    EXPECT_EQ(openmode(1280, 1024, 32, 0, 0), 0);  // needs 5242880 bytes
     EXPECT_TRUE(machine().access_log.empty());
     EXPECT_EQ(qrl_cfg.mode_open, 0);
-    EXPECT_EQ(openmode(640, 480, 24, 0, 0), 1);  // 921600 bytes fit
+    EXPECT_EQ(openmode(1280, 1024, 24, 0, 0), 1);  // 3932160 bytes fit
 }
 
 TEST_F(OpenModeTest, MissingAperturesAreResultsTwoAndThree) {

@@ -93,34 +93,34 @@ int data_reads(const std::vector<sim::AccessRecord>& log) {
 
 TEST_F(RegAccess, PllReadsMakeThreeDummyReadsFirst) {
     open();
-    QRL_pllw32(0x10, 0xCAFEBABE);
-    EXPECT_EQ(QRL_pllr32(0x10), 0xCAFEBABEu);
-    auto log = log_of([] { (void)QRL_pllr32(0x10); });
+    QRL_pllw32(qrl_pll::P2PLL_DIV_0, 0xCAFEBABE);
+    EXPECT_EQ(QRL_pllr32(qrl_pll::P2PLL_DIV_0), 0xCAFEBABEu);
+    auto log = log_of([] { (void)QRL_pllr32(qrl_pll::P2PLL_DIV_0); });
     EXPECT_EQ(data_reads(log), 4);
     ASSERT_GE(log.size(), 5u);
     EXPECT_TRUE(log[0].write);
     EXPECT_EQ(log[0].width, 1);
-    EXPECT_EQ(log[0].value, 0x10u);  // read: no write enable
+    EXPECT_EQ(log[0].value, qrl_pll::P2PLL_DIV_0);  // read: no write enable
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(log[i].width, 4) << i;
-    log = log_of([] { (void)QRL_pllr8(0x10, 2); });
+    log = log_of([] { (void)QRL_pllr8(qrl_pll::P2PLL_DIV_0, 2); });
     EXPECT_EQ(data_reads(log), 4);
     EXPECT_EQ(log.back().width, 1);
     EXPECT_EQ(log.back().addr & 0xFFFF, CLOCK_CNTL_DATA + 2);
-    EXPECT_EQ(QRL_pllr8(0x10, 2), 0xFE);
-    EXPECT_EQ(QRL_pllr16(0x10, 3), 0xCAFE);  // lane AND 2
+    EXPECT_EQ(QRL_pllr8(qrl_pll::P2PLL_DIV_0, 2), 0xFE);
+    EXPECT_EQ(QRL_pllr16(qrl_pll::P2PLL_DIV_0, 3), 0xCAFE);  // lane AND 2
 }
 
 TEST_F(RegAccess, PllWritesSetTheWriteEnableAndKeepTheHighIndexBits) {
     open();
     QRL_regw32(CLOCK_CNTL_INDEX, 0x00000300);  // divider select in bits 8-9
-    auto log = log_of([] { QRL_pllw8(0x11, 5, 0x77); });
+    auto log = log_of([] { QRL_pllw8(qrl_pll::VCLK_ECP_CNTL, 5, 0x77); });
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].value, 0x91u);
+    EXPECT_EQ(log[0].value, 0x80u | qrl_pll::VCLK_ECP_CNTL);
     EXPECT_EQ(log[0].width, 1);
     EXPECT_EQ(log[1].addr & 0xFFFF, CLOCK_CNTL_DATA + 1);  // lane 5 AND 3
     EXPECT_EQ(QRL_regr32(CLOCK_CNTL_INDEX) & 0x300, 0x300u);
-    QRL_pllw16(0x11, 2, 0x1234);
-    EXPECT_EQ(QRL_pllr32(0x11) >> 16, 0x1234u);
+    QRL_pllw16(qrl_pll::VCLK_ECP_CNTL, 2, 0x1234);
+    EXPECT_EQ(QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) >> 16, 0x1234u);
 }
 
 TEST_F(RegAccess, PardoClearsTheIndexByteAfterEveryPllAccess) {
