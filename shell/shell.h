@@ -333,6 +333,8 @@ struct SHELL_CL {
     i16 nd4g_use;         // 1; `skipnd4g` sets 0
     i16 fclks;
     i16 error_id_set;     // a shell or start-up error id is stored in error_id
+    i16 status_test_error;  // the summary wrote a failed test's error ID to the status file
+    i16 status_unwritable;  // a write of the production status file failed this run
     i16 allow_pm4infbrealloc;
     i16 loadfbmem;
     SHELL_VAR var;
@@ -410,8 +412,13 @@ void shell_restore_text_mode();
 // ---------------------------------------------------------------------------
 // Close
 // ---------------------------------------------------------------------------
-// Writes the production status file, closes the log and status-report files
-// and frees the shell's buffers.
+// Writes the production status file (status_file.h) for a run that ends
+// with `code`, closes the log and status-report files and frees the shell's
+// buffers.  Returns the code to end with: 1 when the status file could not
+// be written, else `code`.
+i16 shell_close(SHELL_CL* c, i16 code);
+// The parser's close after an error it reported (code 1, the error ID stands)
+// or a help page (code 0).
 void shell_close(SHELL_CL* c);
 
 // Services of later parts that shell_close calls when they are installed:
