@@ -108,9 +108,10 @@ void step_timeout_handler() {}
 // could not start: the driver answers 1 without a stopped run when Fast Write
 // was asked for and cannot be enabled, an error that ends the program with 1.
 bool step_run_tests() {
-    const i16 stopped = shell_run_tests(selection_flag, first_selection, token_count, &cl, quibran_tests, mode_table, font_8x14(),
-                    saved_text_mode, QUIBRAN_TEST_COUNT, title, QUIBRAN_VERSION, shell_run_test, filter_test,
-                    shell_report_results, quibran_reference_arrays, QUIBRAN_CHK_NAME);
+    const i16 stopped = shell_run_tests(selection_flag, first_selection, token_count, &cl, quibran_tests,
+                                        mode_table, font_8x14(), saved_text_mode, QUIBRAN_TEST_COUNT, title,
+                                        QUIBRAN_VERSION, shell_run_test, filter_test, shell_report_results,
+                                        quibran_reference_arrays, QUIBRAN_CHK_NAME);
     return !(stopped == 1 && cl.stopped == 0);
 }
 
