@@ -29,7 +29,7 @@ void quibran_exit(SHELL_CL* c, i16 code) {
     exit_restore_agp(c);
     exit_free_installed_modes(c);
     exit_close_library();
-    shell_close(c);
+    code = shell_close(c, code);  // status file, log; 1 when the status file could not be written
     if (code == 1) shell_wait_key_1(c->nw ? 0 : 1);
     plat_exit(code);
 }

@@ -3,7 +3,9 @@
 #include "cfg.h"
 #include "quibran.h"
 
-void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void*, i16 index, i16, i16, i16* skip) {
+// The per-mode values (keys, sizes, snapshot) are not needed by these rules.
+void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void*, i16 index, i32*, i32, i16, i16, u32, u32, u32, u32,
+                 QRL_CFG*, i16* skip) {
     if (c->q) return;
     TEST_FN fn = tests[index].test;
     bool agp = c->agp != 0;

@@ -13,6 +13,7 @@
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
+#include "shell/status_file.h"
 
 namespace {
 // The option record lives for the whole run.
@@ -103,11 +104,15 @@ void step_pm4_config() {}
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
 void step_timeout_handler() {}
 
-// The run: the test driver over the selected tests.
-void step_run_tests() {
-    shell_run_tests(selection_flag, first_selection, token_count, &cl, quibran_tests, mode_table, font_8x14(),
-                    saved_text_mode, QUIBRAN_TEST_COUNT, title, QUIBRAN_VERSION, shell_run_test, filter_test,
-                    shell_report_results, quibran_reference_arrays, QUIBRAN_CHK_NAME);
+// The run: the test driver over the selected tests.  False when the run
+// could not start: the driver answers 1 without a stopped run when Fast Write
+// was asked for and cannot be enabled, an error that ends the program with 1.
+bool step_run_tests() {
+    const i16 stopped = shell_run_tests(selection_flag, first_selection, token_count, &cl, quibran_tests,
+                                        mode_table, font_8x14(), saved_text_mode, QUIBRAN_TEST_COUNT, title,
+                                        QUIBRAN_VERSION, shell_run_test, filter_test, shell_report_results,
+                                        quibran_reference_arrays, QUIBRAN_CHK_NAME);
+    return !(stopped == 1 && cl.stopped == 0);
 }
 
 // The summary after the run.
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
     i16 parsed = step_parse_command_line(argc, argv);
     if (parsed == 0) return 1;
     if (parsed == 2) return 0;
+    shell_status_start(&cl);  // no earlier "PASS" outlives a run that dies
 
     if (static_cast<ProgramOptions*>(get_program_options(&cl))->longmodelist)
         quibran_tests[QUIBRAN_TEXT_ROW].keys = quibran_text_long_keys;
@@ -152,12 +158,12 @@ int main(int argc, char** argv) {
     step_timeout_handler();
 
     std::snprintf(title, sizeof title, "%s Test Program", QUIBRAN_NAME);
-    step_run_tests();
+    const bool run_started = step_run_tests();
 
     shell_set_text_mode(saved_text_mode);
     shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
     step_print_summary();
     step_update_reference_data();
 
-    quibran_exit(&cl, quibran_exit_code(&cl));
+    quibran_exit(&cl, run_started ? quibran_exit_code(&cl) : 1);
 }

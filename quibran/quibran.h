@@ -44,7 +44,8 @@ void parse_program_option(SHELL_CL* c, i16 index, i16 count, i16* handled);
 void parse_program_option_text(SHELL_CL* c, const char* option, i16* handled);
 
 // The mode filter: *skip := 1 for a mode that is not to run.
-void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i16 row, i16 slot, i16* skip);
+void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row, i16 slot,
+                 u32 mem_size, u32 frame_bytes, u32 buffer_bytes, u32 free_bytes, QRL_CFG* cfg, i16* skip);
 
 // The exit routine: releases PM4, AGP, the installed-mode list and the
 // library, closes the shell, asks for the '1' key after code 1 unless `nw`,

@@ -12,6 +12,7 @@
 #include "qrl/regaccess.h"
 #include "shell/parser.h"
 #include "shell/select.h"
+#include "shell/status_file.h"
 
 SHELL_RUNNERS shell_runners = {nullptr, nullptr, nullptr, nullptr};
 SHELL_DRIVER_SERVICES shell_driver_services = {};
@@ -334,13 +335,7 @@ i16 shell_run_test(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FON
 void shell_mark_test_start(const char* error_id, SHELL_CL* cl) {
     if (cl->hang_tracking)
         plat_outp(static_cast<u16>(cl->post_port), shell_hangid_post_code(cl, error_id));
-    if (cl->ps && cl->var.open_mode[0] != 'a' && cl->var.status_name[0] != 0) {
-        FILE* f = std::fopen(cl->var.status_name, cl->var.open_mode);
-        if (f == nullptr) return;
-        std::fprintf(f, "%sH\n", error_id);
-        std::fflush(f);
-        std::fclose(f);
-    }
+    shell_status_hang_marker(cl, error_id);
 }
 
 void shell_save_pll_state() {

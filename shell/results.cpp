@@ -13,6 +13,7 @@
 #include "runner.h"
 #include "shell/driver.h"
 #include "shell/modes.h"
+#include "shell/status_file.h"
 
 const char* (*shell_agp_aperture_text_fn)(i16 code) = nullptr;
 i16 (*shell_agp_cmd_written_fn)() = nullptr;
@@ -77,28 +78,16 @@ void error_id_text(const SHELL_CL* c, const char* errid, char* out, size_t size)
     std::snprintf(out, size, "%s%s", id, c->roomtemp ? "G" : "");
 }
 
-// The production status file gets the failing test's error ID.
-bool write_status_id(SHELL_CL* c, const char* id) {
-    SHELL_VAR& v = c->var;
-    if (!v.status_file) v.status_file = std::fopen(v.status_name, v.open_mode[0] ? v.open_mode : "w+");
-    if (!v.status_file) {
-        shell_log_printf(log_of(c), LOG_BOTH, "Unable to create file %s.\n", v.status_name);
-        return false;
-    }
-    std::fprintf(v.status_file, "%s\n", id[0] == ' ' ? id + 1 : id);
-    std::fflush(v.status_file);
-    std::fclose(v.status_file);
-    v.status_file = nullptr;
-    return true;
-}
-
 // Header and verdict shared by both listings.  Returns -1 when the mode
 // lines follow, else the function's result.
 int header_and_verdict(SHELL_CL* c, const TEST_ENTRY& t, i16 index, const Counts& n, bool* mode_lines,
                        bool dual) {
     *mode_lines = false;
     if (n.visited == 0 && !c->e) return 0;
-    if (c->ps && n.failures == 0 && n.mode_set == 0 && n.timeouts == 0) return 1;
+    // With `ps` the status file carries the verdict of a passing test; when
+    // it cannot be written the listing shows it instead.
+    if (c->ps && !shell_status_unwritable(c) && n.failures == 0 && n.mode_set == 0 && n.timeouts == 0)
+        return 1;
     shell_log_printf(log_of(c), LOG_BOTH, "[%-3d] %s                     : ", index + 1, t.description);
     std::fflush(stdout);
     if (n.visited == 0) {
@@ -124,7 +113,10 @@ int header_and_verdict(SHELL_CL* c, const TEST_ENTRY& t, i16 index, const Counts
             *mode_lines = true;
             return -1;
         }
-        return write_status_id(c, id) ? 1 : 0;
+        // A status file that cannot be written is reported by the write;
+        // the test was still listed.
+        shell_status_test_error(c, id);
+        return 1;
     }
     if (n.passed > 0) {
         verdict(c, n.skipped == n.passed ? "SKIPPED\n" : "PASS\n");

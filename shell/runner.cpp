@@ -40,14 +40,24 @@ bool is_failure(i16 status) {
            status == MR_FAILURE_BUFFERED;
 }
 
-// Screen bytes of a mode for the dual runner's memory check: the pitch times
-// the height raised to a multiple of 32 lines times the bytes per pixel.
-u32 screen_bytes(const SHELL_CL* c, const MODE_ENTRY& row) {
+// The sizes of a mode that the filter is told: the frame (the pitch times
+// the height raised to a multiple of 32 lines times the bytes per pixel, 15
+// bpp counted as 16), a buffer of two bytes per pixel over the same lines,
+// and the adapter memory left after the frame (0 when it does not fit).
+struct ModeSizes {
+    u32 frame;
+    u32 buffer;
+    u32 left;
+};
+
+ModeSizes mode_sizes(const SHELL_CL* c, const MODE_ENTRY& row, u32 mem_size) {
     i16 pitch = 0, align = 0;
     QRL_calc_pitch(row.xres, row.bpp, c->tile ? MODESET_TILED : 0, &pitch, &align);
-    const u32 height = (static_cast<u32>(row.yres) + 31) & ~31u;
+    const u32 lines = static_cast<u32>(pitch) * ((static_cast<u32>(row.yres) + 31) & ~31u);
     const u32 bytes_pp = static_cast<u32>(row.bpp == 15 ? 16 : row.bpp) / 8;
-    return static_cast<u32>(pitch) * height * bytes_pp;
+    ModeSizes s{lines * bytes_pp, lines * 2, 0};
+    s.left = s.frame > mem_size ? 0 : mem_size - s.frame;
+    return s;
 }
 
 // The surface offset of both CRTCs: the AGP region's start with
@@ -229,7 +239,8 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
                 QRL_copy_cfg(&snapshot_a);
                 const FONT_DESC* mode_font = shell_mode_font(m.xres, font);
                 i16 skip = c->idf_skip ? 1 : 0;
-                if (dual && screen_bytes(c, m) > snapshot_a.mem_size) skip = 1;
+                const ModeSizes sizes = mode_sizes(c, m, snapshot_a.mem_size);
+                if (dual && sizes.frame > snapshot_a.mem_size) skip = 1;
                 if (c->mode_pick && !m.pick_mode) skip = 1;
 
                 TEST_DISPLAY display{};
@@ -248,7 +259,9 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
                     display.routing = &request.routing;
                 }
 
-                if (filter) filter(c, tests, modes, index, static_cast<i16>(row), slot, &skip);
+                if (filter)
+                    filter(c, tests, modes, index, t.keys, *key, static_cast<i16>(row), slot, snapshot_a.mem_size,
+                           sizes.frame, sizes.buffer, sizes.left, &snapshot_a, &skip);
                 const bool tile_filter = (skip & SKIP_TILE_BIT) != 0;
                 skip = static_cast<i16>(skip & ~SKIP_TILE_BIT);
                 if (skip == 1) result->status = MR_SKIPPED;

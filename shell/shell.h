@@ -76,11 +76,18 @@ constexpr u16 TEST_FLAG_PANEL_LIMIT = 0x0800;
 struct SHELL_CL;
 typedef void (*SHELL_OPTION_FN)(SHELL_CL* cl, i16 index, i16 count, i16* handled);
 
-// The mode filter the runner asks before each mode: (cl, test table, mode
-// table, test index, mode-table row, slot, *skip).  It sets *skip to 1 to
-// skip the mode and leaves it alone otherwise.
-typedef void (*SHELL_FILTER_FN)(SHELL_CL* cl, TEST_ENTRY* tests, void* modes, i16 index, i16 row,
-                                i16 slot, i16* skip);
+// The mode filter the runner asks before each mode, with the test's key list
+// and current key, the key's mode-table row and slot, the adapter memory
+// (`mem_size` of the snapshot), the mode's frame bytes (pitch x height raised
+// to a multiple of 32 lines x bytes per pixel, 15 bpp counted as 16), its
+// buffer bytes (pitch x that height x 2), the memory left after the frame (0
+// when the frame does not fit) and the configuration snapshot taken before
+// the mode set.  It sets *skip to 1 to skip the mode and leaves it alone
+// otherwise; it may add 0x4000, which asks for the tiled mode-set flag.
+struct QRL_CFG;
+typedef void (*SHELL_FILTER_FN)(SHELL_CL* cl, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key,
+                                i16 row, i16 slot, u32 mem_size, u32 frame_bytes, u32 buffer_bytes,
+                                u32 free_bytes, QRL_CFG* cfg, i16* skip);
 
 // ---------------------------------------------------------------------------
 // The value block `var`
@@ -333,6 +340,8 @@ struct SHELL_CL {
     i16 nd4g_use;         // 1; `skipnd4g` sets 0
     i16 fclks;
     i16 error_id_set;     // a shell or start-up error id is stored in error_id
+    i16 status_test_error;  // the summary wrote a failed test's error ID to the status file
+    i16 status_unwritable;  // a write of the production status file failed this run
     i16 allow_pm4infbrealloc;
     i16 loadfbmem;
     SHELL_VAR var;
@@ -410,8 +419,13 @@ void shell_restore_text_mode();
 // ---------------------------------------------------------------------------
 // Close
 // ---------------------------------------------------------------------------
-// Writes the production status file, closes the log and status-report files
-// and frees the shell's buffers.
+// Writes the production status file (status_file.h) for a run that ends
+// with `code`, closes the log and status-report files and frees the shell's
+// buffers.  Returns the code to end with: 1 when the status file could not
+// be written, else `code`.
+i16 shell_close(SHELL_CL* c, i16 code);
+// The parser's close after an error it reported (code 1, the error ID stands)
+// or a help page (code 0).
 void shell_close(SHELL_CL* c);
 
 // Services of later parts that shell_close calls when they are installed:

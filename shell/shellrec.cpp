@@ -40,7 +40,8 @@ void shell_set_defaults(SHELL_CL* c) {
         &c->pmode, &c->smode, &c->pcrtc, &c->scrtc, &c->LCDEXPANDED, &c->LCDNONEXPANDED, &c->USECRTC1ONLY,
         &c->USECRTC2ONLY, &c->fcrtcoffset, &c->fcrtc2offset, &c->ffboffset, &c->useagpasfb, &c->fw,
         &c->agp_option_seen, &c->fw_force, &c->hang_tracking, &c->fullreport, &c->agp_mic_set,
-        &c->agp_mic_auto, &c->chkauxfiles, &c->fclks, &c->error_id_set, &c->allow_pm4infbrealloc,
+        &c->agp_mic_auto, &c->chkauxfiles, &c->fclks, &c->error_id_set, &c->status_test_error, &c->status_unwritable,
+        &c->allow_pm4infbrealloc,
         &c->loadfbmem, &c->agp_mic,
     };
     for (i16* f : zero) *f = 0;

@@ -1,5 +1,6 @@
 // quibran's exit routine: the '1'-key wait and the exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,6 +86,18 @@ TEST_F(QuibranExit, ClosesTheShellBeforeTheWait) {
     s << in.rdbuf();
     EXPECT_EQ(s.str(), "0TB00X\n");
     std::remove(status.c_str());
+}
+
+// A passing run whose status file cannot be written must not look passed.
+TEST_F(QuibranExit, AnUnwritableStatusFileTurnsAPassIntoOne) {
+    const std::string dir = ::testing::TempDir() + std::to_string(::getpid()) + "_exit_test_status_dir";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    std::snprintf(cl.var.status_name, sizeof cl.var.status_name, "%s", dir.c_str());
+    cl.ps = 1;
+    cl.nw = 1;
+    boot();
+    EXPECT_EXIT(quibran_exit(&cl, 0), ::testing::ExitedWithCode(1), "");
+    ::rmdir(dir.c_str());
 }
 
 TEST(QuibranExitCode, FailureThenStopped) {

@@ -27,7 +27,8 @@ class QuibranFilter : public ::testing::Test {
         std::vector<int> out;
         for (int i = 0; i < static_cast<int>(table.size()); ++i) {
             i16 skip = 0;
-            filter_test(&cl, table.data(), nullptr, static_cast<i16>(i), 0, 0, &skip);
+            filter_test(&cl, table.data(), nullptr, static_cast<i16>(i), nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                        &skip);
             if (skip) out.push_back(row_of(table[i].test));
         }
         std::sort(out.begin(), out.end());
@@ -87,8 +88,8 @@ TEST_F(QuibranFilter, LeavesTheSkipWordAloneOtherwise) {
     cl.agp = 1;
     cl.pm4 = 0;
     i16 skip = 2;  // the runner's other bit
-    filter_test(&cl, quibran_tests, nullptr, 3, 0, 0, &skip);
+    filter_test(&cl, quibran_tests, nullptr, 3, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, &skip);
     EXPECT_EQ(skip, 2);
-    filter_test(&cl, quibran_tests, nullptr, 13, 0, 0, &skip);
+    filter_test(&cl, quibran_tests, nullptr, 13, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, &skip);
     EXPECT_EQ(skip, 1);
 }

@@ -1,6 +1,7 @@
 // The shell's close: the production status file, the log and status-report
 // files and the work buffer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell.h"
+#include "status_file.h"
 
 namespace {
 std::string slurp(const std::string& path) {
@@ -88,19 +91,98 @@ TEST_F(ShellClose, WrittenEvenWithoutALogAndOnlyWithPs) {
     EXPECT_FALSE(exists(status_));
 }
 
-TEST_F(ShellClose, AppendModeKeepsEarlierLines) {
-    write_file("0TB021\n");
-    std::strcpy(cl.var.open_mode, "a+");
-    shell_close(&cl);
-    EXPECT_EQ(slurp(status_), "0TB021\nPASS\n");
+// The end of a run decides the line by its exit code: only a run ending with
+// 0 may leave "PASS", and no other end leaves an earlier one standing.
+TEST_F(ShellClose, TheLastLineFollowsTheExitCode) {
+    struct Case {
+        const char* name;
+        const char* code;  // shell error code, or null
+        i16 failure;
+        i16 test_error;  // the summary wrote a failed test's error ID
+        i16 exit_code;
+        const char* expected;  // null: the old content stays
+    } cases[] = {
+        {"shell error", "00X", 0, 0, 1, "0TB00X\n"},
+        {"failed mode", nullptr, 1, 0, 1, nullptr},
+        {"test error ID without the failure flag", nullptr, 0, 1, 1, nullptr},
+        {"passed", nullptr, 0, 0, 0, "PASS\n"},
+        {"error without an ID or a failed mode", nullptr, 0, 0, 1, ""},
+        {"stopped by ESC", nullptr, 0, 0, 2, ""},
+    };
+    const std::string old = "PASS\n";
+    for (const Case& c : cases) {
+        SetUp();
+        write_file(old);
+        if (c.code) shell_set_error_id(&cl, c.code);
+        cl.failure = c.failure;
+        cl.status_test_error = c.test_error;
+        EXPECT_EQ(shell_close(&cl, c.exit_code), c.exit_code) << c.name;
+        EXPECT_EQ(slurp(status_), c.expected ? c.expected : old) << c.name;
+        EXPECT_EQ(cl.ps, 0) << c.name;
+    }
 }
 
-TEST_F(ShellClose, UnopenableStatusFileIsSilent) {
-    std::snprintf(cl.var.status_name, sizeof cl.var.status_name, "%s", "/nonexistent-dir/ERRORID.TMP");
-    ::testing::internal::CaptureStdout();
-    shell_close(&cl);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(cl.ps, 0);
+// One line, whatever the open mode of the log: logappend never appends to it.
+TEST_F(ShellClose, UnderLogappendTheFileIsRewritten) {
+    std::strcpy(cl.var.open_mode, "a+");
+    write_file("0TB021H\n");
+    EXPECT_TRUE(shell_status_test_error(&cl, "0VG010"));
+    EXPECT_EQ(slurp(status_), "0VG010\n");
+    write_file("0VG010\n");
+    cl.status_test_error = 0;
+    shell_close(&cl, 0);
+    EXPECT_EQ(slurp(status_), "PASS\n");
+}
+
+// Emptied right after the parse, so a run that dies leaves no earlier PASS.
+TEST_F(ShellClose, StartUpEmptiesTheFileOnlyWithPs) {
+    write_file("PASS\n");
+    shell_status_start(&cl);
+    EXPECT_EQ(slurp(status_), "");
+    write_file("PASS\n");
+    cl.ps = 0;
+    shell_status_start(&cl);
+    EXPECT_EQ(slurp(status_), "PASS\n");
+}
+
+// A status file that cannot be written is said on screen and in the log, and
+// a run that passed ends with 1.  The hang marker is not tried again after a
+// failure, so the operator does not get the message once per test.
+TEST_F(ShellClose, AnUnwritableStatusFileIsReportedAndEndsWithOne) {
+    const std::string dir = ::testing::TempDir() + std::to_string(::getpid()) + "_status_dir";
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    std::vector<Case> cases = {{"a directory", dir}, {"a missing directory", dir + "/missing/ERRORID.TMP"}};
+    if (std::FILE* full = std::fopen("/dev/full", "w")) {
+        std::fclose(full);
+        cases.push_back({"a full disk", "/dev/full"});
+    }
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string log_path = ::testing::TempDir() + std::to_string(::getpid()) + "_status_dir.log";
+    for (const Case& c : cases) {
+        SetUp();
+        std::snprintf(cl.var.status_name, sizeof cl.var.status_name, "%s", c.path.c_str());
+        cl.log_on = 1;
+        cl.var.log = std::fopen(log_path.c_str(), "w+");
+        const std::string said = "Unable to create file " + c.path + ".\n";
+
+        ::testing::internal::CaptureStdout();
+        shell_status_start(&cl);
+        shell_status_hang_marker(&cl, "0TB021");
+        shell_status_hang_marker(&cl, "0TB029");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), said) << c.name;
+        EXPECT_TRUE(shell_status_unwritable(&cl)) << c.name;
+
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(shell_close(&cl, 0), 1) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), said) << c.name;
+        EXPECT_EQ(slurp(log_path), said + said) << c.name;
+        EXPECT_EQ(cl.var.status_file, nullptr) << c.name;
+    }
+    ::rmdir(dir.c_str());
+    std::remove(log_path.c_str());
 }
 
 TEST_F(ShellClose, ClosesTheFilesAndReleasesTheBuffers) {

@@ -1,6 +1,7 @@
 // The result listing of one test and the summary of a run, as the screen
 // shows them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "results.h"
 #include "runner.h"
 #include "shell/modes.h"
+#include "shell/status_file.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -162,6 +164,35 @@ TEST_F(Results, ProductionStatusListsOnlyFailingTestsAndWritesTheirIds) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_EQ(ss.str(), "0VG010G\n");
+}
+
+// When the status file cannot be written it cannot carry the verdict: the
+// listing shows the tests that ran, and the summary does not claim that none
+// did.
+TEST_F(Results, AnUnwritableStatusFileLeavesTheTestsListed) {
+    ASSERT_EQ(mkdir("ERRORID.TMP", 0755), 0);
+    std::snprintf(shell->var.status_name, sizeof shell->var.status_name, "ERRORID.TMP");
+    shell->ps = 1;
+    shell->status_unwritable = 1;  // found at start-up
+    set(51, MR_PASSED);
+    i16 printed = 0;
+    EXPECT_EQ(listing(&printed), HEADER + "PASS\n");
+    EXPECT_EQ(printed, 1);
+
+    shell->status_unwritable = 0;  // found only by the summary's own write
+    set(51, MR_FAILURE, "detail");
+    EXPECT_EQ(listing(&printed), HEADER + "FAIL\n    Error ID 0VG010\nUnable to create file ERRORID.TMP.\n");
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(shell_status_unwritable(shell.get()));
+
+    qrl_cfg.chip_type = 0x4241;
+    qrl_cfg.mem_size = 32u << 20;
+    shell->nw = 1;
+    shell->failure = 1;
+    ::testing::internal::CaptureStdout();
+    shell_print_summary(shell.get(), tests, mode_table, 4, 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("No tests were run."), std::string::npos) << out;
 }
 
 TEST_F(Results, AVeryBadPixelMaximumAboveItsThresholdMarksTheErrorId) {

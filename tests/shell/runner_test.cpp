@@ -152,6 +152,96 @@ TEST_F(Runner, AModeLargerThanVideoMemoryIsSkippedOnlyByTheModeListRunner) {
     qrl_cfg.mem_size = 0;
 }
 
+// Everything the program's filter is told about a mode, as it saw it.
+struct FilterCall {
+    SHELL_CL* cl;
+    TEST_ENTRY* tests;
+    void* modes;
+    i16 index;
+    i32* keys;
+    i32 key;
+    i16 row, slot;
+    u32 mem_size, frame, buffer, left;
+    QRL_CFG* cfg;
+    u32 cfg_mem_size;
+    i16 skip;
+};
+std::vector<FilterCall> filter_calls;
+void recording_filter(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row,
+                      i16 slot, u32 mem_size, u32 frame, u32 buffer, u32 left, QRL_CFG* cfg, i16* skip) {
+    filter_calls.push_back(
+        {c, tests, modes, index, keys, key, row, slot, mem_size, frame, buffer, left, cfg, cfg->mem_size, *skip});
+}
+
+class RunnerFilter : public Runner {
+  protected:
+    void SetUp() override {
+        Runner::SetUp();
+        saved_mem_size_ = qrl_cfg.mem_size;
+        filter_calls.clear();
+    }
+    void TearDown() override {
+        qrl_cfg.mem_size = saved_mem_size_;
+        Runner::TearDown();
+    }
+    u32 saved_mem_size_ = 0;
+};
+
+// 800 x 600 at 32 bpp: a pitch of 800 pixels (3200 bytes are 16-byte
+// aligned; tiled, the 256-byte alignment makes 3328 bytes, 832 pixels) over
+// 608 lines.  A frame larger than the adapter leaves 0, and the single-output
+// runner still runs the mode.
+TEST_F(RunnerFilter, TheFilterSeesTheKeyTheSizesAndTheSnapshot) {
+    boot();
+    use_keys({60051, 85065});
+    const i32 row = modelist_find_key(85065);
+    struct Case {
+        const char* name;
+        bool dual;
+        i16 tile;
+        u32 mem_size;
+        u32 frame, buffer, left;
+    } cases[] = {
+        {"single-output runner", false, 0, 2u << 20, 800u * 608 * 4, 800u * 608 * 2, (2u << 20) - 800u * 608 * 4},
+        {"mode-list runner", true, 0, 2u << 20, 800u * 608 * 4, 800u * 608 * 2, (2u << 20) - 800u * 608 * 4},
+        {"tiled pitch", false, 1, 4u << 20, 832u * 608 * 4, 832u * 608 * 2, (4u << 20) - 832u * 608 * 4},
+        {"frame larger than memory", false, 0, 1u << 20, 800u * 608 * 4, 800u * 608 * 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qrl_cfg.dualcrtc = c.dual ? &dualcrtc_block : nullptr;
+        qrl_cfg.mem_size = c.mem_size;
+        shell->tile = c.tile;
+        filter_calls.clear();
+        script = Script{};
+        const FONT_DESC* font = font_8x14();
+        if (c.dual)
+            shell_run_mode_list_test(shell.get(), &entry, mode_table, font, 0, 1, nullptr, "chk", recording_filter);
+        else
+            shell_run_mode_list_test_single(shell.get(), &entry, mode_table, font, 0, 1, nullptr, "chk",
+                                            recording_filter);
+        ASSERT_EQ(filter_calls.size(), 2u);
+        const FilterCall& f = filter_calls[1];
+        EXPECT_EQ(f.cl, shell.get());
+        EXPECT_EQ(f.tests, &entry);
+        EXPECT_EQ(f.modes, static_cast<void*>(mode_table));
+        EXPECT_EQ(f.index, 0);
+        EXPECT_EQ(f.keys, entry.keys);
+        EXPECT_EQ(f.key, 85065);
+        EXPECT_EQ(f.row, row);
+        EXPECT_EQ(f.slot, 65);
+        EXPECT_EQ(f.mem_size, c.mem_size);
+        EXPECT_EQ(f.frame, c.frame);
+        EXPECT_EQ(f.buffer, c.buffer);
+        EXPECT_EQ(f.left, c.left);
+        ASSERT_NE(f.cfg, nullptr);
+        EXPECT_EQ(f.cfg_mem_size, c.mem_size);
+        EXPECT_EQ(f.skip, 0);
+        EXPECT_EQ(filter_calls[0].key, 60051);
+        EXPECT_EQ(script.calls, 2) << "the filter skipped nothing";
+    }
+}
+
 TEST_F(Runner, UnavailableRowsAreNotInstalledOrNotAvailable) {
     boot();
     use_keys({51, 60073}, false);

@@ -1,0 +1,59 @@
+// The production status file (ERRORID.TMP) end to end: a batch script that
+// finds "PASS" there may trust that the run it just started passed.
+#include <filesystem>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+const std::string HEADER = "[4  ] VGA memory test                " + std::string(21, ' ') + ": ";
+
+using StatusFile = ProgramTest;
+
+// Each run starts over a "PASS" of an earlier run and must not leave it.
+TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* machine;
+        int exit_code;
+        const char* status;
+    } cases[] = {
+        // The forced memory size makes the chip-space regions overlap.
+        {"ended by an assertion", {"-nw", "-ps", "-nordfload", "-fmemsize80000000", "-nl"}, "", 3, ""},
+        {"stopped by ESC", {"-nw", "-ps", "-nordfload", "4"}, "keys = ESC\n", 2, ""},
+        {"failing under logappend", {"-nw", "-ps", "-nordfload", "-logappend", "4"},
+         "fault = stuck_vga 0xB8000 4 0x1 1\n", 1, "0VG010\n"},
+        {"no installed-mode list", {"-nw", "-ps", "4"}, "fault = no_dos_memory\n", 1, ""},
+        {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"}, "", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("ERRORID.TMP", "PASS\n");
+        RunResult r = run("quibran", c.args, c.machine);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_EQ(read("ERRORID.TMP"), c.status);
+    }
+}
+
+TEST_F(StatusFile, APassingRunStillWritesPass) {
+    write("ERRORID.TMP", "0VG010\n");
+    RunResult r = run("quibran", {"-nw", "-ps", "-nordfload", "-logappend", "4"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+}
+
+// A status file that cannot be written cannot carry the verdict: the run
+// says so, lists what ran and ends with 1 although the test passed.
+TEST_F(StatusFile, AnUnwritableStatusFileFailsAPassingRun) {
+    std::filesystem::create_directory(path("ERRORID.TMP"));
+    RunResult r = run("quibran", {"-nw", "-ps", "-nordfload", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Unable to create file ERRORID.TMP.")) << r.out;
+    EXPECT_NE(r.out.find("Checking test status array ...\n" + HEADER + "PASS\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(r.has_line("No tests were run.")) << r.out;
+    EXPECT_FALSE(r.has_line("Press '1' key to continue ...")) << r.out;
+}
+
+}  // namespace
