@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell.h"
+#include "strutil.h"
 
 int (*shell_workbuf_free_fn)(u32 handle) = nullptr;
 void (*shell_error_buffer_free_fn)() = nullptr;
@@ -10,7 +11,7 @@ void (*shell_error_buffer_free_fn)() = nullptr;
 namespace {
 void write_status(SHELL_CL* c, const char* line) {
     SHELL_VAR& v = c->var;
-    v.status_file = std::fopen(v.status_name, v.open_mode);
+    v.status_file = shell_open_file(v.status_name, v.open_mode);
     if (!v.status_file) return;  // not reported
     std::fprintf(v.status_file, "%s\n", line);
     std::fflush(v.status_file);

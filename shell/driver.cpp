@@ -12,6 +12,7 @@
 #include "qrl/regaccess.h"
 #include "shell/parser.h"
 #include "shell/select.h"
+#include "shell/strutil.h"
 
 SHELL_RUNNERS shell_runners = {nullptr, nullptr, nullptr, nullptr};
 SHELL_DRIVER_SERVICES shell_driver_services = {};
@@ -130,7 +131,7 @@ void build_chk_base(SHELL_CL* cl, const char* chk_name) {
 FILE* open_status_stream(const char* base, const char* ext) {
     char name[96];
     std::snprintf(name, sizeof name, "%s.%s", base, ext);
-    return std::fopen(name, "w+");
+    return shell_open_file(name, "w+");
 }
 
 void print_mtrr_state(SHELL_CL* cl) {
@@ -335,7 +336,7 @@ void shell_mark_test_start(const char* error_id, SHELL_CL* cl) {
     if (cl->hang_tracking)
         plat_outp(static_cast<u16>(cl->post_port), shell_hangid_post_code(cl, error_id));
     if (cl->ps && cl->var.open_mode[0] != 'a' && cl->var.status_name[0] != 0) {
-        FILE* f = std::fopen(cl->var.status_name, cl->var.open_mode);
+        FILE* f = shell_open_file(cl->var.status_name, cl->var.open_mode);
         if (f == nullptr) return;
         std::fprintf(f, "%sH\n", error_id);
         std::fflush(f);

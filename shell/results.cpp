@@ -13,6 +13,7 @@
 #include "runner.h"
 #include "shell/driver.h"
 #include "shell/modes.h"
+#include "shell/strutil.h"
 
 const char* (*shell_agp_aperture_text_fn)(i16 code) = nullptr;
 i16 (*shell_agp_cmd_written_fn)() = nullptr;
@@ -80,7 +81,7 @@ void error_id_text(const SHELL_CL* c, const char* errid, char* out, size_t size)
 // The production status file gets the failing test's error ID.
 bool write_status_id(SHELL_CL* c, const char* id) {
     SHELL_VAR& v = c->var;
-    if (!v.status_file) v.status_file = std::fopen(v.status_name, v.open_mode[0] ? v.open_mode : "w+");
+    if (!v.status_file) v.status_file = shell_open_file(v.status_name, v.open_mode[0] ? v.open_mode : "w+");
     if (!v.status_file) {
         shell_log_printf(log_of(c), LOG_BOTH, "Unable to create file %s.\n", v.status_name);
         return false;
@@ -384,9 +385,9 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     char name[96];
     if (c->aux_files && v.chk_base[0]) {
         std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-        v.aux = std::fopen(name, "r");
+        v.aux = shell_open_file(name, "r");
         std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-        v.out = std::fopen(name, "r");
+        v.out = shell_open_file(name, "r");
     }
     shell_log_printf(log, LOG_BOTH, "TEST RESULT SUMMARY:\n");
     shell_log_printf(log, LOG_BOTH, "====================\n");
@@ -445,13 +446,13 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
             std::fclose(v.aux);
             v.aux = nullptr;
             std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-            std::remove(name);
+            shell_remove_file(name);
         }
         if (v.out) {
             std::fclose(v.out);
             v.out = nullptr;
             std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-            std::remove(name);
+            shell_remove_file(name);
         }
     }
     if (c->debug && !c->agp && shell_agp_cmd_written_fn && shell_agp_cmd_written_fn())
