@@ -4,6 +4,7 @@
 
 #include "shell.h"
 #include "status_file.h"
+#include "strutil.h"
 
 int (*shell_workbuf_free_fn)(u32 handle) = nullptr;
 void (*shell_error_buffer_free_fn)() = nullptr;

@@ -13,6 +13,7 @@
 #include "shell/parser.h"
 #include "shell/select.h"
 #include "shell/status_file.h"
+#include "shell/strutil.h"
 
 SHELL_RUNNERS shell_runners = {nullptr, nullptr, nullptr, nullptr};
 SHELL_DRIVER_SERVICES shell_driver_services = {};
@@ -131,7 +132,7 @@ void build_chk_base(SHELL_CL* cl, const char* chk_name) {
 FILE* open_status_stream(const char* base, const char* ext) {
     char name[96];
     std::snprintf(name, sizeof name, "%s.%s", base, ext);
-    return std::fopen(name, "w+");
+    return shell_open_file(name, "w+");
 }
 
 void print_mtrr_state(SHELL_CL* cl) {

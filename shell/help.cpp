@@ -1,6 +1,8 @@
 // The help pages.
 #include "help.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform.h"
@@ -263,12 +265,29 @@ const char* const shell_help_selection[] = {
 
 namespace {
 
+// A help line goes to the screen.  With `pcdr` the screen's text goes to the
+// status report instead, so the pages and their prompt are written there
+// and shown on the screen as well: the operator must see what the key is for.
+void help_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void help_printf(const char* fmt, ...) {
+    char text[SHELL_MESSAGE_MAX + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    shell_log_printf(nullptr, LOG_SCREEN, "%s", text);
+    if (cl.pcdr) {
+        std::printf("%s", text);
+        std::fflush(stdout);
+    }
+}
+
 struct Pager {
     int height;
     int count;
     void line() {
         if (++count == height - 2) {
-            shell_log_printf(nullptr, LOG_SCREEN, "Press any key to continue ...\n");
+            help_printf("Press any key to continue ...\n");
             if (shell_help_wait_key_fn) shell_help_wait_key_fn();
             else plat_getch();
             count = 0;
@@ -281,16 +300,16 @@ void print_table(const char* const* t, const char* program, const char* log_name
     for (; *t != nullptr && **t != 0; ++t) {
         const char* e = *t;
         if (std::strcmp(e, HELP_INSERT_PROGNAME) == 0 && t[1] && t[1][0] && t[2] && t[2][0]) {
-            shell_log_printf(nullptr, LOG_SCREEN, "%s %s %s\n", t[1], program, t[2]);
+            help_printf("%s %s %s\n", t[1], program, t[2]);
             t += 2;
         } else if (std::strcmp(e, HELP_INSERT_LOGNAME) == 0 && t[1] && t[1][0]) {
-            shell_log_printf(nullptr, LOG_SCREEN, "%s (%s)\n", t[1], log_name);
+            help_printf("%s (%s)\n", t[1], log_name);
             t += 1;
         } else if (std::strcmp(e, HELP_INSERT_IDFNAME) == 0 && t[1] && t[1][0]) {
-            shell_log_printf(nullptr, LOG_SCREEN, "%s (%s)\n", t[1], "IDFILE.LOG");
+            help_printf("%s (%s)\n", t[1], "IDFILE.LOG");
             t += 1;
         } else {
-            shell_log_printf(nullptr, LOG_SCREEN, "%s\n", e);
+            help_printf("%s\n", e);
         }
         pg.line();
     }
@@ -319,7 +338,7 @@ void shell_print_help(const char* const* table, const char* program, const char*
     print_table(shell_help_table, program, log_name, pg);
     if (dual) print_table(dual, program, log_name, pg);
     if (first[0] != 0 && table[1][0] != 0) {
-        shell_log_printf(nullptr, LOG_SCREEN, "  USER flags\n");
+        help_printf("  USER flags\n");
         pg.line();
         print_table(table + 1, program, log_name, pg);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "strutil.h"
 
 u16 shell_tick_word() { return plat_peek16(BDA_TICKS); }
 
@@ -20,7 +21,7 @@ void shell_time_of_day(char out[9]) {
 void shell_write_track_line(SHELL_CL* c, const char* chk_file, const char* error_id, int test_number) {
     const char* name = c->track_named ? c->var.track_name : chk_file;
     if (!name || !*name) return;
-    std::FILE* f = std::fopen(name, "a");
+    std::FILE* f = shell_open_file(name, "a");
     if (!f) return;
     char now[9];
     shell_time_of_day(now);
@@ -34,7 +35,7 @@ void shell_write_idfile_line(SHELL_CL* c, const char* error_id, const char* desc
         u16 end = shell_tick_word();
         std::snprintf(when, sizeof when, "%7.2f", shell_elapsed_ticks(start_tick, end) / SHELL_TICKS_PER_SECOND);
     }
-    std::FILE* f = std::fopen(SHELL_IDFILE, "a");
+    std::FILE* f = shell_open_file(SHELL_IDFILE, "a");
     if (!f) return;
     std::fprintf(f, "%s %-31s %s\n", error_id ? error_id : "", description ? description : "", when);
     std::fclose(f);

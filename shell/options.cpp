@@ -597,7 +597,7 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
         c->track_named = 1;
         std::snprintf(v.track_name, sizeof v.track_name, "%s", o + 6);
         shell_log_printf(v.log, LOG_SCREEN, "trackfile: %s\n", v.track_name);
-        if (FILE* f = std::fopen(v.track_name, "a")) {
+        if (FILE* f = shell_open_file(v.track_name, "a")) {
             std::fprintf(f, "Running %s\n", ctx->program ? ctx->program : "");
             std::fclose(f);
         }

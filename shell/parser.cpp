@@ -29,14 +29,10 @@ constexpr int ARG_MAX_CHARS = 79;   // command-line arguments are cut to this
 constexpr int RSP_READ_CHARS = 78;  // response-file lines are read this much at a time
 constexpr int NAME_MAX_CHARS = 13;  // the program's file names appended to a path
 
-// A DOS path as the host opens it: backslashes become slashes.
-FILE* open_dos_path(const char* path, const char* mode) {
-    char host[LINE_CHARS * 2];
-    std::snprintf(host, sizeof host, "%s", path);
-    for (char* p = host; *p; ++p)
-        if (*p == '\\') *p = '/';
-    return std::fopen(host, mode);
-}
+// A response file is read no further than the argument list could take:
+// a file with more bytes than that (an endless device, binary data) is a bad
+// file, not a reason to read on.
+constexpr long RSP_READ_BUDGET = SHELL_ARG_BYTES - 1;
 
 bool is_option(const char* s) { return s[0] == '-' || s[0] == '/'; }
 bool is_response_arg(const char* s) { return is_option(s) && s[1] == '@'; }
@@ -118,10 +114,13 @@ void close_files(FILE** files, int n) {
         }
 }
 
-// The log or status-report file could not be created: the parse stops.  The
-// status file is not written, so that no "PASS" stands for a run that never
-// happened.
-i16 stop_without_files(SHELL_CL* c) {
+// The log or status-report file could not be created: the parse stops with
+// its name on the screen (not in the status report, which may be the file
+// that failed).  The status file is not written, so that no "PASS" stands
+// for a run that never happened.
+i16 stop_without_file(SHELL_CL* c, const char* name) {
+    c->pcdr = 0;
+    shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
     c->ps = 0;
     shell_close(c);
     return PARSE_ERROR;
@@ -215,10 +214,11 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
                     continue;
                 }
                 rsp_names[rsp_seen++] = arg + 2;
-                FILE* f = arg[2] ? std::fopen(arg + 2, "r") : nullptr;
+                FILE* f = arg[2] ? shell_open_file(arg + 2, "r") : nullptr;
                 if (!f) continue;  // reported by step 10
                 char line[LINE_CHARS];
-                while (std::fgets(line, RSP_READ_CHARS + 1, f)) {
+                LineReader lines(f, RSP_READ_BUDGET);  // a bad file is reported by step 11
+                while (lines.next(line, RSP_READ_CHARS + 1)) {
                     if (!is_option(line)) continue;
                     trim_trailing(line);
                     logging_option(c, line, true, lp);
@@ -247,11 +247,10 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
                 const size_t used = std::strlen(v.log_path);
                 std::snprintf(v.log_path + used, NAME_MAX_CHARS + 1, "%s", ctx.log_name);
             }
-            v.log = open_dos_path(v.log_path, v.open_mode);
+            v.log = shell_open_file(v.log_path, v.open_mode);
             if (!v.log) {
-                shell_log_printf(nullptr, LOG_SCREEN, "Unable to create file %s.\n", v.log_path);
                 c->log_on = 0;
-                return stop_without_files(c);
+                return stop_without_file(c, v.log_path);
             }
             if (lp.title1[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", lp.title1);
             if (lp.title2[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", lp.title2);
@@ -264,8 +263,8 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
         if (c->pcdr) {
             char name[LINE_CHARS];
             std::snprintf(name, sizeof name, "%s.pcd", ctx.program);
-            v.pcd = std::fopen(name, v.open_mode);
-            if (!v.pcd) return stop_without_files(c);
+            v.pcd = shell_open_file(name, v.open_mode);
+            if (!v.pcd) return stop_without_file(c, name);
             std::fprintf(v.pcd, "[%sStatus]\n", ctx.program);
             std::fflush(v.pcd);
         }
@@ -278,7 +277,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
 
         // 10. Open the response files again, in the order given.
         for (int k = 0; k < rsp_seen; ++k) {
-            rsp[k] = rsp_names[k][0] ? std::fopen(rsp_names[k], "r") : nullptr;
+            rsp[k] = rsp_names[k][0] ? shell_open_file(rsp_names[k], "r") : nullptr;
             if (!rsp[k]) {
                 close_files(rsp, k);
                 shell_parse_fail(c, "00B", "Error: Can't open command line file '%s'.\n", rsp_names[k]);
@@ -288,19 +287,23 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
 
         // 11. The argument list.
         bool overflow = false;
+        const char* bad_file = nullptr;
         int next_rsp = 0;
-        for (int i = 1; i < argc && !overflow; ++i) {
+        for (int i = 1; i < argc && !overflow && !bad_file; ++i) {
             const char* arg = argv[i];
             if (is_response_arg(arg)) {
-                FILE* f = next_rsp < rsp_seen ? rsp[next_rsp++] : nullptr;
+                const int k = next_rsp < rsp_seen ? next_rsp++ : -1;
+                if (k < 0) continue;
+                LineReader lines(rsp[k], RSP_READ_BUDGET);
                 char line[LINE_CHARS];
-                while (f && std::fgets(line, RSP_READ_CHARS + 1, f)) {
+                while (lines.next(line, RSP_READ_CHARS + 1)) {
                     if (!response_line(line)) continue;
                     if (!append_entry(line)) {
                         overflow = true;
                         break;
                     }
                 }
+                if (lines.spent()) bad_file = rsp_names[k];
                 continue;
             }
             char entry[LINE_CHARS];
@@ -310,6 +313,10 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
         close_files(rsp, rsp_seen);
         if (overflow) {
             shell_parse_fail(c, "00C", "Error: Argument list exceeds command buffer.\n");
+            return PARSE_ERROR;
+        }
+        if (bad_file) {
+            shell_parse_fail(c, "00B", "Error: Can't open command line file '%s'.\n", bad_file);
             return PARSE_ERROR;
         }
         ctx.token_count = shell_arg_count;

@@ -14,6 +14,7 @@
 #include "shell/driver.h"
 #include "shell/modes.h"
 #include "shell/status_file.h"
+#include "shell/strutil.h"
 
 const char* (*shell_agp_aperture_text_fn)(i16 code) = nullptr;
 i16 (*shell_agp_cmd_written_fn)() = nullptr;
@@ -376,9 +377,9 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     char name[96];
     if (c->aux_files && v.chk_base[0]) {
         std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-        v.aux = std::fopen(name, "r");
+        v.aux = shell_open_file(name, "r");
         std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-        v.out = std::fopen(name, "r");
+        v.out = shell_open_file(name, "r");
     }
     shell_log_printf(log, LOG_BOTH, "TEST RESULT SUMMARY:\n");
     shell_log_printf(log, LOG_BOTH, "====================\n");
@@ -437,13 +438,13 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
             std::fclose(v.aux);
             v.aux = nullptr;
             std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-            std::remove(name);
+            shell_remove_file(name);
         }
         if (v.out) {
             std::fclose(v.out);
             v.out = nullptr;
             std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-            std::remove(name);
+            shell_remove_file(name);
         }
     }
     if (c->debug && !c->agp && shell_agp_cmd_written_fn && shell_agp_cmd_written_fn())

@@ -10,6 +10,13 @@
 HANG_ID shell_hang_ids[SHELL_HANG_IDS];
 
 namespace {
+// Lines of the hang-ID file are read up to this many characters.
+constexpr int HANGID_LINE_CHARS = 159;
+// A hang-ID file is read no further than a full table of the longest lines:
+// a file with more bytes before the table is full (an endless device, binary
+// data) is a bad file.
+constexpr long HANGID_READ_BUDGET = long{SHELL_HANG_IDS} * (HANGID_LINE_CHARS + 1);
+
 // A number of at most 9 digits (so it always fits), else -1.
 long small_number(const char* text, size_t len) {
     if (len == 0 || len > 9) return -1;
@@ -104,19 +111,20 @@ i16 shell_check_selections(char* const* list, i16 first, i16 entries, const TEST
 }
 
 void shell_read_hangid_file(SHELL_CL* c, const char* name) {
-    FILE* f = std::fopen(name, "r");
+    FILE* f = shell_open_file(name, "r");
     if (f == nullptr) {
         shell_log_printf(c->var.log, LOG_BOTH, "Error: cannot access HangID File (%s)!\n", name);
         return;
     }
     c->hang_tracking = 1;
     c->hangid_count = 0;
-    char line[160];
-    while (std::fgets(line, sizeof line, f)) {
+    LineReader lines(f, HANGID_READ_BUDGET);
+    char line[HANGID_LINE_CHARS + 1];
+    while (c->hangid_count < SHELL_HANG_IDS && lines.next(line, sizeof line)) {
         // A line longer than the buffer: the rest of it is not a line of its own.
-        if (std::strchr(line, '\n') == nullptr && !std::feof(f)) {
-            int ch;
-            while ((ch = std::fgetc(f)) != EOF && ch != '\n') {
+        if (!lines.line_ended()) {
+            char rest[HANGID_LINE_CHARS + 1];
+            while (lines.next(rest, sizeof rest) && !lines.line_ended()) {
             }
         }
         char lead;
@@ -126,13 +134,19 @@ void shell_read_hangid_file(SHELL_CL* c, const char* name) {
         // a longer ID is recognised and its line skipped.
         if (std::sscanf(line, "%c%lx %12s", &lead, &code, id) != 3) continue;
         if (std::strlen(id) > sizeof shell_hang_ids[0].error_id - 1) continue;
-        if (c->hangid_count >= SHELL_HANG_IDS) continue;  // past the table: ignored
         HANG_ID& h = shell_hang_ids[c->hangid_count];
         h.post_code = static_cast<u32>(code);
         std::strcpy(h.error_id, id);
         ++c->hangid_count;
     }
     std::fclose(f);
+    // Lines past a full table are not read; a file that ran past the budget
+    // before the table was full is no hang-ID file.
+    if (lines.spent()) {
+        c->hang_tracking = 0;
+        c->hangid_count = 0;
+        shell_log_printf(c->var.log, LOG_BOTH, "Error: cannot access HangID File (%s)!\n", name);
+    }
 }
 
 u8 shell_hangid_post_code(const SHELL_CL* c, const char* test_error_id) {

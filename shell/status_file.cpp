@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "strutil.h"
+
 namespace {
 
 bool active(const SHELL_CL* c) { return c->ps && c->var.status_name[0] != 0; }
@@ -12,7 +14,7 @@ bool active(const SHELL_CL* c) { return c->ps && c->var.status_name[0] != 0; }
 // file that cannot be created.
 bool rewrite(SHELL_CL* c, const char* line) {
     SHELL_VAR& v = c->var;
-    v.status_file = std::fopen(v.status_name, "w");
+    v.status_file = shell_open_file(v.status_name, "w");
     bool ok = v.status_file != nullptr;
     if (ok) {
         if (line != nullptr) ok = std::fprintf(v.status_file, "%s\n", line) >= 0;

@@ -1,5 +1,8 @@
-// Small text helpers of the shell.
+// Small text helpers of the shell, and the one way it opens the files that
+// the operator names.
 #pragma once
+#include <cstdio>
+#include <string>
 
 // Compares two zero-terminated texts without regard to the case of 'A'-'Z':
 // 0 when they are equal, else the difference of the first two differing
@@ -7,3 +10,36 @@
 int str_compare_nocase(const char* a, const char* b);
 // The same over at most n characters (the fixed-length prefix compares).
 int str_compare_nocase_n(const char* a, const char* b, int n);
+
+// File names reach the programs in DOS form: from the command line, from
+// response files and built from the program's own path.  On the host every
+// '\' becomes '/'; nothing else changes, the case included.
+std::string shell_host_path(const char* name);
+// Opens a file by its DOS name.  A directory is no file: it does not open,
+// whatever the mode.
+FILE* shell_open_file(const char* name, const char* mode);
+// Deletes a file by its DOS name; 0 when it was deleted.
+int shell_remove_file(const char* name);
+
+// Reads a text file line by line within a budget of bytes, so that no file
+// (an endless device, binary data, a line without an end) keeps a reader
+// going or overruns its buffer.  A line is read as fgets reads it: at most
+// size - 1 characters, up to and including the first '\n'.
+class LineReader {
+  public:
+    LineReader(FILE* f, long budget) : f_(f), left_(budget) {}
+    // The next line into buf; false at the end of the file and once the
+    // budget is spent.
+    bool next(char* buf, int size);
+    // True when the last line read ended with its '\n' (a NUL byte within
+    // the line does not hide it).
+    bool line_ended() const { return ended_; }
+    // True when the file held more than the budget.
+    bool spent() const { return spent_; }
+
+  private:
+    FILE* f_;
+    long left_;
+    bool ended_ = false;
+    bool spent_ = false;
+};

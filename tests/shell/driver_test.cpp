@@ -457,15 +457,19 @@ TEST_F(DriverTest, PassStatusFilesOnlyForDualCrtcTestsWithReferenceData) {
     EXPECT_EQ(c.aux_files, 0);
     EXPECT_FALSE(std::filesystem::exists("QUIBRAN.aux"));
 
+    // The files lie in the program's directory, a DOS path the host opens
+    // with its own separator.
     c.aux_files = 1;
     refs[1] = ref;
-    std::strcpy(c.var.program_dir, "C:\\TESTS\\");
+    std::filesystem::create_directory("TESTS");
+    std::strcpy(c.var.program_dir, "TESTS\\");
     shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", recording_dispatch, nullptr,
                     nullptr, refs, "QUIBRAN.CHK");
     EXPECT_EQ(c.aux_files, 1);
-    EXPECT_STREQ(c.var.chk_base, "C:\\TESTS\\QUIBRAN");
-    EXPECT_TRUE(std::filesystem::exists("C:\\TESTS\\QUIBRAN.aux"));
-    EXPECT_TRUE(std::filesystem::exists("C:\\TESTS\\QUIBRAN.out"));
+    EXPECT_STREQ(c.var.chk_base, "TESTS\\QUIBRAN");
+    EXPECT_TRUE(std::filesystem::exists("TESTS/QUIBRAN.aux"));
+    EXPECT_TRUE(std::filesystem::exists("TESTS/QUIBRAN.out"));
+    EXPECT_FALSE(std::filesystem::exists("TESTS\\QUIBRAN.aux"));
     EXPECT_EQ(c.var.aux, nullptr);  // closed at the end
     EXPECT_EQ(c.var.out, nullptr);
 

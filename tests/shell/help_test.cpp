@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,39 @@ TEST_F(Help, NoProgramTableOrAnEmptyOne) {
     EXPECT_FALSE(has(lines, "  USER flags"));
     EXPECT_FALSE(has(lines, "never printed"));
     EXPECT_TRUE(has(lines, "<test selection>:"));
+}
+
+// With the status report on, the pages go both to the report and to the
+// screen, where the operator reads what the key is for.
+class HelpWithReport : public Help {
+  protected:
+    void TearDown() override {
+        if (cl.var.pcd) std::fclose(cl.var.pcd);
+        cl = SHELL_CL{};
+        Help::TearDown();
+    }
+};
+
+TEST_F(HelpWithReport, PagesAndPromptGoToTheScreenAndTheReport) {
+    cl.pcdr = 1;
+    cl.var.pcd = std::tmpfile();
+    ASSERT_NE(cl.var.pcd, nullptr);
+    auto t = program_table(HELP_IGNORE_SHELLHELP);
+    auto lines = print(t.data(), 0x0003, "x");
+    ASSERT_EQ(lines.size(), 37u);
+    EXPECT_EQ(lines[0], "Syntax:");
+    EXPECT_EQ(lines[20], PROMPT);
+    EXPECT_EQ(lines.back(), "line 34");
+
+    std::rewind(cl.var.pcd);
+    std::string report;
+    for (int ch; (ch = std::fgetc(cl.var.pcd)) != EOF;) report += static_cast<char>(ch);
+    EXPECT_EQ(report.substr(0, 71),
+              "1=Syntax:\n"
+              "2=  -log            generate log file (QUIBRAN.LOG)\n"
+              "3=line 1\n");
+    EXPECT_NE(report.find("21=Press any key to continue ...\n"), std::string::npos) << report;
+    EXPECT_EQ(cl.var.pcd_line, 37);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "parse_fixture.h"
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
+#include "select.h"
 
 namespace {
 
@@ -193,6 +194,31 @@ TEST_F(Options, HangIdFileIsReadOrReportedWithoutEndingTheParse) {
     ASSERT_EQ(parse({"-nw", "-HANGID"}), PARSE_OK) << out_;
     EXPECT_EQ(cl.hang_tracking, 1);
     EXPECT_EQ(cl.hangid_count, 1);
+}
+
+TEST_F(Options, AHangIdFileThatIsNoTextFileIsOneThatCannotBeAccessed) {
+    std::filesystem::create_directory("ids");
+    write("zeros.txt", std::string(100000, '\0'));
+    write("long.txt", " 5 0TB021\n" + std::string(100000, 'x'));
+    for (const char* name : {"ids", "zeros.txt", "long.txt"}) {
+        ASSERT_EQ(parse({"-nw", "-hangid:" + std::string(name)}), PARSE_OK) << name;
+        EXPECT_TRUE(has_line("Error: cannot access HangID File (" + std::string(name) + ")!")) << out_;
+        EXPECT_EQ(cl.hang_tracking, 0) << name;
+        EXPECT_EQ(cl.hangid_count, 0) << name;
+    }
+    // A full table is not read past: what follows it is not looked at.
+    std::string full;
+    for (int i = 0; i < 256; ++i) full += " " + std::to_string(i % 10) + " 0TR010\n";
+    write("full.txt", full + std::string(100000, '\0'));
+    ASSERT_EQ(parse({"-nw", "-hangid:full.txt"}), PARSE_OK);
+    EXPECT_FALSE(has_line("Error: cannot access HangID File (full.txt)!")) << out_;
+    EXPECT_EQ(cl.hang_tracking, 1);
+    EXPECT_EQ(cl.hangid_count, 256);
+    // Long lines and a NUL byte within the budget are lines like any other.
+    write("mixed.txt", " 5 0TB021\n" + std::string(500, 'x') + "\n" + std::string(" 6 0TR\0" "010\n 7 0TR011\n", 21));
+    ASSERT_EQ(parse({"-nw", "-hangid:mixed.txt"}), PARSE_OK);
+    EXPECT_EQ(cl.hangid_count, 3);
+    EXPECT_STREQ(shell_hang_ids[1].error_id, "0TR");
 }
 
 TEST_F(Options, SkipNd4gAndTheMissingXmsDriverBothSkip) {

@@ -52,6 +52,52 @@ TEST_F(Parser, ResponseFileErrorsInStepOrder) {
     EXPECT_EQ(shell_arg_count, 11);
 }
 
+TEST_F(Parser, AResponseFileThatIsNoTextFileIsOneThatDoesNotOpen) {
+    std::filesystem::create_directory("dir.rsp");
+    // More bytes than the argument list could ever take, none of them an
+    // entry: the file is read no further than that.
+    write("zeros.rsp", std::string(SHELL_ARG_BYTES, '\0'));
+    std::string comments;
+    while (comments.size() < SHELL_ARG_BYTES) comments += "; a comment line\n";
+    write("comments.rsp", "-log\n" + comments);
+    for (const char* name : {"dir.rsp", "zeros.rsp", "comments.rsp"}) {
+        std::remove("ERRORID.TMP");
+        EXPECT_EQ(parse({"-nw", "-ps", "-@" + std::string(name), "4"}), PARSE_ERROR) << name;
+        EXPECT_TRUE(has_line("Error: Can't open command line file '" + std::string(name) + "'.")) << out_;
+        EXPECT_EQ(read("ERRORID.TMP"), "0TB00B\n") << name;
+    }
+    // Entries that overflow the list still report the list, and a file just
+    // inside the limit is read whole.
+    comments.resize(SHELL_ARG_BYTES - 1 - 4);
+    write("comments.rsp", "-nw\n" + comments);
+    EXPECT_EQ(parse({"-@comments.rsp", "4"}), PARSE_OK) << out_;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"-nw", "4"}));
+}
+
+TEST_F(Parser, DosNamesFromTheCommandLineAndResponseFilesOpenOnTheHost) {
+    std::filesystem::create_directory("SUB");
+    write("SUB/Run.rsp", "-track:SUB\\Trk.txt\n-hangid:SUB\\Ids.txt\n");
+    write("SUB/Ids.txt", " 5 0TB021\n");
+    EXPECT_EQ(parse({"-nw", "-lpSUB\\Run.log", "-@SUB\\Run.rsp"}), PARSE_OK) << out_;
+    EXPECT_EQ(cl.hangid_count, 1);
+    EXPECT_EQ(read("SUB/Trk.txt"), "Running QUIBRAN\n");
+    shell_close(&cl);
+    EXPECT_EQ(read("SUB/Run.log").substr(0, 21), "QUIBRAN version 1.06\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1)
+        << "nothing but SUB";
+}
+
+TEST_F(Parser, AStatusReportThatCannotBeCreatedIsNamedOnTheScreen) {
+    std::filesystem::create_directory("QUIBRAN.pcd");
+    EXPECT_EQ(parse({"-nw", "-pcdr", "-ps", "4"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "Unable to create file QUIBRAN.pcd.\n");
+    EXPECT_FALSE(exists("ERRORID.TMP"));  // no PASS for a run that never started
+    // A log that cannot be created is named on the screen with pcdr too.
+    std::filesystem::create_directory("QUIBRAN.LOG");
+    EXPECT_EQ(parse({"-nw", "-pcdr", "-log"}), PARSE_ERROR);
+    EXPECT_EQ(out_, "Unable to create file .\\QUIBRAN.LOG.\n");
+}
+
 TEST_F(Parser, ArgumentListLimitsAreErrorsNotOverruns) {
     const char* const overflow = "Error: Argument list exceeds command buffer.";
     // 1023 entries fit, the 1024th does not.

@@ -1,0 +1,67 @@
+// quibran's outside files end to end: inputs that never end or are no
+// files, DOS names with directories, and the help with the status report.
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace {
+
+using InputFiles = ProgramTest;
+
+TEST_F(InputFiles, EndlessOrDirectoryResponseFilesAreFilesThatDoNotOpen) {
+    ::mkdir(path("dir.rsp").c_str(), 0755);
+    for (const std::string name : {"/dev/zero", "/dev/full", "dir.rsp"}) {
+        RunResult r = run("quibran", {"-nw", "-ps", "-@" + name, "4"});
+        EXPECT_EQ(r.exit_code, 1) << name << r.err;
+        EXPECT_EQ(r.out,
+                  "QUIBRAN version 1.06\n"
+                  "Default production status file generation enabled ...\n"
+                  "Error: Can't open command line file '" +
+                      name + "'.\n")
+            << name;
+        EXPECT_EQ(read("ERRORID.TMP"), "0TB00B\n") << name;
+    }
+}
+
+TEST_F(InputFiles, EndlessOrDirectoryHangIdFilesAreReportedAndTheRunGoesOn) {
+    ::mkdir(path("ids").c_str(), 0755);
+    for (const std::string name : {"/dev/zero", "/dev/full", "ids"}) {
+        RunResult r = run("quibran", {"-nw", "-ps", "-nordfload", "-hangid:" + name, "4"});
+        EXPECT_EQ(r.exit_code, 0) << name << r.err;
+        EXPECT_TRUE(r.has_line("Error: cannot access HangID File (" + name + ")!")) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), "PASS\n") << name;
+    }
+}
+
+TEST_F(InputFiles, DosNamesWithADirectoryOpenInThatDirectory) {
+    ::mkdir(path("SUB").c_str(), 0755);
+    write("SUB/RUN.RSP", "-nordfload\n-hangid:SUB\\IDS.TXT\n4\n");
+    write("SUB/IDS.TXT", " 5 0TB021\n");
+    RunResult r = run("quibran", {"-nw", "-track:SUB\\RUN.TXT", "-@SUB\\RUN.RSP"}, "start_time = 08:30:00\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(r.has_line("Error: cannot access HangID File (SUB\\IDS.TXT)!")) << r.out;
+    EXPECT_EQ(read("SUB/RUN.TXT"), "Running QUIBRAN\n0VG010: Test#004 - 08:30:00\n");
+    EXPECT_FALSE(exists("SUB\\RUN.TXT"));
+}
+
+TEST_F(InputFiles, AStatusReportThatIsADirectoryEndsWithAMessage) {
+    ::mkdir(path("QUIBRAN.pcd").c_str(), 0755);
+    RunResult r = run("quibran", {"-nw", "-pcdr", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "QUIBRAN version 1.06\nUnable to create file QUIBRAN.pcd.\n");
+}
+
+TEST_F(InputFiles, HelpWithTheStatusReportIsOnTheScreenAndInTheReport) {
+    RunResult r = run("quibran", {"-pcdr", "-h"}, "keys = x\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto lines = r.lines();
+    ASSERT_GE(lines.size(), 23u) << r.out;
+    EXPECT_EQ(lines[1], "Syntax:");
+    EXPECT_EQ(lines[21], "Press any key to continue ...");
+    EXPECT_EQ(lines.back(), "- agp flags assume master and target setup unless tagp flags are given");
+    const std::string report = read("QUIBRAN.pcd");
+    EXPECT_EQ(report.substr(0, 26), "[QUIBRANStatus]\n1=Syntax:\n") << report;
+    EXPECT_NE(report.find("=Press any key to continue ...\n"), std::string::npos) << report;
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// DOS file names on the host and the bounded line reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "strutil.h"
+
+namespace {
+
+class FileNames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/strutil.XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+    std::filesystem::path old_;
+};
+
+TEST_F(FileNames, BackslashesSeparateDirectoriesAndTheCaseIsKept) {
+    std::filesystem::create_directories("Sub/Deeper");
+    FILE* f = shell_open_file("Sub\\Deeper\\Run.Chk", "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(std::filesystem::exists("Sub/Deeper/Run.Chk"));
+    EXPECT_FALSE(std::filesystem::exists("Sub\\Deeper\\Run.Chk"));
+    EXPECT_EQ(shell_host_path(".\\Sub/Deeper\\Run.Chk"), "./Sub/Deeper/Run.Chk");
+
+    EXPECT_EQ(shell_remove_file("Sub\\Deeper\\Run.Chk"), 0);
+    EXPECT_FALSE(std::filesystem::exists("Sub/Deeper/Run.Chk"));
+}
+
+TEST_F(FileNames, ADirectoryOpensInNoMode) {
+    std::filesystem::create_directory("QUIBRAN.pcd");
+    for (const char* mode : {"r", "a", "w+", "a+"}) {
+        FILE* f = shell_open_file("QUIBRAN.pcd", mode);
+        EXPECT_EQ(f, nullptr) << mode;
+        if (f) std::fclose(f);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory("QUIBRAN.pcd"));
+}
+
+// Every line a reader hands out for a file of `text`, and whether its budget
+// ran out.
+struct Read {
+    std::vector<std::string> lines;
+    std::string ended;  // per line: 'y' when it ended with its '\n'
+    bool spent;
+};
+Read read_all(const std::string& text, int size, long budget) {
+    FILE* f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    LineReader r(f, budget);
+    Read out{{}, "", false};
+    std::vector<char> buf(static_cast<size_t>(size));
+    while (r.next(buf.data(), size)) {
+        out.lines.emplace_back(buf.data());
+        out.ended += r.line_ended() ? 'y' : 'n';
+    }
+    out.spent = r.spent();
+    std::fclose(f);
+    return out;
+}
+
+TEST(LineReader, ReadsLikeFgetsWithinItsBudget) {
+    struct Case {
+        const char* name;
+        std::string text;
+        long budget;
+        std::vector<std::string> lines;
+        const char* ended;
+        bool spent;
+    } cases[] = {
+        {"lines", "-nw\n4\n", 100, {"-nw\n", "4\n"}, "yy", false},
+        {"no end of line", "-nw\n4", 100, {"-nw\n", "4"}, "yn", false},
+        {"exactly the budget", "-nw\n4\n", 6, {"-nw\n", "4\n"}, "yy", false},
+        {"one byte more", "-nw\n4\n", 5, {"-nw\n"}, "y", true},
+        {"a long line in pieces", std::string(10, 'x') + "\n", 100, {"xxxxxxx", "xxx\n"}, "ny", false},
+        {"a NUL byte ends the text", std::string("-nw\0xy\n4\n", 9), 100, {"-nw", "4\n"}, "yy", false},
+        {"zeros past the budget", std::string(100, '\0'), 50, std::vector<std::string>(7, ""), "nnnnnnn", true},
+    };
+    for (const Case& c : cases) {
+        const Read r = read_all(c.text, 8, c.budget);
+        EXPECT_EQ(r.lines, c.lines) << c.name;
+        EXPECT_EQ(r.ended, c.ended) << c.name;
+        EXPECT_EQ(r.spent, c.spent) << c.name;
+    }
+}
+
+TEST(LineReader, AnEndlessDeviceEndsAtTheBudget) {
+    FILE* f = std::fopen("/dev/zero", "r");
+    ASSERT_NE(f, nullptr);
+    LineReader r(f, 8191);
+    char line[80];
+    long lines = 0;
+    while (r.next(line, 79)) ++lines;
+    std::fclose(f);
+    EXPECT_TRUE(r.spent());
+    EXPECT_EQ(lines, 8191 / 78);
+    EXPECT_FALSE(r.next(line, 79));  // and stays ended
+}
+
+}  // namespace
