@@ -533,9 +533,10 @@ u32 Machine::map_physical(u32 phys, u32 size) {
         std::memset(at, 0xFF, span);
     }
     windows_.push_back({lin, span, dev, dev ? dev_off - page_off : 0});
-    if (fd >= 0 && mem_fault_state_)
+    if (fd >= 0 && mem_fault_state_)  // a window onto faulted video memory is guarded too
         for (auto& b : boards_)
-            if (b->memfd() == fd) mem_fault_state_->add_view(MemoryFaults::video_memory(b->index()), at, dev_off - page_off, span);
+            if (b->memfd() == fd)
+                mem_fault_state_->add_view(MemoryFaults::video_memory(b->index()), at, dev_off - page_off, span);
     return lin + page_off;
 }
 
