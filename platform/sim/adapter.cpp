@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "crtc.h"
+#include "memfaults.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -220,17 +221,14 @@ void Adapter::mmio_write(u32 off, int width, u32 v) {
     regs_.write(off % reg_aperture_size(), width, v);
 }
 
-void Adapter::apply_vram_faults() {
+void Adapter::guard_vram(MemoryFaults& mf) const {
+    const int memory = MemoryFaults::video_memory(index_);
     for (const Fault& f : m_.desc().faults) {
-        if (f.kind != FaultKind::StuckVram || f.board != index_) continue;
-        u32 end = f.a + f.b > aper_size_ ? aper_size_ : f.a + f.b;
-        for (u32 o = f.a & ~3u; o < end; o += 4) {
-            u32 v;
-            std::memcpy(&v, vram_ + o, 4);
-            v = f.d ? (v | f.c) : (v & ~f.c);
-            std::memcpy(vram_ + o, &v, 4);
-        }
+        if (f.kind != FaultKind::StuckVram || f.board != index_ || f.a >= aper_size_) continue;
+        const u64 end = std::min<u64>(u64(f.a) + f.b, aper_size_);
+        mf.add_stuck(memory, f.a, end - f.a, f.c, f.d != 0);
     }
+    mf.add_view(memory, vram_, 0, aper_size_);
 }
 
 }  // namespace sim

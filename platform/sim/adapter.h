@@ -62,7 +62,9 @@ class Adapter : public Device {
     u32 mmio_read(u32 off, int width) override;
     void mmio_write(u32 off, int width, u32 v) override;
 
-    void apply_vram_faults();
+    // Describes this board's stuck video-memory bits and its own host view
+    // of video memory to the machine's memory faults.
+    void guard_vram(MemoryFaults& mf) const;
 
     // Integrated chips report their memory size as a code in CONFIG_MEMSIZE.
     bool integrated() const;

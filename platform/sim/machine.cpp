@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "adapter.h"
+#include "memfaults.h"
 #include "vga.h"
 #include "zel_product.h"
 
@@ -410,10 +411,12 @@ Machine::Machine(const MachineDesc& d) : desc_(d), clock_(d.clock, d.start_secon
     claim_ports(0x3C0, 0x3DF, vga_.get());
     build_pci();
     build_low_memory();
+    if (mem_faults_) arm_memory_faults();
     keyboard_.init(d);
 }
 
 Machine::~Machine() {
+    mem_fault_state_.reset();  // before the memory it guards goes away
     boards_.clear();
     if (lin_base_) ::munmap(lin_base_, SPACE);
 }
@@ -530,6 +533,10 @@ u32 Machine::map_physical(u32 phys, u32 size) {
         std::memset(at, 0xFF, span);
     }
     windows_.push_back({lin, span, dev, dev ? dev_off - page_off : 0});
+    if (fd >= 0 && mem_fault_state_)  // a window onto faulted video memory is guarded too
+        for (auto& b : boards_)
+            if (b->memfd() == fd)
+                mem_fault_state_->add_view(MemoryFaults::video_memory(b->index()), at, dev_off - page_off, span);
     return lin + page_off;
 }
 
@@ -538,6 +545,7 @@ bool Machine::unmap_physical(u32 linear) {
     for (size_t i = 0; i < windows_.size(); ++i) {
         Window w = windows_[i];
         if (linear < w.linear || linear - w.linear >= 0x1000) continue;
+        if (mem_fault_state_) mem_fault_state_->drop_view(lin_base_ + w.linear);
         ::mmap(lin_base_ + w.linear, w.size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1,
                0);
         window_space_.free(w.linear);
@@ -553,17 +561,20 @@ const Machine::Window* Machine::window_at(u32 linear) const {
     return nullptr;
 }
 
+// Stuck bits in the VGA windows of the low megabyte and in the boards' video
+// memory, over every host view of them.
+void Machine::arm_memory_faults() {
+    mem_fault_state_ = std::make_unique<MemoryFaults>();
+    MemoryFaults& mf = *mem_fault_state_;
+    for (const Fault& f : desc_.faults)
+        if (f.kind == FaultKind::StuckVga) mf.add_stuck(MemoryFaults::LOW_MEMORY, f.a, f.b, f.c, f.d != 0);
+    mf.add_view(MemoryFaults::LOW_MEMORY, lin_base_, 0, 0x100000);
+    for (auto& b : boards_) b->guard_vram(mf);
+    mf.arm();
+}
+
 void Machine::apply_memory_faults() {
-    for (auto& b : boards_) b->apply_vram_faults();
-    for (const Fault& f : desc_.faults) {
-        if (f.kind != FaultKind::StuckVga) continue;
-        for (u32 a = f.a & ~3u; a < f.a + f.b; a += 4) {
-            u32 v;
-            std::memcpy(&v, lin_base_ + a, 4);
-            v = f.d ? (v | f.c) : (v & ~f.c);
-            std::memcpy(lin_base_ + a, &v, 4);
-        }
-    }
+    if (mem_fault_state_) mem_fault_state_->sync();
 }
 
 u32 Machine::mmio_read(u32 linear, int width) {

@@ -14,6 +14,7 @@
 namespace sim {
 
 class Adapter;
+class MemoryFaults;
 class VgaMemory;
 
 // Anything that answers port or memory-mapped accesses.
@@ -101,8 +102,12 @@ class Machine {
     // Maps a physical range; returns the linear address or 0.
     u32 map_physical(u32 phys, u32 size);
     bool unmap_physical(u32 linear);
+    // The sync point of stuck memory bits: forces them again in the pages
+    // written since the last call (memfaults.h).
     void apply_memory_faults();
     bool memory_faults() const { return mem_faults_; }
+    // Null when no stuck memory bit is described.
+    MemoryFaults* memory_fault_state() { return mem_fault_state_.get(); }
     // Where a physical address lands: RAM is identity-mapped below ram_top().
     static constexpr u32 RAM_BASE = 0x00100000;
     static constexpr u32 RAM_TOP = 0x08000000;
@@ -140,6 +145,7 @@ class Machine {
     friend class Adapter;
     void build_low_memory();
     void build_pci();
+    void arm_memory_faults();
     void int10(REGS& r, SREGS& s);
     void int1a(REGS& r);
     void int31(REGS& r, SREGS& s);
@@ -175,6 +181,7 @@ class Machine {
     std::vector<PortRange> ports_;
     std::unique_ptr<Device> pit_, vga_, misc_;
     std::unique_ptr<VgaMemory> vga_mem_;
+    std::unique_ptr<MemoryFaults> mem_fault_state_;
     u32 dpmi_handles_ = 0;
     std::vector<std::pair<u32, u32>> dpmi_blocks_;  // (handle, linear)
 };
