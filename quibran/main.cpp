@@ -125,7 +125,9 @@ void step_update_reference_data() {}
 
 int main(int argc, char** argv) {
     // The PC is up before the program starts: a bad machine description ends
-    // the run before anything is printed.
+    // the run before anything is printed, and before the parse, so `ps`
+    // empties the production status file first.
+    shell_status_prescan(argc, argv, QUIBRAN_STATUS_NAME);
     (void)plat_data_selector();
     shell_install_hooks();
     shell_install_runners();

@@ -10,6 +10,7 @@
 #include "qrl/cfg.h"
 #include "qrl/dpmi.h"
 #include "select.h"
+#include "status_file.h"
 #include "strutil.h"
 
 char* shell_arg_list[SHELL_ARG_ENTRIES];
@@ -116,11 +117,12 @@ void close_files(FILE** files, int n) {
 
 // The log or status-report file could not be created: the parse stops with
 // its name on the screen (not in the status report, which may be the file
-// that failed).  The status file is not written, so that no "PASS" stands
-// for a run that never happened.
+// that failed).  The status file is emptied and then left alone, so that no
+// "PASS", not even an earlier one, stands for a run that never happened.
 i16 stop_without_file(SHELL_CL* c, const char* name) {
     c->pcdr = 0;
     shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
+    shell_status_start(c);
     c->ps = 0;
     shell_close(c);
     return PARSE_ERROR;

@@ -2,6 +2,7 @@
 #include "status_file.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "strutil.h"
 
@@ -69,3 +70,18 @@ i16 shell_status_close(SHELL_CL* c, i16 code) {
 }
 
 bool shell_status_unwritable(const SHELL_CL* c) { return c->status_unwritable != 0; }
+
+void shell_status_prescan(int argc, char** argv, const char* status_name) {
+    const char* name = status_name;
+    bool ps = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a == nullptr || (a[0] != '-' && a[0] != '/')) continue;
+        const char* o = a + 1;
+        if (str_compare_nocase(o, "ps") == 0) ps = true;
+        if (std::strncmp(o, "logpath", 7) == 0 && o[7] != 0) name = o + 7;
+        else if (std::strncmp(o, "lp", 2) == 0 && o[2] != 0) name = o + 2;
+    }
+    if (!ps || name == nullptr || name[0] == 0) return;
+    if (std::FILE* f = shell_open_file(name, "w")) std::fclose(f);
+}

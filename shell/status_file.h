@@ -41,3 +41,9 @@ i16 shell_status_close(SHELL_CL* c, i16 code);
 
 // A write of the file failed during this run.
 bool shell_status_unwritable(const SHELL_CL* c);
+
+// Before the simulated PC starts (a rejected machine description ends the
+// program there, before the command line is parsed): with `ps` among the
+// arguments the file is emptied already, under its default name or the one
+// `logpath`/`lp` gives.  Response files are read only by the parse.
+void shell_status_prescan(int argc, char** argv, const char* status_name);

@@ -27,6 +27,7 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
          "fault = stuck_vga 0xB8000 4 0x1 1\n", 1, "0VG010\n"},
         {"no installed-mode list", {"-nw", "-ps", "4"}, "fault = no_dos_memory\n", 1, ""},
         {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"}, "", 1, ""},
+        {"rejected machine description", {"-nw", "-ps", "-nordfload", "4"}, "board1.memory = 5M\n", 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,6 +36,15 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         EXPECT_EQ(read("ERRORID.TMP"), c.status);
     }
+}
+
+TEST_F(StatusFile, ALogThatCannotBeCreatedLeavesNoEarlierPass) {
+    std::filesystem::create_directory(path("QUIBRAN.LOG"));
+    write("ERRORID.TMP", "PASS\n");
+    RunResult r = run("quibran", {"-nw", "-ps", "-log", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Unable to create file .\\QUIBRAN.LOG.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "");
 }
 
 TEST_F(StatusFile, APassingRunStillWritesPass) {
