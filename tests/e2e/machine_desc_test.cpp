@@ -15,7 +15,7 @@ TEST_F(MachineDescription, ADirectoryInPlaceOfTheFileIsAnError) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Simulated PC: " + path("machine.txt") + ", cannot read the file: Is a directory\n");
-    EXPECT_FALSE(exists("ERRORID.TMP"));
+    EXPECT_EQ(read("ERRORID.TMP"), "");  // emptied before the machine was read
 }
 
 TEST_F(MachineDescription, ABoardTheAdapterCannotBeIsALineError) {

@@ -91,7 +91,7 @@ TEST_F(Parser, AStatusReportThatCannotBeCreatedIsNamedOnTheScreen) {
     std::filesystem::create_directory("QUIBRAN.pcd");
     EXPECT_EQ(parse({"-nw", "-pcdr", "-ps", "4"}), PARSE_ERROR);
     EXPECT_EQ(out_, "Unable to create file QUIBRAN.pcd.\n");
-    EXPECT_FALSE(exists("ERRORID.TMP"));  // no PASS for a run that never started
+    EXPECT_EQ(read("ERRORID.TMP"), "");  // no PASS for a run that never started
     // A log that cannot be created is named on the screen with pcdr too.
     std::filesystem::create_directory("QUIBRAN.LOG");
     EXPECT_EQ(parse({"-nw", "-pcdr", "-log"}), PARSE_ERROR);
@@ -192,9 +192,9 @@ TEST_F(Parser, LogThatCannotBeCreatedStopsWithoutAPassStatus) {
     EXPECT_EQ(parse({"-nw", "-lpno/such/dir/x.log"}), PARSE_ERROR);
     EXPECT_EQ(out_, "Unable to create file no/such/dir/x.log.\n");
     std::filesystem::create_directory("QUIBRAN.LOG");  // cannot be opened as a file
-    write("ERRORID.TMP", "old\n");
+    write("ERRORID.TMP", "PASS\n");
     EXPECT_EQ(parse({"-nw", "-ps", "-log"}), PARSE_ERROR);
-    EXPECT_EQ(read("ERRORID.TMP"), "old\n");
+    EXPECT_EQ(read("ERRORID.TMP"), "");
     EXPECT_TRUE(post_codes().empty());
 }
 
