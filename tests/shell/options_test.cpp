@@ -86,6 +86,76 @@ TEST_F(Options, MoreValues) {
     EXPECT_EQ(cl.idf_skip, 0);
 }
 
+// Each row that reads a value puts it in its own field, read that row's way
+// (hexadecimal, decimal or the low byte of a hexadecimal value), and sets
+// its own flag.
+TEST_F(Options, ValueRowsFillTheirOwnFieldAndFlag) {
+    struct Case {
+        const char* option;
+        u32 (*value)();
+        u32 expected;
+        i16 (*flag)();  // null: the row has no flag
+    } cases[] = {
+        {"-agprq1F", [] { return u32(cl.var.agp_rq); }, 0x1F, [] { return cl.agprq; }},
+        {"-agpmic:7", [] { return u32(cl.agp_mic); }, 7, [] { return cl.agp_mic_set; }},
+        {"-fiobase3C0", [] { return u32(cl.var.forced_iobase); }, 0x3C0, [] { return cl.fiobase; }},
+        {"-fmembaseE0000000", [] { return cl.var.forced_mem_base; }, 0xE0000000, [] { return cl.fmembase; }},
+        {"-fregbaseD0000000", [] { return cl.var.forced_reg_base; }, 0xD0000000, [] { return cl.fregbase; }},
+        {"-fromsegC000", [] { return cl.var.forced_rom_seg; }, 0xC000, [] { return cl.fromseg; }},
+        {"-frominst10", [] { return u32(cl.var.rom_instance); }, 0x10, [] { return cl.frominst; }},
+        {"-fmemsize800000", [] { return cl.var.forced_mem_size; }, 0x800000, [] { return cl.fmemsize; }},
+        {"-fregapsize4000", [] { return cl.var.forced_reg_ap_size; }, 0x4000, [] { return cl.fregapsize; }},
+        {"-fmemapsize1000000", [] { return cl.var.forced_mem_ap_size; }, 0x1000000, [] { return cl.fmemapsize; }},
+        {"-fagpapoff2000", [] { return cl.var.forced_agp_ap_off; }, 0x2000, [] { return cl.fagpapoff; }},
+        {"-fpalign10", [] { return u32(cl.var.pitch_align); }, 10, [] { return cl.fpalign; }},
+        {"-loadfbmemAB", [] { return cl.loadfbmem_value; }, 0xAB, [] { return cl.loadfbmem; }},
+        {"-fpcaddr84", [] { return cl.post_port; }, 0x84, nullptr},
+        {"-multipixthres12", [] { return u32(cl.var.multipix_thres); }, 12, [] { return cl.multipixthres; }},
+        {"-vbpixthres13", [] { return u32(cl.var.vbpix_thres); }, 13, [] { return cl.vbpixthres; }},
+        {"-thresdelta1FF", [] { return cl.var.thres_delta; }, 0xFF, [] { return cl.thresdelta; }},
+        {"-compdelta123", [] { return cl.var.comp_delta; }, 0x23, [] { return cl.compdelta; }},
+        {"-chksummask13F", [] { return cl.var.chksum_mask; }, 0x3F, [] { return cl.chksummask; }},
+        {"-fcrtcoffset100", [] { return cl.crtc1_offset; }, 0x100, [] { return cl.fcrtcoffset; }},
+        {"-fcrtc2offset200", [] { return cl.crtc2_offset; }, 0x200, [] { return cl.fcrtc2offset; }},
+        {"-ffboffset300", [] { return cl.fb_offset; }, 0x300, [] { return cl.ffboffset; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(parse({"-nw", c.option}), PARSE_OK) << c.option << ": " << out_;
+        EXPECT_EQ(c.value(), c.expected) << c.option;
+        if (c.flag) {
+            EXPECT_EQ(c.flag(), 1) << c.option;
+        }
+    }
+    ASSERT_EQ(parse({"-nw", "-dumpext:bmpx"}), PARSE_OK);
+    EXPECT_STREQ(cl.var.dump_ext, "bmp");
+    EXPECT_EQ(cl.dumpext, 1);
+}
+
+// Every routing option gives its own output its value and marks it given.
+TEST_F(Options, RoutingOptionsSetTheirOutput) {
+    enum { CRT, TV, TMDS, LVDS, EXT_TMDS, EXT_TV };
+    struct Case {
+        const char* option;
+        int output;
+        i16 value;
+    } cases[] = {
+        {"-CRTOFF", CRT, 0},        {"-CRT1", CRT, 1},          {"-CRT2", CRT, 2},
+        {"-TVOFF", TV, 0},          {"-TV1", TV, 1},            {"-TV2", TV, 2},
+        {"-TV1CRT2", TV, 3},        {"-TV2CRT2", TV, 4},        {"-EXTTVOFF", EXT_TV, 0},
+        {"-EXTTV1", EXT_TV, 1},     {"-EXTTV2", EXT_TV, 2},     {"-TMDSOFF", TMDS, 0},
+        {"-TMDS1", TMDS, 1},        {"-TMDS2", TMDS, 2},        {"-EXTTMDSOFF", EXT_TMDS, 0},
+        {"-EXTTMDS1", EXT_TMDS, 1}, {"-EXTTMDS2", EXT_TMDS, 2}, {"-LVDSOFF", LVDS, 0},
+        {"-LVDS1", LVDS, 1},        {"-LVDS2", LVDS, 2},
+    };
+    for (const Case& c : cases) {
+        cl.var.routing[c.output] = -1;
+        ASSERT_EQ(parse({"-nw", c.option}), PARSE_OK) << c.option << ": " << out_;
+        EXPECT_EQ(cl.var.routing[c.output], c.value) << c.option;
+        for (int output = CRT; output <= EXT_TV; ++output)
+            EXPECT_EQ(cl.routing_given[output], output == c.output ? 1 : 0) << c.option << " output " << output;
+    }
+}
+
 TEST_F(Options, ErrorTable) {
     struct Case {
         std::vector<std::string> args;
