@@ -215,7 +215,7 @@ void caps_igp3(CapBuilder& b, u16 id) {
 void QRL_chip_caps() {
     QRL_CFG& c = *QRL_cfgptr;
     u8 host_revision = 0;
-    pci_read_byte(0, 0, 0x08, &host_revision);
+    pci_read_byte(0, 0, qrl_pcicfg::REVISION, &host_revision);
     std::memset(c.caps, 0, sizeof c.caps);
     CapBuilder b{c.caps, false, c};
     const u16 id = c.chip_type;

@@ -63,10 +63,10 @@ int QRL_is_agp_card() {
     u8 bus = plat_peek8(header + 0x17);
     u8 devfn = plat_peek8(header + 0x16);
     u16 status = 0, capptr = 0, cap = 0;
-    pci_read_word(bus, devfn, 0x06, &status);
-    pci_read_word(bus, devfn, 0x34, &capptr);
-    pci_read_word(bus, devfn, 0x50, &cap);
-    return (status & 0x10) && (capptr & 0xFF) == 0x50 && (cap & 0xFF) == 2;
+    pci_read_word(bus, devfn, qrl_pcicfg::STATUS, &status);
+    pci_read_word(bus, devfn, qrl_pcicfg::CAPABILITIES, &capptr);
+    pci_read_word(bus, devfn, qrl_pcicfg::AGP_CAPABILITY, &cap);
+    return (status & 0x10) && (capptr & 0xFF) == qrl_pcicfg::AGP_CAPABILITY && (cap & 0xFF) == 2;
 }
 
 double QRL_bus_clock() { return QRL_is_agp_card() ? 66666666.6666 : 33333333.3333; }
@@ -186,7 +186,7 @@ double QRL_ppll_search(double target) {
 }
 
 void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
-    using namespace qrl_disp;
+    using namespace qrl_reg;
     if (QRL_tvout_pixel_clock_fn && QRL_tvout_pixel_clock_fn(timing, pixel_width)) return;
     // The row as this routine reads its 30 bytes.
     const u8* row = reinterpret_cast<const u8*>(timing);
@@ -294,9 +294,9 @@ void QRL_delay_ms(u32 milliseconds) {
 
 u16 QRL_pit_counter() {
     plat_cli();
-    plat_outp(0x43, 0x00);
-    const u8 lo = plat_inp(0x40);
-    const u8 hi = plat_inp(0x40);
+    plat_outp(qrl_port::PIT_MODE, 0x00);
+    const u8 lo = plat_inp(qrl_port::PIT_CHANNEL_0);
+    const u8 hi = plat_inp(qrl_port::PIT_CHANNEL_0);
     plat_sti();
     return static_cast<u16>(hi << 8 | lo);
 }

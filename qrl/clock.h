@@ -5,55 +5,6 @@
 
 struct CRTC_TIMING;  // timing row of the mode table (crtc_timing.h)
 
-// Display register offsets used by the clock, palette, drawing and mode-set
-// code.
-namespace qrl_disp {
-constexpr u32 CRTC_GEN_CNTL = 0x0050;
-constexpr u32 CRTC_EXT_CNTL = 0x0054;
-constexpr u32 DAC_CNTL = 0x0058;
-constexpr u32 CRTC_STATUS = 0x005C;
-constexpr u32 DAC_CNTL2 = 0x007C;
-constexpr u32 MEM_VGA_WP_SEL = 0x0038;
-constexpr u32 MEM_VGA_RP_SEL = 0x003C;
-constexpr u32 PALETTE_INDEX = 0x00B0;
-constexpr u32 PALETTE_DATA = 0x00B4;
-constexpr u32 PALETTE_30_DATA = 0x00B8;
-constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
-constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
-constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
-constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
-constexpr u32 CRTC_OFFSET = 0x0224;
-constexpr u32 CRTC_OFFSET_CNTL = 0x0228;
-constexpr u32 CRTC_PITCH = 0x022C;
-constexpr u32 OVR_CLR = 0x0230;
-constexpr u32 OVR_WID_LEFT_RIGHT = 0x0234;
-constexpr u32 OVR_WID_TOP_BOTTOM = 0x0238;
-constexpr u32 DISPLAY_BASE_ADDR = 0x023C;
-constexpr u32 CUR_CLR0 = 0x026C;
-constexpr u32 CUR_CLR1 = 0x0270;
-constexpr u32 FP_GEN_CNTL = 0x0284;
-constexpr u32 FP_HORZ_STRETCH = 0x028C;
-constexpr u32 FP_VERT_STRETCH = 0x0290;
-constexpr u32 GRPH_BUFFER_CNTL = 0x02F0;
-constexpr u32 CRTC2_OFFSET = 0x0324;
-constexpr u32 CRTC2_PITCH = 0x032C;
-constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
-constexpr u32 CRTC2_STATUS = 0x03FC;
-}  // namespace qrl_disp
-
-// PLL register numbers.
-namespace qrl_pll {
-constexpr u32 PPLL_CNTL = 0x02;
-constexpr u32 PPLL_REF_DIV = 0x03;
-constexpr u32 PPLL_DIV_0 = 0x04;
-constexpr u32 VCLK_ECP_CNTL = 0x08;
-constexpr u32 M_SPLL_REF_FB_DIV = 0x0A;
-constexpr u32 SCLK_CNTL = 0x0D;
-constexpr u32 MCLK_CNTL = 0x12;
-constexpr u32 P2PLL_REF_DIV = 0x2B;
-constexpr u32 P2PLL_DIV_0 = 0x2C;
-}  // namespace qrl_pll
-
 // The crystal used when the video ROM gives none (no ROM image at the
 // segment, or a zero value in its PLL block): 27 MHz.
 constexpr double QRL_DEFAULT_XTAL = 27000000.0;

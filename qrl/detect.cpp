@@ -32,14 +32,14 @@ void debug_print(const char* text) {
 bool usable_display(u8 bus, u8 devfn, u8* subclass, u16* device) {
     u16 command = 0;
     u8 cls = 0;
-    if (pci_read_word(bus, devfn, 0x04, &command) != PCI_SUCCESSFUL) return false;
-    if (pci_read_byte(bus, devfn, 0x0B, &cls) != PCI_SUCCESSFUL) return false;
+    if (pci_read_word(bus, devfn, qrl_pcicfg::COMMAND, &command) != PCI_SUCCESSFUL) return false;
+    if (pci_read_byte(bus, devfn, qrl_pcicfg::CLASS, &cls) != PCI_SUCCESSFUL) return false;
     if (cls != CLASS_DISPLAY) return false;
     const bool io_mem = (command & 3) == 3;
     const bool mem_only = (command & 2) && (devfn & 7) != 0;
     if (!io_mem && !mem_only) return false;
-    pci_read_byte(bus, devfn, 0x0A, subclass);
-    pci_read_word(bus, devfn, 0x02, device);
+    pci_read_byte(bus, devfn, qrl_pcicfg::SUBCLASS, subclass);
+    pci_read_word(bus, devfn, qrl_pcicfg::DEVICE, device);
     return true;
 }
 
@@ -193,7 +193,7 @@ i16 detect(i16 instance) {
         c.io_base = c.forced_iobase;
     } else {
         u16 bar = 0;
-        pci_read_word(c.bn, fn0, 0x14, &bar);
+        pci_read_word(c.bn, fn0, qrl_pcicfg::BASE_ADDRESS_1, &bar);
         c.io_base = static_cast<u16>(bar & 0xFF00);
     }
 
@@ -209,14 +209,14 @@ i16 detect(i16 instance) {
             id = c.forced_chipid;
         } else {
             u8 revision = 0;
-            pci_read_byte(c.bn, c.dn, 0x08, &revision);
+            pci_read_byte(c.bn, c.dn, qrl_pcicfg::REVISION, &revision);
             id = static_cast<u32>(revision) << 16 | (QRL_ior32(CONFIG_CNTL) & 0xF0000u) << 8 | chosen->device_id;
             u16 host_vendor = 0;
-            if (pci_read_word(0, 0, 0x00, &host_vendor) == PCI_SUCCESSFUL && host_vendor == zel_product::VENDOR_ID) {
+            if (pci_read_word(0, 0, qrl_pcicfg::VENDOR, &host_vendor) == PCI_SUCCESSFUL && host_vendor == zel_product::VENDOR_ID) {
                 u16 host_device = 0;
                 u8 host_rev = 0;
-                pci_read_word(0, 0, 0x02, &host_device);
-                pci_read_byte(0, 0, 0x08, &host_rev);
+                pci_read_word(0, 0, qrl_pcicfg::DEVICE, &host_device);
+                pci_read_byte(0, 0, qrl_pcicfg::REVISION, &host_rev);
                 const u32 host = static_cast<u32>(host_rev) << 16 | host_device;
                 c.host_type = static_cast<u16>(host);
                 c.host_version = static_cast<u16>((host >> 20) & 0xF);
@@ -237,7 +237,7 @@ i16 detect(i16 instance) {
 
         // 10.4 Bus mastering: stop the VIP DMA chunks once per run.
         u16 command = 0;
-        pci_read_word(c.bn, c.dn, 0x04, &command);
+        pci_read_word(c.bn, c.dn, qrl_pcicfg::COMMAND, &command);
         if (command & 4) {
             c.bm_flag = 1;
             if (!c.saved_state_valid) {
@@ -253,8 +253,8 @@ i16 detect(i16 instance) {
 
         // 10.5-10.7
         u8 cls = 0, sub = 0xFF;
-        pci_read_byte(c.bn, c.dn, 0x0B, &cls);
-        pci_read_byte(c.bn, c.dn, 0x0A, &sub);
+        pci_read_byte(c.bn, c.dn, qrl_pcicfg::CLASS, &cls);
+        pci_read_byte(c.bn, c.dn, qrl_pcicfg::SUBCLASS, &sub);
         c.vga_class = cls == CLASS_DISPLAY && sub == SUBCLASS_VGA ? 1 : 0;
         c.chip_unused = 0;
         c.clear_word = 0;

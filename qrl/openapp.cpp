@@ -73,7 +73,7 @@ i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture) {
     if (c.force_regbase) {
         bar = c.forced_regbase;
     } else {
-        pci_read_dword(c.bn, fn0, 0x18, &bar);
+        pci_read_dword(c.bn, fn0, qrl_pcicfg::BASE_ADDRESS_2, &bar);
     }
     c.reg_0_base = bar & ~0xFu;
     c.reg_aper_size = c.force_regapsize ? c.forced_regapsize : ioind_regr32(CONFIG_REG_APER_SIZE);
@@ -82,7 +82,7 @@ i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture) {
     if (c.force_membase) {
         bar = c.forced_membase;
     } else {
-        pci_read_dword(c.bn, c.dn, 0x10, &bar);
+        pci_read_dword(c.bn, c.dn, qrl_pcicfg::BASE_ADDRESS_0, &bar);
     }
     c.mem_0_base = bar & ~0xFu;
     c.mem_aper_size = c.force_memapsize ? c.forced_memapsize : ioind_regr32(CONFIG_APER_SIZE);
@@ -181,7 +181,7 @@ i16 QRL_map_ext_regs() {
     if (ext_state == 2) return 0;
     const QRL_CFG& c = *QRL_cfgptr;
     u32 base = 0;
-    if (pci_read_dword(c.bn, c.dn, 0x20, &base) != PCI_SUCCESSFUL) base = 0;
+    if (pci_read_dword(c.bn, c.dn, qrl_pcicfg::BASE_ADDRESS_4, &base) != PCI_SUCCESSFUL) base = 0;
     if (base != 0) {
         if (map_ext_window(base)) return 1;
     } else {
@@ -191,10 +191,10 @@ i16 QRL_map_ext_regs() {
             u16 vendor = 0, cls = 0;
             u8 secondary = 0;
             u32 window = 0;
-            if (pci_read_word(b, c.dn, 0x00, &vendor) != PCI_SUCCESSFUL || vendor != zel_product::VENDOR_ID) continue;
-            pci_read_word(b, c.dn, 0x0A, &cls);
-            pci_read_byte(b, c.dn, 0x19, &secondary);
-            pci_read_dword(b, c.dn, 0x14, &window);
+            if (pci_read_word(b, c.dn, qrl_pcicfg::VENDOR, &vendor) != PCI_SUCCESSFUL || vendor != zel_product::VENDOR_ID) continue;
+            pci_read_word(b, c.dn, qrl_pcicfg::SUBCLASS, &cls);
+            pci_read_byte(b, c.dn, qrl_pcicfg::SECONDARY_BUS, &secondary);
+            pci_read_dword(b, c.dn, qrl_pcicfg::BASE_ADDRESS_1, &window);
             if (cls != 0x0604 || secondary != c.bn || window == 0) continue;
             if (map_ext_window(window)) return 1;
             break;

@@ -15,7 +15,7 @@
 #include "qrl/regaccess.h"
 #include "qrl/rom.h"
 
-using namespace qrl_disp;
+using namespace qrl_reg;
 
 QRL_PALETTE_ENTRY qrl_saved_palette[QRL_PALETTE_ENTRIES];
 void (*QRL_restore_text_mode_fn)() = nullptr;

@@ -10,7 +10,7 @@
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
 
-using namespace qrl_disp;
+using namespace qrl_reg;
 
 namespace {
 constexpr QRL_PALETTE_ENTRY DEFAULT_16[16] = {

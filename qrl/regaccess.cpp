@@ -203,7 +203,7 @@ u32 signature(const SigPath& p, int field) {
     const u8 rgb = p.read8(p.rgb);
     for (u32 r : p.clear)
         if (r != NO_REG) p.write32(r, 0);
-    if (p.pll) QRL_pllw32(0x23, 0);
+    if (p.pll) QRL_pllw32(qrl_pll::TV_DTO_INCREMENTS, 0);
     p.write8(p.master, master & 0xF7);
     p.write8(p.pre_dac_mux, mux & 0xF7);
     p.write8(p.rgb, static_cast<u8>((rgb & 0xF3) | ((field & 3) << 2)));
@@ -239,9 +239,13 @@ u32 tv_signature(int field) {
 
 // The TV-out encoder on the VIP bus has its own register numbers.
 u32 tv_signature_vip(int field) {
-    static const SigPath p = {vip_read8, vip_read32, vip_write8, vip_write32, wait_reg_bits_vip,
-                              0x40,      0x240,      0x48,       0xA4,        0xA0,
-                              0x2C0,     0x2C4,      {0x3A4, 0x3A0, 0x390},   false};
+    using namespace qrl_vip_tv;
+    static const SigPath p = {vip_read8,        vip_read32,       vip_write8,       vip_write32,
+                              wait_reg_bits_vip, MASTER_CNTL,     PRE_DAC_MUX_CNTL,
+                              RGB_CNTL,          FCOUNT,          FTOTAL,
+                              CRC_CNTL,          VIDEO_PORT_SIG,
+                              {SIG_CLEAR_0, SIG_CLEAR_1, SIG_CLEAR_2},
+                              false};
     return signature(p, field);
 }
 

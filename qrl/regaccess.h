@@ -3,41 +3,9 @@
 // memory-controller index/data pairs, the register-bit wait and the TV-out
 // signature read.
 #pragma once
+#include "qrl/regmap.h"
 #include "qrl_types.h"
 
-// Register offsets of these paths and of detection / aperture opening.
-namespace qrl_reg {
-constexpr u32 MM_INDEX = 0x0000;
-constexpr u32 MM_DATA = 0x0004;
-constexpr u32 CLOCK_CNTL_INDEX = 0x0008;
-constexpr u32 CLOCK_CNTL_DATA = 0x000C;
-constexpr u32 BIOS_0_SCRATCH = 0x0010;
-constexpr u32 BIOS_1_SCRATCH = 0x0014;
-constexpr u32 BUS_CNTL = 0x0030;
-constexpr u32 CONFIG_CNTL = 0x00E0;
-constexpr u32 CONFIG_MEMSIZE = 0x00F8;
-constexpr u32 CONFIG_APER_SIZE = 0x0108;
-constexpr u32 CONFIG_REG_APER_SIZE = 0x0110;
-constexpr u32 MC_FB_LOCATION = 0x0148;
-constexpr u32 MC_AGP_LOCATION = 0x014C;
-constexpr u32 ZV_LCDPAD_MASK = 0x01A8;
-constexpr u32 ZV_LCDPAD_Y = 0x01B4;
-constexpr u32 AIC_LO_ADDR = 0x01DC;
-constexpr u32 AIC_HI_ADDR = 0x01E0;
-constexpr u32 MC_IND_INDEX = 0x01F8;
-constexpr u32 MC_IND_DATA = 0x01FC;
-constexpr u32 TV_MASTER_CNTL = 0x0800;
-constexpr u32 TV_RGB_CNTL = 0x0804;
-constexpr u32 TV_FTOTAL = 0x082C;
-constexpr u32 TV_FCOUNT = 0x0830;
-constexpr u32 TV_PRE_DAC_MUX_CNTL = 0x0888;
-constexpr u32 TV_CRC_CNTL = 0x0890;
-constexpr u32 TV_VIDEO_PORT_SIG = 0x0894;
-constexpr u32 TV_VSYNC_DIFF_CNTL = 0x08F4;
-constexpr u32 TV_VSYNC_DIFF_LIMITS = 0x08F8;
-constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
-constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
-}  // namespace qrl_reg
 
 // The memory-mapped routines: assert a register pointer, then one access
 // at reg_pointer + offset.

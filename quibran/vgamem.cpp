@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "hooks.h"
 #include "platform.h"
+#include "qrl/regmap.h"
 #include "quibran.h"
 #include "runner.h"
 
@@ -29,8 +30,6 @@ const VGA_MODE vga_modes[3] = {
 };
 
 constexpr u32 PATTERN_STEP = 0x13579BDF;
-constexpr u16 SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5, GC_INDEX = 0x3CE, GC_DATA = 0x3CF;
-constexpr u8 SEQ_MAP_MASK = 2, GC_READ_MAP = 4;
 constexpr int ESC = 27;
 
 // One access width: its size, the element of the pattern value t and the
@@ -143,14 +142,14 @@ void write_run(const VGA_MODE& m, const WIDTH& w, bool down) {
             write_page(page, count, w.bytes, down, &t);
             continue;
         }
-        u8 kept = vga_reg(SEQ_INDEX, SEQ_MAP_MASK);
+        u8 kept = vga_reg(qrl_port::SEQ_INDEX, qrl_vga::SEQ_MAP_MASK);
         for (int j = 0; j < 4; ++j) {
             u8 plane = static_cast<u8>(down ? 8 >> j : 1 << j);
             if (!(m.plane_mask & plane)) continue;
-            set_vga_reg(SEQ_INDEX, SEQ_MAP_MASK, plane);
+            set_vga_reg(qrl_port::SEQ_INDEX, qrl_vga::SEQ_MAP_MASK, plane);
             write_page(page, count, w.bytes, down, &t);
         }
-        set_vga_reg(SEQ_INDEX, SEQ_MAP_MASK, kept);
+        set_vga_reg(qrl_port::SEQ_INDEX, qrl_vga::SEQ_MAP_MASK, kept);
     }
 }
 
@@ -166,15 +165,15 @@ void read_run(VgaRun& run, const VGA_MODE& m, const WIDTH& w, bool down) {
         if (!m.plane_mask) {
             read_page(run, m, w, pass, p, 0, page, count, down, &t);
         } else {
-            u8 kept = vga_reg(GC_INDEX, GC_READ_MAP);
+            u8 kept = vga_reg(qrl_port::GC_INDEX, qrl_vga::GC_READ_MAP);
             for (int j = 0; j < 4; ++j) {
                 int map = down ? 3 - j : j;
                 if (!(m.plane_mask & (1 << map))) continue;
-                set_vga_reg(GC_INDEX, GC_READ_MAP, static_cast<u8>(map));
+                set_vga_reg(qrl_port::GC_INDEX, qrl_vga::GC_READ_MAP, static_cast<u8>(map));
                 read_page(run, m, w, pass, p, map, page, count, down, &t);
                 if (run.pass_status != 1) break;
             }
-            set_vga_reg(GC_INDEX, GC_READ_MAP, kept);
+            set_vga_reg(qrl_port::GC_INDEX, qrl_vga::GC_READ_MAP, kept);
         }
         if (run.pass_status != 1) break;
     }

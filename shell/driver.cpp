@@ -27,14 +27,8 @@ u32 saved_agp_aper_offset = 0;
 bool agp_aper_offset_saved = false;
 
 // PLL registers and TV_MASTER_CNTL saved around one test.
-constexpr u32 PLL_CLK_PIN_CNTL = 0x01;
-constexpr u32 PLL_PIXCLKS_CNTL = 0x2D;
-constexpr u32 PLL_MCLK_CNTL = 0x12;
-constexpr u32 PLL_SCLK_CNTL = 0x0D;
-constexpr u32 PLL_SCLK_MORE_CNTL = 0x35;
-constexpr u32 PLL_VCLK_ECP_CNTL = 0x08;
-constexpr u32 PLL_SAVED[6] = {PLL_CLK_PIN_CNTL, PLL_PIXCLKS_CNTL,   PLL_MCLK_CNTL,
-                              PLL_SCLK_CNTL,    PLL_SCLK_MORE_CNTL, PLL_VCLK_ECP_CNTL};
+constexpr u32 PLL_SAVED[6] = {qrl_pll::CLK_PIN_CNTL, qrl_pll::PIXCLKS_CNTL,   qrl_pll::MCLK_CNTL,
+                              qrl_pll::SCLK_CNTL,    qrl_pll::SCLK_MORE_CNTL, qrl_pll::VCLK_ECP_CNTL};
 u32 saved_pll[7];
 
 bool pll_chip() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
@@ -343,12 +337,12 @@ void shell_save_pll_state() {
     if (!pll_chip()) return;
     for (int i = 0; i < 6; ++i) saved_pll[i] = QRL_pllr32(PLL_SAVED[i]);
     saved_pll[6] = QRL_regr32(qrl_reg::TV_MASTER_CNTL);
-    QRL_pllw32(PLL_CLK_PIN_CNTL, saved_pll[0] & 0xFFF7FFFFu);
-    QRL_pllw32(PLL_PIXCLKS_CNTL, saved_pll[1] & 0xFFFF073Fu);
-    QRL_pllw32(PLL_MCLK_CNTL, saved_pll[2] | 0x003F0000u);
-    QRL_pllw32(PLL_SCLK_CNTL, saved_pll[3] | 0xFFFFFFF8u);
-    QRL_pllw32(PLL_SCLK_MORE_CNTL, (saved_pll[4] & 0xFFFF0FFFu) | 0x00000707u);
-    QRL_pllw32(PLL_VCLK_ECP_CNTL, (saved_pll[5] & 0xFFFFFF3Fu) | 0x000C0000u);
+    QRL_pllw32(qrl_pll::CLK_PIN_CNTL, saved_pll[0] & 0xFFF7FFFFu);
+    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, saved_pll[1] & 0xFFFF073Fu);
+    QRL_pllw32(qrl_pll::MCLK_CNTL, saved_pll[2] | 0x003F0000u);
+    QRL_pllw32(qrl_pll::SCLK_CNTL, saved_pll[3] | 0xFFFFFFF8u);
+    QRL_pllw32(qrl_pll::SCLK_MORE_CNTL, (saved_pll[4] & 0xFFFF0FFFu) | 0x00000707u);
+    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, (saved_pll[5] & 0xFFFFFF3Fu) | 0x000C0000u);
     QRL_regw32(qrl_reg::TV_MASTER_CNTL, saved_pll[6] & 0xBFFFFFFFu);
 }
 

@@ -8,7 +8,7 @@
 #include "qrl/display_fixture.h"
 
 namespace {
-using namespace qrl_disp;
+using namespace qrl_reg;
 
 std::vector<std::string> logged;
 void log_hook(const char* text) { logged.emplace_back(text); }

@@ -10,7 +10,7 @@ using Dpmi = SimTest;
 TEST_F(Dpmi, MappedMemoryBarReachesVideoMemory) {
     sim::Machine& m = boot();
     u32 bar = 0;
-    ASSERT_EQ(pci_read_dword(0, m.boards()[0]->devfn(), 0x10, &bar), 0);
+    ASSERT_EQ(pci_read_dword(0, m.boards()[0]->devfn(), qrl_pcicfg::BASE_ADDRESS_0, &bar), 0);
     bar &= ~0xFu;
     const u32 lin = dpmi_map_physical(bar + 0x1000, 0x100000);
     ASSERT_NE(lin, 0u);
@@ -31,7 +31,7 @@ TEST_F(Dpmi, MappedMemoryBarReachesVideoMemory) {
 TEST_F(Dpmi, MappedRegisterBarReachesRegisters) {
     sim::Machine& m = boot();
     u32 bar = 0;
-    pci_read_dword(0, m.boards()[0]->devfn(), 0x18, &bar);
+    pci_read_dword(0, m.boards()[0]->devfn(), qrl_pcicfg::BASE_ADDRESS_2, &bar);
     const u32 lin = dpmi_map_physical(bar & ~0xFu, 0x10000);
     ASSERT_NE(lin, 0u);
     plat_mmio_write32(lin + 0x10, 0xCAFEF00D);
@@ -43,7 +43,7 @@ TEST_F(Dpmi, MappedRegisterBarReachesRegisters) {
 TEST_F(Dpmi, DescribedMappingFailureReturnsZero) {
     sim::Machine& m = boot("fault = dpmi_map_fail\n");
     u32 bar = 0;
-    pci_read_dword(0, m.boards()[0]->devfn(), 0x10, &bar);
+    pci_read_dword(0, m.boards()[0]->devfn(), qrl_pcicfg::BASE_ADDRESS_0, &bar);
     EXPECT_EQ(dpmi_map_physical(bar & ~0xFu, 0x1000), 0u);
 }
 

@@ -8,7 +8,7 @@
 #include "qrl/display_fixture.h"
 
 namespace {
-using namespace qrl_disp;
+using namespace qrl_reg;
 int text_restores = 0;
 void count_text_restore() { ++text_restores; }
 }  // namespace

@@ -3,7 +3,7 @@
 #include "qrl/display_fixture.h"
 
 namespace {
-using namespace qrl_disp;
+using namespace qrl_reg;
 }
 
 class PaletteTest : public DisplayTest {

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr u32 MC_AGP_LOCATION = 0x14C;
-constexpr u32 MC_FB_LOCATION = 0x148;
-constexpr u32 CONFIG_APER_SIZE = 0x108;
+using qrl_reg::CONFIG_APER_SIZE;
+using qrl_reg::MC_AGP_LOCATION;
+using qrl_reg::MC_FB_LOCATION;
 
 // Registers as a plain map, in place of the adapter; the PLL registers sit
 // behind CLOCK_CNTL_INDEX (0x08, index in bits 0-5) and CLOCK_CNTL_DATA (0x0C).

@@ -1,0 +1,139 @@
+// The adapter's register map as the library, the shell, the display code and
+// the programs see it: every register offset, register index and port they
+// use, each named once, one namespace per block.  The simulated PC keeps a
+// map of its own, so that an offset wrong on one side fails a test.
+#pragma once
+#include "qrl_types.h"
+
+// Memory-mapped registers: byte offsets in the register aperture.  The I/O
+// register window uses the same offsets where it reaches a register.
+namespace qrl_reg {
+constexpr u32 MM_INDEX = 0x0000;
+constexpr u32 MM_DATA = 0x0004;
+constexpr u32 CLOCK_CNTL_INDEX = 0x0008;
+constexpr u32 CLOCK_CNTL_DATA = 0x000C;
+constexpr u32 BIOS_0_SCRATCH = 0x0010;
+constexpr u32 BIOS_1_SCRATCH = 0x0014;
+constexpr u32 BUS_CNTL = 0x0030;
+constexpr u32 MEM_VGA_WP_SEL = 0x0038;
+constexpr u32 MEM_VGA_RP_SEL = 0x003C;
+constexpr u32 CRTC_GEN_CNTL = 0x0050;
+constexpr u32 CRTC_EXT_CNTL = 0x0054;
+constexpr u32 DAC_CNTL = 0x0058;
+constexpr u32 CRTC_STATUS = 0x005C;
+constexpr u32 DAC_CNTL2 = 0x007C;
+constexpr u32 PALETTE_INDEX = 0x00B0;
+constexpr u32 PALETTE_DATA = 0x00B4;
+constexpr u32 PALETTE_30_DATA = 0x00B8;
+constexpr u32 CONFIG_CNTL = 0x00E0;
+constexpr u32 CONFIG_MEMSIZE = 0x00F8;
+constexpr u32 CONFIG_APER_SIZE = 0x0108;
+constexpr u32 CONFIG_REG_APER_SIZE = 0x0110;
+constexpr u32 MC_FB_LOCATION = 0x0148;
+constexpr u32 MC_AGP_LOCATION = 0x014C;
+constexpr u32 ZV_LCDPAD_MASK = 0x01A8;
+constexpr u32 ZV_LCDPAD_Y = 0x01B4;
+constexpr u32 AIC_LO_ADDR = 0x01DC;
+constexpr u32 AIC_HI_ADDR = 0x01E0;
+constexpr u32 MC_IND_INDEX = 0x01F8;
+constexpr u32 MC_IND_DATA = 0x01FC;
+constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
+constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
+constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
+constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
+constexpr u32 CRTC_OFFSET = 0x0224;
+constexpr u32 CRTC_OFFSET_CNTL = 0x0228;
+constexpr u32 CRTC_PITCH = 0x022C;
+constexpr u32 OVR_CLR = 0x0230;
+constexpr u32 OVR_WID_LEFT_RIGHT = 0x0234;
+constexpr u32 OVR_WID_TOP_BOTTOM = 0x0238;
+constexpr u32 DISPLAY_BASE_ADDR = 0x023C;
+constexpr u32 CUR_CLR0 = 0x026C;
+constexpr u32 CUR_CLR1 = 0x0270;
+constexpr u32 FP_GEN_CNTL = 0x0284;
+constexpr u32 FP_HORZ_STRETCH = 0x028C;
+constexpr u32 FP_VERT_STRETCH = 0x0290;
+constexpr u32 GRPH_BUFFER_CNTL = 0x02F0;
+constexpr u32 CRTC2_OFFSET = 0x0324;
+constexpr u32 CRTC2_PITCH = 0x032C;
+constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
+constexpr u32 CRTC2_STATUS = 0x03FC;
+constexpr u32 TV_MASTER_CNTL = 0x0800;
+constexpr u32 TV_RGB_CNTL = 0x0804;
+constexpr u32 TV_FTOTAL = 0x082C;
+constexpr u32 TV_FCOUNT = 0x0830;
+constexpr u32 TV_PRE_DAC_MUX_CNTL = 0x0888;
+constexpr u32 TV_CRC_CNTL = 0x0890;
+constexpr u32 TV_VIDEO_PORT_SIG = 0x0894;
+constexpr u32 TV_VSYNC_DIFF_CNTL = 0x08F4;
+constexpr u32 TV_VSYNC_DIFF_LIMITS = 0x08F8;
+constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
+constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
+}  // namespace qrl_reg
+
+// PLL registers: the index written to CLOCK_CNTL_INDEX (0-0x7F).
+namespace qrl_pll {
+constexpr u32 CLK_PIN_CNTL = 0x01;
+constexpr u32 PPLL_CNTL = 0x02;
+constexpr u32 PPLL_REF_DIV = 0x03;
+constexpr u32 PPLL_DIV_0 = 0x04;
+constexpr u32 VCLK_ECP_CNTL = 0x08;
+constexpr u32 M_SPLL_REF_FB_DIV = 0x0A;
+constexpr u32 SCLK_CNTL = 0x0D;
+constexpr u32 MCLK_CNTL = 0x12;
+constexpr u32 TV_DTO_INCREMENTS = 0x23;  // the TV-out encoder's clock increments
+constexpr u32 P2PLL_REF_DIV = 0x2B;
+constexpr u32 P2PLL_DIV_0 = 0x2C;
+constexpr u32 PIXCLKS_CNTL = 0x2D;
+constexpr u32 SCLK_MORE_CNTL = 0x35;
+}  // namespace qrl_pll
+
+// The TV-out encoder that sits on the VIP bus as a chip of its own: its own
+// register numbers, in the roles of the memory-mapped TV_* registers.
+namespace qrl_vip_tv {
+constexpr u32 MASTER_CNTL = 0x040;
+constexpr u32 RGB_CNTL = 0x048;
+constexpr u32 FTOTAL = 0x0A0;
+constexpr u32 FCOUNT = 0x0A4;
+constexpr u32 PRE_DAC_MUX_CNTL = 0x240;
+constexpr u32 CRC_CNTL = 0x2C0;
+constexpr u32 VIDEO_PORT_SIG = 0x2C4;
+// Cleared before a signature read, as TV_VSYNC_DIFF_* are on the chip.
+constexpr u32 SIG_CLEAR_0 = 0x3A4;
+constexpr u32 SIG_CLEAR_1 = 0x3A0;
+constexpr u32 SIG_CLEAR_2 = 0x390;
+}  // namespace qrl_vip_tv
+
+// PCI configuration space: byte offsets in a function's header.
+namespace qrl_pcicfg {
+constexpr u8 VENDOR = 0x00;
+constexpr u8 DEVICE = 0x02;
+constexpr u8 COMMAND = 0x04;
+constexpr u8 STATUS = 0x06;
+constexpr u8 REVISION = 0x08;
+constexpr u8 SUBCLASS = 0x0A;  // a word read here is the class word
+constexpr u8 CLASS = 0x0B;
+constexpr u8 BASE_ADDRESS_0 = 0x10;  // the adapter's frame-buffer aperture
+constexpr u8 BASE_ADDRESS_1 = 0x14;  // the adapter's I/O window; a bridge's register window
+constexpr u8 BASE_ADDRESS_2 = 0x18;  // the adapter's register aperture
+constexpr u8 SECONDARY_BUS = 0x19;   // of a PCI-to-PCI bridge
+constexpr u8 BASE_ADDRESS_4 = 0x20;  // the adapter's register window
+constexpr u8 CAPABILITIES = 0x34;    // pointer to the first capability
+constexpr u8 AGP_CAPABILITY = 0x50;  // where an AGP adapter's capability list starts
+}  // namespace qrl_pcicfg
+
+// Legacy I/O ports.
+namespace qrl_port {
+constexpr u16 PIT_CHANNEL_0 = 0x40;
+constexpr u16 PIT_MODE = 0x43;
+constexpr u16 SEQ_INDEX = 0x3C4;
+constexpr u16 SEQ_DATA = 0x3C5;
+constexpr u16 GC_INDEX = 0x3CE;
+constexpr u16 GC_DATA = 0x3CF;
+}  // namespace qrl_port
+
+// VGA registers behind the sequencer and graphics-controller index ports.
+namespace qrl_vga {
+constexpr u8 SEQ_MAP_MASK = 0x02;
+constexpr u8 GC_READ_MAP = 0x04;
+}  // namespace qrl_vga

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Cases for check_regmap.sh: each builds a small tree with a map and one
+# source file and checks that the checker passes or fails on it.
+checker="$(cd "$(dirname "$0")" && pwd)/check_regmap.sh"
+work=$(mktemp -d) || exit 2
+trap 'rm -rf "$work"' EXIT
+failed=0
+passed=0
+
+# case NAME EXPECTED(ok|fail) FILE LINE
+case_() {
+  name=$1 want=$2 file=$3 line=$4
+  tree="$work/$name"
+  mkdir -p "$tree/qrl" "$tree/$(dirname "$file")"
+  printf '%s\n' 'namespace qrl_reg {' 'constexpr u32 CRTC_STATUS = 0x005C;' '}' \
+                'namespace qrl_pll {' 'constexpr u32 MCLK_CNTL = 0x12;' '}' \
+                'namespace qrl_port {' 'constexpr u16 SEQ_INDEX = 0x3C4;' '}' > "$tree/qrl/regmap.h"
+  printf '%s\n' "$line" > "$tree/$file"
+  if "$checker" "$tree" > "$work/$name.out" 2>&1; then got=ok; else got=fail; fi
+  if [ "$got" = "$want" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name: wanted $want, got $got"
+    cat "$work/$name.out"
+  fi
+}
+
+case_ use_from_map         ok   shell/a.cpp      'u32 s = QRL_regr32(qrl_reg::CRTC_STATUS);'
+case_ compare_with_map     ok   shell/a.cpp      'const bool v = qrl_reg::CRTC_STATUS == r;'
+case_ list_of_map_names    ok   shell/a.cpp      'constexpr u32 SAVED[1] = {qrl_pll::MCLK_CNTL};'
+case_ flag_not_register    ok   shell/a.cpp      'constexpr u16 FLAG_DUAL_REPORT = 0x200;'
+case_ sim_keeps_own_map    ok   platform/sim/c.h 'constexpr u32 CRTC_STATUS = 0x005C;'
+case_ sim_test_own_map     ok   tests/platform/c_test.cpp 'constexpr u32 CRTC_STATUS = 0x5C;'
+case_ map_name_again       fail shell/a.cpp      'constexpr u32 CRTC_STATUS = 0x005C;'
+case_ map_name_in_header   fail inc/a.h          'static const unsigned CRTC_STATUS = 92;'
+case_ map_name_in_test     fail tests/shell/a_test.cpp 'constexpr u32 CRTC_STATUS = 0x5C;'
+case_ pll_prefixed_copy    fail shell/a.cpp      'constexpr u32 PLL_MCLK_CNTL = 0x12;'
+case_ second_in_a_list     fail quibran/a.cpp    'constexpr u16 X = 1, SEQ_INDEX = 0x3C4;'
+case_ define_of_map_name   fail qrl/a.cpp        '#define CRTC_STATUS 0x5C'
+case_ new_register_outside fail display/a.cpp    'constexpr u32 CRTC_MORE_CNTL = 0x27C;'
+case_ new_index_outside    fail qrl/a.cpp        'constexpr u16 ATTR_INDEX = 0x3C0;'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
