@@ -3,7 +3,7 @@
 namespace sim {
 
 namespace {
-using namespace crtc_reg;
+using namespace mmio_reg;
 
 // One 60 Hz frame; vertical blank is its last twentieth (as on the VGA
 // status port).
@@ -45,7 +45,7 @@ void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& sta
         return 0;
     });
     regs.on_write(CLOCK_CNTL_DATA, [&regs, s, index](u32 off, int width, u32 v) {
-        if (!(regs.peek(CLOCK_CNTL_INDEX) & 0x80)) return;
+        if (!(regs.peek(CLOCK_CNTL_INDEX) & WRITE_ENABLE)) return;
         const u32 i = index();
         if (s->pll_present[i])
             s->pll[i] = lane_put(s->pll[i], off, width, v);

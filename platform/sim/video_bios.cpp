@@ -1,3 +1,8 @@
+// The video BIOS: int 10h.  The standard services keep the BIOS data area
+// for the text modes and set the VGA's memory for modes 10h and 13h; AH =
+// 0xA0-0xAF reach the interrupt table's extended services, which this file
+// installs as the maker's boards answer them.
+//
 // The extended video-BIOS services of the maker's boards: int 10h with
 // AH = 0xA0 + BIOS instance and the sub-function in AL.  AH = 0 on return is
 // success, AH = 1 a refused call (unknown instance, unknown function, mode
@@ -50,18 +55,50 @@
 
 #include "adapter.h"
 #include "machine.h"
+#include "vga.h"
 
 namespace sim {
 
 namespace {
-constexpr u32 CRTC_GEN_CNTL = 0x0050;
-constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
-constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
-constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
-constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
-constexpr u32 CRTC_OFFSET = 0x0224;
-constexpr u32 CRTC_PITCH = 0x022C;
-constexpr u32 CRTC_DISP_OFF = 1u << 26;
+// Text modes the BIOS knows: mode -> columns, rows, memory.
+struct TextMode {
+    u8 mode, cols, rows;
+    u32 mem;
+};
+constexpr TextMode TEXT_MODES[] = {
+    {0, 40, 25, 0xB8000}, {1, 40, 25, 0xB8000}, {2, 80, 25, 0xB8000}, {3, 80, 25, 0xB8000}, {7, 80, 25, 0xB0000},
+};
+}  // namespace
+
+void set_bios_text_mode(Machine& m, u8 mode) {
+    u8* low = m.lin_base();
+    low[BDA_VIDEO_MODE] = mode;
+    u16 cols = 80;
+    u8 rows = 25;
+    u32 mem = 0;
+    for (const TextMode& t : TEXT_MODES)
+        if (t.mode == mode) {
+            cols = t.cols;
+            rows = t.rows;
+            mem = t.mem;
+        }
+    if (mode == 0x13) cols = 40;
+    std::memcpy(low + BDA_COLUMNS, &cols, 2);
+    low[BDA_ROWS] = static_cast<u8>(rows - 1);
+    std::memset(low + BDA_CURSOR, 0, 16);
+    u16 crtc = mode == 7 ? mono_port::CRTC_INDEX : vga_port::CRTC_INDEX;
+    std::memcpy(low + BDA_CRTC_PORT, &crtc, 2);
+    if (mem) {
+        for (u32 i = 0; i < 0x4000; i += 2) {  // blank the text pages
+            low[mem + i] = ' ';
+            low[mem + i + 1] = 0x07;
+        }
+    }
+}
+
+namespace {
+using namespace mmio_reg;
+
 
 struct Timing {
     u8 h_total, h_disp, h_sync, h_wid;
@@ -179,7 +216,7 @@ void mode_info(Machine& m, const BiosMode& bm, u8 depth, u32 at) {
     std::memcpy(m.lin_base() + at, rec, sizeof rec);
 }
 
-void service(Machine& m, REGS& r) {
+void extended_service(Machine& m, REGS& r) {
     Adapter* b = board_of_bios_instance(m, r.h.ah & 0x0F);
     const u8 fn = r.h.al;
     bool ok = b != nullptr;
@@ -248,6 +285,73 @@ void service(Machine& m, REGS& r) {
     }
     r.h.ah = ok ? 0 : 1;
 }
+// The standard services of int 10h.
+void standard_service(Machine& m, REGS& r, SREGS& s) {
+    u8* low = m.lin_base();
+    if (r.h.ah >= 0xA0 && r.h.ah <= 0xAF) {
+        if (m.interrupts().video_bios_extended)
+            m.interrupts().video_bios_extended(r, s);
+        else
+            r.h.ah = 0x01;  // not supported
+        return;
+    }
+    switch (r.h.ah) {
+        case 0x00:  // set mode: the text modes, 10h and 13h
+            set_bios_text_mode(m, r.h.al & 0x7F);
+            m.vga_memory().set_mode(r.h.al & 0x7F);
+            break;
+        case 0x01:  // cursor shape
+            break;
+        case 0x02:  // cursor position
+            low[BDA_CURSOR + 2 * (r.h.bh & 7)] = r.h.dl;
+            low[BDA_CURSOR + 2 * (r.h.bh & 7) + 1] = r.h.dh;
+            break;
+        case 0x03:
+            r.h.dl = low[BDA_CURSOR + 2 * (r.h.bh & 7)];
+            r.h.dh = low[BDA_CURSOR + 2 * (r.h.bh & 7) + 1];
+            r.w.cx = 0x0607;
+            break;
+        case 0x0F: {  // get mode
+            u16 cols;
+            std::memcpy(&cols, low + BDA_COLUMNS, 2);
+            r.h.al = low[BDA_VIDEO_MODE];
+            r.h.ah = static_cast<u8>(cols);
+            r.h.bh = 0;
+            break;
+        }
+        case 0x11:  // character generator: text-mode fonts set the rows
+            switch (r.h.al) {
+                case 0x01: case 0x11: low[BDA_ROWS] = 27; break;  // 8x14: 28 rows on 400 lines
+                case 0x02: case 0x12: low[BDA_ROWS] = 49; break;  // 8x8: 50 rows
+                case 0x04: case 0x14: low[BDA_ROWS] = 24; break;  // 8x16: 25 rows
+                case 0x30:                                        // font information
+                    r.w.cx = low[BDA_VIDEO_MODE] == 7 ? 14 : 16;
+                    r.h.dl = low[BDA_ROWS];
+                    break;
+                default: break;
+            }
+            break;
+        case 0x12:
+            if (r.h.bl == 0x10) {  // EGA information
+                r.h.bh = m.desc().mono && low[BDA_VIDEO_MODE] == 7 ? 1 : 0;
+                r.h.bl = 3;  // 256 KB
+                r.w.cx = 0x0009;
+            } else if (r.h.bl == 0x30) {  // scan lines
+                r.h.al = 0x12;
+            }
+            break;
+        case 0x1A:  // display combination
+            if (r.h.al == 0) {
+                r.h.al = 0x1A;
+                r.h.bl = 0x08;  // VGA colour
+                r.h.bh = m.desc().mono ? 0x01 : 0x00;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 Adapter* board_of_bios_instance(Machine& m, int instance) {
@@ -263,8 +367,11 @@ Adapter* board_of_bios_instance(Machine& m, int instance) {
     return nullptr;
 }
 
-void install_video_bios(Machine& m) {
-    m.video_bios_extended = [&m](REGS& r, SREGS&) { service(m, r); };
+// The power-on mode is text mode 3.
+void install_video_bios(Machine& m, InterruptTable& t) {
+    t.video_bios_extended = [&m](REGS& r, SREGS&) { extended_service(m, r); };
+    t.vectors[0x10] = [&m](REGS& r, SREGS& s) { standard_service(m, r, s); };
+    set_bios_text_mode(m, 3);
 }
 
 }  // namespace sim
