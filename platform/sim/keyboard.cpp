@@ -48,44 +48,52 @@ Keyboard::~Keyboard() { restore_tty(); }
 
 bool Keyboard::exhausted() const { return pushed_.empty() && script_.empty() && (!tty_ || tty_eof_); }
 
+namespace {
+// The key after ESC [ or ESC O: cursor keys, HOME, END, F1-F4; ESC [ n ~
+// for HOME, INS, DEL, END, PGUP, PGDN.  0 when the sequence is not one of
+// them.
+int escape_sequence_key() {
+    static const struct {
+        char c;
+        int scan;
+    } map[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47},
+               {'F', 0x4F}, {'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}};
+    static const int tilde_scans[] = {0x47, 0x52, 0x53, 0x4F, 0x49, 0x51};
+    unsigned char k = 0;
+    if (::read(0, &k, 1) != 1) return 0;
+    for (auto& e : map)
+        if (e.c == k) return 0x100 | e.scan;
+    if (k < '1' || k > '6') return 0;
+    unsigned char t = 0;
+    if (::read(0, &t, 1) == 1 && t == '~') return 0x100 | tilde_scans[k - '1'];
+    return 0;
+}
+
+// After an ESC: true when the introducer of a sequence follows within
+// 30 ms.  Another byte there is dropped and the ESC stands alone.
+bool sequence_follows() {
+    unsigned char c = 0;
+    pollfd q{0, POLLIN, 0};
+    return ::poll(&q, 1, 30) > 0 && ::read(0, &c, 1) == 1 && (c == '[' || c == 'O');
+}
+}  // namespace
+
 bool Keyboard::fill() {
     if (!tty_ || tty_eof_) return false;
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
-    unsigned char buf[8];
-    ssize_t n = ::read(0, buf, 1);
-    if (n <= 0) {
+    unsigned char buf = 0;
+    if (::read(0, &buf, 1) <= 0) {
         tty_eof_ = true;
         return false;
     }
-    int c = buf[0];
-    if (c == 0x1B) {
-        // An escape sequence of a cursor or function key, or ESC alone.
-        pollfd q{0, POLLIN, 0};
-        if (::poll(&q, 1, 30) > 0 && ::read(0, buf, 1) == 1 && (buf[0] == '[' || buf[0] == 'O')) {
-            unsigned char k = 0;
-            if (::read(0, &k, 1) == 1) {
-                static const struct {
-                    char c;
-                    int scan;
-                } map[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47},
-                           {'F', 0x4F}, {'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}};
-                for (auto& e : map)
-                    if (e.c == k) {
-                        pushed_.push_back(0x100 | e.scan);
-                        return true;
-                    }
-                if (k >= '1' && k <= '6') {  // ESC [ n ~
-                    unsigned char t = 0;
-                    if (::read(0, &t, 1) == 1 && t == '~') {
-                        static const int scans[] = {0x47, 0x52, 0x53, 0x4F, 0x49, 0x51};
-                        pushed_.push_back(0x100 | scans[k - '1']);
-                        return true;
-                    }
-                }
-            }
-            return false;
-        }
+    int c = buf;
+    // An escape sequence of a cursor or function key, or ESC alone.
+    if (c == 0x1B && sequence_follows()) {
+        const int key = escape_sequence_key();
+        if (key == 0) return false;
+        pushed_.push_back(key);
+        return true;
     }
     if (c == '\n') c = '\r';
     if (c == 0x7F) c = 0x08;
