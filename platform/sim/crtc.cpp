@@ -7,10 +7,7 @@ namespace sim {
 namespace {
 using namespace mmio_reg;
 
-// One 60 Hz frame; vertical blank is its last twentieth (as on the VGA
-// status port).
-constexpr u64 FRAME_NS = 16666667;
-constexpr u64 VBLANK_FROM_NS = 15833333;
+using namespace display_timing;
 
 // 8-bit component to the palette's 10-bit form, and back.
 u32 to10(u32 c) { return (c & 0xFF) << 2 | (c & 0xFF) >> 6; }

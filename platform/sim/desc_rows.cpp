@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "regmap.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -13,8 +14,8 @@ constexpr u32 MEMORY_STEP = 4u << 20;
 constexpr u32 MEMORY_MAX = 128u << 20;
 // The second board's ROM when the first one's is where it would go.
 constexpr u32 SECOND_ROM_ADDR = 0xC8000;
-constexpr u32 VGA_WINDOWS = 0xA0000;
-constexpr u32 VGA_WINDOWS_END = 0xC0000;
+using memory_map::VGA_WINDOWS;
+constexpr u32 VGA_WINDOWS_END = memory_map::ROM_AREA;
 
 std::string megabytes(u32 bytes) { return std::to_string(bytes >> 20) + "M"; }
 

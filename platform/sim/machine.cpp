@@ -23,8 +23,8 @@ void Device::mmio_write(u32, int, u32) {}
 // ---------------------------------------------------------------------------
 namespace {
 constexpr u64 SPACE = 1ull << 32;
-constexpr u32 LOW_MEGABYTE = 0x100000;
-constexpr u32 ROM_AREA = 0xC0000;
+using memory_map::LOW_MEGABYTE;
+using memory_map::ROM_AREA;
 constexpr u32 PAGE = 0x1000;
 constexpr u32 WINDOW_ALIGN = 0x10000;
 // Virtual cost of a port or memory-mapped access and of a software

@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "qrl_types.h"
+#include "regmap.h"
 
 namespace sim {
 
-// Where things are in the simulated PC's address space.
-namespace memory_map {
-constexpr u32 DOS_MEMORY = 0x10000;      // DOS memory the DPMI host hands out
-constexpr u32 TRANSFER_BUFFER = 0x9F000;  // the extender's buffer, above DOS memory
-constexpr u32 RAM_BASE = 0x00100000;      // extended memory, identity-mapped
-constexpr u32 RAM_TOP = 0x08000000;
-constexpr u32 WINDOW_SPACE = 0x40000000;  // linear addresses of DPMI mappings
-constexpr u32 WINDOW_SPACE_SIZE = 0x80000000;
-}  // namespace memory_map
 
 // First-fit allocator over a range of addresses.
 class RangeAllocator {

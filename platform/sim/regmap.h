@@ -7,6 +7,27 @@
 
 namespace sim {
 
+// Where things are in the simulated PC's address space.
+namespace memory_map {
+constexpr u32 VGA_WINDOWS = 0xA0000;  // the VGA's windows, up to the ROM area
+constexpr u32 ROM_AREA = 0xC0000;     // adapter ROMs, up to the end of the low megabyte
+constexpr u32 PRIMARY_ROM = 0xC0000;  // the primary video BIOS's place
+constexpr u32 LOW_MEGABYTE = 0x100000;
+constexpr u32 DOS_MEMORY = 0x10000;      // DOS memory the DPMI host hands out
+constexpr u32 TRANSFER_BUFFER = 0x9F000;  // the extender's buffer, above DOS memory
+constexpr u32 RAM_BASE = 0x00100000;      // extended memory, identity-mapped
+constexpr u32 RAM_TOP = 0x08000000;
+constexpr u32 WINDOW_SPACE = 0x40000000;  // linear addresses of DPMI mappings
+constexpr u32 WINDOW_SPACE_SIZE = 0x80000000;
+}  // namespace memory_map
+
+// The display's 60 Hz frame; vertical blank is its last twentieth, on the
+// VGA status port as in the CRTC status registers.
+namespace display_timing {
+constexpr u64 FRAME_NS = 16666667;
+constexpr u64 VBLANK_FROM_NS = 15833333;
+}  // namespace display_timing
+
 // Memory-mapped registers of a board (also reached through its I/O BAR).
 namespace mmio_reg {
 constexpr u32 MM_INDEX = 0x0000;

@@ -5,9 +5,6 @@
 
 namespace sim {
 
-namespace {
-constexpr u64 FRAME_NS = 16666667;
-}
 
 void install_tv_out_registers(Machine& m, RegisterFile& regs) {
     using namespace mmio_reg;
@@ -15,7 +12,7 @@ void install_tv_out_registers(Machine& m, RegisterFile& regs) {
     RegisterFile* r = &regs;
     regs.poke(TV_FTOTAL, 3);
     regs.on_read(TV_FCOUNT, [mp, r](u32) {
-        const u64 frames = mp->clock().now_ns() / FRAME_NS;
+        const u64 frames = mp->clock().now_ns() / display_timing::FRAME_NS;
         return static_cast<u32>(frames % ((r->peek(TV_FTOTAL) & 0xF) + 1));
     });
     regs.on_write(TV_FCOUNT, [](u32, int, u32) {});

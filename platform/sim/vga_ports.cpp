@@ -10,9 +10,7 @@ namespace sim {
 namespace {
 using namespace vga_port;
 
-// One 60 Hz frame; vertical retrace is its last twentieth.
-constexpr u64 FRAME_NS = 16666667;
-constexpr u64 RETRACE_FROM_NS = 15833333;
+using namespace display_timing;
 // Input status 1 in retrace: vertical retrace (bit 3) and display disabled
 // (bit 0).
 constexpr u32 STATUS_IN_RETRACE = 0x09;
@@ -43,7 +41,7 @@ u32 read_port(Machine& m, VgaPortState& s, u16 port, int width) {
         }
         case INPUT_STATUS_1:
             s.attr_flip = false;
-            return m.clock().now_ns() % FRAME_NS > RETRACE_FROM_NS ? STATUS_IN_RETRACE : 0x00;
+            return m.clock().now_ns() % FRAME_NS > VBLANK_FROM_NS ? STATUS_IN_RETRACE : 0x00;
         default: return lane_mask(width);
     }
 }

@@ -392,7 +392,7 @@ void video_service(Machine& m, REGS& r, SREGS& s) {
 Adapter* board_of_bios_instance(Machine& m, int instance) {
     bool primary = false;
     for (auto& b : m.boards())
-        if (b->desc().rom && b->desc().rom_addr == 0xC0000) primary = true;
+        if (b->desc().rom && b->desc().rom_addr == memory_map::PRIMARY_ROM) primary = true;
     int n = primary ? 0 : 1;
     for (auto& b : m.boards()) {
         if (!b->desc().rom) continue;
