@@ -42,7 +42,6 @@ Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
     }
     build_registers();
     if (d.rom) build_rom();
-    if (!m.video_bios_extended) install_video_bios(m);
 }
 
 Adapter::~Adapter() {
@@ -51,35 +50,37 @@ Adapter::~Adapter() {
 }
 
 void Adapter::build_config(PciFunction& f, int fn) {
+    using namespace pci_cfg;
+    using namespace board_cfg;
     const u32 board_base = 0xC0000000u + static_cast<u32>(index_) * 0x20000000u;
-    f.set16(0x00, zel_product::VENDOR_ID);
-    f.set16(0x02, desc_.device);
-    u16 command = fn == 0 ? 0x0003 : 0x0002;  // I/O and memory decode
-    if (desc_.bus_master) command |= 0x0004;
-    f.set16(0x04, command);
-    f.writable(0x04, 2, 0x0007);
-    f.set8(0x08, desc_.revision);
-    f.set8(0x0A, fn == 0 && desc_.vga ? 0x00 : 0x80);  // VGA, or other display controller
-    f.set8(0x0B, 0x03);                   // display
-    f.set8(0x0D, 0x40);
-    f.writable(0x0D, 1, 0xFF);
-    f.set8(0x0E, desc_.functions > 1 && fn == 0 ? 0x80 : 0x00);
-    f.bar(0x10, board_base + static_cast<u32>(fn) * 0x10000000u, 2 * aper_size_, false, true);
+    f.set16(VENDOR_ID, zel_product::VENDOR_ID);
+    f.set16(DEVICE_ID, desc_.device);
+    u16 command = fn == 0 ? (COMMAND_IO | COMMAND_MEMORY) : COMMAND_MEMORY;
+    if (desc_.bus_master) command |= COMMAND_BUS_MASTER;
+    f.set16(COMMAND, command);
+    f.writable(COMMAND, 2, COMMAND_IO | COMMAND_MEMORY | COMMAND_BUS_MASTER);
+    f.set8(REVISION_ID, desc_.revision);
+    f.set8(SUB_CLASS, fn == 0 && desc_.vga ? 0x00 : 0x80);  // VGA, or other display controller
+    f.set8(BASE_CLASS, 0x03);                              // display
+    f.set8(LATENCY_TIMER, 0x40);
+    f.writable(LATENCY_TIMER, 1, 0xFF);
+    f.set8(HEADER_TYPE, desc_.functions > 1 && fn == 0 ? HEADER_MULTI_FUNCTION : 0x00);
+    f.bar(BAR0, board_base + static_cast<u32>(fn) * 0x10000000u, 2 * aper_size_, false, true);
     if (fn == 0) {
-        f.bar(0x14, 0xC000u + static_cast<u32>(index_) * 0x1000u, 0x100, true);
-        if (desc_.reg_bar) f.bar(0x18, 0xB0000000u + static_cast<u32>(index_) * 0x100000u, 2 * reg_aperture_size(), false);
+        f.bar(BAR1, 0xC000u + static_cast<u32>(index_) * 0x1000u, 0x100, true);
+        if (desc_.reg_bar) f.bar(BAR2, 0xB0000000u + static_cast<u32>(index_) * 0x100000u, 2 * reg_aperture_size(), false);
     }
-    f.set16(0x2C, zel_product::VENDOR_ID);
-    f.set16(0x2E, desc_.device);
-    f.writable(0x3C, 1, 0xFF);
-    f.set8(0x3D, 0x01);
+    f.set16(SUBSYSTEM_VENDOR_ID, zel_product::VENDOR_ID);
+    f.set16(SUBSYSTEM_ID, desc_.device);
+    f.writable(INTERRUPT_LINE, 1, 0xFF);
+    f.set8(INTERRUPT_PIN, 0x01);
     // Power management, then AGP capability (status read-only, command writable).
-    f.add_capability(0x50, 0x01);
-    f.set16(0x52, 0x0002);
-    f.add_capability(0x58, 0x02);
-    f.set8(0x5A, 0x20);             // AGP 2.0
-    f.set32(0x5C, 0x1F000207);      // queue depth, SBA, 4x/2x/1x
-    f.writable(0x60, 4, 0x00000317);  // AGP command: rate, enable, SBA, FW
+    f.add_capability(PM_CAP, CAP_ID_PM);
+    f.set16(PM_CAPABILITIES, 0x0002);
+    f.add_capability(AGP_CAP, CAP_ID_AGP);
+    f.set8(AGP_VERSION, 0x20);           // AGP 2.0
+    f.set32(AGP_STATUS, 0x1F000207);     // queue depth, SBA, 4x/2x/1x
+    f.writable(AGP_COMMAND, 4, 0x00000317);  // AGP command: rate, enable, SBA, FW
 }
 
 bool Adapter::integrated() const {
@@ -93,20 +94,20 @@ bool Adapter::integrated() const {
 
 u16 Adapter::io_base() const {
     const PciFunction& f = *fns_[0];
-    if (!(f.read16(0x04) & 1)) return 0;
-    return static_cast<u16>(f.read32(0x14) & 0xFF00);
+    if (!(f.read16(pci_cfg::COMMAND) & pci_cfg::COMMAND_IO)) return 0;
+    return static_cast<u16>(f.read32(pci_cfg::BAR1) & 0xFF00);
 }
 
 Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
     for (size_t fn = 0; fn < fns_.size(); ++fn) {
         const PciFunction& f = *fns_[fn];
-        if (!(f.read16(0x04) & 2)) continue;
-        u32 mb = f.read32(0x10) & ~0xFu;
+        if (!(f.read16(pci_cfg::COMMAND) & pci_cfg::COMMAND_MEMORY)) continue;
+        u32 mb = f.read32(pci_cfg::BAR0) & ~0xFu;
         if (mb && phys >= mb && phys - mb < 2 * aper_size_) {
             *offset = (phys - mb) % aper_size_;
             return Space::Memory;
         }
-        u32 rb = f.read32(0x18) & ~0xFu;
+        u32 rb = f.read32(pci_cfg::BAR2) & ~0xFu;
         if (fn == 0 && rb && phys >= rb && phys - rb < 2 * reg_aperture_size()) {
             *offset = (phys - rb) % reg_aperture_size();
             return Space::Registers;
@@ -115,58 +116,16 @@ Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
     return Space::None;
 }
 
+// The board's register blocks, each in its own file; stuck bits last, over
+// all of them.
 void Adapter::build_registers() {
-    using namespace reg;
-    // Index/data pair: MM_INDEX selects any register, MM_DATA reaches it
-    // with byte lanes.
-    regs_.on_read(MM_DATA, [this](u32) {
-        u32 idx = regs_.peek(MM_INDEX) & 0x7FFFFFFCu;
-        return idx < 8 ? 0u : regs_.read(idx, 4);
-    });
-    regs_.on_write(MM_DATA, [this](u32 off, int width, u32 v) {
-        u32 idx = regs_.peek(MM_INDEX) & 0x7FFFFFFCu;
-        if (idx >= 8) regs_.write(idx + (off & 3), width, v);
-    });
-    regs_.poke(BIOS_1_SCRATCH, desc_.rom ? desc_.rom_addr >> 4 : 0);
-    regs_.read_only(CONFIG_CNTL, static_cast<u32>(desc_.config_rev & 0xF) << 16);
-    // Integrated chips: a size code in bits 28-24, (code + 1) x 4 MB.
-    regs_.read_only(CONFIG_MEMSIZE, integrated() ? ((desc_.memory >> 22) - 1) << 24 : desc_.memory);
-    // The frame buffer as the video BIOS places it in chip space: at 0 on
-    // discrete chips, at 256 MB on integrated ones.
-    const u32 fb_start = integrated() ? 0x10000000u : 0;
-    regs_.poke(MC_FB_LOCATION, ((fb_start + desc_.memory - 1) >> 16) << 16 | fb_start >> 16);
-    // TV-out frame counter: counts 60 Hz frames from 0 up to TV_FTOTAL
-    // (bits 3-0), then starts again.
-    regs_.poke(TV_FTOTAL, 3);
-    regs_.on_read(TV_FCOUNT, [this](u32) {
-        const u64 frames = m_.clock().now_ns() / 16666667u;
-        return static_cast<u32>(frames % ((regs_.peek(TV_FTOTAL) & 0xF) + 1));
-    });
-    regs_.on_write(TV_FCOUNT, [](u32, int, u32) {});
-    // Memory-controller registers: plain storage behind the index byte.
-    regs_.on_read(MC_IND_DATA, [this](u32) { return mc_[regs_.peek(MC_IND_INDEX) & 0xFF]; });
-    regs_.on_write(MC_IND_DATA, [this](u32 off, int width, u32 v) {
-        u32& r = mc_[regs_.peek(MC_IND_INDEX) & 0xFF];
-        r = lane_put(r, off, width, v);
-    });
-    regs_.read_only(CONFIG_APER_SIZE, aper_size_);
-    regs_.read_only(CONFIG_REG_APER_SIZE, reg_aperture_size());
-    // Engine status: FIFO free entries in bits 6-0, busy in bit 31.  The
-    // engines run inside the access that starts them, so the engine is idle
-    // with an empty FIFO unless a hung engine is described.
-    const Fault* busy = m_.desc().fault(FaultKind::EngineBusy, index_);
-    if (busy) busy_reads_ = busy->a ? busy->a : 0xFFFFFFFFu;
-    regs_.on_read(RBBM_STATUS, [this](u32) -> u32 {
-        if (busy_reads_) {
-            if (busy_reads_ != 0xFFFFFFFFu) --busy_reads_;
-            return 0x80000000u;
-        }
-        return 0x00000040u;
-    });
-    regs_.on_write(RBBM_STATUS, [](u32, int, u32) {});
+    install_mm_index_registers(regs_);
+    install_config_registers(*this, regs_);
+    install_tv_out_registers(m_, regs_);
+    install_memory_controller_registers(regs_, mc_);
+    install_engine_registers(m_, index_, regs_, engine_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
-    for (const Fault& f : m_.desc().faults)
-        if (f.kind == FaultKind::StuckRegister && f.board == index_) regs_.stuck(f.a, f.b);
+    install_register_faults(m_, index_, regs_);
 }
 
 void Adapter::build_rom() {
@@ -175,7 +134,7 @@ void Adapter::build_rom() {
     rom_[1] = 0xAA;
     rom_[2] = static_cast<u8>(desc_.rom_size / 512);
     std::memcpy(&rom_[ROM_SIGNATURE_AT], zel_product::ROM_SIGNATURE, 9);
-    if (m_.desc().fault(FaultKind::BadRom, index_)) rom_[ROM_SIGNATURE_AT + 8] ^= 0x20;
+    if (m_.desc().fault<BadRom>(index_)) rom_[ROM_SIGNATURE_AT + 8] ^= 0x20;
     rom_[0x48] = ROM_HEADER & 0xFF;
     rom_[0x49] = ROM_HEADER >> 8;
     std::memset(&rom_[ROM_HEADER], 0, 0x40);
@@ -223,10 +182,10 @@ void Adapter::mmio_write(u32 off, int width, u32 v) {
 
 void Adapter::guard_vram(MemoryFaults& mf) const {
     const int memory = MemoryFaults::video_memory(index_);
-    for (const Fault& f : m_.desc().faults) {
-        if (f.kind != FaultKind::StuckVram || f.board != index_ || f.a >= aper_size_) continue;
-        const u64 end = std::min<u64>(u64(f.a) + f.b, aper_size_);
-        mf.add_stuck(memory, f.a, end - f.a, f.c, f.d != 0);
+    for (const StuckVram* f : m_.desc().faults_of<StuckVram>(index_)) {
+        if (f->offset >= aper_size_) continue;
+        const u64 end = std::min<u64>(u64(f->offset) + f->length, aper_size_);
+        mf.add_stuck(memory, f->offset, end - f->offset, f->mask, f->value != 0);
     }
     mf.add_view(memory, vram_, 0, aper_size_);
 }

@@ -3,33 +3,12 @@
 #pragma once
 #include <vector>
 
+#include "board_blocks.h"
 #include "crtc.h"
 #include "machine.h"
 #include "regfile.h"
 
 namespace sim {
-
-// Register offsets the simulated board gives behaviour to.
-namespace reg {
-constexpr u32 MM_INDEX = 0x0000;
-constexpr u32 MM_DATA = 0x0004;
-constexpr u32 BIOS_0_SCRATCH = 0x0010;
-constexpr u32 BIOS_1_SCRATCH = 0x0014;
-constexpr u32 BUS_CNTL = 0x0030;
-constexpr u32 CONFIG_CNTL = 0x00E0;
-constexpr u32 CONFIG_MEMSIZE = 0x00F8;
-constexpr u32 CONFIG_APER_SIZE = 0x0108;
-constexpr u32 CONFIG_REG_APER_SIZE = 0x0110;
-constexpr u32 MC_FB_LOCATION = 0x0148;
-constexpr u32 MC_AGP_LOCATION = 0x014C;
-constexpr u32 MC_IND_INDEX = 0x01F8;
-constexpr u32 MC_IND_DATA = 0x01FC;
-constexpr u32 TV_FTOTAL = 0x082C;
-constexpr u32 TV_FCOUNT = 0x0830;
-constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
-constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
-constexpr u32 RBBM_STATUS = 0x0E40;
-}  // namespace reg
 
 class Adapter : public Device {
   public:
@@ -69,9 +48,10 @@ class Adapter : public Device {
     // Integrated chips report their memory size as a code in CONFIG_MEMSIZE.
     bool integrated() const;
     // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA.
-    u32 mc(u32 index) const { return mc_[index & 0xFF]; }
+    u32 mc(u32 index) const { return mc_.regs[index & (mc_reg::INDEX_COUNT - 1)]; }
     // Palettes and PLL registers behind the display registers.
     DisplayState& display() { return display_; }
+    const EngineState& engine() const { return engine_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -88,15 +68,10 @@ class Adapter : public Device {
     u8* vram_ = nullptr;
     u32 aper_size_;
     std::vector<u8> rom_;
-    u32 busy_reads_ = 0;
-    u32 mc_[256] = {};
+    MemoryControllerState mc_;
+    EngineState engine_;
     DisplayState display_;
 };
 
-// The extended video-BIOS services of the maker's boards (int 10h,
-// AH = 0xA0 + BIOS instance); vbios.cpp.  Installed once per machine.
-void install_video_bios(Machine& m);
-// The board that answers a video-BIOS instance, or null.
-Adapter* board_of_bios_instance(Machine& m, int instance);
 
 }  // namespace sim

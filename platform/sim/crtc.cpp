@@ -1,30 +1,23 @@
+// The display registers of a board: the PLL registers behind the index/data
+// pair, both palettes, and the vertical-blank status of both CRTCs.
 #include "crtc.h"
 
 namespace sim {
 
 namespace {
-using namespace crtc_reg;
+using namespace mmio_reg;
 
-// One 60 Hz frame; vertical blank is its last twentieth (as on the VGA
-// status port).
-constexpr u64 FRAME_NS = 16666667;
-constexpr u64 VBLANK_FROM_NS = 15833333;
+using namespace display_timing;
 
 // 8-bit component to the palette's 10-bit form, and back.
 u32 to10(u32 c) { return (c & 0xFF) << 2 | (c & 0xFF) >> 6; }
 u32 to8(u32 c) { return (c >> 2) & 0xFF; }
-}  // namespace
 
-void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state) {
-    DisplayState* s = &state;
-
-    // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
-    regs.poke(DAC_CNTL, 0xFF000000u);
-
-    // PLL registers: plain storage behind the index/data pair.  Bit 7 of
-    // the index byte enables writes; bits 8-9 of CLOCK_CNTL_INDEX (the
-    // pixel-PLL divider select) are plain storage.  The index has seven
-    // bits, so no two indices share a register.
+// PLL registers: plain storage behind the index/data pair.  Bit 7 of the
+// index byte enables writes; bits 8-9 of CLOCK_CNTL_INDEX (the pixel-PLL
+// divider select) are plain storage.  The index has seven bits, so no two
+// indices share a register.
+void install_pll_registers(RegisterFile& regs, DisplayState* s) {
     using namespace pll_reg;
     for (u32 i : {CLK_PIN_CNTL, PPLL_CNTL, PPLL_REF_DIV, VCLK_ECP_CNTL, M_SPLL_REF_FB_DIV, SCLK_CNTL, MCLK_CNTL,
                   TV_SIGNATURE_CNTL, BYTE_CLK_AUX_CNTL, P2PLL_REF_DIV, P2PLL_DIV_0, PIXCLKS_CNTL, SCLK_MORE_CNTL})
@@ -45,16 +38,19 @@ void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& sta
         return 0;
     });
     regs.on_write(CLOCK_CNTL_DATA, [&regs, s, index](u32 off, int width, u32 v) {
-        if (!(regs.peek(CLOCK_CNTL_INDEX) & 0x80)) return;
+        if (!(regs.peek(CLOCK_CNTL_INDEX) & WRITE_ENABLE)) return;
         const u32 i = index();
         if (s->pll_present[i])
             s->pll[i] = lane_put(s->pll[i], off, width, v);
         else
             s->pll_strays.push_back({static_cast<u8>(i), true, lane_put(0, off, width, v)});
     });
+}
 
-    // Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;
-    // each data access moves its index on by one.
+// Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;
+// each data access moves its index on by one.  DAC_CNTL2 chooses the
+// CRTC2 palette.
+void install_palette_registers(RegisterFile& regs, DisplayState* s) {
     regs.on_read(PALETTE_INDEX, [s](u32) { return static_cast<u32>(s->read_index) << 16 | s->write_index; });
     regs.on_write(PALETTE_INDEX, [s](u32 off, int width, u32 v) {
         u32 cur = static_cast<u32>(s->read_index) << 16 | s->write_index;
@@ -83,9 +79,11 @@ void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& sta
         u32 e = s->palette[sel()][s->read_index++];
         return to8(e >> 20) << 16 | to8(e >> 10) << 8 | to8(e);
     });
+}
 
-    // Vertical blank in bit 0 of the status registers, following the clock
-    // while the CRTC scans.  Writes do not change the status.
+// Vertical blank in bit 0 of the status registers, following the clock
+// while the CRTC scans.  Writes do not change the status.
+void install_status_registers(Machine& m, RegisterFile& regs) {
     Machine* mp = &m;
     auto vblank = [mp, &regs](u32 gen_cntl) -> u32 {
         if (regs.peek(gen_cntl) & CRTC_DISP_OFF) return 0;
@@ -95,9 +93,17 @@ void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& sta
     regs.on_write(CRTC_STATUS, [](u32, int, u32) {});
     regs.on_read(CRTC2_STATUS, [vblank](u32) { return vblank(CRTC2_GEN_CNTL); });
     regs.on_write(CRTC2_STATUS, [](u32, int, u32) {});
+}
+}  // namespace
 
-    // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
-    // keep what is written (plain storage).
+// The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
+// keep what is written (plain storage).
+void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state) {
+    // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
+    regs.poke(DAC_CNTL, 0xFF000000u);
+    install_pll_registers(regs, &state);
+    install_palette_registers(regs, &state);
+    install_status_registers(m, regs);
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "qrl_types.h"
@@ -14,8 +15,9 @@ namespace sim {
 
 enum class ClockMode { Real, Virtual };
 
-// Every fault the simulated PC can carry.  A device consults the registry at
-// the point where the fault acts.
+// Every fault the simulated PC can carry, with its arguments as a record of
+// named fields.  The kinds are in the order of FaultArgs' alternatives.  A
+// device consults the registry at the point where the fault acts.
 enum class FaultKind {
     NoAdapter,      // no display function of the maker on the bus
     BadRom,         // board's ROM image has a damaged signature
@@ -28,18 +30,48 @@ enum class FaultKind {
     PciFail,        // configuration accesses of one function fail (status 0x87)
 };
 
+struct NoAdapter {};
+struct BadRom {};
+struct StuckRegister {
+    u32 offset;  // register offset
+    u32 mask;    // bits that keep their reset value
+};
+// Bits of every dword in [offset, offset + length) read as `value` (0 or 1):
+// in a board's video memory (StuckVram) or, at linear addresses, in the VGA
+// windows of the low megabyte (StuckVga).
+struct StuckBits {
+    u32 offset, length, mask, value;
+};
+struct StuckVram : StuckBits {};
+struct StuckVga : StuckBits {};
+struct EngineBusy {
+    u32 reads;  // busy reads before the engine goes idle; 0: for ever
+};
+struct DpmiMapFail {
+    u32 first, last;  // physical addresses whose mapping fails
+};
+struct NoDosMemory {};
+struct PciFail {
+    u32 bus, device, function;
+    u32 reg;  // configuration register; EVERY_REGISTER: all of them
+    static constexpr u32 EVERY_REGISTER = 0x100;
+    u8 devfn() const { return static_cast<u8>(device << 3 | function); }
+};
+
+using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
+                               NoDosMemory, PciFail>;
+
 struct Fault {
-    FaultKind kind;
+    FaultArgs args;
     int board = 0;  // 0-based board index for board faults
-    // Arguments; meaning depends on the kind:
-    //  StuckRegister: a = register offset, b = mask of stuck bits
-    //  StuckVram:     a = offset, b = length in bytes, c = dword mask, d = 0/1
-    //  StuckVga:      a = linear address, b = length, c = dword mask, d = 0/1
-    //  EngineBusy:    a = number of busy reads (0 = forever)
-    //  DpmiMapFail:   a = first physical address, b = last (0..~0 = all)
-    //  PciFail:       a = bus, b = devfn, c = register (0x100 = every register)
-    u32 a = 0, b = 0, c = 0, d = 0;
-    int line = 0;  // description line, for messages
+    int line = 0;   // description line, for messages
+
+    FaultKind kind() const { return static_cast<FaultKind>(args.index()); }
+    // The arguments as the record of their kind (null for another kind).
+    template <class Args>
+    const Args* as() const {
+        return std::get_if<Args>(&args);
+    }
 };
 
 struct BoardDesc {
@@ -75,6 +107,22 @@ struct MachineDesc {
 
     // The first fault of a kind (for a board), or null.
     const Fault* fault(FaultKind k, int board = -1) const;
+    // The arguments of the first fault of that record's kind (for a board),
+    // or null.
+    template <class Args>
+    const Args* fault(int board = -1) const {
+        for (const Fault& f : faults)
+            if (const Args* a = f.as<Args>(); a != nullptr && (board < 0 || f.board == board)) return a;
+        return nullptr;
+    }
+    // The arguments of every fault of that record's kind (for a board).
+    template <class Args>
+    std::vector<const Args*> faults_of(int board = -1) const {
+        std::vector<const Args*> all;
+        for (const Fault& f : faults)
+            if (const Args* a = f.as<Args>(); a != nullptr && (board < 0 || f.board == board)) all.push_back(a);
+        return all;
+    }
 };
 
 struct DescError : std::runtime_error {

@@ -1,14 +1,11 @@
 #include "vga.h"
 
+#include "regmap.h"
+
 namespace sim {
 
 namespace {
-constexpr int SEQ_MAP_MASK = 2;
-constexpr int SEQ_MEMORY_MODE = 4;
-constexpr u8 SEQ_CHAIN4 = 0x08;
-constexpr int GC_READ_MAP = 4;
-constexpr int GC_MODE = 5;
-constexpr int GC_MISC = 6;
+using namespace vga_index;
 }  // namespace
 
 VgaMemory::VgaMemory(Machine& m, u8* seq, u8* gc) : m_(m), seq_(seq), gc_(gc) {
@@ -16,13 +13,12 @@ VgaMemory::VgaMemory(Machine& m, u8* seq, u8* gc) : m_(m), seq_(seq), gc_(gc) {
 }
 
 u8 VgaMemory::stuck(u32 linear, u8 b) const {
-    for (const Fault& f : m_.desc().faults) {
-        if (f.kind != FaultKind::StuckVga) continue;
+    for (const StuckVga* f : m_.desc().faults_of<StuckVga>()) {
         // The fault covers whole dwords, as in plain memory.
-        u32 first = f.a & ~3u;
-        if (linear < first || u64(linear & ~3u) >= u64(f.a) + f.b) continue;
-        u8 mask = static_cast<u8>(f.c >> (8 * (linear & 3)));
-        b = f.d ? static_cast<u8>(b | mask) : static_cast<u8>(b & ~mask);
+        const u32 first = f->offset & ~3u;
+        if (linear < first || u64(linear & ~3u) >= u64(f->offset) + f->length) continue;
+        const u8 mask = static_cast<u8>(f->mask >> (8 * (linear & 3)));
+        b = f->value ? static_cast<u8>(b | mask) : static_cast<u8>(b & ~mask);
     }
     return b;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 using Board = SimTest;
-using namespace sim::reg;
+using namespace sim::mmio_reg;
 
 TEST_F(Board, BiosInstancesFollowTheRomBoards) {
     struct Case {

@@ -5,7 +5,7 @@
 #include "sim_fixture.h"
 
 namespace {
-using namespace sim::crtc_reg;
+using namespace sim::mmio_reg;
 }
 
 class CrtcTest : public SimTest {

@@ -48,11 +48,16 @@ TEST(MachineDescription, ReadsEveryKindOfKey) {
     EXPECT_FALSE(d.boards[1].reg_bar);
     EXPECT_EQ(d.start_seconds, 23u * 3600 + 59 * 60 + 50);
     ASSERT_EQ(d.faults.size(), 2u);
-    EXPECT_EQ(d.faults[0].kind, FaultKind::StuckVram);
+    EXPECT_EQ(d.faults[0].kind(), FaultKind::StuckVram);
     EXPECT_EQ(d.faults[0].board, 1);
-    EXPECT_EQ(d.faults[0].c, 0x80000000u);
+    ASSERT_NE(d.faults[0].as<StuckVram>(), nullptr);
+    EXPECT_EQ(d.faults[0].as<StuckVram>()->offset, 0x100u);
+    EXPECT_EQ(d.faults[0].as<StuckVram>()->length, 16u);
+    EXPECT_EQ(d.faults[0].as<StuckVram>()->mask, 0x80000000u);
+    EXPECT_EQ(d.faults[0].as<StuckVram>()->value, 1u);
     EXPECT_EQ(d.faults[0].line, 12);
-    EXPECT_EQ(d.faults[1].a, 0u);  // busy for ever
+    ASSERT_NE(d.faults[1].as<EngineBusy>(), nullptr);
+    EXPECT_EQ(d.faults[1].as<EngineBusy>()->reads, 0u);  // busy for ever
 }
 
 TEST(MachineDescription, ErrorsNameFileLineAndProblem) {

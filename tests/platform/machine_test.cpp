@@ -171,32 +171,32 @@ Io io_window(sim::Machine& m) { return Io{m.boards()[0]->io_base()}; }
 
 TEST_F(Machine, RegistersHoldWhatIsWrittenUnlessStuck) {
     Io io = io_window(boot());
-    io.w32(sim::reg::BIOS_0_SCRATCH, 0x12345678);
-    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0x12345678u);
+    io.w32(sim::mmio_reg::BIOS_0_SCRATCH, 0x12345678);
+    EXPECT_EQ(io.r32(sim::mmio_reg::BIOS_0_SCRATCH), 0x12345678u);
     // Index/data pair with byte lanes.
-    io.w32(sim::reg::MM_INDEX, sim::reg::BIOS_0_SCRATCH);
-    plat_outp(static_cast<u16>(io.base + sim::reg::MM_DATA + 1), 0xAB);
-    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0x1234AB78u);
-    EXPECT_EQ(io.r32(sim::reg::CONFIG_MEMSIZE), 32u << 20);
-    io.w32(sim::reg::CONFIG_MEMSIZE, 0);  // read-only
-    EXPECT_EQ(io.r32(sim::reg::CONFIG_MEMSIZE), 32u << 20);
+    io.w32(sim::mmio_reg::MM_INDEX, sim::mmio_reg::BIOS_0_SCRATCH);
+    plat_outp(static_cast<u16>(io.base + sim::mmio_reg::MM_DATA + 1), 0xAB);
+    EXPECT_EQ(io.r32(sim::mmio_reg::BIOS_0_SCRATCH), 0x1234AB78u);
+    EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_MEMSIZE), 32u << 20);
+    io.w32(sim::mmio_reg::CONFIG_MEMSIZE, 0);  // read-only
+    EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_MEMSIZE), 32u << 20);
 
     sim::shutdown();
     io = io_window(boot("fault = stuck_register board1 0x10\n"));
-    io.w32(sim::reg::BIOS_0_SCRATCH, 0x12345678);
-    EXPECT_EQ(io.r32(sim::reg::BIOS_0_SCRATCH), 0u);
+    io.w32(sim::mmio_reg::BIOS_0_SCRATCH, 0x12345678);
+    EXPECT_EQ(io.r32(sim::mmio_reg::BIOS_0_SCRATCH), 0u);
 }
 
 TEST_F(Machine, EngineIsIdleUnlessAHungEngineIsDescribed) {
     Io io = io_window(boot());
-    EXPECT_EQ(io.r32(sim::reg::RBBM_STATUS), 0x40u);
+    EXPECT_EQ(io.r32(sim::mmio_reg::RBBM_STATUS), 0x40u);
     sim::shutdown();
     io = io_window(boot("fault = engine_busy\n"));
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(io.r32(sim::reg::RBBM_STATUS) & 0x80000000u);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(io.r32(sim::mmio_reg::RBBM_STATUS) & 0x80000000u);
     sim::shutdown();
     io = io_window(boot("fault = engine_busy board1 3\n"));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(io.r32(sim::reg::RBBM_STATUS) & 0x80000000u);
-    EXPECT_EQ(io.r32(sim::reg::RBBM_STATUS), 0x40u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(io.r32(sim::mmio_reg::RBBM_STATUS) & 0x80000000u);
+    EXPECT_EQ(io.r32(sim::mmio_reg::RBBM_STATUS), 0x40u);
 }
 
 TEST_F(Machine, RomImageSitsInTheRomAreaWithItsHeader) {

@@ -20,8 +20,8 @@ class OpenModeTest : public DisplayTest {
         open(desc);
         qrl_cfg.rom_instance = 0;
         bios_calls.clear();
-        auto bios = machine().video_bios_extended;
-        machine().video_bios_extended = [this, bios](REGS& r, SREGS& s) {
+        auto bios = machine().interrupts().video_bios_extended;
+        machine().interrupts().video_bios_extended = [this, bios](REGS& r, SREGS& s) {
             bios_calls.push_back(r);
             bios(r, s);
         };

@@ -19,15 +19,15 @@ class Rom : public QrlTest {
     // Wraps the board's BIOS so a test can see its input registers.
     void spy() {
         sim::Machine& m = sim::current();
-        auto real = m.video_bios_extended;
-        m.video_bios_extended = [real](REGS& r, SREGS& s) {
+        auto real = m.interrupts().video_bios_extended;
+        m.interrupts().video_bios_extended = [real](REGS& r, SREGS& s) {
             last() = r;
             real(r, s);
         };
     }
     // A BIOS that refuses every extended call.
     void refuse_all() {
-        sim::current().video_bios_extended = [](REGS& r, SREGS&) { r.h.ah = 0x01; };
+        sim::current().interrupts().video_bios_extended = [](REGS& r, SREGS&) { r.h.ah = 0x01; };
     }
 };
 
@@ -181,7 +181,7 @@ TEST_F(Rom, ServicesPutTheirInputsInTheRegisters) {
 
 TEST_F(Rom, InformationRecordsComeFromTheOutputRegisters) {
     start();
-    sim::current().video_bios_extended = [](REGS& r, SREGS&) {
+    sim::current().interrupts().video_bios_extended = [](REGS& r, SREGS&) {
         r.h.ah = 0;
         r.h.ch = 0xA7;
         r.h.cl = 0x9C;

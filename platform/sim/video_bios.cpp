@@ -1,3 +1,8 @@
+// The video BIOS: int 10h.  The standard services keep the BIOS data area
+// for the text modes and set the VGA's memory for modes 10h and 13h; AH =
+// 0xA0-0xAF reach the interrupt table's extended services, which this file
+// installs as the maker's boards answer them.
+//
 // The extended video-BIOS services of the maker's boards: int 10h with
 // AH = 0xA0 + BIOS instance and the sub-function in AL.  AH = 0 on return is
 // success, AH = 1 a refused call (unknown instance, unknown function, mode
@@ -47,21 +52,54 @@
 // pixel-width code, bit 0 = double scan (modes of 300 lines or less),
 // display on (bit 26 clear); the other bits keep their values.
 #include <cstring>
+#include <iterator>
 
 #include "adapter.h"
 #include "machine.h"
+#include "vga.h"
 
 namespace sim {
 
 namespace {
-constexpr u32 CRTC_GEN_CNTL = 0x0050;
-constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
-constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
-constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
-constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
-constexpr u32 CRTC_OFFSET = 0x0224;
-constexpr u32 CRTC_PITCH = 0x022C;
-constexpr u32 CRTC_DISP_OFF = 1u << 26;
+// Text modes the BIOS knows: mode -> columns, rows, memory.
+struct TextMode {
+    u8 mode, cols, rows;
+    u32 mem;
+};
+constexpr TextMode TEXT_MODES[] = {
+    {0, 40, 25, 0xB8000}, {1, 40, 25, 0xB8000}, {2, 80, 25, 0xB8000}, {3, 80, 25, 0xB8000}, {7, 80, 25, 0xB0000},
+};
+}  // namespace
+
+void set_bios_text_mode(Machine& m, u8 mode) {
+    u8* low = m.lin_base();
+    low[BDA_VIDEO_MODE] = mode;
+    u16 cols = 80;
+    u8 rows = 25;
+    u32 mem = 0;
+    for (const TextMode& t : TEXT_MODES)
+        if (t.mode == mode) {
+            cols = t.cols;
+            rows = t.rows;
+            mem = t.mem;
+        }
+    if (mode == 0x13) cols = 40;
+    std::memcpy(low + BDA_COLUMNS, &cols, 2);
+    low[BDA_ROWS] = static_cast<u8>(rows - 1);
+    std::memset(low + BDA_CURSOR, 0, 16);
+    u16 crtc = mode == 7 ? mono_port::CRTC_INDEX : vga_port::CRTC_INDEX;
+    std::memcpy(low + BDA_CRTC_PORT, &crtc, 2);
+    if (mem) {
+        for (u32 i = 0; i < 0x4000; i += 2) {  // blank the text pages
+            low[mem + i] = ' ';
+            low[mem + i + 1] = 0x07;
+        }
+    }
+}
+
+namespace {
+using namespace mmio_reg;
+
 
 struct Timing {
     u8 h_total, h_disp, h_sync, h_wid;
@@ -179,81 +217,182 @@ void mode_info(Machine& m, const BiosMode& bm, u8 depth, u32 at) {
     std::memcpy(m.lin_base() + at, rec, sizeof rec);
 }
 
-void service(Machine& m, REGS& r) {
+// The extended sub-functions (AL), each true on success.
+bool mode_set(Machine& m, Adapter& b, REGS& r) { return set_mode(m, b, r, r.h.cl & 0xF); }
+
+bool no_effect(Machine&, Adapter&, REGS&) { return true; }
+
+bool mode_set_or_service_2(Machine& m, Adapter& b, REGS& r) {
+    return (r.h.cl & 0x80) ? set_mode(m, b, r, r.h.cl & 7) : true;
+}
+
+bool service_3(Machine&, Adapter&, REGS& r) {
+    r.h.al = r.h.cl;
+    r.w.bx = static_cast<u16>(r.w.bx + 1);
+    return true;
+}
+
+bool rom_information_a(Machine&, Adapter& b, REGS& r) {
+    r.h.ch = 0x02 | 0x80 | 0x10;
+    r.h.cl = static_cast<u8>(b.desc().memory >> 22);
+    r.h.dl = 1;
+    r.h.bl = 3;
+    r.h.bh = static_cast<u8>(b.index());
+    return true;
+}
+
+bool rom_information_b(Machine&, Adapter& b, REGS& r) {
+    r.h.cl = 1;
+    r.w.dx = b.desc().crystal;
+    r.w.di = 1250;
+    r.w.si = 35000;
+    return true;
+}
+
+bool rom_information_c(Machine&, Adapter& b, REGS& r) {
+    const BoardDesc& d = b.desc();
+    r.h.al = 1;
+    r.w.bx = 0x0103;
+    r.h.cl = d.revision;
+    r.h.ch = d.config_rev;
+    r.w.dx = static_cast<u16>(d.rom_addr >> 4);
+    r.w.di = 0x2002;
+    r.w.si = 0x0415;
+    return true;
+}
+
+bool rom_pointers(Machine&, Adapter& b, REGS& r) {
+    r.w.dx = static_cast<u16>(b.desc().rom_addr >> 4);
+    r.w.di = 0x40;
+    r.w.si = 0x44;
+    r.h.cl = 0x50;
+    return true;
+}
+
+bool mode_list(Machine& m, Adapter&, REGS& r) {
+    u8 list[64] = {};
+    int n = 0;
+    for (const BiosMode& bm : MODES) list[n++] = bm.mode;
+    std::memcpy(m.lin_base() + real_address(r.w.dx, r.w.bx), list, sizeof list);
+    return true;
+}
+
+bool mode_information(Machine& m, Adapter&, REGS& r) {
+    const BiosMode* bm = find_mode(r.h.ch);
+    const u8 depth = r.h.cl & 7;
+    if (!bm || depth < 1 || depth > 6) return false;
+    mode_info(m, *bm, depth, real_address(r.w.dx, r.w.bx));
+    return true;
+}
+
+constexpr bool (*EXTENDED_FUNCTIONS[])(Machine& m, Adapter& b, REGS& r) = {
+    mode_set,          no_effect,         mode_set_or_service_2, service_3,  rom_information_a, rom_information_b,
+    rom_information_c, rom_pointers,      mode_list,             mode_information, no_effect,
+};
+
+// AH = 0xA0 + BIOS instance, AL = sub-function; AH = 0 on success, 1 on a
+// refused call.
+void extended_service(Machine& m, REGS& r) {
     Adapter* b = board_of_bios_instance(m, r.h.ah & 0x0F);
     const u8 fn = r.h.al;
-    bool ok = b != nullptr;
-    if (ok) {
-        const BoardDesc& d = b->desc();
-        switch (fn) {
-            case 0:
-                ok = set_mode(m, *b, r, r.h.cl & 0xF);
-                break;
-            case 1:
-            case 10:
-                break;
-            case 2:
-                if (r.h.cl & 0x80) ok = set_mode(m, *b, r, r.h.cl & 7);
-                break;
-            case 3:
-                r.h.al = r.h.cl;
-                r.w.bx = static_cast<u16>(r.w.bx + 1);
-                break;
-            case 4:
-                r.h.ch = 0x02 | 0x80 | 0x10;
-                r.h.cl = static_cast<u8>(d.memory >> 22);
-                r.h.dl = 1;
-                r.h.bl = 3;
-                r.h.bh = static_cast<u8>(b->index());
-                break;
-            case 5:
-                r.h.cl = 1;
-                r.w.dx = d.crystal;
-                r.w.di = 1250;
-                r.w.si = 35000;
-                break;
-            case 6:
-                r.h.al = 1;
-                r.w.bx = 0x0103;
-                r.h.cl = d.revision;
-                r.h.ch = d.config_rev;
-                r.w.dx = static_cast<u16>(d.rom_addr >> 4);
-                r.w.di = 0x2002;
-                r.w.si = 0x0415;
-                break;
-            case 7:
-                r.w.dx = static_cast<u16>(d.rom_addr >> 4);
-                r.w.di = 0x40;
-                r.w.si = 0x44;
-                r.h.cl = 0x50;
-                break;
-            case 8: {
-                u8 list[64] = {};
-                int n = 0;
-                for (const BiosMode& bm : MODES) list[n++] = bm.mode;
-                std::memcpy(m.lin_base() + real_address(r.w.dx, r.w.bx), list, sizeof list);
-                break;
-            }
-            case 9: {
-                const BiosMode* bm = find_mode(r.h.ch);
-                const u8 depth = r.h.cl & 7;
-                ok = bm && depth >= 1 && depth <= 6;
-                if (ok) mode_info(m, *bm, depth, real_address(r.w.dx, r.w.bx));
-                break;
-            }
-            default:
-                ok = false;
-                break;
-        }
-    }
+    const bool ok = b != nullptr && fn < std::size(EXTENDED_FUNCTIONS) && EXTENDED_FUNCTIONS[fn](m, *b, r);
     r.h.ah = ok ? 0 : 1;
 }
+
+// The standard services of int 10h, by AH.
+void standard_mode_set(Machine& m, REGS& r) {  // the text modes, 10h and 13h
+    set_bios_text_mode(m, r.h.al & 0x7F);
+    m.vga_memory().set_mode(r.h.al & 0x7F);
+}
+
+u8* cursor_of_page(Machine& m, u8 page) { return m.lin_base() + BDA_CURSOR + 2 * (page & 7); }
+
+void set_cursor_position(Machine& m, REGS& r) {
+    u8* cursor = cursor_of_page(m, r.h.bh);
+    cursor[0] = r.h.dl;
+    cursor[1] = r.h.dh;
+}
+
+void get_cursor(Machine& m, REGS& r) {
+    const u8* cursor = cursor_of_page(m, r.h.bh);
+    r.h.dl = cursor[0];
+    r.h.dh = cursor[1];
+    r.w.cx = 0x0607;
+}
+
+void get_mode(Machine& m, REGS& r) {
+    const u8* low = m.lin_base();
+    u16 cols;
+    std::memcpy(&cols, low + BDA_COLUMNS, 2);
+    r.h.al = low[BDA_VIDEO_MODE];
+    r.h.ah = static_cast<u8>(cols);
+    r.h.bh = 0;
+}
+
+// Character generator: loading a text-mode font sets the rows; AL = 30h
+// gives the font information.
+void character_generator(Machine& m, REGS& r) {
+    u8* low = m.lin_base();
+    switch (r.h.al) {
+        case 0x01: case 0x11: low[BDA_ROWS] = 27; break;  // 8x14: 28 rows on 400 lines
+        case 0x02: case 0x12: low[BDA_ROWS] = 49; break;  // 8x8: 50 rows
+        case 0x04: case 0x14: low[BDA_ROWS] = 24; break;  // 8x16: 25 rows
+        case 0x30:
+            r.w.cx = low[BDA_VIDEO_MODE] == 7 ? 14 : 16;
+            r.h.dl = low[BDA_ROWS];
+            break;
+        default: break;
+    }
+}
+
+// Alternate select: BL = 10h EGA information, BL = 30h scan lines.
+void alternate_select(Machine& m, REGS& r) {
+    if (r.h.bl == 0x10) {
+        r.h.bh = m.desc().mono && m.lin_base()[BDA_VIDEO_MODE] == 7 ? 1 : 0;
+        r.h.bl = 3;  // 256 KB
+        r.w.cx = 0x0009;
+    } else if (r.h.bl == 0x30) {
+        r.h.al = 0x12;
+    }
+}
+
+void display_combination(Machine& m, REGS& r) {
+    if (r.h.al != 0) return;
+    r.h.al = 0x1A;
+    r.h.bl = 0x08;  // VGA colour
+    r.h.bh = m.desc().mono ? 0x01 : 0x00;
+}
+
+struct VideoFunction {
+    u8 ah;
+    void (*call)(Machine& m, REGS& r);
+};
+constexpr VideoFunction STANDARD_FUNCTIONS[] = {
+    {0x00, standard_mode_set},    {0x02, set_cursor_position}, {0x03, get_cursor},
+    {0x0F, get_mode},             {0x11, character_generator}, {0x12, alternate_select},
+    {0x1A, display_combination},
+};
+
+// AH = 0xA0-0xAF go to the extended services of the interrupt table; the
+// rest (cursor shape among them) to the standard ones, or do nothing.
+void video_service(Machine& m, REGS& r, SREGS& s) {
+    if (r.h.ah >= 0xA0 && r.h.ah <= 0xAF) {
+        if (m.interrupts().video_bios_extended)
+            m.interrupts().video_bios_extended(r, s);
+        else
+            r.h.ah = 0x01;  // not supported
+        return;
+    }
+    for (const VideoFunction& f : STANDARD_FUNCTIONS)
+        if (f.ah == r.h.ah) return f.call(m, r);
+}
+
 }  // namespace
 
 Adapter* board_of_bios_instance(Machine& m, int instance) {
     bool primary = false;
     for (auto& b : m.boards())
-        if (b->desc().rom && b->desc().rom_addr == 0xC0000) primary = true;
+        if (b->desc().rom && b->desc().rom_addr == memory_map::PRIMARY_ROM) primary = true;
     int n = primary ? 0 : 1;
     for (auto& b : m.boards()) {
         if (!b->desc().rom) continue;
@@ -263,8 +402,11 @@ Adapter* board_of_bios_instance(Machine& m, int instance) {
     return nullptr;
 }
 
-void install_video_bios(Machine& m) {
-    m.video_bios_extended = [&m](REGS& r, SREGS&) { service(m, r); };
+// The power-on mode is text mode 3.
+void install_video_bios(Machine& m, InterruptTable& t) {
+    t.video_bios_extended = [&m](REGS& r, SREGS&) { extended_service(m, r); };
+    t.vectors[0x10] = [&m](REGS& r, SREGS& s) { video_service(m, r, s); };
+    set_bios_text_mode(m, 3);
 }
 
 }  // namespace sim

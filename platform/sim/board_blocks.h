@@ -1,0 +1,45 @@
+// The blocks of a board's register file beside the display (crtc.h).  Each
+// lives in its own file with an install_<block>_registers() that
+// Adapter::build_registers() calls, and keeps its state in a plain struct
+// that tests can read.
+#pragma once
+#include "qrl_types.h"
+#include "regmap.h"
+
+namespace sim {
+
+class Adapter;
+class Machine;
+class RegisterFile;
+
+// MM_INDEX / MM_DATA: any register through the index/data pair (mm_index.cpp).
+void install_mm_index_registers(RegisterFile& regs);
+
+// The configuration registers: ROM segment in BIOS_1_SCRATCH, the revision
+// in CONFIG_CNTL, memory and aperture sizes, the frame buffer's place in
+// chip space (board_config.cpp).
+void install_config_registers(const Adapter& board, RegisterFile& regs);
+
+// The TV-out frame counter (tv_out.cpp).
+void install_tv_out_registers(Machine& m, RegisterFile& regs);
+
+// The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA: plain
+// storage (memctl.cpp).
+struct MemoryControllerState {
+    u32 regs[mc_reg::INDEX_COUNT] = {};
+};
+void install_memory_controller_registers(RegisterFile& regs, MemoryControllerState& state);
+
+// Engine status in RBBM_STATUS; busy_reads counts down the reads that still
+// show a busy engine (engine_busy fault), ENGINE_HUNG for ever (engine.cpp).
+struct EngineState {
+    static constexpr u32 ENGINE_HUNG = 0xFFFFFFFFu;
+    u32 busy_reads = 0;
+};
+void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state);
+
+// Bits of registers that keep their reset value (stuck_register faults);
+// installed last, over every other block (register_faults.cpp).
+void install_register_faults(const Machine& m, int board, RegisterFile& regs);
+
+}  // namespace sim

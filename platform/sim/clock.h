@@ -1,0 +1,29 @@
+// The machine's clock: real (host time) or virtual (a fixed cost per
+// hardware access, jumping to the next BIOS tick while a program only polls).
+#pragma once
+#include "desc.h"
+
+namespace sim {
+
+// One clock feeds the BIOS ticks, DOS time, the PIT and vertical blank.
+class Clock {
+  public:
+    Clock(ClockMode mode, u32 start_seconds);
+    ClockMode mode() const { return mode_; }
+    u64 now_ns();             // since boot
+    void cost(u64 ns);        // one platform access (virtual mode)
+    void poll();              // a poll of time or keyboard
+    void touch() { polling_ = false; }  // any other platform access
+    u32 bios_ticks();         // since midnight
+    u32 seconds_of_day(u32* hundredths);
+    u64 pit_counts();         // 1193182 Hz counts since boot
+
+  private:
+    ClockMode mode_;
+    u32 start_seconds_;
+    u64 virt_ns_ = 0;
+    u64 real_start_ns_ = 0;
+    bool polling_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,244 @@
+// The key and fault tables of the machine description.
+#include "desc_rows.h"
+
+#include <cstdio>
+
+#include "regmap.h"
+#include "zel_product.h"
+
+namespace sim {
+
+namespace {
+
+constexpr u32 MEMORY_STEP = 4u << 20;
+constexpr u32 MEMORY_MAX = 128u << 20;
+// The second board's ROM when the first one's is where it would go.
+constexpr u32 SECOND_ROM_ADDR = 0xC8000;
+using memory_map::VGA_WINDOWS;
+constexpr u32 VGA_WINDOWS_END = memory_map::ROM_AREA;
+
+std::string megabytes(u32 bytes) { return std::to_string(bytes >> 20) + "M"; }
+
+void set_boards(MachineDesc& d, const std::string& v) {
+    size_t n = static_cast<size_t>(number(v, "board count", 2));
+    d.boards.resize(n, BoardDesc{});
+    for (BoardDesc& b : d.boards)
+        if (b.device == 0) b.device = zel_product::DEFAULT_DEVICE;
+    if (n == 2 && d.boards[1].rom_addr == d.boards[0].rom_addr) d.boards[1].rom_addr = SECOND_ROM_ADDR;
+}
+
+void set_clock(MachineDesc& d, const std::string& v) {
+    const std::string l = lower(v);
+    if (l == "real")
+        d.clock = ClockMode::Real;
+    else if (l == "virtual")
+        d.clock = ClockMode::Virtual;
+    else
+        throw DescProblem{"clock must be real or virtual"};
+}
+
+void set_start_time(MachineDesc& d, const std::string& v) {
+    unsigned h = 0, m = 0, s = 0;
+    char extra = 0;
+    if (std::sscanf(v.c_str(), "%u:%u:%u%c", &h, &m, &s, &extra) != 3 || h > 23 || m > 59 || s > 59)
+        throw DescProblem{"start_time must be HH:MM:SS"};
+    d.start_seconds = h * 3600 + m * 60 + s;
+}
+
+void set_host(MachineDesc& d, const std::string& v) {
+    if (lower(v) == "other") {
+        d.host_vendor = 0;
+        d.host_device = 0;
+    } else {
+        d.host_vendor = zel_product::VENDOR_ID;
+        d.host_device = device_id(v);
+    }
+}
+
+// The adapter's memory comes in steps of 4M up to 128M.
+void set_memory(BoardDesc& b, const std::string& v) {
+    b.memory = size_value(v, "memory size");
+    if (b.memory % MEMORY_STEP != 0 || b.memory > MEMORY_MAX)
+        throw DescProblem{"memory size must be a multiple of 4M from 4M to 128M, got '" + v + "'"};
+}
+
+void set_rom(BoardDesc& b, const std::string& v) {
+    if (lower(v) == "none") {
+        b.rom = false;
+        return;
+    }
+    b.rom = true;
+    b.rom_addr = static_cast<u32>(number(v, "ROM address", 0xFF800));
+    if (b.rom_addr < 0xC0000 || (b.rom_addr & 0x7FF))
+        throw DescProblem{"ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"};
+}
+
+void set_functions(BoardDesc& b, const std::string& v) {
+    b.functions = static_cast<int>(number(v, "function count", 2));
+    if (b.functions < 1) throw DescProblem{"function count must be 1 or 2"};
+}
+
+// offset length mask 0/1, with a length that is not 0.
+StuckBits stuck_bits(FaultWords& w, const char* first) {
+    StuckBits s{};
+    s.offset = w.need(first, 0xFFFFFFFF);
+    s.length = w.need("length", 0xFFFFFFFF);
+    s.mask = w.need("mask", 0xFFFFFFFF);
+    s.value = w.need("stuck value (0 or 1)", 1);
+    if (s.length == 0) throw w.problem("length 0");
+    return s;
+}
+
+FaultArgs parse_stuck_vga(FaultWords& w) {
+    const StuckBits s = stuck_bits(w, "address");
+    if (s.offset < VGA_WINDOWS || u64(s.offset) + s.length > VGA_WINDOWS_END)
+        throw w.problem("range outside 0xA0000-0xBFFFF");
+    return StuckVga{s};
+}
+
+std::string stuck_vram_in_memory(const MachineDesc& d, const Fault& f) {
+    const StuckVram& s = *f.as<StuckVram>();
+    const u32 memory = d.boards[static_cast<size_t>(f.board)].memory;
+    if (u64(s.offset) + s.length <= memory) return "";
+    return "fault: fault stuck_vram: range outside the " + megabytes(memory) + " of board" +
+           std::to_string(f.board + 1) + "'s memory";
+}
+
+}  // namespace
+
+const std::vector<KeyRow>& machine_key_rows() {
+    static const std::vector<KeyRow> rows = {
+        {"clock", set_clock,
+         "`real` (host time) or `virtual` (time advances by a fixed cost per hardware access and jumps to the next "
+         "BIOS tick while a program only polls time or the keyboard; runs are fast and repeatable)",
+         "`real`"},
+        {"start_time", set_start_time, "`HH:MM:SS`, time of day at start (virtual clock)", "`12:00:00`"},
+        {"keys",
+         [](MachineDesc& d, const std::string& v) {
+             parse_key_script(v);  // validate now
+             d.keys = v;
+         },
+         "key script: keys separated by blanks; a single character is that key; `ESC`, `ENTER`, `SPACE`, `TAB`, "
+         "`BACKSPACE`, `F1`-`F10`, `HOME`, `END`, `UP`, `DOWN`, `LEFT`, `RIGHT`, `PGUP`, `PGDN`, `INS`, `DEL`; "
+         "`0xNN` a raw code",
+         "none: the terminal's keys when standard input is one"},
+        {"xms", [](MachineDesc& d, const std::string& v) { d.xms = yes_no(v); }, "`yes` / `no`", "`yes`"},
+        {"mono", [](MachineDesc& d, const std::string& v) { d.mono = yes_no(v); },
+         "a monochrome adapter beside the VGA", "`no`"},
+        {"windows", [](MachineDesc& d, const std::string& v) { d.windows = yes_no(v); },
+         "running in a Windows DOS box", "`no`"},
+        {"mouse", [](MachineDesc& d, const std::string& v) { d.mouse = yes_no(v); }, "a mouse driver", "`no`"},
+        {"agp_bridge", [](MachineDesc& d, const std::string& v) { d.agp_bridge = yes_no(v); },
+         "an AGP bridge at 0:1.0 (secondary bus 1)", "`no`"},
+        {"host", set_host,
+         "`other`, or the two-letter id of one of the maker's host bridges (integrated chipsets) at 0:0.0",
+         "`other`"},
+        {"host_revision",
+         [](MachineDesc& d, const std::string& v) {
+             d.host_revision = static_cast<u8>(number(v, "host revision", 0xFF));
+         },
+         "revision byte of the host bridge", "`0`"},
+        {"boards", set_boards, "`0`, `1` or `2` adapters (write it before any `board2.` key)", "`1`"},
+    };
+    return rows;
+}
+
+const std::vector<BoardKeyRow>& board_key_rows() {
+    static const std::vector<BoardKeyRow> rows = {
+        {"device", [](BoardDesc& b, const std::string& v) { b.device = device_id(v); },
+         "two letters (`BA`, `HA`, ...) or a number", "`BA`"},
+        {"revision",
+         [](BoardDesc& b, const std::string& v) { b.revision = static_cast<u8>(number(v, "revision", 0xFF)); },
+         "PCI revision byte", "`0`"},
+        {"config_rev",
+         [](BoardDesc& b, const std::string& v) { b.config_rev = static_cast<u8>(number(v, "config_rev", 0xF)); },
+         "revision id in CONFIG_CNTL bits 19-16", "`0`"},
+        {"memory", set_memory, "video memory: a multiple of `4M` from `4M` to `128M` (`8M`, `32M`, `64M`, ...)",
+         "`32M`"},
+        {"rom", set_rom, "linear address of the video ROM (a multiple of 0x800 in 0xC0000-0xFF7FF) or `none`",
+         "`0xC0000` (board 2: `0xC8000`)"},
+        {"functions", set_functions, "`1`, or `2` for a VGA function with a secondary display function", "`1`"},
+        {"bus", [](BoardDesc& b, const std::string& v) { b.bus = static_cast<int>(number(v, "bus", 1)); },
+         "`0`, or `1` behind a PCI-to-PCI bridge", "`0`"},
+        {"reg_bar", [](BoardDesc& b, const std::string& v) { b.reg_bar = yes_no(v); },
+         "`no`: the register BAR reads 0", "`yes`"},
+        {"bus_master", [](BoardDesc& b, const std::string& v) { b.bus_master = yes_no(v); },
+         "PCI command bit 2 at power-up", "`yes`"},
+        {"vga", [](BoardDesc& b, const std::string& v) { b.vga = yes_no(v); },
+         "`no`: function 0 is another display controller (sub-class 0x80), not a VGA controller", "`yes`"},
+        {"crystal",
+         [](BoardDesc& b, const std::string& v) { b.crystal = static_cast<u16>(number(v, "crystal", 0xFFFF)); },
+         "reference crystal in the video ROM's PLL block, in units of 10 kHz (`2863`, `1432`, ...; `0` for a ROM "
+         "without one)",
+         "`2700`"},
+    };
+    return rows;
+}
+
+// In the order of FaultKind.
+const std::vector<FaultRow>& fault_rows() {
+    static const std::vector<FaultRow> rows = {
+        {"no_adapter", BoardArg::None, [](FaultWords&) -> FaultArgs { return NoAdapter{}; }, nullptr, "",
+         "no function of the maker on the bus"},
+        {"bad_rom", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return BadRom{}; }, nullptr, "`[board]`",
+         "the ROM image keeps 0xAA55 but its signature is damaged"},
+        {"stuck_register", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             StuckRegister r{};
+             r.offset = w.need("register offset", 0xFFFF);
+             r.mask = w.optional("mask", 0xFFFFFFFF, 0xFFFFFFFF);
+             return r;
+         },
+         nullptr, "`[board] offset [mask]`",
+         "the mask's bits (default all) of that register keep their reset value"},
+        {"stuck_vram", BoardArg::Optional, [](FaultWords& w) -> FaultArgs { return StuckVram{stuck_bits(w, "offset")}; },
+         stuck_vram_in_memory, "`[board] offset length mask 0/1`",
+         "the mask's bits of every dword in the range read as 0 or 1; a range that does not lie inside the board's "
+         "`memory` (checked once the whole file is read) is an error of the fault's line"},
+        {"stuck_vga", BoardArg::None, parse_stuck_vga, nullptr, "`address length mask 0/1`",
+         "the same in the VGA windows (0xA0000-0xBFFFF); in the graphics window 0xA0000-0xAFFFF it acts on every "
+         "bit plane and in every addressing mode"},
+        {"engine_busy", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return EngineBusy{w.optional("read count", 0xFFFFFFFF, 0)}; }, nullptr,
+         "`[board] [reads]`",
+         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads"},
+        {"dpmi_map_fail", BoardArg::None,
+         [](FaultWords& w) -> FaultArgs {
+             DpmiMapFail f{};
+             f.first = w.optional("first address", 0xFFFFFFFF, 0);
+             f.last = w.optional("last address", 0xFFFFFFFF, 0xFFFFFFFF);
+             return f;
+         },
+         nullptr, "`[first last]`",
+         "DPMI physical mapping fails (for physical addresses in the range)"},
+        {"no_dos_memory", BoardArg::None, [](FaultWords&) -> FaultArgs { return NoDosMemory{}; }, nullptr, "",
+         "DPMI DOS memory allocation fails"},
+        {"pci_fail", BoardArg::None,
+         [](FaultWords& w) -> FaultArgs {
+             PciFail f{};
+             f.bus = w.need("bus", 255);
+             f.device = w.need("device", 31);
+             f.function = w.need("function", 7);
+             f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
+             return f;
+         },
+         nullptr, "`bus device function [register]`",
+         "configuration accesses of that function (or register) fail with status 0x87"},
+    };
+    return rows;
+}
+
+std::string doc_line(const KeyRow& r) {
+    return std::string("| `") + r.name + "` | " + r.values + " | " + r.default_ + " |";
+}
+
+std::string doc_line(const BoardKeyRow& r) {
+    return std::string("| `") + r.name + "` | " + r.values + " | " + r.default_ + " |";
+}
+
+std::string doc_line(const FaultRow& r) {
+    const std::string args = *r.arguments ? std::string(" ") + r.arguments : "";
+    return std::string("| `") + r.name + "` |" + args + " | " + r.effect + " |";
+}
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+// DOS, int 21h: the time of day from the machine's clock, a fixed date and
+// the version (6.22).
+#include "machine.h"
+#include "services.h"
+
+namespace sim {
+
+namespace {
+void dos_service(Machine& m, REGS& r) {
+    switch (r.h.ah) {
+        case 0x2C: {  // get time
+            u32 hund = 0;
+            u32 secs = m.clock().seconds_of_day(&hund);
+            r.h.ch = static_cast<u8>(secs / 3600);
+            r.h.cl = static_cast<u8>(secs / 60 % 60);
+            r.h.dh = static_cast<u8>(secs % 60);
+            r.h.dl = static_cast<u8>(hund);
+            break;
+        }
+        case 0x2A:  // get date: a fixed date on the simulated PC
+            r.w.cx = 2000;
+            r.h.dh = 1;
+            r.h.dl = 1;
+            r.h.al = 6;
+            break;
+        case 0x30:  // DOS version 6.22
+            r.h.al = 6;
+            r.h.ah = 22;
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
+void install_dos(Machine& m, InterruptTable& t) {
+    t.vectors[0x21] = [&m](REGS& r, SREGS&) { dos_service(m, r); };
+}
+
+}  // namespace sim

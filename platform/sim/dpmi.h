@@ -1,0 +1,20 @@
+// What the DPMI host keeps: selectors of real-mode segments, DOS memory,
+// extended-memory blocks.
+#pragma once
+#include <utility>
+#include <vector>
+
+#include "ranges.h"
+
+namespace sim {
+
+struct DpmiState {
+    RangeAllocator conventional{memory_map::DOS_MEMORY, memory_map::TRANSFER_BUFFER - memory_map::DOS_MEMORY};
+    RangeAllocator ram{memory_map::RAM_BASE, memory_map::RAM_TOP - memory_map::RAM_BASE};  // memory blocks
+    std::vector<std::pair<u16, u16>> selectors;               // (selector, segment)
+    u16 next_selector = 0x0100;
+    u32 handles = 0;                              // last block handle given out
+    std::vector<std::pair<u32, u32>> blocks;      // (handle, linear)
+};
+
+}  // namespace sim

@@ -1,0 +1,153 @@
+// The keyboard: a key script or the terminal in raw mode, cursor and
+// function keys read from their escape sequences.
+#include "keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "machine.h"
+
+namespace sim {
+
+namespace {
+termios saved_tty;
+bool tty_raw = false;
+void restore_tty() {
+    if (tty_raw) {
+        ::tcsetattr(0, TCSANOW, &saved_tty);
+        tty_raw = false;
+    }
+}
+}  // namespace
+
+void Keyboard::init(const MachineDesc& d) {
+    if (!d.keys.empty()) {
+        for (int k : parse_key_script(d.keys)) script_.push_back(k);
+        return;
+    }
+    if (::isatty(0) && ::tcgetattr(0, &saved_tty) == 0) {
+        termios raw = saved_tty;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (::tcsetattr(0, TCSANOW, &raw) == 0) {
+            tty_ = true;
+            tty_raw = true;
+            std::atexit(restore_tty);
+        }
+    }
+}
+
+Keyboard::~Keyboard() { restore_tty(); }
+
+bool Keyboard::exhausted() const { return pushed_.empty() && script_.empty() && (!tty_ || tty_eof_); }
+
+namespace {
+// The key after ESC [ or ESC O: cursor keys, HOME, END, F1-F4; ESC [ n ~
+// for HOME, INS, DEL, END, PGUP, PGDN.  0 when the sequence is not one of
+// them.
+int escape_sequence_key() {
+    static const struct {
+        char c;
+        int scan;
+    } map[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47},
+               {'F', 0x4F}, {'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}};
+    static const int tilde_scans[] = {0x47, 0x52, 0x53, 0x4F, 0x49, 0x51};
+    unsigned char k = 0;
+    if (::read(0, &k, 1) != 1) return 0;
+    for (auto& e : map)
+        if (e.c == k) return 0x100 | e.scan;
+    if (k < '1' || k > '6') return 0;
+    unsigned char t = 0;
+    if (::read(0, &t, 1) == 1 && t == '~') return 0x100 | tilde_scans[k - '1'];
+    return 0;
+}
+
+// After an ESC: true when the introducer of a sequence follows within
+// 30 ms.  Another byte there is dropped and the ESC stands alone.
+bool sequence_follows() {
+    unsigned char c = 0;
+    pollfd q{0, POLLIN, 0};
+    return ::poll(&q, 1, 30) > 0 && ::read(0, &c, 1) == 1 && (c == '[' || c == 'O');
+}
+}  // namespace
+
+bool Keyboard::fill() {
+    if (!tty_ || tty_eof_) return false;
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    unsigned char buf = 0;
+    if (::read(0, &buf, 1) <= 0) {
+        tty_eof_ = true;
+        return false;
+    }
+    int c = buf;
+    // An escape sequence of a cursor or function key, or ESC alone.
+    if (c == 0x1B && sequence_follows()) {
+        const int key = escape_sequence_key();
+        if (key == 0) return false;
+        pushed_.push_back(key);
+        return true;
+    }
+    if (c == '\n') c = '\r';
+    if (c == 0x7F) c = 0x08;
+    pushed_.push_back(c);
+    return true;
+}
+
+bool Keyboard::hit() {
+    if (pending_scan_ >= 0 || !pushed_.empty() || !script_.empty() || fill()) {
+        empty_polls_ = 0;
+        return true;
+    }
+    if (exhausted()) {
+        // Nothing can come any more; a loop that polls for ever ends here.
+        if (current().clock().mode() == ClockMode::Real)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (++empty_polls_ > 200000) {
+            std::fputs("No keyboard input left.\n", stderr);
+            plat_exit(PLAT_EXIT_NO_KEYS);
+        }
+    }
+    return false;
+}
+
+int Keyboard::get() {
+    if (pending_scan_ >= 0) {
+        int s = pending_scan_;
+        pending_scan_ = -1;
+        return s;
+    }
+    for (;;) {
+        int k = -1;
+        if (!pushed_.empty()) {
+            k = pushed_.front();
+            pushed_.pop_front();
+        } else if (!script_.empty()) {
+            k = script_.front();
+            script_.pop_front();
+        } else if (tty_ && !tty_eof_) {
+            pollfd p{0, POLLIN, -1};
+            ::poll(&p, 1, -1);
+            fill();
+            continue;
+        } else {
+            std::fflush(stdout);
+            std::fputs("No keyboard input left.\n", stderr);
+            plat_exit(PLAT_EXIT_NO_KEYS);
+        }
+        if (k & 0x100) {
+            pending_scan_ = k & 0xFF;
+            return 0;
+        }
+        return k;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,29 @@
+// The keyboard: the keys of the machine description's key script, or the
+// terminal's keys when standard input is one.
+#pragma once
+#include <deque>
+
+#include "desc.h"
+
+namespace sim {
+
+class Keyboard {
+  public:
+    void init(const MachineDesc& d);
+    ~Keyboard();
+    bool hit();         // a key is waiting (polls the terminal)
+    int get();          // next key; exits with code 4 when none can come
+    void unget(int key) { pushed_.push_front(key); }
+    bool exhausted() const;
+
+  private:
+    bool fill();  // tries to read a key from the terminal
+    std::deque<int> pushed_;   // push-back first, then pending bytes
+    std::deque<int> script_;
+    bool tty_ = false;
+    bool tty_eof_ = false;
+    int pending_scan_ = -1;
+    u64 empty_polls_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,208 @@
+// Every register offset, register index and port the simulated PC gives
+// behaviour to, named once.  The library keeps its own map of the same
+// registers on purpose: an offset wrong on one side fails a test instead of
+// agreeing with itself.
+#pragma once
+#include "qrl_types.h"
+
+namespace sim {
+
+// Where things are in the simulated PC's address space.
+namespace memory_map {
+constexpr u32 VGA_WINDOWS = 0xA0000;  // the VGA's windows, up to the ROM area
+constexpr u32 ROM_AREA = 0xC0000;     // adapter ROMs, up to the end of the low megabyte
+constexpr u32 PRIMARY_ROM = 0xC0000;  // the primary video BIOS's place
+constexpr u32 LOW_MEGABYTE = 0x100000;
+constexpr u32 DOS_MEMORY = 0x10000;      // DOS memory the DPMI host hands out
+constexpr u32 TRANSFER_BUFFER = 0x9F000;  // the extender's buffer, above DOS memory
+constexpr u32 RAM_BASE = 0x00100000;      // extended memory, identity-mapped
+constexpr u32 RAM_TOP = 0x08000000;
+constexpr u32 WINDOW_SPACE = 0x40000000;  // linear addresses of DPMI mappings
+constexpr u32 WINDOW_SPACE_SIZE = 0x80000000;
+}  // namespace memory_map
+
+// The display's 60 Hz frame; vertical blank is its last twentieth, on the
+// VGA status port as in the CRTC status registers.
+namespace display_timing {
+constexpr u64 FRAME_NS = 16666667;
+constexpr u64 VBLANK_FROM_NS = 15833333;
+}  // namespace display_timing
+
+// Memory-mapped registers of a board (also reached through its I/O BAR).
+namespace mmio_reg {
+constexpr u32 MM_INDEX = 0x0000;
+constexpr u32 MM_DATA = 0x0004;
+constexpr u32 CLOCK_CNTL_INDEX = 0x0008;
+constexpr u32 CLOCK_CNTL_DATA = 0x000C;
+constexpr u32 BIOS_0_SCRATCH = 0x0010;
+constexpr u32 BIOS_1_SCRATCH = 0x0014;
+constexpr u32 BUS_CNTL = 0x0030;
+constexpr u32 CRTC_GEN_CNTL = 0x0050;
+constexpr u32 CRTC_EXT_CNTL = 0x0054;
+constexpr u32 DAC_CNTL = 0x0058;
+constexpr u32 CRTC_STATUS = 0x005C;
+constexpr u32 DAC_CNTL2 = 0x007C;
+constexpr u32 PALETTE_INDEX = 0x00B0;
+constexpr u32 PALETTE_DATA = 0x00B4;
+constexpr u32 PALETTE_30_DATA = 0x00B8;
+constexpr u32 CONFIG_CNTL = 0x00E0;
+constexpr u32 CONFIG_MEMSIZE = 0x00F8;
+constexpr u32 CONFIG_APER_SIZE = 0x0108;
+constexpr u32 CONFIG_REG_APER_SIZE = 0x0110;
+constexpr u32 MC_FB_LOCATION = 0x0148;
+constexpr u32 MC_AGP_LOCATION = 0x014C;
+constexpr u32 MC_IND_INDEX = 0x01F8;
+constexpr u32 MC_IND_DATA = 0x01FC;
+constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
+constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
+constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
+constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
+constexpr u32 CRTC_OFFSET = 0x0224;
+constexpr u32 CRTC_OFFSET_CNTL = 0x0228;
+constexpr u32 CRTC_PITCH = 0x022C;
+constexpr u32 DISPLAY_BASE_ADDR = 0x023C;
+constexpr u32 CUR_CLR0 = 0x026C;
+constexpr u32 CUR_CLR1 = 0x0270;
+constexpr u32 CRTC2_OFFSET = 0x0324;
+constexpr u32 CRTC2_OFFSET_CNTL = 0x0328;
+constexpr u32 CRTC2_PITCH = 0x032C;
+constexpr u32 CUR2_CLR0 = 0x036C;
+constexpr u32 CUR2_CLR1 = 0x0370;
+constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
+constexpr u32 CRTC2_STATUS = 0x03FC;
+constexpr u32 TV_FTOTAL = 0x082C;
+constexpr u32 TV_FCOUNT = 0x0830;
+constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
+constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
+constexpr u32 RBBM_STATUS = 0x0E40;
+
+// CRTC_GEN_CNTL / CRTC2_GEN_CNTL bit 26: display requests off, the CRTC
+// does not scan (no vertical blank is ever seen).
+constexpr u32 CRTC_DISP_OFF = 1u << 26;
+// DAC_CNTL2 bit 5: palette accesses reach the CRTC2 palette.
+constexpr u32 DAC2_PALETTE_ACC = 1u << 5;
+// RBBM_STATUS: the engine is busy; the free FIFO entries in bits 6-0.
+constexpr u32 RBBM_ACTIVE = 1u << 31;
+constexpr u32 RBBM_FIFO_FREE_ALL = 0x40;
+}  // namespace mmio_reg
+
+// PLL register numbers behind CLOCK_CNTL_INDEX: bits 0-6 of the index byte
+// (bit 7 is the write enable).
+namespace pll_reg {
+constexpr u32 INDEX_COUNT = 0x80;
+constexpr u32 WRITE_ENABLE = 0x80;
+constexpr u32 CLK_PIN_CNTL = 0x01;
+constexpr u32 PPLL_CNTL = 0x02;
+constexpr u32 PPLL_REF_DIV = 0x03;
+constexpr u32 PPLL_DIV_0 = 0x04;
+constexpr u32 PPLL_DIV_3 = 0x07;
+constexpr u32 VCLK_ECP_CNTL = 0x08;
+constexpr u32 M_SPLL_REF_FB_DIV = 0x0A;
+constexpr u32 SCLK_CNTL = 0x0D;
+constexpr u32 MCLK_CNTL = 0x12;
+constexpr u32 TV_SIGNATURE_CNTL = 0x23;  // cleared before a TV signature is read
+constexpr u32 BYTE_CLK_AUX_CNTL = 0x26;
+constexpr u32 P2PLL_REF_DIV = 0x2B;
+constexpr u32 P2PLL_DIV_0 = 0x2C;
+constexpr u32 PIXCLKS_CNTL = 0x2D;
+constexpr u32 SCLK_MORE_CNTL = 0x35;
+}  // namespace pll_reg
+
+// Memory-controller registers behind MC_IND_INDEX / MC_IND_DATA: the index
+// is one byte, every index its own register.
+namespace mc_reg {
+constexpr u32 INDEX_COUNT = 0x100;
+}  // namespace mc_reg
+
+// PCI configuration space offsets and the bits of it the simulated PC uses.
+namespace pci_cfg {
+constexpr u8 VENDOR_ID = 0x00;
+constexpr u8 DEVICE_ID = 0x02;
+constexpr u8 COMMAND = 0x04;
+constexpr u8 REVISION_ID = 0x08;
+constexpr u8 SUB_CLASS = 0x0A;
+constexpr u8 BASE_CLASS = 0x0B;
+constexpr u8 LATENCY_TIMER = 0x0D;
+constexpr u8 HEADER_TYPE = 0x0E;
+constexpr u8 BAR0 = 0x10;
+constexpr u8 BAR1 = 0x14;
+constexpr u8 BAR2 = 0x18;
+constexpr u8 PRIMARY_BUS = 0x18;  // of a bridge
+constexpr u8 SECONDARY_BUS = 0x19;
+constexpr u8 SUBORDINATE_BUS = 0x1A;
+constexpr u8 SUBSYSTEM_VENDOR_ID = 0x2C;
+constexpr u8 SUBSYSTEM_ID = 0x2E;
+constexpr u8 INTERRUPT_LINE = 0x3C;
+constexpr u8 INTERRUPT_PIN = 0x3D;
+constexpr u16 COMMAND_IO = 1u << 0;
+constexpr u16 COMMAND_MEMORY = 1u << 1;
+constexpr u16 COMMAND_BUS_MASTER = 1u << 2;
+constexpr u8 HEADER_MULTI_FUNCTION = 0x80;
+constexpr u8 CAP_ID_PM = 0x01;
+constexpr u8 CAP_ID_AGP = 0x02;
+}  // namespace pci_cfg
+
+// Where a board's own capabilities sit in its configuration space.
+namespace board_cfg {
+constexpr u8 PM_CAP = 0x50;
+constexpr u8 PM_CAPABILITIES = 0x52;
+constexpr u8 AGP_CAP = 0x58;
+constexpr u8 AGP_VERSION = 0x5A;
+constexpr u8 AGP_STATUS = 0x5C;
+constexpr u8 AGP_COMMAND = 0x60;
+}  // namespace board_cfg
+
+// The ports of the motherboard's devices.
+namespace pit_port {
+constexpr u16 COUNTER0 = 0x40;
+constexpr u16 LAST = 0x42;  // counters 0-2
+constexpr u16 MODE = 0x43;
+}  // namespace pit_port
+
+namespace post_port {
+constexpr u16 CODE = 0x80;
+}  // namespace post_port
+
+namespace lpt_port {
+constexpr u16 DATA = 0x378;
+constexpr u16 STATUS = 0x379;
+constexpr u16 CONTROL = 0x37A;
+}  // namespace lpt_port
+
+namespace mono_port {
+constexpr u16 CRTC_INDEX = 0x3B4;
+constexpr u16 CRTC_DATA = 0x3B5;
+}  // namespace mono_port
+
+namespace vga_port {
+constexpr u16 FIRST = 0x3C0;
+constexpr u16 MISC_WRITE = 0x3C2;
+constexpr u16 SEQ_INDEX = 0x3C4;
+constexpr u16 SEQ_DATA = 0x3C5;
+constexpr u16 DAC_MASK = 0x3C6;
+constexpr u16 DAC_READ_INDEX = 0x3C7;
+constexpr u16 DAC_WRITE_INDEX = 0x3C8;
+constexpr u16 DAC_DATA = 0x3C9;
+constexpr u16 MISC_READ = 0x3CC;
+constexpr u16 GC_INDEX = 0x3CE;
+constexpr u16 GC_DATA = 0x3CF;
+constexpr u16 CRTC_INDEX = 0x3D4;
+constexpr u16 CRTC_DATA = 0x3D5;
+constexpr u16 INPUT_STATUS_1 = 0x3DA;
+constexpr u16 LAST = 0x3DF;
+}  // namespace vga_port
+
+// Indices behind the VGA's sequencer and graphics-controller ports.
+namespace vga_index {
+constexpr int SEQ_COUNT = 8;
+constexpr int SEQ_MAP_MASK = 2;
+constexpr int SEQ_MEMORY_MODE = 4;
+constexpr u8 SEQ_CHAIN4 = 0x08;  // in the memory mode register
+constexpr int GC_COUNT = 16;
+constexpr int GC_READ_MAP = 4;
+constexpr int GC_MODE = 5;
+constexpr int GC_MISC = 6;
+constexpr int CRTC_COUNT = 64;
+}  // namespace vga_index
+
+}  // namespace sim

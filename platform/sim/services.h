@@ -1,0 +1,48 @@
+// The BIOS, DOS and DPMI services of the simulated PC: an interrupt table
+// that the install_<service> functions fill when the machine is built, one
+// file per service family.
+#pragma once
+#include <functional>
+
+#include "platform.h"
+
+namespace sim {
+
+class Machine;
+class Adapter;
+
+using InterruptService = std::function<void(REGS& r, SREGS& s)>;
+
+struct InterruptTable {
+    // By interrupt number.  An empty entry returns with the registers as
+    // they were.
+    InterruptService vectors[256];
+    // The maker's extended video-BIOS services (int 10h, AH = 0xA0 + BIOS
+    // instance).  Empty: AH = 1 on return (not supported).
+    InterruptService video_bios_extended;
+};
+
+// int 10h with the extended services of the maker's boards (video_bios.cpp).
+// Sets the power-on text mode 3 in the BIOS data area.
+void install_video_bios(Machine& m, InterruptTable& t);
+// int 16h (keyboard_bios.cpp).
+void install_keyboard_bios(Machine& m, InterruptTable& t);
+// int 1Ah: the tick count and the PCI BIOS (time_pci_bios.cpp).
+void install_time_and_pci_bios(Machine& m, InterruptTable& t);
+// int 21h (dos.cpp).
+void install_dos(Machine& m, InterruptTable& t);
+// int 31h (dpmi.cpp).
+void install_dpmi(Machine& m, InterruptTable& t);
+// int 11h equipment, 15h system services, 2Fh multiplex, 33h mouse
+// (small_services.cpp).
+void install_small_services(Machine& m, InterruptTable& t);
+
+// The text-mode part of a BIOS mode set: the BIOS data area and blank text
+// pages (video_bios.cpp).
+void set_bios_text_mode(Machine& m, u8 mode);
+// The board that answers a video-BIOS instance, or null (video_bios.cpp).
+Adapter* board_of_bios_instance(Machine& m, int instance);
+
+inline void set_carry(REGS& r, bool c) { r.x.cflag = c ? PLAT_CARRY : 0; }
+
+}  // namespace sim

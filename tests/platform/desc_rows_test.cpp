@@ -1,0 +1,122 @@
+// The machine description's tables: every row is documented, every
+// documented row is read, and every fault line gives its kind's record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "desc_rows.h"
+
+using namespace sim;
+
+namespace {
+
+std::vector<std::string> doc_lines() {
+    const auto doc = std::filesystem::path(__FILE__).parent_path() / "../../docs/machine-description.md";
+    std::ifstream in(doc);
+    EXPECT_TRUE(in.good()) << doc;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The name in the first cell of a documentation table row ("| `name` |").
+std::string first_cell_name(const std::string& line) {
+    if (line.rfind("| `", 0) != 0) return "";
+    const size_t end = line.find('`', 3);
+    return end == std::string::npos ? "" : line.substr(3, end - 3);
+}
+
+}  // namespace
+
+TEST(DescriptionRows, EveryRowIsDocumentedWithItsArguments) {
+    const std::vector<std::string> lines = doc_lines();
+    const std::set<std::string> doc(lines.begin(), lines.end());
+    for (const KeyRow& r : machine_key_rows()) EXPECT_TRUE(doc.count(doc_line(r))) << "missing: " << doc_line(r);
+    for (const BoardKeyRow& r : board_key_rows()) EXPECT_TRUE(doc.count(doc_line(r))) << "missing: " << doc_line(r);
+    for (const FaultRow& r : fault_rows()) EXPECT_TRUE(doc.count(doc_line(r))) << "missing: " << doc_line(r);
+}
+
+TEST(DescriptionRows, EveryDocumentedRowIsReadByTheParser) {
+    std::set<std::string> names;
+    for (const KeyRow& r : machine_key_rows()) names.insert(r.name);
+    for (const BoardKeyRow& r : board_key_rows()) names.insert(r.name);
+    for (const FaultRow& r : fault_rows()) names.insert(r.name);
+    int rows = 0;
+    for (const std::string& line : doc_lines()) {
+        const std::string name = first_cell_name(line);
+        if (name.empty()) continue;
+        ++rows;
+        EXPECT_TRUE(names.count(name)) << "documented but not read: " << line;
+    }
+    EXPECT_EQ(rows, static_cast<int>(names.size()));
+}
+
+// Each fault line gives the record of its kind with the named fields set,
+// defaults where the line leaves an argument out.
+TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
+    auto fault = [](const std::string& line) { return parse_description("boards = 2\nfault = " + line, "f").faults.at(0); };
+
+    EXPECT_EQ(fault("no_adapter").kind(), FaultKind::NoAdapter);
+    EXPECT_EQ(fault("no_dos_memory").kind(), FaultKind::NoDosMemory);
+    const Fault rom = fault("bad_rom board2");
+    EXPECT_EQ(rom.kind(), FaultKind::BadRom);
+    EXPECT_EQ(rom.board, 1);
+
+    struct RegisterCase {
+        const char* line;
+        int board;
+        u32 offset, mask;
+    } registers[] = {
+        {"stuck_register 0x10", 0, 0x10, 0xFFFFFFFF},
+        {"stuck_register board2 0x10 0xF0", 1, 0x10, 0xF0},
+    };
+    for (const RegisterCase& c : registers) {
+        const Fault f = fault(c.line);
+        ASSERT_NE(f.as<StuckRegister>(), nullptr) << c.line;
+        EXPECT_EQ(f.board, c.board) << c.line;
+        EXPECT_EQ(f.as<StuckRegister>()->offset, c.offset) << c.line;
+        EXPECT_EQ(f.as<StuckRegister>()->mask, c.mask) << c.line;
+    }
+
+    const Fault vga = fault("stuck_vga 0xB8000 8 0x100 1");
+    ASSERT_NE(vga.as<StuckVga>(), nullptr);
+    EXPECT_EQ(vga.as<StuckVga>()->offset, 0xB8000u);
+    EXPECT_EQ(vga.as<StuckVga>()->length, 8u);
+    EXPECT_EQ(vga.as<StuckVga>()->mask, 0x100u);
+    EXPECT_EQ(vga.as<StuckVga>()->value, 1u);
+    EXPECT_EQ(vga.as<StuckVram>(), nullptr);  // the same fields, another kind
+
+    EXPECT_EQ(std::get<EngineBusy>(fault("engine_busy board2 7").args).reads, 7u);
+    const auto all = std::get<DpmiMapFail>(fault("dpmi_map_fail").args);
+    EXPECT_EQ(all.first, 0u);
+    EXPECT_EQ(all.last, 0xFFFFFFFFu);
+    const auto from = std::get<DpmiMapFail>(fault("dpmi_map_fail 0xE0000000").args);
+    EXPECT_EQ(from.first, 0xE0000000u);
+    EXPECT_EQ(from.last, 0xFFFFFFFFu);
+
+    const auto every = std::get<PciFail>(fault("pci_fail 0 13 1").args);
+    EXPECT_EQ(every.devfn(), 13 << 3 | 1);
+    EXPECT_EQ(every.reg, PciFail::EVERY_REGISTER);
+    const auto one = std::get<PciFail>(fault("pci_fail 1 0 0 0x12").args);
+    EXPECT_EQ(one.bus, 1u);
+    EXPECT_EQ(one.reg, 0x12u);
+}
+
+// A row's kind comes from its record; the registry finds a fault by kind,
+// by board, and by record type alike.
+TEST(DescriptionRows, TheRegistryFindsFaultsByKindBoardAndRecord) {
+    MachineDesc d = parse_description(
+        "boards = 2\nfault = stuck_register board2 0x10\nfault = stuck_register 0x14 1\nfault = engine_busy board2\n",
+        "f");
+    ASSERT_NE(d.fault(FaultKind::StuckRegister, 0), nullptr);
+    EXPECT_EQ(d.fault(FaultKind::StuckRegister, 0)->as<StuckRegister>()->offset, 0x14u);
+    EXPECT_EQ(d.fault<StuckRegister>()->offset, 0x10u);  // the first of any board
+    EXPECT_EQ(d.faults_of<StuckRegister>().size(), 2u);
+    EXPECT_EQ(d.faults_of<StuckRegister>(1).size(), 1u);
+    EXPECT_EQ(d.fault<EngineBusy>(0), nullptr);
+    EXPECT_NE(d.fault<EngineBusy>(1), nullptr);
+    EXPECT_EQ(d.fault(FaultKind::BadRom), nullptr);
+}
