@@ -208,6 +208,12 @@ void take_directories(Parse& p) {
 // The steps over the arguments.
 // ---------------------------------------------------------------------------
 
+// The argument list starts empty; without arguments it stays so.
+void clear_argument_list() {
+    shell_arg_count = 0;
+    arg_used = 0;
+}
+
 // The logging options of one response file, read in the logging pass.  A
 // file that does not open is reported when the files are opened again.
 void response_file_logging(Parse& p, const char* name) {
@@ -557,9 +563,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
     set_defaults_and_probe_agp(p);
     take_directories(p);
 
-    // Without arguments the argument list stays empty.
-    shell_arg_count = 0;
-    arg_used = 0;
+    clear_argument_list();
     if (argc > 1) {
         const i16 taken = take_arguments(p);
         if (taken != PARSE_OK) return taken;

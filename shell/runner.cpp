@@ -1,3 +1,5 @@
+// The mode-list runners: the walk over a test's mode keys, with the way of
+// setting a mode of each runner, and what is written after the list.
 #include "runner.h"
 
 #include <cstring>
@@ -201,15 +203,22 @@ void close_mode(SHELL_CL* c) {
 
 struct ListRun;
 
+// What differs between the runners, chosen once per call.
 struct ModeSetPath {
     u32 flags;                 // mode-set flags unless the test asks for TEST_FLAG_MODESET_2
     bool checks_memory;        // a mode larger than video memory is skipped
     bool per_output;           // tests with TEST_FLAG_PER_OUTPUT keep per-output checksums
+    // The run arrays cleared before the list (with `genchksum`/`updaterdf`).
     void (*clear_run_arrays)(SHELL_CHECKSUMS& k);
+    // The display sub-record's CRTC2 part, before the filter.
     void (*fill_display)(const ListRun& r, TEST_DISPLAY* d);
-    i16 (*set_mode)(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY* d);  // 1 when set
+    // The mode set; 1 when the mode is set.
+    i16 (*set_mode)(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY* d);
+    // The CRTC2 snapshot after the mode set.
     void (*take_crtc2_snapshot)();
+    // The current checksums cleared before the test.
     void (*clear_current_checksums)(SHELL_CHECKSUMS& k);
+    // After the test, or after a mode set that failed.
     void (*close)();
 };
 
@@ -295,25 +304,29 @@ void take_dual_crtc2_snapshot() {
     dualcrtc_select_crtc1();
 }
 
-constexpr ModeSetPath DUAL_PATH{0x20,
-                                true,
-                                true,
-                                clear_every_run_array,
-                                fill_dual_display,
-                                set_dual_mode,
-                                take_dual_crtc2_snapshot,
-                                clear_main_checksum_and_outputs,
-                                close_dual};
+constexpr ModeSetPath DUAL_PATH{
+    .flags = 0x20,
+    .checks_memory = true,
+    .per_output = true,
+    .clear_run_arrays = clear_every_run_array,
+    .fill_display = fill_dual_display,
+    .set_mode = set_dual_mode,
+    .take_crtc2_snapshot = take_dual_crtc2_snapshot,
+    .clear_current_checksums = clear_main_checksum_and_outputs,
+    .close = close_dual,
+};
 
-constexpr ModeSetPath SINGLE_PATH{0,
-                                  false,
-                                  false,
-                                  clear_main_run_array,
-                                  fill_single_display,
-                                  set_single_mode,
-                                  no_step,
-                                  clear_main_checksum,
-                                  no_step};
+constexpr ModeSetPath SINGLE_PATH{
+    .flags = 0,
+    .checks_memory = false,
+    .per_output = false,
+    .clear_run_arrays = clear_main_run_array,
+    .fill_display = fill_single_display,
+    .set_mode = set_single_mode,
+    .take_crtc2_snapshot = no_step,
+    .clear_current_checksums = clear_main_checksum,
+    .close = no_step,
+};
 
 // ---------------------------------------------------------------------------
 // One mode of the list.

@@ -381,8 +381,9 @@ i16 checksum_test(TEST* t) {
 class RunnerChecksums : public Runner {
   protected:
     void SetUp() override {
-        Runner::SetUp();
         saved_mem_size_ = qrl_cfg.mem_size;
+        saved_dualcrtc_ = qrl_cfg.dualcrtc;
+        Runner::SetUp();
         qrl_cfg.mem_size = 32u << 20;
         entry.test = checksum_test;
         entry.flags = TEST_FLAG_NO_MODE_SET | TEST_FLAG_PER_OUTPUT;
@@ -392,6 +393,7 @@ class RunnerChecksums : public Runner {
     }
     void TearDown() override {
         qrl_cfg.mem_size = saved_mem_size_;
+        qrl_cfg.dualcrtc = saved_dualcrtc_;
         Runner::TearDown();
     }
     i16 run_with_refs(bool dual) {
@@ -408,6 +410,7 @@ class RunnerChecksums : public Runner {
         return v;
     }
     u32 saved_mem_size_ = 0;
+    DUALCRTC_BLOCK* saved_dualcrtc_ = nullptr;
     QRL_UDWORD arrays_[22][SHELL_NSLOTS] = {};
     QRL_UDWORD* table_[22] = {};
     QRL_UDWORD* refs_[1] = {};
