@@ -119,17 +119,412 @@ void close_files(FILE** files, int n) {
 // its name on the screen (not in the status report, which may be the file
 // that failed).  The status file is emptied and then left alone, so that no
 // "PASS", not even an earlier one, stands for a run that never happened.
-i16 stop_without_file(SHELL_CL* c, const char* name) {
+void stop_without_file(SHELL_CL* c, const char* name) {
     c->pcdr = 0;
     shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
     shell_status_start(c);
     c->ps = 0;
     shell_close(c);
-    return PARSE_ERROR;
 }
 
 int dpmi_workbuf_alloc(u32 bytes, u32* linear, u32* handle) { return dpmi_alloc_block(bytes, linear, handle); }
 int dpmi_workbuf_free(u32 handle) { return dpmi_free_block(handle); }
+
+// One parse: the caller's outputs, the context the option chain sees, and
+// what the logging pass leaves for the steps after it.
+struct Parse {
+    SHELL_CL* c;
+    int argc;
+    char** argv;
+    i16* first_selection;
+    i16* selection_flag;
+    i16* token_count;
+    const char* status_name;
+    bool no_tests;
+    SHELL_PARSE_CTX ctx{};
+    LogPass titles{};
+    // The response files in the order given: their names from the logging
+    // pass, their handles from the second opening; a file beyond the last
+    // one counted only sets `too_many`.
+    int rsp_seen = 0;
+    bool too_many = false;
+    const char* rsp_names[SHELL_MAX_RESPONSE_FILES] = {};
+    FILE* rsp[SHELL_MAX_RESPONSE_FILES] = {};
+
+    const char* argv0() const { return argc > 0 ? argv[0] : ""; }
+};
+
+// ---------------------------------------------------------------------------
+// The steps before the arguments.
+// ---------------------------------------------------------------------------
+
+// Open mode, status name and error ID start afresh; the error ID takes the
+// prefix of the first test's.  The selection outputs start with no selection.
+void prepare(Parse& p) {
+    SHELL_CL* c = p.c;
+    std::strcpy(c->var.open_mode, "w+");
+    c->var.status_name[0] = 0;
+    std::memset(c->error_id, 0, sizeof c->error_id);
+    if (p.ctx.tests && p.ctx.tests[0].error_id)
+        shell_error_prefix(p.ctx.tests[0].error_id, c->error_id, sizeof c->error_id);
+    *p.first_selection = 1;
+    *p.selection_flag = 0;
+    *p.token_count = 0;
+}
+
+// A work buffer left from an earlier parse is given back.
+void release_work_buffer(Parse& p) {
+    if (p.no_tests) return;
+    SHELL_VAR& v = p.c->var;
+    if ((v.workbuf_handle || v.workbuf_addr) && shell_workbuf_free_fn) shell_workbuf_free_fn(v.workbuf_handle);
+    v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
+}
+
+// The defaults, and the AGP probe that picks the MIC value by host bridge;
+// both kept from an earlier parse with PARSE_KEEP.
+void set_defaults_and_probe_agp(Parse& p) {
+    if (p.ctx.flags & PARSE_KEEP) return;
+    SHELL_CL* c = p.c;
+    shell_set_defaults(c);
+    shell_options_reset();
+    u16 host = 0;
+    if (shell_agp_probe_fn && shell_agp_probe_fn(&host)) {
+        c->agp_mic_set = c->agp_mic_auto = 1;
+        c->agp_mic = (host == 0x3575 || host == 0x2530 || host == 0x2531) ? 0x20 : 2;
+    }
+    c->nordfload = c->no_reference_data == 1 ? 1 : 0;
+}
+
+// The program directory, the default log path and the reference-data
+// directory.
+void take_directories(Parse& p) {
+    SHELL_VAR& v = p.c->var;
+    take_program_dir(p.c, p.argv0());
+    std::strcpy(v.log_path, ".\\");
+    std::snprintf(v.rdf_dir, sizeof v.rdf_dir, "%s", v.program_dir);
+}
+
+// ---------------------------------------------------------------------------
+// The steps over the arguments.
+// ---------------------------------------------------------------------------
+
+// The argument list starts empty; without arguments it stays so.
+void clear_argument_list() {
+    shell_arg_count = 0;
+    arg_used = 0;
+}
+
+// The logging options of one response file, read in the logging pass.  A
+// file that does not open is reported when the files are opened again.
+void response_file_logging(Parse& p, const char* name) {
+    FILE* f = name[0] ? shell_open_file(name, "r") : nullptr;
+    if (!f) return;
+    char line[LINE_CHARS];
+    LineReader lines(f, RSP_READ_BUDGET);  // a bad file is reported by the argument list
+    while (lines.next(line, RSP_READ_CHARS + 1)) {
+        if (!is_option(line)) continue;
+        trim_trailing(line);
+        logging_option(p.c, line, true, p.titles);
+    }
+    std::fclose(f);
+}
+
+// The logging options of the command line and its response files come
+// first, so that the log exists before anything else is reported; the
+// response files are counted and named on the way.
+void logging_pass(Parse& p) {
+    for (int i = 1; i < p.argc; ++i) {
+        const char* arg = p.argv[i];
+        if (!is_option(arg)) continue;
+        if (arg[1] != '@') {
+            logging_option(p.c, arg, false, p.titles);
+        } else if (p.rsp_seen >= SHELL_MAX_RESPONSE_FILES) {
+            p.too_many = true;
+        } else {
+            p.rsp_names[p.rsp_seen++] = arg + 2;
+            response_file_logging(p, arg + 2);
+        }
+    }
+}
+
+// `ps`: the production status file is the program's, or the file a log
+// path names (which then replaces the log).
+void name_status_file(Parse& p) {
+    SHELL_CL* c = p.c;
+    SHELL_VAR& v = c->var;
+    const i16 lv = p.ctx.echo_level;
+    if (p.no_tests || !c->ps) return;
+    if (!c->log_path_given) {
+        std::snprintf(v.status_name, NAME_MAX_CHARS + 1, "%s", p.status_name ? p.status_name : "");
+        shell_log_printf(nullptr, lv, "Default production status file generation enabled ...\n");
+    } else {
+        std::snprintf(v.status_name, sizeof v.status_name, "%s", v.log_path);
+        shell_log_printf(nullptr, lv, "User definied production status file generation enabled ...\n");
+        c->log_on = 0;
+    }
+}
+
+// The log, opened with its titles and the banner; false when it cannot be
+// created.
+bool open_log(Parse& p) {
+    SHELL_CL* c = p.c;
+    SHELL_VAR& v = c->var;
+    const i16 lv = p.ctx.echo_level;
+    if (!c->log_on) return true;
+    if (!c->log_path_given) {
+        const size_t used = std::strlen(v.log_path);
+        std::snprintf(v.log_path + used, NAME_MAX_CHARS + 1, "%s", p.ctx.log_name);
+    }
+    v.log = shell_open_file(v.log_path, v.open_mode);
+    if (!v.log) {
+        c->log_on = 0;
+        stop_without_file(c, v.log_path);
+        return false;
+    }
+    if (p.titles.title1[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", p.titles.title1);
+    if (p.titles.title2[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", p.titles.title2);
+    shell_print_banner(c, p.ctx.program, p.ctx.version, LOG_FILE);
+    shell_log_printf(v.log, lv, "Log file generation enabled to %s ...\n", v.log_path);
+    if (c->logext) shell_log_printf(v.log, lv, "Extended logging enabled ...\n");
+    return true;
+}
+
+// `pcdr`: the status-report file "<program>.pcd" with its header; false
+// when it cannot be created.
+bool open_status_report(Parse& p) {
+    SHELL_CL* c = p.c;
+    SHELL_VAR& v = c->var;
+    if (!c->pcdr) return true;
+    char name[LINE_CHARS];
+    std::snprintf(name, sizeof name, "%s.pcd", p.ctx.program);
+    v.pcd = shell_open_file(name, v.open_mode);
+    if (!v.pcd) {
+        stop_without_file(c, name);
+        return false;
+    }
+    std::fprintf(v.pcd, "[%sStatus]\n", p.ctx.program);
+    std::fflush(v.pcd);
+    return true;
+}
+
+// More response files than a command line may name (00A).
+bool check_response_file_count(Parse& p) {
+    if (!p.too_many) return true;
+    shell_parse_fail(p.c, "00A", "Error: Too many command line files (max = %d).\n", SHELL_MAX_RESPONSE_FILES);
+    return false;
+}
+
+// Every response file opened again, in the order given (00B).
+bool open_response_files(Parse& p) {
+    for (int k = 0; k < p.rsp_seen; ++k) {
+        p.rsp[k] = p.rsp_names[k][0] ? shell_open_file(p.rsp_names[k], "r") : nullptr;
+        if (!p.rsp[k]) {
+            close_files(p.rsp, k);
+            shell_parse_fail(p.c, "00B", "Error: Can't open command line file '%s'.\n", p.rsp_names[k]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lines of one response file into the argument list; false when the
+// list is full.  A file longer than the list could take is marked bad.
+bool append_response_file(Parse& p, int k, const char** bad_file) {
+    LineReader lines(p.rsp[k], RSP_READ_BUDGET);
+    char line[LINE_CHARS];
+    bool room = true;
+    while (lines.next(line, RSP_READ_CHARS + 1)) {
+        if (!response_line(line)) continue;
+        if (!append_entry(line)) {
+            room = false;
+            break;
+        }
+    }
+    if (lines.spent()) *bad_file = p.rsp_names[k];
+    return room;
+}
+
+// The argument list: each argument, cut to its length, or the lines of its
+// response file; a full list (00C) or a bad file (00B) ends the parse after
+// every response file is closed.
+bool build_argument_list(Parse& p) {
+    bool overflow = false;
+    const char* bad_file = nullptr;
+    int next_rsp = 0;
+    for (int i = 1; i < p.argc && !overflow && !bad_file; ++i) {
+        const char* arg = p.argv[i];
+        if (is_response_arg(arg)) {
+            if (next_rsp < p.rsp_seen && !append_response_file(p, next_rsp++, &bad_file)) overflow = true;
+            continue;
+        }
+        char entry[LINE_CHARS];
+        std::snprintf(entry, ARG_MAX_CHARS + 1, "%s", arg);
+        if (!append_entry(entry)) overflow = true;
+    }
+    close_files(p.rsp, p.rsp_seen);
+    if (overflow) {
+        shell_parse_fail(p.c, "00C", "Error: Argument list exceeds command buffer.\n");
+        return false;
+    }
+    if (bad_file) {
+        shell_parse_fail(p.c, "00B", "Error: Can't open command line file '%s'.\n", bad_file);
+        return false;
+    }
+    p.ctx.token_count = shell_arg_count;
+    return true;
+}
+
+// A token that is no option: the first marks where the selections start;
+// "*" runs every test and '^' excludes tests.
+void take_selection(Parse& p, i16 i) {
+    char* tok = shell_arg_list[i];
+    if (*p.selection_flag == 0) {
+        *p.selection_flag = 1;
+        *p.first_selection = i;
+    }
+    if (std::strcmp(tok, "*") == 0) p.c->run_all = 1;
+    else if (tok[0] == '^') shell_apply_exclusion(tok, p.ctx.tests, p.ctx.test_count);
+}
+
+// Every entry of the argument list in order: options through the chain
+// (00S for one that nothing took), the rest as selections.  PARSE_OK to go
+// on; PARSE_ERROR or PARSE_HELP end the parse.
+i16 option_loop(Parse& p) {
+    for (i16 i = 0; i < shell_arg_count; ++i) {
+        char* tok = shell_arg_list[i];
+        if (!is_option(tok)) {
+            take_selection(p, i);
+            continue;
+        }
+        switch (shell_option_chain(p.c, &p.ctx, i)) {
+            case CHAIN_MATCHED:
+                break;
+            case CHAIN_UNMATCHED:
+                shell_parse_fail(p.c, "00S", "Error: Invalid option '%s'.\n", tok);
+                return PARSE_ERROR;
+            case CHAIN_ERROR:
+                return PARSE_ERROR;
+            case CHAIN_HELP:
+                *p.token_count = shell_arg_count;
+                shell_close(p.c);
+                return PARSE_HELP;
+        }
+    }
+    return PARSE_OK;
+}
+
+// The command line's arguments: logging first, then the files it asks for,
+// the response files, the argument list and the options.  PARSE_OK to go
+// on.
+i16 take_arguments(Parse& p) {
+    logging_pass(p);
+    name_status_file(p);
+    if (!open_log(p)) return PARSE_ERROR;
+    if (!open_status_report(p)) return PARSE_ERROR;
+    if (!check_response_file_count(p)) return PARSE_ERROR;
+    if (!open_response_files(p)) return PARSE_ERROR;
+    if (!build_argument_list(p)) return PARSE_ERROR;
+    return option_loop(p);
+}
+
+// ---------------------------------------------------------------------------
+// The steps after the options.
+// ---------------------------------------------------------------------------
+
+// The selections name tests of the table (00T).
+bool check_selections(Parse& p) {
+    if (p.no_tests || *p.selection_flag != 1) return true;
+    char msg[SHELL_MESSAGE_MAX + 1];
+    if (shell_check_selections(shell_arg_list, *p.first_selection, shell_arg_count, p.ctx.tests, p.ctx.test_count,
+                               msg, sizeof msg))
+        return true;
+    shell_parse_fail(p.c, "00T", "%s", msg);
+    return false;
+}
+
+// A TV standard is set through the video BIOS; a refusal is only a warning,
+// and none under `diagmodeset`.
+void set_tv_standard(Parse& p) {
+    if (QRL_cfgptr->tv_standard == 0) return;
+    REGS r = {};
+    r.w.ax = 0xA016;
+    r.h.cl = static_cast<u8>(QRL_cfgptr->tv_standard);
+    r.h.ch = 1;
+    int386(0x10, &r, &r);
+    if (r.h.ah != 0 && !p.ctx.diagmodeset) shell_log_printf(p.c->var.log, LOG_BOTH, "Warning: Can not set TV standard.\n");
+}
+
+// `chkemm`: no expanded-memory manager may be loaded (00U).
+bool check_expanded_memory(Parse& p) {
+    if (!(p.c->chkemm && shell_emm_present_fn && shell_emm_present_fn())) return true;
+    shell_parse_fail(p.c, "00U", "Error: An Expanded Memory Manager such as EMM386.EXE is installed.\n");
+    return false;
+}
+
+// `agpmax`: a chosen AGP rate above the maximum is lowered to it.
+void limit_agp_rate(Parse& p) {
+    SHELL_CL* c = p.c;
+    SHELL_VAR& v = c->var;
+    if ((c->agp || c->fw) && v.agp_rate != 0 && c->agpmax && v.agp_rate > v.agp_max_rate) v.agp_rate = v.agp_max_rate;
+}
+
+// `pm4` over AGP: the command processor's memory fits in the AGP region
+// (00V); filling it whole is only a warning.
+bool check_pm4_size(Parse& p) {
+    SHELL_CL* c = p.c;
+    SHELL_VAR& v = c->var;
+    if (!c->pm4) return true;
+    shell_log_printf(v.log, p.ctx.echo_level, "PM4 mode flag enabled ...\n");
+    if (c->agp) {
+        const u32 agp_size = c->agpsize ? shell_agp_aperture_bytes(v.agp_window_code) : v.agp_size;
+        if (!c->pm4memsize_given) v.pm4memsize = agp_size / 4;
+        if (v.pm4memsize > agp_size && !c->pm4onpci) {
+            c->pm4 = 0;
+            shell_parse_fail(c, "00V", "Error: PM4 size (%08Xh) can't be larger than AGP size (%08Xh).\n",
+                             v.pm4memsize, agp_size);
+            return false;
+        }
+        if (v.pm4memsize == agp_size && !c->pm4onpci) {
+            shell_log_printf(v.log, LOG_BOTH, "Warning: PM4 mem size = AGP mem size (no room for textures).\n");
+            shell_wait_key_1(c->nw ? 0 : 1);
+        }
+    }
+    if (c->pm4onpci) shell_log_printf(v.log, LOG_BOTH, "PM4 on PCI force flag enabled ...\n");
+    return true;
+}
+
+// The work buffer: 460 zeroed result records per test, each test pointed
+// at its block (00W when it cannot be had).
+bool allocate_work_buffer(Parse& p) {
+    if (p.no_tests) return true;
+    const u32 per_test = static_cast<u32>(SHELL_NSLOTS * sizeof(MODE_RESULT));
+    const u32 bytes = per_test * static_cast<u32>(p.ctx.test_count);
+    if (bytes == 0) return true;
+    u32 linear = 0, handle = 0;
+    int ok;
+    if (shell_workbuf_alloc_fn) {
+        ok = shell_workbuf_alloc_fn(bytes, &linear, &handle);
+    } else {
+        ok = dpmi_workbuf_alloc(bytes, &linear, &handle);
+        if (ok && shell_workbuf_free_fn == nullptr) shell_workbuf_free_fn = dpmi_workbuf_free;
+    }
+    if (!ok || linear == 0) {
+        shell_parse_fail(p.c, "00W", "Error: Unable to allocate %ld bytes for shell.\n", static_cast<long>(bytes));
+        return false;
+    }
+    SHELL_VAR& v = p.c->var;
+    v.workbuf_handle = handle;
+    v.workbuf_size = bytes;
+    v.workbuf_addr = linear;
+    u8* base = plat_lin(linear);
+    std::memset(base, 0, bytes);
+    for (i16 t = 0; t < p.ctx.test_count; ++t)
+        p.ctx.tests[t].results = reinterpret_cast<MODE_RESULT*>(base + per_test * static_cast<u32>(t));
+    return true;
+}
+
+// The end of the parse on the POST card.
+void post_parse_done(Parse& p) { plat_outp(static_cast<u16>(p.c->post_port), 0xFF); }
 
 }  // namespace
 
@@ -151,294 +546,39 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
                              const char* const* help, const char* program, const char* version,
                              const char* log_name, const char* status_name, u16 text_mode,
                              SHELL_OPTION_FN option_fn) {
-    SHELL_VAR& v = c->var;
-    const bool no_tests = (flags & PARSE_NO_TESTS) != 0;
-    SHELL_PARSE_CTX ctx{};
-    ctx.flags = flags;
-    ctx.echo_level = (flags & PARSE_ECHO_LOG) ? LOG_FILE : LOG_BOTH;
-    ctx.tests = test_count > 0 ? tests : nullptr;
-    ctx.test_count = ctx.tests ? test_count : 0;
-    ctx.help = help;
-    ctx.program = program ? program : "";
-    ctx.version = version ? version : "";
-    ctx.log_name = log_name ? log_name : "";
-    ctx.text_mode = text_mode;
-    ctx.option_fn = option_fn;
-    const i16 lv = ctx.echo_level;
+    Parse p{c, argc, argv, first_selection, selection_flag, token_count, status_name, (flags & PARSE_NO_TESTS) != 0};
+    p.ctx.flags = flags;
+    p.ctx.echo_level = (flags & PARSE_ECHO_LOG) ? LOG_FILE : LOG_BOTH;
+    p.ctx.tests = test_count > 0 ? tests : nullptr;
+    p.ctx.test_count = p.ctx.tests ? test_count : 0;
+    p.ctx.help = help;
+    p.ctx.program = program ? program : "";
+    p.ctx.version = version ? version : "";
+    p.ctx.log_name = log_name ? log_name : "";
+    p.ctx.text_mode = text_mode;
+    p.ctx.option_fn = option_fn;
 
-    // 1. Preparation.
-    std::strcpy(v.open_mode, "w+");
-    v.status_name[0] = 0;
-    std::memset(c->error_id, 0, sizeof c->error_id);
-    if (ctx.tests && ctx.tests[0].error_id) shell_error_prefix(ctx.tests[0].error_id, c->error_id, sizeof c->error_id);
-    *first_selection = 1;
-    *selection_flag = 0;
-    *token_count = 0;
+    prepare(p);
+    release_work_buffer(p);
+    set_defaults_and_probe_agp(p);
+    take_directories(p);
 
-    // 2. A work buffer left from an earlier parse.
-    if (!no_tests) {
-        if ((v.workbuf_handle || v.workbuf_addr) && shell_workbuf_free_fn) shell_workbuf_free_fn(v.workbuf_handle);
-        v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
-    }
-
-    // 3. Defaults and the AGP probe.
-    if (!(flags & PARSE_KEEP)) {
-        shell_set_defaults(c);
-        shell_options_reset();
-        u16 host = 0;
-        if (shell_agp_probe_fn && shell_agp_probe_fn(&host)) {
-            c->agp_mic_set = c->agp_mic_auto = 1;
-            c->agp_mic = (host == 0x3575 || host == 0x2530 || host == 0x2531) ? 0x20 : 2;
-        }
-        c->nordfload = c->no_reference_data == 1 ? 1 : 0;
-    }
-
-    // 4. Program directory.
-    take_program_dir(c, argc > 0 ? argv[0] : "");
-    std::strcpy(v.log_path, ".\\");
-    std::snprintf(v.rdf_dir, sizeof v.rdf_dir, "%s", v.program_dir);
-
-    shell_arg_count = 0;
-    arg_used = 0;
-    FILE* rsp[SHELL_MAX_RESPONSE_FILES] = {};
+    clear_argument_list();
     if (argc > 1) {
-        // 5. Logging pass.
-        LogPass lp;
-        int rsp_seen = 0;
-        bool too_many = false;
-        const char* rsp_names[SHELL_MAX_RESPONSE_FILES] = {};
-        for (int i = 1; i < argc; ++i) {
-            const char* arg = argv[i];
-            if (!is_option(arg)) continue;
-            if (arg[1] == '@') {
-                if (rsp_seen >= SHELL_MAX_RESPONSE_FILES) {
-                    too_many = true;
-                    continue;
-                }
-                rsp_names[rsp_seen++] = arg + 2;
-                FILE* f = arg[2] ? shell_open_file(arg + 2, "r") : nullptr;
-                if (!f) continue;  // reported by step 10
-                char line[LINE_CHARS];
-                LineReader lines(f, RSP_READ_BUDGET);  // a bad file is reported by step 11
-                while (lines.next(line, RSP_READ_CHARS + 1)) {
-                    if (!is_option(line)) continue;
-                    trim_trailing(line);
-                    logging_option(c, line, true, lp);
-                }
-                std::fclose(f);
-                continue;
-            }
-            logging_option(c, arg, false, lp);
-        }
-
-        // 6. Production status file.
-        if (!no_tests && c->ps) {
-            if (!c->log_path_given) {
-                std::snprintf(v.status_name, NAME_MAX_CHARS + 1, "%s", status_name ? status_name : "");
-                shell_log_printf(nullptr, lv, "Default production status file generation enabled ...\n");
-            } else {
-                std::snprintf(v.status_name, sizeof v.status_name, "%s", v.log_path);
-                shell_log_printf(nullptr, lv, "User definied production status file generation enabled ...\n");
-                c->log_on = 0;
-            }
-        }
-
-        // 7. Log.
-        if (c->log_on) {
-            if (!c->log_path_given) {
-                const size_t used = std::strlen(v.log_path);
-                std::snprintf(v.log_path + used, NAME_MAX_CHARS + 1, "%s", ctx.log_name);
-            }
-            v.log = shell_open_file(v.log_path, v.open_mode);
-            if (!v.log) {
-                c->log_on = 0;
-                return stop_without_file(c, v.log_path);
-            }
-            if (lp.title1[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", lp.title1);
-            if (lp.title2[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", lp.title2);
-            shell_print_banner(c, ctx.program, ctx.version, LOG_FILE);
-            shell_log_printf(v.log, lv, "Log file generation enabled to %s ...\n", v.log_path);
-            if (c->logext) shell_log_printf(v.log, lv, "Extended logging enabled ...\n");
-        }
-
-        // 8. Status-report file.
-        if (c->pcdr) {
-            char name[LINE_CHARS];
-            std::snprintf(name, sizeof name, "%s.pcd", ctx.program);
-            v.pcd = shell_open_file(name, v.open_mode);
-            if (!v.pcd) return stop_without_file(c, name);
-            std::fprintf(v.pcd, "[%sStatus]\n", ctx.program);
-            std::fflush(v.pcd);
-        }
-
-        // 9. Too many response files.
-        if (too_many) {
-            shell_parse_fail(c, "00A", "Error: Too many command line files (max = %d).\n", SHELL_MAX_RESPONSE_FILES);
-            return PARSE_ERROR;
-        }
-
-        // 10. Open the response files again, in the order given.
-        for (int k = 0; k < rsp_seen; ++k) {
-            rsp[k] = rsp_names[k][0] ? shell_open_file(rsp_names[k], "r") : nullptr;
-            if (!rsp[k]) {
-                close_files(rsp, k);
-                shell_parse_fail(c, "00B", "Error: Can't open command line file '%s'.\n", rsp_names[k]);
-                return PARSE_ERROR;
-            }
-        }
-
-        // 11. The argument list.
-        bool overflow = false;
-        const char* bad_file = nullptr;
-        int next_rsp = 0;
-        for (int i = 1; i < argc && !overflow && !bad_file; ++i) {
-            const char* arg = argv[i];
-            if (is_response_arg(arg)) {
-                const int k = next_rsp < rsp_seen ? next_rsp++ : -1;
-                if (k < 0) continue;
-                LineReader lines(rsp[k], RSP_READ_BUDGET);
-                char line[LINE_CHARS];
-                while (lines.next(line, RSP_READ_CHARS + 1)) {
-                    if (!response_line(line)) continue;
-                    if (!append_entry(line)) {
-                        overflow = true;
-                        break;
-                    }
-                }
-                if (lines.spent()) bad_file = rsp_names[k];
-                continue;
-            }
-            char entry[LINE_CHARS];
-            std::snprintf(entry, ARG_MAX_CHARS + 1, "%s", arg);
-            if (!append_entry(entry)) overflow = true;
-        }
-        close_files(rsp, rsp_seen);
-        if (overflow) {
-            shell_parse_fail(c, "00C", "Error: Argument list exceeds command buffer.\n");
-            return PARSE_ERROR;
-        }
-        if (bad_file) {
-            shell_parse_fail(c, "00B", "Error: Can't open command line file '%s'.\n", bad_file);
-            return PARSE_ERROR;
-        }
-        ctx.token_count = shell_arg_count;
-
-        // 12. The option loop.
-        for (i16 i = 0; i < shell_arg_count; ++i) {
-            char* tok = shell_arg_list[i];
-            if (is_option(tok)) {
-                switch (shell_option_chain(c, &ctx, i)) {
-                    case CHAIN_MATCHED:
-                        break;
-                    case CHAIN_UNMATCHED:
-                        shell_parse_fail(c, "00S", "Error: Invalid option '%s'.\n", tok);
-                        return PARSE_ERROR;
-                    case CHAIN_ERROR:
-                        return PARSE_ERROR;
-                    case CHAIN_HELP:
-                        *token_count = shell_arg_count;
-                        shell_close(c);
-                        return PARSE_HELP;
-                }
-                continue;
-            }
-            if (*selection_flag == 0) {
-                *selection_flag = 1;
-                *first_selection = i;
-            }
-            if (std::strcmp(tok, "*") == 0) c->run_all = 1;
-            else if (tok[0] == '^') shell_apply_exclusion(tok, ctx.tests, ctx.test_count);
-        }
+        const i16 taken = take_arguments(p);
+        if (taken != PARSE_OK) return taken;
     }
     *token_count = shell_arg_count;
 
-    // 13. Selection check.
-    if (!no_tests && *selection_flag == 1) {
-        char msg[SHELL_MESSAGE_MAX + 1];
-        if (!shell_check_selections(shell_arg_list, *first_selection, shell_arg_count, ctx.tests, ctx.test_count, msg,
-                                    sizeof msg)) {
-            shell_parse_fail(c, "00T", "%s", msg);
-            return PARSE_ERROR;
-        }
-    }
-
-    // 14. TV standard.
-    if (QRL_cfgptr->tv_standard != 0) {
-        REGS r = {};
-        r.w.ax = 0xA016;
-        r.h.cl = static_cast<u8>(QRL_cfgptr->tv_standard);
-        r.h.ch = 1;
-        int386(0x10, &r, &r);
-        if (r.h.ah != 0 && !ctx.diagmodeset) shell_log_printf(v.log, LOG_BOTH, "Warning: Can not set TV standard.\n");
-    }
-
-    // 15. Expanded-memory check.
-    if (c->chkemm && shell_emm_present_fn && shell_emm_present_fn()) {
-        shell_parse_fail(c, "00U", "Error: An Expanded Memory Manager such as EMM386.EXE is installed.\n");
-        return PARSE_ERROR;
-    }
-
-    // 16. AGP rate limit.
-    if ((c->agp || c->fw) && v.agp_rate != 0 && c->agpmax && v.agp_rate > v.agp_max_rate)
-        v.agp_rate = v.agp_max_rate;
-
-    // 17. The program directory again.
-    take_program_dir(c, argc > 0 ? argv[0] : "");
-
-    // 18. Echo and library settings up to the command processor.
-    shell_echo_settings_first(c, &ctx);
-
-    // 19. Command-processor size check.
-    if (c->pm4) {
-        shell_log_printf(v.log, lv, "PM4 mode flag enabled ...\n");
-        if (c->agp) {
-            const u32 agp_size = c->agpsize ? shell_agp_aperture_bytes(v.agp_window_code) : v.agp_size;
-            if (!c->pm4memsize_given) v.pm4memsize = agp_size / 4;
-            if (v.pm4memsize > agp_size && !c->pm4onpci) {
-                c->pm4 = 0;
-                shell_parse_fail(c, "00V", "Error: PM4 size (%08Xh) can't be larger than AGP size (%08Xh).\n",
-                                 v.pm4memsize, agp_size);
-                return PARSE_ERROR;
-            }
-            if (v.pm4memsize == agp_size && !c->pm4onpci) {
-                shell_log_printf(v.log, LOG_BOTH, "Warning: PM4 mem size = AGP mem size (no room for textures).\n");
-                shell_wait_key_1(c->nw ? 0 : 1);
-            }
-        }
-        if (c->pm4onpci) shell_log_printf(v.log, LOG_BOTH, "PM4 on PCI force flag enabled ...\n");
-    }
-
-    // 20. The rest of the echo.
-    shell_echo_settings_rest(c, &ctx);
-
-    // 21. Work buffer: 460 result records per test.
-    if (!no_tests) {
-        const u32 per_test = static_cast<u32>(SHELL_NSLOTS * sizeof(MODE_RESULT));
-        const u32 bytes = per_test * static_cast<u32>(ctx.test_count);
-        if (bytes > 0) {
-            u32 linear = 0, handle = 0;
-            int ok;
-            if (shell_workbuf_alloc_fn) {
-                ok = shell_workbuf_alloc_fn(bytes, &linear, &handle);
-            } else {
-                ok = dpmi_workbuf_alloc(bytes, &linear, &handle);
-                if (ok && shell_workbuf_free_fn == nullptr) shell_workbuf_free_fn = dpmi_workbuf_free;
-            }
-            if (!ok || linear == 0) {
-                shell_parse_fail(c, "00W", "Error: Unable to allocate %ld bytes for shell.\n", static_cast<long>(bytes));
-                return PARSE_ERROR;
-            }
-            v.workbuf_handle = handle;
-            v.workbuf_size = bytes;
-            v.workbuf_addr = linear;
-            u8* base = plat_lin(linear);
-            std::memset(base, 0, bytes);
-            for (i16 t = 0; t < ctx.test_count; ++t)
-                ctx.tests[t].results = reinterpret_cast<MODE_RESULT*>(base + per_test * static_cast<u32>(t));
-        }
-    }
-
-    // 22. The end of the parse on the POST card.
-    plat_outp(static_cast<u16>(c->post_port), 0xFF);
+    if (!check_selections(p)) return PARSE_ERROR;
+    set_tv_standard(p);
+    if (!check_expanded_memory(p)) return PARSE_ERROR;
+    limit_agp_rate(p);
+    take_program_dir(c, p.argv0());  // once more, after the options
+    shell_echo_settings_first(c, &p.ctx);
+    if (!check_pm4_size(p)) return PARSE_ERROR;
+    shell_echo_settings_rest(c, &p.ctx);
+    if (!allocate_work_buffer(p)) return PARSE_ERROR;
+    post_parse_done(p);
     return PARSE_OK;
 }

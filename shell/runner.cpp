@@ -1,3 +1,5 @@
+// The mode-list runners: the walk over a test's mode keys, with the way of
+// setting a mode of each runner, and what is written after the list.
 #include "runner.h"
 
 #include <cstring>
@@ -193,207 +195,382 @@ void close_mode(SHELL_CL* c) {
         QRL_closemode();
 }
 
-// The walk over the key list that both runners share; `dual` is the
-// runner of adapters with the dual-CRTC display block.
-i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
-                  QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
-    TEST_ENTRY& t = tests[index];
-    SHELL_VAR& var = c->var;
-    const bool no_mode_set = (t.flags & 0xFF) == TEST_FLAG_NO_MODE_SET;
-    const bool per_output = dual && (t.flags & TEST_FLAG_PER_OUTPUT);
-    const bool gen = c->genchksum || c->updaterdf;
-    QRL_UDWORD* ref_entry = refs ? refs[index] : nullptr;
+// ---------------------------------------------------------------------------
+// The two ways of setting a mode.  The runner of adapters with the dual-CRTC
+// display block sets both CRTCs with the routing of the outputs and keeps
+// per-output checksums; the single-output runner sets the mode directly.
+// ---------------------------------------------------------------------------
 
-    const u16 start_tick = (c->idf && !c->idf_skip) ? shell_tick_word() : 0;
-    if (gen) {
-        std::memset(var.checksums.run_main, 0, sizeof var.checksums.run_main);
-        if (dual) {
-            std::memset(var.checksums.run_tv, 0, sizeof var.checksums.run_tv);
-            std::memset(var.checksums.run_tmds, 0, sizeof var.checksums.run_tmds);
-            std::memset(var.checksums.run_lvds, 0, sizeof var.checksums.run_lvds);
-            std::memset(var.checksums.run_ext_tmds, 0, sizeof var.checksums.run_ext_tmds);
-        }
-    }
-    for (i16& p : picked_rows) p = -1;
+struct ListRun;
+
+// What differs between the runners, chosen once per call.
+struct ModeSetPath {
+    u32 flags;                 // mode-set flags unless the test asks for TEST_FLAG_MODESET_2
+    bool checks_memory;        // a mode larger than video memory is skipped
+    bool per_output;           // tests with TEST_FLAG_PER_OUTPUT keep per-output checksums
+    // The run arrays cleared before the list (with `genchksum`/`updaterdf`).
+    void (*clear_run_arrays)(SHELL_CHECKSUMS& k);
+    // The display sub-record's CRTC2 part, before the filter.
+    void (*fill_display)(const ListRun& r, TEST_DISPLAY* d);
+    // The mode set; 1 when the mode is set.
+    i16 (*set_mode)(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY* d);
+    // The CRTC2 snapshot after the mode set.
+    void (*take_crtc2_snapshot)();
+    // The current checksums cleared before the test.
+    void (*clear_current_checksums)(SHELL_CHECKSUMS& k);
+    // After the test, or after a mode set that failed.
+    void (*close)();
+};
+
+// One call of a runner: its arguments and what carries over from mode to
+// mode.
+struct ListRun {
+    const ModeSetPath& path;
+    SHELL_CL* c;
+    TEST_ENTRY* tests;
+    MODE_ENTRY* modes;
+    const FONT_DESC* font;
+    i16 index;
+    QRL_UDWORD** refs;
+    SHELL_FILTER_FN filter;
+    TEST_ENTRY& t;
+    QRL_UDWORD* ref_entry;     // the test's reference-table entry or null
+    bool no_mode_set;          // the test sets no mode
+    bool per_output;           // per-output checksums and reference arrays
+    bool gen;                  // `genchksum` or `updaterdf`: the run arrays are filled
     i16 run = RUN_GO_ON;
     bool first_mode = true;
+};
 
+void clear_main_run_array(SHELL_CHECKSUMS& k) { std::memset(k.run_main, 0, sizeof k.run_main); }
+
+void clear_every_run_array(SHELL_CHECKSUMS& k) {
+    clear_main_run_array(k);
+    std::memset(k.run_tv, 0, sizeof k.run_tv);
+    std::memset(k.run_tmds, 0, sizeof k.run_tmds);
+    std::memset(k.run_lvds, 0, sizeof k.run_lvds);
+    std::memset(k.run_ext_tmds, 0, sizeof k.run_ext_tmds);
+}
+
+void clear_main_checksum(SHELL_CHECKSUMS& k) { k.main = 0; }
+
+void clear_main_checksum_and_outputs(SHELL_CHECKSUMS& k) {
+    k.main = 0;
+    k.outputs = 0;
+}
+
+// The single-output runner has no CRTC2 to snapshot and no block to close.
+void no_step() {}
+
+// The CRTC2 snapshot, the per-output arrays of the test and the routing of
+// the mode request.
+void fill_dual_display(const ListRun& r, TEST_DISPLAY* d) {
+    QRL_copy_cfg(&snapshot_b);
+    d->crtc2_cfg = &snapshot_b;
+    if (r.per_output && r.ref_entry) {
+        QRL_UDWORD** po = reinterpret_cast<QRL_UDWORD**>(r.ref_entry);
+        for (int i = 0; i < PER_OUTPUT_ARRAYS; ++i) d->outputs[i] = po[i];
+    }
+    d->routing = &request.routing;
+}
+
+void fill_single_display(const ListRun&, TEST_DISPLAY*) {}
+
+// Both CRTCs get the same mode, routed to the outputs; TV takes the BIOS
+// mode number of the resolution on its CRTC.
+i16 set_dual_mode(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY* d) {
+    dualcrtc_open();
+    fill_half(&request.crtc1, m, flags);
+    fill_half(&request.crtc2, m, flags);
+    route_request(r.c, r.t, &request.routing);
+    count_outputs(request.routing, d);
+    if (request.routing.tv == 1) request.crtc1.bios_mode = shell_bios_mode_number(m.xres, m.yres);
+    if (request.routing.tv == 2) request.crtc2.bios_mode = shell_bios_mode_number(m.xres, m.yres);
+    request.crtc1.offset = display_offset(r.c);
+    request.crtc2.offset = r.c->fcrtc2offset ? r.c->crtc2_offset : surface_offset(r.c);
+    return dualcrtc_openmode(&request);
+}
+
+i16 set_single_mode(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY*) {
+    return QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.xres, display_offset(r.c), flags, m.bios_mode, m.timing,
+                        0xFFFFFFFFu, 0);
+}
+
+void close_dual() { dualcrtc_close(); }
+
+void take_dual_crtc2_snapshot() {
+    dualcrtc_select_crtc2();
+    QRL_copy_cfg(&snapshot_b);
+    dualcrtc_select_crtc1();
+}
+
+constexpr ModeSetPath DUAL_PATH{
+    .flags = 0x20,
+    .checks_memory = true,
+    .per_output = true,
+    .clear_run_arrays = clear_every_run_array,
+    .fill_display = fill_dual_display,
+    .set_mode = set_dual_mode,
+    .take_crtc2_snapshot = take_dual_crtc2_snapshot,
+    .clear_current_checksums = clear_main_checksum_and_outputs,
+    .close = close_dual,
+};
+
+constexpr ModeSetPath SINGLE_PATH{
+    .flags = 0,
+    .checks_memory = false,
+    .per_output = false,
+    .clear_run_arrays = clear_main_run_array,
+    .fill_display = fill_single_display,
+    .set_mode = set_single_mode,
+    .take_crtc2_snapshot = no_step,
+    .clear_current_checksums = clear_main_checksum,
+    .close = no_step,
+};
+
+// ---------------------------------------------------------------------------
+// One mode of the list.
+// ---------------------------------------------------------------------------
+
+// The mode-table row of a key, or -1 when the runner does not visit it: its
+// slot has no result record, or a crtc pick already ran the same row in it.
+i32 visited_row(ListRun& r, i32 key, i16 slot) {
+    i32 row = modelist_find_key(key);
+    if (!r.t.results || slot < 0 || slot >= SHELL_NSLOTS) return -1;
+    if (!r.c->crtc_pick) return row;
+    row = modelist_find_picked(r.modes, row);
+    if (picked_rows[slot] == row) return -1;  // the same mode does not run twice
+    if (r.modes[row].pick_crtc) picked_rows[slot] = static_cast<i16>(row);
+    return row;
+}
+
+// The display sub-record before the mode set.
+TEST_DISPLAY base_display(const ListRun& r, const MODE_ENTRY& m) {
+    TEST_DISPLAY d{};
+    d.kind = r.t.flags & TEST_KIND_MASK;
+    d.per_output = r.t.flags & TEST_FLAG_PER_OUTPUT;
+    d.keys = r.t.keys;
+    d.mode_refresh = m.refresh;
+    d.pair = -1;
+    r.path.fill_display(r, &d);
+    return d;
+}
+
+// The runner's own skip word of a mode: the no-run form of `idf`, a mode
+// larger than video memory on the path that checks it, and the mode pick.
+i16 own_skip(const ListRun& r, const MODE_ENTRY& m, const ModeSizes& sizes) {
+    i16 skip = r.c->idf_skip ? 1 : 0;
+    if (r.path.checks_memory && sizes.frame > snapshot_a.mem_size) skip = 1;
+    if (r.c->mode_pick && !m.pick_mode) skip = 1;
+    return skip;
+}
+
+// The program's filter may skip the mode (1) and add the tile bit, which is
+// taken out of the skip word and handed back in `tile_filter`.
+i16 filtered_skip(const ListRun& r, i32 key, i32 row, i16 slot, const ModeSizes& sizes, i16 skip,
+                  bool* tile_filter) {
+    if (r.filter)
+        r.filter(r.c, r.tests, r.modes, r.index, r.t.keys, key, static_cast<i16>(row), slot, snapshot_a.mem_size,
+                 sizes.frame, sizes.buffer, sizes.left, &snapshot_a, &skip);
+    *tile_filter = (skip & SKIP_TILE_BIT) != 0;
+    return static_cast<i16>(skip & ~SKIP_TILE_BIT);
+}
+
+// The mode-set flags of the test, with the tiling of `tile`.
+u32 mode_set_flags(const ListRun& r, bool tile_filter) {
+    u32 flags = (r.t.flags & 0xFF) == TEST_FLAG_MODESET_2 ? 2 : r.path.flags;
+    if (r.c->tile) flags |= (tile_filter ? MODESET_TILE_FILTER : 0) | MODESET_TILED;
+    return flags;
+}
+
+// The context the test sees in the mode just set.
+TEST test_context(const ListRun& r, const MODE_ENTRY& m, i16 slot, MODE_RESULT* result, const FONT_DESC* font,
+                  TEST_DISPLAY* display) {
+    TEST test{};
+    test.result = result;
+    test.cfg = &snapshot_a;
+    test.font = font;
+    test.workbuf = work_area;
+    test.description = r.t.description;
+    test.errid = r.t.error_id;
+    test.checksums = r.ref_entry;
+    test.gui_crc = gui_crc_array(r.tests, r.index);
+    test.mode_refresh = m.refresh;
+    test.index = r.index;
+    test.slot = slot;
+    test.color15 = QRL_get_color(15);
+    test.color9 = QRL_get_color(9);
+    test.cl = r.c;
+    test.var = &r.c->var;
+    test.options = r.c->program_options;
+    test.display = display;
+    return test;
+}
+
+// The status the test left: a mode-set error under `nomserr` counts as not
+// available, any other failure marks the run failed.  A stop request or a
+// failure under `eofe` stops the run.
+void take_test_status(ListRun& r, MODE_RESULT* result, i16 returned) {
+    SHELL_CL* c = r.c;
+    if (result->status == MR_MODE_SET_ERROR && c->nomserr)
+        result->status = MR_NOT_AVAILABLE;
+    else if (is_failure(result->status))
+        c->failure = 1;
+    if (returned == RUN_STOP || (c->failure && c->eofe)) r.run = RUN_STOP;
+}
+
+// The test in the mode just set: fresh snapshots, the set-up around the
+// test, its status and the checksums it made.
+void run_test_in_mode(ListRun& r, const MODE_ENTRY& m, i16 slot, MODE_RESULT* result, const FONT_DESC* font,
+                      TEST_DISPLAY* display) {
+    SHELL_VAR& var = r.c->var;
+    QRL_copy_cfg(&snapshot_a);
+    r.path.take_crtc2_snapshot();
+    if (r.gen) {
+        r.path.clear_current_checksums(var.checksums);
+        var.current_checksum = 0;
+    }
+    TEST test = test_context(r, m, slot, result, font, display);
+    if (r.first_mode) {
+        var.first_slot = slot;
+        r.first_mode = false;
+    }
+    var.subtest_current = 0;
+    var.multipix_count = var.pix_count = var.vbpix_count = 0;
+
+    if (r.t.setup) r.t.setup(&test, 0);
+    const i16 returned = r.t.test ? r.t.test(&test) : MR_NOT_EXECUTED;
+    if (r.t.setup) r.t.setup(&test, 1);
+
+    take_test_status(r, result, returned);
+    if (r.gen) {
+        store_run_checksums(r.c, r.per_output, slot);
+        if (r.c->crfenable && test.gui_crc)
+            std::memcpy(var.checksums.run_gui_crc, var.checksums.gui_crc, sizeof var.checksums.run_gui_crc);
+    }
+}
+
+// A mode that could not be set: not available under `nomserr`, else a
+// mode-set error that fails the run.
+void mode_set_failed(SHELL_CL* c, MODE_RESULT* result) {
+    if (c->nomserr) {
+        result->status = MR_NOT_AVAILABLE;
+    } else {
+        c->failure = 1;
+        result->status = MR_MODE_SET_ERROR;
+    }
+}
+
+// An available mode: the skip checks and the filter, the mode set, the test
+// and the mode close.
+void run_mode(ListRun& r, i32 key, i32 row, i16 slot, MODE_RESULT* result) {
+    const MODE_ENTRY& m = r.modes[row];
+    QRL_copy_cfg(&snapshot_a);
+    const FONT_DESC* mode_font = shell_mode_font(m.xres, r.font);
+    const ModeSizes sizes = mode_sizes(r.c, m, snapshot_a.mem_size);
+    const i16 own = own_skip(r, m, sizes);
+    TEST_DISPLAY display = base_display(r, m);
+    bool tile_filter = false;
+    const i16 skip = filtered_skip(r, key, row, slot, sizes, own, &tile_filter);
+    if (skip == 1) result->status = MR_SKIPPED;
+    if (r.run == RUN_STOP) result->status = MR_STOPPED;
+    if (skip != 0 || r.run == RUN_STOP) return;
+
+    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, mode_set_flags(r, tile_filter), &display);
+    if (set != 1) {
+        r.path.close();
+        mode_set_failed(r.c, result);
+        return;
+    }
+    run_test_in_mode(r, m, slot, result, mode_font, &display);
+    r.path.close();
+    if (!r.no_mode_set) close_mode(r.c);
+}
+
+// One key of the list: its slot marked visited, then the mode run unless
+// the row is not there (a BIOS mode not installed, or not available).
+void run_key(ListRun& r, i32 key) {
+    const i16 slot = static_cast<i16>(key % 1000);
+    const i32 row = visited_row(r, key, slot);
+    if (row < 0) return;
+    MODE_RESULT* result = &r.t.results[slot];
+    result->flags = static_cast<u16>((result->flags & ~0xFu) | 1u);
+    if (!r.modes[row].available) {
+        result->status = key / 1000 == 0 ? MR_NOT_INSTALLED : MR_NOT_AVAILABLE;
+        return;
+    }
+    run_mode(r, key, row, slot, result);
+}
+
+// End of a key: ESC stops the run (any other key is dropped), as does a
+// failure under exit-on-first-error.
+void check_stop(ListRun& r) {
+    if (plat_kbhit()) {
+        int k = plat_getch();
+        if (k == 0)
+            plat_getch();
+        else if (k == ESC)
+            r.run = RUN_STOP;
+    }
+    if (r.c->failure && r.c->eofe) r.run = RUN_STOP;
+}
+
+// After the list: the track line, the generated checksums, the updated
+// reference arrays and the IDFILE.LOG line.
+void write_after_list(const ListRun& r, const char* chk_file, u16 start_tick) {
+    SHELL_CL* c = r.c;
+    SHELL_VAR& var = c->var;
+    if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, r.t.error_id, r.index + 1);
+    if (c->genchksum && r.ref_entry) {
+        if (shell_rdf_write_test_fn) shell_rdf_write_test_fn(c, chk_file, r.tests, r.index, var.checksums.run_main);
+        if (shell_rdf_write_gui_crc_fn && gui_crc_array(r.tests, r.index))
+            shell_rdf_write_gui_crc_fn(c, chk_file, r.tests, r.index, var.checksums.run_gui_crc);
+    }
+    if (c->updaterdf && r.ref_entry) update_reference(c, r.tests, r.index, r.refs, r.per_output);
+    if (c->idf) shell_write_idfile_line(c, r.t.error_id, r.t.description, start_tick);
+}
+
+// The walk over the key list that both runners share, along the path of
+// their way of setting a mode.
+i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
+                  i16 index, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
+    TEST_ENTRY& t = tests[index];
+    ListRun r{path,
+              c,
+              tests,
+              modes,
+              font,
+              index,
+              refs,
+              filter,
+              t,
+              refs ? refs[index] : nullptr,
+              (t.flags & 0xFF) == TEST_FLAG_NO_MODE_SET,
+              path.per_output && (t.flags & TEST_FLAG_PER_OUTPUT),
+              c->genchksum || c->updaterdf};
+
+    const u16 start_tick = (c->idf && !c->idf_skip) ? shell_tick_word() : 0;
+    if (r.gen) path.clear_run_arrays(c->var.checksums);
+    for (i16& p : picked_rows) p = -1;
     for (const i32* key = t.keys; key && *key != MODE_KEY_END; ++key) {
-        i32 row = modelist_find_key(*key);
-        const i16 slot = static_cast<i16>(*key % 1000);
-        bool visit = t.results && slot >= 0 && slot < SHELL_NSLOTS;
-        if (visit && c->crtc_pick) {
-            row = modelist_find_picked(modes, row);
-            if (picked_rows[slot] == row)
-                visit = false;  // the same mode does not run twice
-            else if (modes[row].pick_crtc)
-                picked_rows[slot] = static_cast<i16>(row);
-        }
-        if (visit) {
-            MODE_RESULT* result = &t.results[slot];
-            const MODE_ENTRY& m = modes[row];
-            result->flags = static_cast<u16>((result->flags & ~0xFu) | 1u);
-            if (!m.available) {
-                result->status = *key / 1000 == 0 ? MR_NOT_INSTALLED : MR_NOT_AVAILABLE;
-            } else {
-                QRL_copy_cfg(&snapshot_a);
-                const FONT_DESC* mode_font = shell_mode_font(m.xres, font);
-                i16 skip = c->idf_skip ? 1 : 0;
-                const ModeSizes sizes = mode_sizes(c, m, snapshot_a.mem_size);
-                if (dual && sizes.frame > snapshot_a.mem_size) skip = 1;
-                if (c->mode_pick && !m.pick_mode) skip = 1;
-
-                TEST_DISPLAY display{};
-                display.kind = t.flags & TEST_KIND_MASK;
-                display.per_output = t.flags & TEST_FLAG_PER_OUTPUT;
-                display.keys = t.keys;
-                display.mode_refresh = m.refresh;
-                display.pair = -1;
-                if (dual) {
-                    QRL_copy_cfg(&snapshot_b);
-                    display.crtc2_cfg = &snapshot_b;
-                    if (per_output && ref_entry) {
-                        QRL_UDWORD** po = reinterpret_cast<QRL_UDWORD**>(ref_entry);
-                        for (int i = 0; i < PER_OUTPUT_ARRAYS; ++i) display.outputs[i] = po[i];
-                    }
-                    display.routing = &request.routing;
-                }
-
-                if (filter)
-                    filter(c, tests, modes, index, t.keys, *key, static_cast<i16>(row), slot, snapshot_a.mem_size,
-                           sizes.frame, sizes.buffer, sizes.left, &snapshot_a, &skip);
-                const bool tile_filter = (skip & SKIP_TILE_BIT) != 0;
-                skip = static_cast<i16>(skip & ~SKIP_TILE_BIT);
-                if (skip == 1) result->status = MR_SKIPPED;
-                if (run == RUN_STOP) result->status = MR_STOPPED;
-
-                if (skip == 0 && run != RUN_STOP) {
-                    i16 set = 1;
-                    if (!no_mode_set) {
-                        u32 flags;
-                        if (dual)
-                            flags = (t.flags & 0xFF) == TEST_FLAG_MODESET_2 ? 2 : 0x20;
-                        else
-                            flags = (t.flags & 0xFF) == TEST_FLAG_MODESET_2 ? 2 : 0;
-                        if (c->tile) flags |= (tile_filter ? MODESET_TILE_FILTER : 0) | MODESET_TILED;
-                        if (dual) {
-                            dualcrtc_open();
-                            fill_half(&request.crtc1, m, flags);
-                            fill_half(&request.crtc2, m, flags);
-                            route_request(c, t, &request.routing);
-                            count_outputs(request.routing, &display);
-                            if (request.routing.tv == 1)
-                                request.crtc1.bios_mode = shell_bios_mode_number(m.xres, m.yres);
-                            if (request.routing.tv == 2)
-                                request.crtc2.bios_mode = shell_bios_mode_number(m.xres, m.yres);
-                            request.crtc1.offset = display_offset(c);
-                            request.crtc2.offset = c->fcrtc2offset ? c->crtc2_offset : surface_offset(c);
-                            set = dualcrtc_openmode(&request);
-                        } else {
-                            set = QRL_openmode(m.xres, m.yres, m.bpp, m.variant, m.xres, display_offset(c), flags,
-                                               m.bios_mode, m.timing, 0xFFFFFFFFu, 0);
-                        }
-                    }
-                    if (set == 1) {
-                        QRL_copy_cfg(&snapshot_a);
-                        if (dual) {
-                            dualcrtc_select_crtc2();
-                            QRL_copy_cfg(&snapshot_b);
-                            dualcrtc_select_crtc1();
-                        }
-                        if (gen) {
-                            var.checksums.main = 0;
-                            var.current_checksum = 0;
-                            if (dual) var.checksums.outputs = 0;
-                        }
-                        TEST test{};
-                        test.result = result;
-                        test.cfg = &snapshot_a;
-                        test.font = mode_font;
-                        test.workbuf = work_area;
-                        test.description = t.description;
-                        test.errid = t.error_id;
-                        test.checksums = ref_entry;
-                        test.gui_crc = gui_crc_array(tests, index);
-                        test.mode_refresh = m.refresh;
-                        test.index = index;
-                        test.slot = slot;
-                        test.color15 = QRL_get_color(15);
-                        test.color9 = QRL_get_color(9);
-                        test.cl = c;
-                        test.var = &var;
-                        test.options = c->program_options;
-                        test.display = &display;
-                        if (first_mode) {
-                            var.first_slot = slot;
-                            first_mode = false;
-                        }
-                        var.subtest_current = 0;
-                        var.multipix_count = var.pix_count = var.vbpix_count = 0;
-
-                        if (t.setup) t.setup(&test, 0);
-                        const i16 returned = t.test ? t.test(&test) : MR_NOT_EXECUTED;
-                        if (t.setup) t.setup(&test, 1);
-
-                        if (result->status == MR_MODE_SET_ERROR && c->nomserr)
-                            result->status = MR_NOT_AVAILABLE;
-                        else if (is_failure(result->status))
-                            c->failure = 1;
-                        if (returned == RUN_STOP || (c->failure && c->eofe)) run = RUN_STOP;
-                        if (gen) {
-                            store_run_checksums(c, per_output, slot);
-                            if (c->crfenable && test.gui_crc)
-                                std::memcpy(var.checksums.run_gui_crc, var.checksums.gui_crc,
-                                            sizeof var.checksums.run_gui_crc);
-                        }
-                        if (dual) dualcrtc_close();
-                        if (!no_mode_set) close_mode(c);
-                    } else {
-                        if (dual) dualcrtc_close();
-                        if (c->nomserr) {
-                            result->status = MR_NOT_AVAILABLE;
-                        } else {
-                            c->failure = 1;
-                            result->status = MR_MODE_SET_ERROR;
-                        }
-                    }
-                }
-            }
-        }
-        // End of the key: ESC stops the run (any other key is dropped), as
-        // does a failure under exit-on-first-error.
-        if (plat_kbhit()) {
-            int k = plat_getch();
-            if (k == 0)
-                plat_getch();
-            else if (k == ESC)
-                run = RUN_STOP;
-        }
-        if (c->failure && c->eofe) run = RUN_STOP;
+        run_key(r, *key);
+        check_stop(r);
     }
-
-    if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, t.error_id, index + 1);
-    if (c->genchksum && ref_entry) {
-        if (shell_rdf_write_test_fn) shell_rdf_write_test_fn(c, chk_file, tests, index, var.checksums.run_main);
-        if (shell_rdf_write_gui_crc_fn && gui_crc_array(tests, index))
-            shell_rdf_write_gui_crc_fn(c, chk_file, tests, index, var.checksums.run_gui_crc);
-    }
-    if (c->updaterdf && ref_entry) update_reference(c, tests, index, refs, per_output);
-    if (c->idf) shell_write_idfile_line(c, t.error_id, t.description, start_tick);
-    return run;
+    write_after_list(r, chk_file, start_tick);
+    return r.run;
 }
 
 }  // namespace
 
 i16 shell_run_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
                              i16, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
-    return run_mode_list(true, c, tests, modes, font, index, refs, chk_file, filter);
+    return run_mode_list(DUAL_PATH, c, tests, modes, font, index, refs, chk_file, filter);
 }
 
 i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                                     i16 index, i16, QRL_UDWORD** refs, const char* chk_file,
                                     SHELL_FILTER_FN filter) {
-    return run_mode_list(false, c, tests, modes, font, index, refs, chk_file, filter);
+    return run_mode_list(SINGLE_PATH, c, tests, modes, font, index, refs, chk_file, filter);
 }
 
 void shell_install_runners() {

@@ -53,15 +53,15 @@ class ParseTest : public SimTest {
         SimTest::TearDown();
     }
 
-    // Parses "quibran <args>"; the screen output goes to out_.
-    i16 parse(const std::vector<std::string>& args, SHELL_OPTION_FN fn = nullptr, u16 text_mode = 3) {
+    // Parses "quibran <args>" with the parser flags; the screen output goes to out_.
+    i16 parse(const std::vector<std::string>& args, SHELL_OPTION_FN fn = nullptr, u16 text_mode = 3, i16 flags = 0) {
         std::vector<std::string> all{"/opt/suite/bin/quibran"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         testing::internal::CaptureStdout();
-        const i16 r = shell_parse_command_line(&cl, 0, static_cast<int>(all.size()), argv.data(), &first_, &flag_,
+        const i16 r = shell_parse_command_line(&cl, flags, static_cast<int>(all.size()), argv.data(), &first_, &flag_,
                                                &count_, tests_, TESTS, help_, "QUIBRAN", "1.06", "QUIBRAN.LOG",
                                                "ERRORID.TMP", text_mode, fn);
         out_ = testing::internal::GetCapturedStdout();

@@ -282,4 +282,83 @@ TEST_F(Parser, ErrorWithoutNwWaitsForTheOneKey) {
     EXPECT_FALSE(plat_kbhit());  // all three keys were read
 }
 
+// PARSE_KEEP keeps the settings of an earlier parse, PARSE_NO_TESTS parses
+// without a test table (no status file name, no selection check, no work
+// buffer) and PARSE_ECHO_LOG keeps the echo off the screen.
+TEST_F(Parser, ParseFlagsKeepSettingsLeaveOutTheTestTableAndQuietTheEcho) {
+    const std::string ps_line = "Default production status file generation enabled ...";
+    struct Case {
+        const char* name;
+        i16 flags;
+        std::vector<std::string> args;
+        i16 result;
+        bool kept;          // the earlier value stays
+        bool status_named;  // ERRORID.TMP is the status file
+        bool echoed;        // the status line is on the screen
+        bool buffer;        // result records are handed out
+    };
+    const Case cases[] = {
+        {"none", 0, {"-nw", "-ps", "4"}, PARSE_OK, false, true, true, true},
+        {"keep", PARSE_KEEP, {"-nw", "-ps", "4"}, PARSE_OK, true, true, true, true},
+        {"no tests", PARSE_NO_TESTS, {"-nw", "-ps", "99"}, PARSE_OK, false, false, false, false},
+        {"echo to the log", PARSE_ECHO_LOG, {"-nw", "-ps", "4"}, PARSE_OK, false, true, false, true},
+        {"selections checked", 0, {"-nw", "99"}, PARSE_ERROR, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell_close(&cl);
+        cl = SHELL_CL{};
+        for (TEST_ENTRY& t : tests_) t.results = nullptr;
+        cl.var.pm4memsize = 0x1234;
+        EXPECT_EQ(parse(c.args, nullptr, 3, c.flags), c.result);
+        EXPECT_EQ(cl.var.pm4memsize, c.kept ? 0x1234u : 0x100000u);
+        EXPECT_EQ(std::string(cl.var.status_name), c.status_named ? "ERRORID.TMP" : "");
+        EXPECT_EQ(has_line(ps_line), c.echoed) << out_;
+        EXPECT_EQ(tests_[0].results != nullptr, c.buffer);
+        EXPECT_EQ(cl.var.workbuf_addr != 0, c.buffer);
+    }
+}
+
+// Over AGP the command processor's memory lives in the AGP region (4 MB by
+// default): a quarter of it unless given, never more than all of it, and all
+// of it only with a warning; `pm4onpci` lifts the limit, as does no AGP.
+TEST_F(Parser, Pm4MemoryMustFitTheAgpRegion) {
+    struct Case {
+        std::vector<std::string> args;
+        i16 result;
+        u32 pm4memsize;
+        const char* line;  // a line the parse prints, or ""
+    };
+    const Case cases[] = {
+        {{"-nw", "-pm4"}, PARSE_OK, 0x100000, "PM4 mode flag enabled ..."},
+        {{"-nw", "-pm4", "-agp"}, PARSE_OK, 0x100000, "PM4 mode flag enabled ..."},
+        {{"-nw", "-pm4", "-agp", "-pm4memsize400000"},
+         PARSE_OK,
+         0x400000,
+         "Warning: PM4 mem size = AGP mem size (no room for textures)."},
+        {{"-nw", "-pm4", "-agp", "-pm4memsize800000"},
+         PARSE_ERROR,
+         0x800000,
+         "Error: PM4 size (00800000h) can't be larger than AGP size (00400000h)."},
+        {{"-nw", "-pm4", "-agp", "-pm4onpci", "-pm4memsize800000"},
+         PARSE_OK,
+         0x800000,
+         "PM4 on PCI force flag enabled ..."},
+        {{"-nw", "-pm4memsize800000"}, PARSE_OK, 0x800000, "PM4 mode flag enabled ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        shell_close(&cl);
+        cl = SHELL_CL{};
+        EXPECT_EQ(parse(c.args), c.result) << out_;
+        EXPECT_EQ(cl.var.pm4memsize, c.pm4memsize);
+        if (c.line[0]) {
+            EXPECT_TRUE(has_line(c.line)) << out_;
+        }
+        if (c.result == PARSE_ERROR) {
+            EXPECT_EQ(std::string(cl.error_id).substr(3), "00V");
+        }
+    }
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/dualcrtc.h"
@@ -357,6 +359,117 @@ TEST_F(Runner, AFailedModeSetIsAModeSetErrorOrUnderNomserrNotAvailable) {
         EXPECT_EQ(results[73].status, nomserr ? MR_NOT_AVAILABLE : MR_MODE_SET_ERROR);
         EXPECT_EQ(shell->failure, nomserr ? 0 : 1);
     }
+}
+
+// A test that leaves the same current checksums in every mode, marked for
+// the outputs of `checksum_outputs`.
+u16 checksum_outputs;
+i16 checksum_test(TEST* t) {
+    SHELL_CHECKSUMS& k = t->var->checksums;
+    k.main = 0x11;
+    for (u32 i = 0; i < 4; ++i) k.tv[i] = 0x20 + i;
+    k.tmds = 0x33;
+    k.lvds = 0x44;
+    k.ext_tmds = 0x55;
+    k.outputs = checksum_outputs;
+    t->result->status = MR_PASSED;
+    return MR_PASSED;
+}
+
+// `updaterdf` over a reference entry that, with TEST_FLAG_PER_OUTPUT, is a
+// table of 22 per-output arrays.
+class RunnerChecksums : public Runner {
+  protected:
+    void SetUp() override {
+        saved_mem_size_ = qrl_cfg.mem_size;
+        saved_dualcrtc_ = qrl_cfg.dualcrtc;
+        Runner::SetUp();
+        qrl_cfg.mem_size = 32u << 20;
+        entry.test = checksum_test;
+        entry.flags = TEST_FLAG_NO_MODE_SET | TEST_FLAG_PER_OUTPUT;
+        shell->updaterdf = 1;
+        for (int i = 0; i < 22; ++i) table_[i] = arrays_[i];
+        refs_[0] = reinterpret_cast<QRL_UDWORD*>(table_);
+    }
+    void TearDown() override {
+        qrl_cfg.mem_size = saved_mem_size_;
+        qrl_cfg.dualcrtc = saved_dualcrtc_;
+        Runner::TearDown();
+    }
+    i16 run_with_refs(bool dual) {
+        qrl_cfg.dualcrtc = dual ? &dualcrtc_block : nullptr;
+        if (dual) return shell_run_mode_list_test(shell.get(), &entry, mode_table, font_8x14(), 0, 1, refs_, "chk", nullptr);
+        return shell_run_mode_list_test_single(shell.get(), &entry, mode_table, font_8x14(), 0, 1, refs_, "chk",
+                                               nullptr);
+    }
+    // The per-output arrays holding a value at the slot, as {array, value}.
+    std::vector<std::pair<int, u32>> filled(int slot) const {
+        std::vector<std::pair<int, u32>> v;
+        for (int i = 0; i < 22; ++i)
+            if (arrays_[i][slot] != 0) v.push_back({i, arrays_[i][slot]});
+        return v;
+    }
+    u32 saved_mem_size_ = 0;
+    DUALCRTC_BLOCK* saved_dualcrtc_ = nullptr;
+    QRL_UDWORD arrays_[22][SHELL_NSLOTS] = {};
+    QRL_UDWORD* table_[22] = {};
+    QRL_UDWORD* refs_[1] = {};
+};
+
+// Each group of values goes to the first output of the word that it has:
+// main to CRT1 (0) or CRT2 (9), TV to TV1 (1-4) or TV2 (10-13), then TMDS
+// (5, 14, 7, 16), external TMDS (18, 20, 19, 21) and LVDS (6, 15, 8, 17).
+TEST_F(RunnerChecksums, TheModeListRunnerUpdatesTheFirstPerOutputArrayOfEachGroup) {
+    boot();
+    use_keys({60051});
+    struct Case {
+        const char* name;
+        u16 outputs;
+        std::vector<std::pair<int, u32>> filled;
+    };
+    const Case cases[] = {
+        {"CRT on CRTC1", 0x0001, {{0, 0x11}}},
+        {"CRT and TV on CRTC2", 0x00C0, {{9, 0x11}, {10, 0x20}, {11, 0x21}, {12, 0x22}, {13, 0x23}}},
+        {"TV on both: CRTC1 first", 0x0082, {{1, 0x20}, {2, 0x21}, {3, 0x22}, {4, 0x23}}},
+        {"TMDS on CRTC2 before aux TMDS on CRTC1", 0x0110, {{14, 0x33}}},
+        {"aux TMDS on CRTC2", 0x0400, {{16, 0x33}}},
+        {"external TMDS on CRTC2 before its aux on CRTC1", 0x6000, {{20, 0x55}}},
+        {"aux LVDS on CRTC1 before aux LVDS on CRTC2", 0x0820, {{8, 0x44}}},
+        {"LVDS on CRTC1 and TMDS on CRTC1", 0x000C, {{5, 0x33}, {6, 0x44}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(arrays_, 0, sizeof arrays_);
+        checksum_outputs = c.outputs;
+        EXPECT_EQ(run_with_refs(true), RUN_GO_ON);
+        EXPECT_EQ(filled(51), c.filled);
+    }
+}
+
+// The single-output runner has no per-output arrays: the entry is the test's
+// one array and gets the main values, whatever the test's flags say.
+TEST_F(RunnerChecksums, TheSingleOutputRunnerUpdatesOneMainArray) {
+    boot();
+    use_keys({60051});
+    checksum_outputs = 0x00FF;
+    QRL_UDWORD flat[SHELL_NSLOTS] = {};
+    refs_[0] = flat;
+    EXPECT_EQ(run_with_refs(false), RUN_GO_ON);
+    EXPECT_EQ(flat[51], 0x11u);
+    EXPECT_EQ(flat[50], 0u);
+}
+
+// The run arrays are per call: what an earlier test left in a slot that this
+// test does not visit is not copied into its reference arrays.
+TEST_F(RunnerChecksums, RunArraysOfAnEarlierTestDoNotReachTheReferenceArrays) {
+    boot();
+    use_keys({60051});
+    SHELL_CHECKSUMS& k = shell->var.checksums;
+    k.run_main[7] = k.run_tv[0][7] = k.run_tmds[7] = k.run_lvds[7] = k.run_ext_tmds[7] = 0xDEAD;
+    checksum_outputs = 0xF03F;  // every group on CRTC1
+    EXPECT_EQ(run_with_refs(true), RUN_GO_ON);
+    EXPECT_EQ(filled(7), (std::vector<std::pair<int, u32>>{}));
+    EXPECT_EQ(filled(51).size(), 8u) << "CRT, four TV, TMDS, LVDS and external TMDS";
 }
 
 }  // namespace
