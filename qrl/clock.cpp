@@ -10,7 +10,6 @@
 #include "qrl/pcilib.h"
 #include "qrl/regaccess.h"
 
-int (*QRL_tvout_pixel_clock_fn)(const CRTC_TIMING* timing, i16 pixel_width) = nullptr;
 
 namespace {
 double forced_xtal = 0.0;
@@ -52,7 +51,7 @@ double engine_clock(u32 code, double vco_fn()) {
 }
 
 void log_line(const char* text) {
-    if (QRL_log_print_fn) QRL_log_print_fn(text);
+    if (qrl_hooks.log_print) qrl_hooks.log_print(text);
 }
 }  // namespace
 
@@ -72,6 +71,8 @@ int QRL_is_agp_card() {
 double QRL_bus_clock() { return QRL_is_agp_card() ? 66666666.6666 : 33333333.3333; }
 
 void QRL_set_xtal(double frequency) { forced_xtal = frequency; }
+
+void clock_reset_state() { forced_xtal = 0.0; }
 
 double QRL_xtal_freq() {
     if (forced_xtal != 0.0) return forced_xtal;
@@ -187,7 +188,7 @@ double QRL_ppll_search(double target) {
 
 void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
     using namespace qrl_disp;
-    if (QRL_tvout_pixel_clock_fn && QRL_tvout_pixel_clock_fn(timing, pixel_width)) return;
+    if (qrl_hooks.tvout_pixel_clock && qrl_hooks.tvout_pixel_clock(timing, pixel_width)) return;
     // The row as this routine reads its 30 bytes.
     const u8* row = reinterpret_cast<const u8*>(timing);
     const u8 flag = row[2];

@@ -220,3 +220,9 @@ void QRL_reset_ext_regs() {
     ext_state = 0;
     ext_window = 0;
 }
+
+// The window belonged to the machine the program ran on; nothing is unmapped.
+void openapp_reset_state() {
+    ext_state = 0;
+    ext_window = 0;
+}

@@ -18,7 +18,6 @@
 using namespace qrl_disp;
 
 QRL_PALETTE_ENTRY qrl_saved_palette[QRL_PALETTE_ENTRIES];
-void (*QRL_restore_text_mode_fn)() = nullptr;
 
 namespace {
 i16 diag_modeset = 0;
@@ -91,14 +90,14 @@ bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->st
 // A surface that the frame-buffer mapping does not hold is not set: the
 // operator is told why, on screen and in the log.
 void report_unmapped_surface(i16 xres, i16 yres, i16 bpp, u64 surface_end) {
-    if (!QRL_log_print_fn) return;
+    if (!qrl_hooks.log_print) return;
     char text[160];
     std::snprintf(text, sizeof text,
                   "Mode %dx%dx%d not set: its surface ends at %08llX, past the %08X bytes of the mapped frame "
                   "buffer.\n",
                   xres, yres, bpp, static_cast<unsigned long long>(surface_end),
                   static_cast<unsigned>(QRL_fb_mapped_bytes()));
-    QRL_log_print_fn(text);
+    qrl_hooks.log_print(text);
 }
 
 // The palette and DAC width before the first mode set after a close; a
@@ -113,6 +112,11 @@ void save_palette_once(bool faster) {
 }  // namespace
 
 void openmode_set_diag_modeset(i16 flag) { diag_modeset = flag; }
+
+void openmode_reset_state() {
+    diag_modeset = 0;
+    for (QRL_PALETTE_ENTRY& e : qrl_saved_palette) e = QRL_PALETTE_ENTRY{};
+}
 i16 openmode_get_diag_modeset() { return diag_modeset; }
 
 const CRTC_TIMING* openmode_diag_timing(i16 mode) {
@@ -312,8 +316,8 @@ void QRL_restore_text_mode() {
         r.w.ax = 0x0003;
         int386(0x10, &r, &r);
     }
-    if (QRL_restore_text_mode_fn) {
-        QRL_restore_text_mode_fn();
+    if (qrl_hooks.restore_text_mode) {
+        qrl_hooks.restore_text_mode();
         return;
     }
     r = REGS{};

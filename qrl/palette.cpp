@@ -95,6 +95,8 @@ void wait_status(u32 reg, int n, u32 first, u32 second) {
 }
 }  // namespace
 
+void palette_reset_state() { saved_cursor[0] = saved_cursor[1] = 0; }
+
 void QRL_set_palette(u16 index, QRL_PALETTE_ENTRY entry, int set_index) {
     const bool d8 = dac8();
     auto widen = [d8](u32 c) { return (d8 ? (c << 2 | c >> 6) : (c << 4 | c >> 2)) & 0x3FFu; };

@@ -32,12 +32,12 @@ TEST(QrlAssert, ReturnsATrueConditionSilently) {
 }
 
 TEST(QrlAssert, RestoresTheTextModeOnlyWhenAsked) {
-    QRL_assert_text_mode_fn = [](int mode) { std::fprintf(stderr, "mode %d\n", mode); };
+    qrl_hooks.assert_text_mode = [](int mode) { std::fprintf(stderr, "mode %d\n", mode); };
     EXPECT_EXIT(QRL_assert(0, "a == b", "openmode", 9), ::testing::ExitedWithCode(3),
                 "^Assertion failed: a == b, file openmode, line 9\n$");
     QRL_assert_set_restore(1, 3);
     EXPECT_EXIT(QRL_assert(0, "a == b", "openmode", 9), ::testing::ExitedWithCode(3),
                 "^mode 3\nAssertion failed: a == b, file openmode, line 9\n$");
     QRL_assert_set_restore(0, 0);
-    QRL_assert_text_mode_fn = nullptr;
+    qrl_hooks.assert_text_mode = nullptr;
 }

@@ -33,15 +33,15 @@ class DisplayTest : public SimTest {
         QRL_set_xtal(0);
         openmode_set_diag_modeset(0);
         dbw_state = DBW_STATE{};
-        QRL_restore_text_mode_fn = nullptr;
-        QRL_log_print_fn = nullptr;
+        qrl_hooks.restore_text_mode = nullptr;
+        qrl_hooks.log_print = nullptr;
         unsetenv("FASTER_OPENMODE");
         return m;
     }
     void TearDown() override {
         unsetenv("FASTER_OPENMODE");
-        QRL_log_print_fn = nullptr;
-        QRL_restore_text_mode_fn = nullptr;
+        qrl_hooks.log_print = nullptr;
+        qrl_hooks.restore_text_mode = nullptr;
         SimTest::TearDown();
     }
 

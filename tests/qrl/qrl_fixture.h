@@ -25,14 +25,14 @@ class QrlTest : public SimTest {
         pci_set_word_access(0);
         messages().clear();
         debug_on() = false;
-        QRL_debug_flag_fn = [] { return debug_on() ? 1 : 0; };
-        QRL_log_print_fn = [](const char* text) { messages().push_back(text); };
-        QRL_save_text_mode_fn = nullptr;
+        qrl_hooks.debug_flag = [] { return debug_on() ? 1 : 0; };
+        qrl_hooks.log_print = [](const char* text) { messages().push_back(text); };
+        qrl_hooks.save_text_mode = nullptr;
         return m;
     }
     void TearDown() override {
-        QRL_debug_flag_fn = nullptr;
-        QRL_log_print_fn = nullptr;
+        qrl_hooks.debug_flag = nullptr;
+        qrl_hooks.log_print = nullptr;
         SimTest::TearDown();
     }
     static std::vector<std::string>& messages() {
