@@ -156,6 +156,15 @@ void print_mtrr_state(SHELL_CL* cl) {
 
 }  // namespace
 
+void driver_reset_state() {
+    saved_mc_agp_location = 0;
+    saved_agp_aper_offset = 0;
+    agp_aper_offset_saved = false;
+    for (u32& v : saved_pll) v = 0;
+    shell_driver_services = SHELL_DRIVER_SERVICES{};
+    shell_runners = SHELL_RUNNERS{nullptr, nullptr, nullptr, nullptr};
+}
+
 i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
                     MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
                     const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,

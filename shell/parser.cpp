@@ -16,9 +16,7 @@
 char* shell_arg_list[SHELL_ARG_ENTRIES];
 i16 shell_arg_count;
 
-int (*shell_workbuf_alloc_fn)(u32 bytes, u32* linear, u32* handle) = nullptr;
-int (*shell_agp_probe_fn)(u16* host_device_id) = nullptr;
-int (*shell_emm_present_fn)() = nullptr;
+SHELL_PARSER_SERVICES shell_parser_services = {dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
 
 namespace {
 
@@ -128,10 +126,16 @@ i16 stop_without_file(SHELL_CL* c, const char* name) {
     return PARSE_ERROR;
 }
 
-int dpmi_workbuf_alloc(u32 bytes, u32* linear, u32* handle) { return dpmi_alloc_block(bytes, linear, handle); }
-int dpmi_workbuf_free(u32 handle) { return dpmi_free_block(handle); }
 
 }  // namespace
+
+void parser_reset_state() {
+    std::memset(arg_buffer, 0, sizeof arg_buffer);
+    arg_used = 0;
+    for (char*& a : shell_arg_list) a = nullptr;
+    shell_arg_count = 0;
+    shell_parser_services = SHELL_PARSER_SERVICES{dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
+}
 
 void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...) {
     char text[SHELL_MESSAGE_MAX + 1];
@@ -177,7 +181,8 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
 
     // 2. A work buffer left from an earlier parse.
     if (!no_tests) {
-        if ((v.workbuf_handle || v.workbuf_addr) && shell_workbuf_free_fn) shell_workbuf_free_fn(v.workbuf_handle);
+        if ((v.workbuf_handle || v.workbuf_addr) && shell_parser_services.workbuf_free)
+            shell_parser_services.workbuf_free(v.workbuf_handle);
         v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
     }
 
@@ -186,7 +191,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
         shell_set_defaults(c);
         shell_options_reset();
         u16 host = 0;
-        if (shell_agp_probe_fn && shell_agp_probe_fn(&host)) {
+        if (shell_parser_services.agp_probe && shell_parser_services.agp_probe(&host)) {
             c->agp_mic_set = c->agp_mic_auto = 1;
             c->agp_mic = (host == 0x3575 || host == 0x2530 || host == 0x2531) ? 0x20 : 2;
         }
@@ -373,7 +378,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
     }
 
     // 15. Expanded-memory check.
-    if (c->chkemm && shell_emm_present_fn && shell_emm_present_fn()) {
+    if (c->chkemm && shell_parser_services.emm_present && shell_parser_services.emm_present()) {
         shell_parse_fail(c, "00U", "Error: An Expanded Memory Manager such as EMM386.EXE is installed.\n");
         return PARSE_ERROR;
     }
@@ -417,13 +422,8 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
         const u32 bytes = per_test * static_cast<u32>(ctx.test_count);
         if (bytes > 0) {
             u32 linear = 0, handle = 0;
-            int ok;
-            if (shell_workbuf_alloc_fn) {
-                ok = shell_workbuf_alloc_fn(bytes, &linear, &handle);
-            } else {
-                ok = dpmi_workbuf_alloc(bytes, &linear, &handle);
-                if (ok && shell_workbuf_free_fn == nullptr) shell_workbuf_free_fn = dpmi_workbuf_free;
-            }
+            int ok = 0;
+            if (shell_parser_services.workbuf_alloc) ok = shell_parser_services.workbuf_alloc(bytes, &linear, &handle);
             if (!ok || linear == 0) {
                 shell_parse_fail(c, "00W", "Error: Unable to allocate %ld bytes for shell.\n", static_cast<long>(bytes));
                 return PARSE_ERROR;

@@ -16,9 +16,7 @@
 #include "qrl/regaccess.h"
 #include "shell/modes.h"
 
-void (*shell_rdf_write_test_fn)(SHELL_CL*, const char*, TEST_ENTRY*, i16, QRL_UDWORD*) = nullptr;
-void (*shell_rdf_write_gui_crc_fn)(SHELL_CL*, const char*, TEST_ENTRY*, i16, const u16*) = nullptr;
-i16 (*shell_detect_mono_fn)() = nullptr;
+SHELL_RUNNER_SERVICES shell_runner_services = {};
 
 namespace {
 
@@ -186,7 +184,7 @@ void update_reference(SHELL_CL* c, const TEST_ENTRY* tests, i16 index, QRL_UDWOR
 
 // The mode close after a test that set a mode.
 void close_mode(SHELL_CL* c) {
-    const i16 mono = shell_detect_mono_fn ? shell_detect_mono_fn() : 0;
+    const i16 mono = shell_runner_services.detect_mono ? shell_runner_services.detect_mono() : 0;
     if (c->noclosemode && mono)
         shell_set_text_mode(7);
     else
@@ -374,9 +372,10 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
 
     if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, t.error_id, index + 1);
     if (c->genchksum && ref_entry) {
-        if (shell_rdf_write_test_fn) shell_rdf_write_test_fn(c, chk_file, tests, index, var.checksums.run_main);
-        if (shell_rdf_write_gui_crc_fn && gui_crc_array(tests, index))
-            shell_rdf_write_gui_crc_fn(c, chk_file, tests, index, var.checksums.run_gui_crc);
+        if (shell_runner_services.rdf_write_test)
+            shell_runner_services.rdf_write_test(c, chk_file, tests, index, var.checksums.run_main);
+        if (shell_runner_services.rdf_write_gui_crc && gui_crc_array(tests, index))
+            shell_runner_services.rdf_write_gui_crc(c, chk_file, tests, index, var.checksums.run_gui_crc);
     }
     if (c->updaterdf && ref_entry) update_reference(c, tests, index, refs, per_output);
     if (c->idf) shell_write_idfile_line(c, t.error_id, t.description, start_tick);
@@ -384,6 +383,14 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
 }
 
 }  // namespace
+
+void runner_reset_state() {
+    for (i16& r : picked_rows) r = 0;
+    request = DUALCRTC_MODESET{};
+    std::memset(work_area, 0, sizeof work_area);
+    snapshot_a = snapshot_b = QRL_CFG{};
+    shell_runner_services = SHELL_RUNNER_SERVICES{};
+}
 
 i16 shell_run_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
                              i16, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {

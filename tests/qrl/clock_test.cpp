@@ -263,7 +263,6 @@ TEST_F(ClockTest, TvOutputProgramsTheWholeModeItself) {
     QRL_set_pixel_clock(&t, 2);
     EXPECT_EQ(reg(CRTC_H_TOTAL_DISP), 79u << 16 | 99);
     EXPECT_EQ(calls, 2);
-    qrl_hooks.tvout_pixel_clock = nullptr;
 }
 
 // --- pitch and refresh -----------------------------------------------------------
