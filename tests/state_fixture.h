@@ -6,6 +6,7 @@
 
 #include "dbw.h"
 #include "qrl/cfg.h"
+#include "quibran.h"
 #include "shell/shell.h"
 
 class StateTest : public ::testing::Test {
@@ -16,5 +17,6 @@ class StateTest : public ::testing::Test {
         qrl_reset_state();
         shell_reset_state();
         debugger_reset_state();
+        quibran_reset_state();
     }
 };
