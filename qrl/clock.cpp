@@ -13,6 +13,11 @@
 
 namespace {
 double forced_xtal = 0.0;
+}  // namespace
+
+void clock_reset_state() { forced_xtal = 0.0; }
+
+namespace {
 
 // Post dividers of the pixel PLLs by code (bits 16-18 of the divider
 // registers); the search tries them in this order too.
@@ -71,8 +76,6 @@ int QRL_is_agp_card() {
 double QRL_bus_clock() { return QRL_is_agp_card() ? 66666666.6666 : 33333333.3333; }
 
 void QRL_set_xtal(double frequency) { forced_xtal = frequency; }
-
-void clock_reset_state() { forced_xtal = 0.0; }
 
 double QRL_xtal_freq() {
     if (forced_xtal != 0.0) return forced_xtal;

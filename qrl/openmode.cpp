@@ -21,6 +21,14 @@ QRL_PALETTE_ENTRY qrl_saved_palette[QRL_PALETTE_ENTRIES];
 
 namespace {
 i16 diag_modeset = 0;
+}  // namespace
+
+void openmode_reset_state() {
+    diag_modeset = 0;
+    for (QRL_PALETTE_ENTRY& e : qrl_saved_palette) e = QRL_PALETTE_ENTRY{};
+}
+
+namespace {
 
 constexpr CRTC_TIMING diag_row(u16 mode, u16 kind, u8 ht, u8 hd, u8 hs, u8 hw, u16 vt, u16 vd, u16 vs, u16 vw,
                                u16 clock) {
@@ -112,11 +120,6 @@ void save_palette_once(bool faster) {
 }  // namespace
 
 void openmode_set_diag_modeset(i16 flag) { diag_modeset = flag; }
-
-void openmode_reset_state() {
-    diag_modeset = 0;
-    for (QRL_PALETTE_ENTRY& e : qrl_saved_palette) e = QRL_PALETTE_ENTRY{};
-}
 i16 openmode_get_diag_modeset() { return diag_modeset; }
 
 const CRTC_TIMING* openmode_diag_timing(i16 mode) {

@@ -25,6 +25,11 @@ constexpr u32 TICKS_PER_DAY = 0x1800B0;
 constexpr u32 DAC2_PALETTE = 1u << 5;
 
 u32 saved_cursor[2] = {};
+}  // namespace
+
+void palette_reset_state() { saved_cursor[0] = saved_cursor[1] = 0; }
+
+namespace {
 
 bool dac8() { return QRL_regr8(DAC_CNTL + 1) & 1; }
 
@@ -94,8 +99,6 @@ void wait_status(u32 reg, int n, u32 first, u32 second) {
         if (!wait_frame(reg, first, second)) return;
 }
 }  // namespace
-
-void palette_reset_state() { saved_cursor[0] = saved_cursor[1] = 0; }
 
 void QRL_set_palette(u16 index, QRL_PALETTE_ENTRY entry, int set_index) {
     const bool d8 = dac8();

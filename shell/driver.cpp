@@ -36,6 +36,18 @@ constexpr u32 PLL_VCLK_ECP_CNTL = 0x08;
 constexpr u32 PLL_SAVED[6] = {PLL_CLK_PIN_CNTL, PLL_PIXCLKS_CNTL,   PLL_MCLK_CNTL,
                               PLL_SCLK_CNTL,    PLL_SCLK_MORE_CNTL, PLL_VCLK_ECP_CNTL};
 u32 saved_pll[7];
+}  // namespace
+
+void driver_reset_state() {
+    saved_mc_agp_location = 0;
+    saved_agp_aper_offset = 0;
+    agp_aper_offset_saved = false;
+    for (u32& v : saved_pll) v = 0;
+    shell_driver_services = SHELL_DRIVER_SERVICES{};
+    shell_runners = SHELL_RUNNERS{nullptr, nullptr, nullptr, nullptr};
+}
+
+namespace {
 
 bool pll_chip() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
 
@@ -155,15 +167,6 @@ void print_mtrr_state(SHELL_CL* cl) {
 }
 
 }  // namespace
-
-void driver_reset_state() {
-    saved_mc_agp_location = 0;
-    saved_agp_aper_offset = 0;
-    agp_aper_offset_saved = false;
-    for (u32& v : saved_pll) v = 0;
-    shell_driver_services = SHELL_DRIVER_SERVICES{};
-    shell_runners = SHELL_RUNNERS{nullptr, nullptr, nullptr, nullptr};
-}
 
 i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
                     MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,

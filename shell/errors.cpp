@@ -62,10 +62,6 @@ MODE_RESULT* error_report_buffer = nullptr;
 i32 max_entries = 0;
 i32 current_entry = 0;
 i32 saved_entry = 0;
-
-void disperr_assert(bool ok, const char* expression, int line) {
-    if (!ok) QRL_assert_failed(expression, "disperr", line);
-}
 }  // namespace
 
 // The buffer goes back to the heap; the entries count from 0 again.
@@ -74,6 +70,13 @@ void errors_reset_state() {
     error_report_buffer = nullptr;
     max_entries = current_entry = saved_entry = 0;
 }
+
+namespace {
+
+void disperr_assert(bool ok, const char* expression, int line) {
+    if (!ok) QRL_assert_failed(expression, "disperr", line);
+}
+}  // namespace
 
 void shell_report_test_error(i16* error_flag, i16* status, i16 saved_status, TEST* test, u32 expected, u32 read,
                              const char* message) {

@@ -22,6 +22,17 @@ namespace {
 
 char arg_buffer[SHELL_ARG_BYTES];
 int arg_used;
+}  // namespace
+
+void parser_reset_state() {
+    std::memset(arg_buffer, 0, sizeof arg_buffer);
+    arg_used = 0;
+    for (char*& a : shell_arg_list) a = nullptr;
+    shell_arg_count = 0;
+    shell_parser_services = SHELL_PARSER_SERVICES{dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
+}
+
+namespace {
 
 constexpr int LINE_CHARS = 80;      // the line buffer
 constexpr int ARG_MAX_CHARS = 79;   // command-line arguments are cut to this
@@ -126,16 +137,7 @@ i16 stop_without_file(SHELL_CL* c, const char* name) {
     return PARSE_ERROR;
 }
 
-
 }  // namespace
-
-void parser_reset_state() {
-    std::memset(arg_buffer, 0, sizeof arg_buffer);
-    arg_used = 0;
-    for (char*& a : shell_arg_list) a = nullptr;
-    shell_arg_count = 0;
-    shell_parser_services = SHELL_PARSER_SERVICES{dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
-}
 
 void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...) {
     char text[SHELL_MESSAGE_MAX + 1];

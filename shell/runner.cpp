@@ -32,6 +32,17 @@ i16 picked_rows[SHELL_NSLOTS];
 DUALCRTC_MODESET request;
 alignas(8) u8 work_area[SHELL_WORKBUF_BYTES];
 QRL_CFG snapshot_a, snapshot_b;
+}  // namespace
+
+void runner_reset_state() {
+    for (i16& r : picked_rows) r = 0;
+    request = DUALCRTC_MODESET{};
+    std::memset(work_area, 0, sizeof work_area);
+    snapshot_a = snapshot_b = QRL_CFG{};
+    shell_runner_services = SHELL_RUNNER_SERVICES{};
+}
+
+namespace {
 
 bool is_failure(i16 status) {
     return status == MR_FAILURE || status == MR_MODE_SET_ERROR || status == MR_TIMEOUT ||
@@ -383,14 +394,6 @@ i16 run_mode_list(bool dual, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
 }
 
 }  // namespace
-
-void runner_reset_state() {
-    for (i16& r : picked_rows) r = 0;
-    request = DUALCRTC_MODESET{};
-    std::memset(work_area, 0, sizeof work_area);
-    snapshot_a = snapshot_b = QRL_CFG{};
-    shell_runner_services = SHELL_RUNNER_SERVICES{};
-}
 
 i16 shell_run_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
                              i16, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
