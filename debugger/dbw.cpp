@@ -10,6 +10,8 @@ i16 disabled = 0;
 }  // namespace
 
 void dbw_disable(i16 flag) { disabled = flag; }
+void dbw_reset_state() { disabled = 0; }
+void debugger_reset_state() { dbw_reset_state(); }
 i16 dbw_is_disabled() { return disabled; }
 
 void dbw_main(u32, u32, QRL_CFG*, void*) {

@@ -8,6 +8,10 @@ struct QRL_CFG;
 
 // 1: every entry into the debugger returns at once; 0: the debugger works.
 void dbw_disable(i16 flag);
+// The debugger enabled, as at load time.
+void dbw_reset_state();
+// Every piece of debugger state back to its load-time value.
+void debugger_reset_state();
 // The stored disable flag.
 i16 dbw_is_disabled();
 

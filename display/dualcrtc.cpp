@@ -6,6 +6,8 @@
 
 DUALCRTC_BLOCK dualcrtc_block{};
 
+void dualcrtc_reset_state() { dualcrtc_block = DUALCRTC_BLOCK{}; }
+
 // Marks display routing available through the video BIOS, in the variant of
 // adapters with a second display controller or the single one; without the
 // video BIOS (norom) routing is unavailable.

@@ -9,6 +9,10 @@ struct DUALCRTC_BLOCK {
     i16 variant;    // 2 on adapters with a second display controller, else 1
 };
 extern DUALCRTC_BLOCK dualcrtc_block;
+void dualcrtc_reset_state();  // the block cleared, as at load time
+
+// Every piece of display state back to its load-time value.
+void display_reset_state();
 
 // Called once at the end of detect.
 void dualcrtc_detect();

@@ -29,6 +29,13 @@ i16 select(int crtc) {
 }
 }  // namespace
 
+void dualcrtc_runner_reset_state() {
+    block_open = false;
+    current_crtc = 1;
+    crtc1_snapshot = QRL_CFG{};
+    snapshot_valid = false;
+}
+
 i16 dualcrtc_present() { return QRL_cfgptr && QRL_cfgptr->dualcrtc ? 1 : 0; }
 
 i16 dualcrtc_open() {

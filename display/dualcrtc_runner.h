@@ -62,3 +62,6 @@ i16 dualcrtc_select_crtc1();
 i16 dualcrtc_select_crtc2();
 i16 dualcrtc_current_crtc();
 void dualcrtc_read_routing(DUALCRTC_ROUTING* routing);
+
+// The block closed, CRTC1 current and no snapshot, as at load time.
+void dualcrtc_runner_reset_state();

@@ -5,10 +5,14 @@ QRL_CFG qrl_cfg{};
 QRL_CFG* QRL_cfgptr = &qrl_cfg;
 QRL_DEVICE_ENTRY qrl_device_table[QRL_MAX_DEVICES];
 
-int (*QRL_debug_flag_fn)() = nullptr;
-void (*QRL_log_print_fn)(const char* text) = nullptr;
-void (*QRL_save_text_mode_fn)() = nullptr;
-void (*QRL_regname_select_fn)() = nullptr;
+QRL_HOOKS qrl_hooks = {};
+
+void cfg_reset_state() {
+    qrl_cfg = QRL_CFG{};
+    QRL_cfgptr = &qrl_cfg;
+    for (QRL_DEVICE_ENTRY& e : qrl_device_table) e = QRL_DEVICE_ENTRY{};
+    qrl_hooks = QRL_HOOKS{};
+}
 
 u16 QRL_version() { return QRL_VERSION; }
 

@@ -261,14 +261,44 @@ void QRL_set_agp_flag();
 void QRL_clear_agp_flag();
 void QRL_set_norom(i16 flag);  // stores flag & 1
 
-// The shell's hooks into detection: its debug flag, its log print (level 2
-// = screen and log) and its text-mode save.  Installed by the shell; null
-// hooks are skipped.
-extern int (*QRL_debug_flag_fn)();
-extern void (*QRL_log_print_fn)(const char* text);
-extern void (*QRL_save_text_mode_fn)();
-// The register-name table selection, installed by the register-name module.
-extern void (*QRL_regname_select_fn)();
+struct CRTC_TIMING;
+
+// Services that the library calls and that are built in the shell and the
+// display-output code.  Each is installed by its module from the program's
+// install call; an empty (null) slot means the service is not there:
+//   debug_flag: the shell's debug flag (null: debugging is off);
+//   log_print: the shell's log print at level 2, screen and log (null: the
+//     library's debug and clock lines are not printed);
+//   save_text_mode: the shell's text-mode save during detection (null: the
+//     saved text mode stays as it is);
+//   regname_select: the register-name table selection after detection
+//     (null: no table is selected);
+//   tvout_pixel_clock: the TV-out programming; when it returns 1 it has
+//     programmed the whole mode and QRL_set_pixel_clock writes nothing itself
+//     (null: the pixel clock is always written);
+//   assert_text_mode: the text-mode set an assertion uses when a restore was
+//     asked for (null: the text mode is left as it is);
+//   restore_text_mode: the shell's text-mode restore at close (null: the
+//     close sets the saved text mode, 3 when none was saved, through the BIOS).
+struct QRL_HOOKS {
+    int (*debug_flag)();
+    void (*log_print)(const char* text);
+    void (*save_text_mode)();
+    void (*regname_select)();
+    int (*tvout_pixel_clock)(const CRTC_TIMING* timing, i16 pixel_width);
+    void (*assert_text_mode)(int mode);
+    void (*restore_text_mode)();
+};
+extern QRL_HOOKS qrl_hooks;
+
+// Puts the record, its pointer, the device table and the hooks back to their
+// load-time values.
+void cfg_reset_state();
+
+// Every piece of process-wide library state back to its load-time value,
+// as when the program starts: the record and hooks, the access routines,
+// the ROM services, the windows and the saved text and palette state.
+void qrl_reset_state();
 
 // The scratch-register test of detection (through the I/O window) and of
 // aperture opening (through the current access routines): true when two

@@ -10,10 +10,14 @@
 #include "qrl/pcilib.h"
 #include "qrl/regaccess.h"
 
-int (*QRL_tvout_pixel_clock_fn)(const CRTC_TIMING* timing, i16 pixel_width) = nullptr;
 
 namespace {
 double forced_xtal = 0.0;
+}  // namespace
+
+void clock_reset_state() { forced_xtal = 0.0; }
+
+namespace {
 
 // Post dividers of the pixel PLLs by code (bits 16-18 of the divider
 // registers); the search tries them in this order too.
@@ -52,7 +56,7 @@ double engine_clock(u32 code, double vco_fn()) {
 }
 
 void log_line(const char* text) {
-    if (QRL_log_print_fn) QRL_log_print_fn(text);
+    if (qrl_hooks.log_print) qrl_hooks.log_print(text);
 }
 }  // namespace
 
@@ -187,7 +191,7 @@ double QRL_ppll_search(double target) {
 
 void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
     using namespace qrl_reg;
-    if (QRL_tvout_pixel_clock_fn && QRL_tvout_pixel_clock_fn(timing, pixel_width)) return;
+    if (qrl_hooks.tvout_pixel_clock && qrl_hooks.tvout_pixel_clock(timing, pixel_width)) return;
     // The row as this routine reads its 30 bytes.
     const u8* row = reinterpret_cast<const u8*>(timing);
     const u8 flag = row[2];

@@ -15,6 +15,9 @@ double QRL_bus_clock();
 
 // Forced crystal in Hz; 0 returns to the ROM value.
 void QRL_set_xtal(double frequency);
+
+// No forced crystal, as at load time.
+void clock_reset_state();
 double QRL_xtal_freq();
 
 double QRL_ppll_vco();
@@ -34,10 +37,6 @@ double QRL_ppll_search(double target);
 // width is the CRTC pixel-width code 1-8.
 void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width);
 
-// The TV-out programming of the display-output code: when installed and it
-// returns 1, it has programmed the whole mode and QRL_set_pixel_clock writes
-// nothing itself.
-extern int (*QRL_tvout_pixel_clock_fn)(const CRTC_TIMING* timing, i16 pixel_width);
 
 void QRL_calc_pitch(i16 xres, i16 bpp, u32 flags, i16* pitch, i16* alignment);
 // The same for a record depth given (the mode set checks the pitch a mode

@@ -5,14 +5,20 @@
 #include <cstring>
 
 #include "platform.h"
+#include "qrl/cfg.h"
 
-void (*QRL_assert_text_mode_fn)(int mode) = nullptr;
 
 namespace {
 char format_buffer[FORMAT_MAX_CHARS];
 u8 restore_flag = 0;
 u16 restore_mode = 0;
 }  // namespace
+
+void debug_reset_state() {
+    std::memset(format_buffer, 0, sizeof format_buffer);
+    restore_flag = 0;
+    restore_mode = 0;
+}
 
 char* debug_format(const char* fmt, ...) {
     QRL_assert(std::strlen(fmt) < FORMAT_MAX_CHARS, "strlen(fmt) < FORMAT_MAX_CHARS", "debug", 43);
@@ -34,7 +40,7 @@ void QRL_assert_set_restore(u8 flag, u16 video_mode) {
 }
 
 void QRL_assert_failed(const char* expression, const char* file, int line) {
-    if (restore_flag && QRL_assert_text_mode_fn) QRL_assert_text_mode_fn(restore_mode);
+    if (restore_flag && qrl_hooks.assert_text_mode) qrl_hooks.assert_text_mode(restore_mode);
     std::fflush(stdout);
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
     plat_exit(PLAT_EXIT_ASSERT);

@@ -12,6 +12,5 @@ void QRL_assert_set_restore(u8 flag, u16 video_mode);
 [[noreturn]] void QRL_assert_failed(const char* expression, const char* file, int line);
 int QRL_assert(int condition, const char* expression, const char* file, int line);
 
-// The text-mode set that an assertion uses when a restore was asked for;
-// the shell installs its own at start-up.
-extern void (*QRL_assert_text_mode_fn)(int mode);
+// No restore requested and an empty format buffer, as at load time.
+void debug_reset_state();

@@ -21,10 +21,10 @@ constexpr u32 ROM_AREA_START = 0xC0000;
 constexpr u32 ROM_AREA_END = 0xFF000;
 constexpr u32 ROM_STEP = 0x800;
 
-bool debugging() { return QRL_debug_flag_fn && QRL_debug_flag_fn(); }
+bool debugging() { return qrl_hooks.debug_flag && qrl_hooks.debug_flag(); }
 
 void debug_print(const char* text) {
-    if (debugging() && QRL_log_print_fn) QRL_log_print_fn(text);
+    if (debugging() && qrl_hooks.log_print) qrl_hooks.log_print(text);
 }
 
 // A display function whose decoders are on: I/O and memory, or memory alone
@@ -233,7 +233,7 @@ i16 detect(i16 instance) {
 
         // 10.3 Capabilities and the register-name table.
         QRL_chip_caps();
-        if (QRL_regname_select_fn) QRL_regname_select_fn();
+        if (qrl_hooks.regname_select) qrl_hooks.regname_select();
 
         // 10.4 Bus mastering: stop the VIP DMA chunks once per run.
         u16 command = 0;
@@ -260,7 +260,7 @@ i16 detect(i16 instance) {
         c.clear_word = 0;
         c.dac_saved = 0;
         c.mode_open = 0;
-        if (QRL_save_text_mode_fn) QRL_save_text_mode_fn();
+        if (qrl_hooks.save_text_mode) qrl_hooks.save_text_mode();
 
         // 10.8 Chips with display routing.
         if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_ostra) || QRL_cap(is_pardo) || QRL_cap(is_hesper) ||

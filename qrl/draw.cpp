@@ -6,6 +6,8 @@
 
 DBW_STATE dbw_state = {};
 
+void draw_reset_state() { dbw_state = DBW_STATE{}; }
+
 namespace {
 // Bit n of a glyph (byte stream, most significant bit first).  Only the
 // glyph's own bytes are read.

@@ -21,6 +21,7 @@ struct DBW_STATE {
     i16 text_console;    // the debugger runs on the text console
 };
 extern DBW_STATE dbw_state;
+void draw_reset_state();  // dbw_state cleared, as at load time
 
 void QRL_draw_text(i32 x, i32 y, u32 foreground, u32 background, int transparent, const char* text,
                    const FONT_DESC* font, const QRL_CFG* cfg);

@@ -21,6 +21,15 @@ constexpr u32 EXT_WINDOW_SIZE = 0x10000;
 // Second register window: 0 not tried, 1 mapped, 2 none.
 i16 ext_state = 0;
 u32 ext_window = 0;
+}  // namespace
+
+// The window belonged to the machine the program ran on; nothing is unmapped.
+void openapp_reset_state() {
+    ext_state = 0;
+    ext_window = 0;
+}
+
+namespace {
 
 bool integrated() { return QRL_cap(is_igp1) || QRL_cap(is_igp2) || QRL_cap(is_igp3); }
 

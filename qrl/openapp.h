@@ -27,3 +27,6 @@ u32 QRL_ext_regr32(u32 offset);
 void QRL_ext_regw32(u32 offset, u32 value);
 // Forgets the second window's state and mapping (a fresh start for a new run).
 void QRL_reset_ext_regs();
+
+// The second register window back to "not tried", as at load time.
+void openapp_reset_state();

@@ -18,10 +18,17 @@
 using namespace qrl_reg;
 
 QRL_PALETTE_ENTRY qrl_saved_palette[QRL_PALETTE_ENTRIES];
-void (*QRL_restore_text_mode_fn)() = nullptr;
 
 namespace {
 i16 diag_modeset = 0;
+}  // namespace
+
+void openmode_reset_state() {
+    diag_modeset = 0;
+    for (QRL_PALETTE_ENTRY& e : qrl_saved_palette) e = QRL_PALETTE_ENTRY{};
+}
+
+namespace {
 
 constexpr CRTC_TIMING diag_row(u16 mode, u16 kind, u8 ht, u8 hd, u8 hs, u8 hw, u16 vt, u16 vd, u16 vs, u16 vw,
                                u16 clock) {
@@ -91,14 +98,14 @@ bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->st
 // A surface that the frame-buffer mapping does not hold is not set: the
 // operator is told why, on screen and in the log.
 void report_unmapped_surface(i16 xres, i16 yres, i16 bpp, u64 surface_end) {
-    if (!QRL_log_print_fn) return;
+    if (!qrl_hooks.log_print) return;
     char text[160];
     std::snprintf(text, sizeof text,
                   "Mode %dx%dx%d not set: its surface ends at %08llX, past the %08X bytes of the mapped frame "
                   "buffer.\n",
                   xres, yres, bpp, static_cast<unsigned long long>(surface_end),
                   static_cast<unsigned>(QRL_fb_mapped_bytes()));
-    QRL_log_print_fn(text);
+    qrl_hooks.log_print(text);
 }
 
 // The palette and DAC width before the first mode set after a close; a
@@ -312,8 +319,8 @@ void QRL_restore_text_mode() {
         r.w.ax = 0x0003;
         int386(0x10, &r, &r);
     }
-    if (QRL_restore_text_mode_fn) {
-        QRL_restore_text_mode_fn();
+    if (qrl_hooks.restore_text_mode) {
+        qrl_hooks.restore_text_mode();
         return;
     }
     r = REGS{};

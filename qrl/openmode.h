@@ -33,13 +33,13 @@ i16 QRL_closemode();
 i16 QRL_closemode_worker(i16 keep);
 void QRL_restore_text_mode();
 
-// The shell's text-mode restore, installed by the shell.  Without it the
-// close sets the saved text mode (3 when none was saved) through the BIOS.
-extern void (*QRL_restore_text_mode_fn)();
 
 // The diagnostic mode set (shell option diagmodeset): known timings are
 // programmed by the library instead of the video BIOS.
 void openmode_set_diag_modeset(i16 flag);
+
+// The diagnostic mode-set flag and the saved palette back to their load-time values.
+void openmode_reset_state();
 i16 openmode_get_diag_modeset();
 
 // The palette saved by the first mode set after a close.

@@ -25,6 +25,11 @@ constexpr u32 TICKS_PER_DAY = 0x1800B0;
 constexpr u32 DAC2_PALETTE = 1u << 5;
 
 u32 saved_cursor[2] = {};
+}  // namespace
+
+void palette_reset_state() { saved_cursor[0] = saved_cursor[1] = 0; }
+
+namespace {
 
 bool dac8() { return QRL_regr8(DAC_CNTL + 1) & 1; }
 

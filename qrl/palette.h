@@ -70,3 +70,6 @@ int QRL_zoom_rect(i32 x, i32 y, const QRL_ZOOM* zoom, u32* first_pixel, const QR
 
 // Waits for a key through the BIOS keyboard service.
 void QRL_read_key(u16* ascii, u16* scan);
+
+// No saved cursor colours, as at load time.
+void palette_reset_state();

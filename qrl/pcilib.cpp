@@ -24,6 +24,8 @@ REGS config_regs(u8 bus, u8 devfn, u16 reg) {
 }
 }  // namespace
 
+void pcilib_reset_state() { word_access = 0; }
+
 u16 pci_version() { return 0x102; }
 
 int pci_bios_present() {

@@ -20,6 +20,7 @@ int pci_read_space(u8 bus, u8 devfn, u8 buffer[256]);
 int pci_scan_device(u16 vendor, u16 device, int index, u8* bus, u8* devfn, int buses);
 u16 pci_set_word_access(u16 flag);
 u16 pci_get_word_access();
+void pcilib_reset_state();  // word access off, as at load time
 int pci_windows_check();
 
 // Two-letter chip id text of a PCI device id: buffer[0..1] the letters, buffer[2] 0.

@@ -38,6 +38,8 @@ u32 QRL_std_colors[QRL_COLOR_ROWS][16] = {
 
 u8 QRL_line_buffer[QRL_LINE_BUFFER_BYTES];
 
+void pixel_reset_state() { std::memset(QRL_line_buffer, 0, sizeof QRL_line_buffer); }
+
 namespace {
 const QRL_CFG& cur() { return *QRL_cfgptr; }
 

@@ -35,6 +35,7 @@ extern u32 QRL_std_colors[QRL_COLOR_ROWS][16];
 // The shared scratch line.
 constexpr u32 QRL_LINE_BUFFER_BYTES = 16384;
 extern u8 QRL_line_buffer[QRL_LINE_BUFFER_BYTES];
+void pixel_reset_state();  // the line buffer cleared, as at load time
 
 void QRL_set_pixel_format(i16 code);
 u32 QRL_get_color(int colour);

@@ -251,6 +251,12 @@ u32 tv_signature_vip(int field) {
 
 SENSE_ACCESS sense_access = {wait_reg_bits_vip, tv_signature_vip};
 
+void regaccess_reset_state() {
+    reg_access = {mmreg_regw32, mmreg_regw16, mmreg_regw8, mmreg_regr32, mmreg_regr16, mmreg_regr8};
+    qrl_vip_access = {vip_none_read8, vip_none_read32, vip_none_write8, vip_none_write32};
+    sense_access = {wait_reg_bits_vip, tv_signature_vip};
+}
+
 void QRL_select_sense_access() {
     if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_hesper) || QRL_cap(is_ilmar) || QRL_cap(is_pardo) ||
         QRL_cap(is_kessik_lum)) {

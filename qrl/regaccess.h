@@ -98,3 +98,7 @@ struct VIP_ACCESS {
     void (*write32)(u32 reg, u32 value);
 };
 extern VIP_ACCESS qrl_vip_access;
+
+// The memory-mapped register routines, the VIP no-ops and the VIP sense
+// routines, as at load time.
+void regaccess_reset_state();

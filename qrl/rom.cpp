@@ -54,6 +54,11 @@ ROM_SERVICES rom_services = {rom_check,          rom_set_mode,     rom_service_1
                              rom_get_pointers,   rom_get_mode_list, rom_get_mode_info, rom_service_10};
 ROM_CONTROL rom_control = {0, 0};
 
+void rom_reset_state() {
+    QRL_set_rom_services(0);
+    rom_control = ROM_CONTROL{0, 0};
+}
+
 i16 QRL_set_rom_services(i16 which) {
     if (which != 0 && which != 1) return 0;
     const bool stubs = which == 1;

@@ -47,6 +47,9 @@ extern ROM_CONTROL rom_control;
 i16 QRL_set_rom_services(i16 which);
 void QRL_set_bpro_modeset(i16 flag);
 
+// The real ROM services and a cleared control record, as at load time.
+void rom_reset_state();
+
 // The real routines.
 i16 rom_check(u32 address);
 i16 rom_set_mode(i16 instance, u16 di, u16 mode, u16 cl, const CRTC_TIMING* timing, u32 pointer);

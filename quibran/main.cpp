@@ -124,14 +124,12 @@ void step_update_reference_data() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    shell_install();
     // The PC is up before the program starts: a bad machine description ends
     // the run before anything is printed, and before the parse, so `ps`
     // empties the production status file first.
     shell_status_prescan(argc, argv, QUIBRAN_STATUS_NAME);
     (void)plat_data_selector();
-    shell_install_hooks();
-    shell_install_runners();
-    shell_install_mode_table();
 
     shell_print_banner(&cl, QUIBRAN_NAME, QUIBRAN_VERSION, LOG_SCREEN);
     saved_text_mode = shell_get_text_mode();

@@ -63,6 +63,8 @@ extern const char* const quibran_help[];
 // Mode keys of the text pattern test with `longmodelist`.
 extern i32 quibran_text_long_keys[];
 constexpr int QUIBRAN_TEXT_ROW = 20;
+// The table and the reference arrays as at load time.
+void quibran_reset_state();
 
 // Set-up functions of the rows.
 i16 setup_memory_tests(TEST* test, i16 phase);

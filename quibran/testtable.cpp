@@ -89,6 +89,19 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
     nullptr,
 };
 
+// What a run changes in the table goes back: the text row's keys
+// (`longmodelist`), the '^' exclusions, the result records and the loaded
+// reference checksums.
+void quibran_reset_state() {
+    for (TEST_ENTRY& t : quibran_tests) {
+        t.skip = 0;
+        t.results = nullptr;
+    }
+    quibran_tests[QUIBRAN_TEXT_ROW].keys = keys_text;
+    for (QRL_UDWORD* refs : quibran_reference_arrays)
+        for (int slot = 0; refs != nullptr && slot < SHELL_NSLOTS; ++slot) refs[slot] = 0;
+}
+
 const char* const quibran_help[] = {
     "IGNORE_SHELLHELP",
     "Syntax:",

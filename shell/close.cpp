@@ -2,17 +2,20 @@
 // files, and the shell's buffers.
 #include <cstdio>
 
+#include "errors.h"
+#include "parser.h"
 #include "shell.h"
 #include "status_file.h"
 #include "strutil.h"
 
-int (*shell_workbuf_free_fn)(u32 handle) = nullptr;
-void (*shell_error_buffer_free_fn)() = nullptr;
+SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer};
+
+void close_reset_state() { shell_close_services = SHELL_CLOSE_SERVICES{disperr_free_buffer}; }
 
 i16 shell_close(SHELL_CL* c, i16 code) {
     SHELL_VAR& v = c->var;
     if (v.workbuf_handle || v.workbuf_addr) {
-        if (shell_workbuf_free_fn) shell_workbuf_free_fn(v.workbuf_handle);
+        if (shell_parser_services.workbuf_free) shell_parser_services.workbuf_free(v.workbuf_handle);
     }
     v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
 
@@ -30,7 +33,7 @@ i16 shell_close(SHELL_CL* c, i16 code) {
         std::fclose(v.pcd);
         v.pcd = nullptr;
     }
-    if (shell_error_buffer_free_fn) shell_error_buffer_free_fn();
+    if (shell_close_services.error_buffer_free) shell_close_services.error_buffer_free();
     return code;
 }
 

@@ -30,6 +30,18 @@ bool agp_aper_offset_saved = false;
 constexpr u32 PLL_SAVED[6] = {qrl_pll::CLK_PIN_CNTL, qrl_pll::PIXCLKS_CNTL,   qrl_pll::MCLK_CNTL,
                               qrl_pll::SCLK_CNTL,    qrl_pll::SCLK_MORE_CNTL, qrl_pll::VCLK_ECP_CNTL};
 u32 saved_pll[7];
+}  // namespace
+
+void driver_reset_state() {
+    saved_mc_agp_location = 0;
+    saved_agp_aper_offset = 0;
+    agp_aper_offset_saved = false;
+    for (u32& v : saved_pll) v = 0;
+    shell_driver_services = SHELL_DRIVER_SERVICES{};
+    shell_runners = SHELL_RUNNERS{nullptr, nullptr, nullptr, nullptr};
+}
+
+namespace {
 
 bool pll_chip() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
 

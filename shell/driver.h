@@ -92,3 +92,7 @@ struct SHELL_DRIVER_SERVICES {
     void (*merge_out)(SHELL_CL* cl, TEST_ENTRY* tests, i16 count);
 };
 extern SHELL_DRIVER_SERVICES shell_driver_services;
+
+// The registers saved around the run and one test, the services and the
+// runner table back to their load-time values.
+void driver_reset_state();

@@ -62,13 +62,20 @@ MODE_RESULT* error_report_buffer = nullptr;
 i32 max_entries = 0;
 i32 current_entry = 0;
 i32 saved_entry = 0;
+}  // namespace
+
+// The buffer goes back to the heap; the entries count from 0 again.
+void errors_reset_state() {
+    disperr_free_buffer();
+    error_report_buffer = nullptr;
+    max_entries = current_entry = saved_entry = 0;
+}
+
+namespace {
 
 void disperr_assert(bool ok, const char* expression, int line) {
     if (!ok) QRL_assert_failed(expression, "disperr", line);
 }
-
-// shell_close frees the error buffer at the latest.
-const bool free_installed = (shell_error_buffer_free_fn = disperr_free_buffer, true);
 }  // namespace
 
 void shell_report_test_error(i16* error_flag, i16* status, i16 saved_status, TEST* test, u32 expected, u32 read,

@@ -20,6 +20,8 @@ void shell_set_test_error_dualcrtc(i16* error_flag, i16* status, i16 saved_statu
 // entry number but not stored; readers take at most max_entries entries.
 void disperr_alloc_buffer(i32 max_entries);
 void disperr_free_buffer();
+// The buffer freed and every entry index at 0, as at load time.
+void errors_reset_state();
 void disperr_set_current_entry(i32 entry);
 i32 disperr_get_current_entry();
 void disperr_save_current_entry();

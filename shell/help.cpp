@@ -8,7 +8,9 @@
 #include "platform.h"
 #include "shell.h"
 
-int (*shell_help_wait_key_fn)() = nullptr;
+SHELL_HELP_SERVICES shell_help_services = {};
+
+void help_reset_state() { shell_help_services = SHELL_HELP_SERVICES{}; }
 
 const char* const shell_help_table[] = {
     HELP_INSERT_PROGNAME,
@@ -288,7 +290,7 @@ struct Pager {
     void line() {
         if (++count == height - 2) {
             help_printf("Press any key to continue ...\n");
-            if (shell_help_wait_key_fn) shell_help_wait_key_fn();
+            if (shell_help_services.wait_key) shell_help_services.wait_key();
             else plat_getch();
             count = 0;
         }

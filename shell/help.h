@@ -27,6 +27,11 @@ extern const char* const shell_help_selection[];    // 9 texts
 // each page and waits for a key.
 void shell_print_help(const char* const* table, const char* program, const char* log_name, u16 text_mode);
 
-// The key wait between pages.  Installed by the prompts; null reads the
-// keyboard.
-extern int (*shell_help_wait_key_fn)();
+// Services that the help pages call:
+//   wait_key: the key wait between pages, installed by the prompts (null:
+//     the keyboard is read).
+struct SHELL_HELP_SERVICES {
+    int (*wait_key)();
+};
+extern SHELL_HELP_SERVICES shell_help_services;
+void help_reset_state();  // empty slots, as at load time

@@ -17,6 +17,13 @@ static bool installed_handle_kept = false;
 SHELL_MODE_ROUTING shell_mode_routing = {nullptr, nullptr};
 i16 shell_installed_mode_count = 0;
 
+void modes_reset_state() {
+    installed_handle = 0;
+    installed_handle_kept = false;
+    shell_mode_routing = SHELL_MODE_ROUTING{nullptr, nullptr};
+    shell_installed_mode_count = 0;
+}
+
 i32 modelist_find_key(i32 key) {
     for (i32 i = 0; mode_table[i].key != MODE_KEY_END; ++i)
         if (mode_table[i].key == key) return i;
@@ -68,7 +75,7 @@ static i16 mode_pick(SHELL_PICK_KIND kind, i16 xres, i16 yres, i16 bpp, i16 vari
     return found;
 }
 
-void shell_install_mode_table() { shell_mode_pick_fn = mode_pick; }
+void shell_install_mode_table() { shell_option_hooks.mode_pick = mode_pick; }
 
 static const u16 DEPTH_BPP[7] = {0, 4, 8, 15, 16, 24, 32};
 

@@ -46,8 +46,11 @@ static_assert(sizeof(INSTALLED_MODE) * 6 == 252, "six depth records take 252 byt
 extern MODE_ENTRY (&mode_table)[MODE_TABLE_ROWS + 1];
 
 // Gives the command-line parser the mode table for the mode and CRTC picks
-// (shell_mode_pick_fn); every program calls it before the parse.
+// (shell_option_hooks.mode_pick); part of shell_install.
 void shell_install_mode_table();
+// The mode table's rows and timings as built at load time (the picks mark
+// rows).
+void modes_table_reset_state();
 
 // Installed-mode list (one DPMI block; the handle is kept here).
 INSTALLED_MODE* shell_get_installed_modes(i16* count);
@@ -65,6 +68,9 @@ struct SHELL_MODE_ROUTING {
     void (*write)(DUALCRTC_ROUTING* routing);
 };
 extern SHELL_MODE_ROUTING shell_mode_routing;
+
+// No installed-mode list and no routing services, as at load time.
+void modes_reset_state();
 
 // Keys and rows.
 i32 modelist_find_key(i32 key);           // index of the first row with key, else 0

@@ -272,3 +272,8 @@ constinit ModeStore mode_store = build_modes();
 }  // namespace
 
 MODE_ENTRY (&mode_table)[MODE_TABLE_ROWS + 1] = mode_store.rows;
+
+void modes_table_reset_state() {
+    timing_store = build_timings();
+    mode_store = build_modes();
+}

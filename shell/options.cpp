@@ -16,8 +16,6 @@
 #include "select.h"
 #include "strutil.h"
 
-i16 (*shell_mode_pick_fn)(SHELL_PICK_KIND, i16, i16, i16, i16, i16) = nullptr;
-i16 (*shell_agp_chipset_row_fn)(int, const char**, i16*) = nullptr;
 SHELL_OPTION_HOOKS shell_option_hooks = {};
 
 namespace {
@@ -104,8 +102,8 @@ void parse_pick(const char* s, bool with_refresh) {
 
 i16 pick(SHELL_PICK_KIND kind) {
     const PickValues& p = pick_values;
-    if (shell_mode_pick_fn == nullptr) return 0;
-    return shell_mode_pick_fn(kind, static_cast<i16>(p.xres), static_cast<i16>(p.yres), static_cast<i16>(p.bpp),
+    if (shell_option_hooks.mode_pick == nullptr) return 0;
+    return shell_option_hooks.mode_pick(kind, static_cast<i16>(p.xres), static_cast<i16>(p.yres), static_cast<i16>(p.bpp),
                               static_cast<i16>(p.variant), static_cast<i16>(p.refresh));
 }
 
@@ -376,7 +374,7 @@ RowResult forced_host_bridge(Entry& e) {
         // The known chipsets, then the error they belong to.
         const char* name = nullptr;
         i16 pmcode = 0;
-        for (int row = 0; shell_agp_chipset_row_fn && shell_agp_chipset_row_fn(row, &name, &pmcode); ++row)
+        for (int row = 0; shell_option_hooks.agp_chipset_row && shell_option_hooks.agp_chipset_row(row, &name, &pmcode); ++row)
             shell_log_printf(v.log, LOG_BOTH, "Chipset: %-20s, pmcode = %d.\n", name ? name : "", pmcode);
         shell_parse_fail(c, "00H", "Error: FHB flag has no options.\n");
         return ROW_FAILS;
@@ -902,6 +900,11 @@ RowResult run_row(const OptionRow& row, Entry& e) {
 }  // namespace
 
 void shell_options_reset() { pick_values = PickValues{}; }
+
+void options_reset_state() {
+    shell_options_reset();
+    shell_option_hooks = SHELL_OPTION_HOOKS{};
+}
 
 i16 shell_agp_window_code(i32 megabytes) {
     switch (megabytes) {

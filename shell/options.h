@@ -47,19 +47,16 @@ u32 shell_agp_aperture_bytes(i16 code);
 
 // The picks of the options mode, crtc, pmode, smode, pcrtc and scrtc.
 enum SHELL_PICK_KIND { PICK_MODE, PICK_CRTC, PICK_PMODE, PICK_SMODE, PICK_PCRTC, PICK_SCRTC };
-// Marks the mode-table rows that match and returns 1 when any did.
-// Installed by the mode table; null: no mode table, nothing matches.
-extern i16 (*shell_mode_pick_fn)(SHELL_PICK_KIND kind, i16 xres, i16 yres, i16 bpp, i16 variant,
-                                 i16 refresh);
-
-// The known-chipset table of the AGP detection for the `fhb` listing:
-// fills the row's name and chipset index and returns 1, 0 past the end.
-// Installed by the AGP detection; null: an empty table.
-extern i16 (*shell_agp_chipset_row_fn)(int row, const char** name, i16* pmcode);
-
 // Services of later parts that options call.  Each is skipped while it is
 // null; the part that provides the service installs it.
+//   mode_pick: marks the mode-table rows that match and returns 1 when any
+//     did; installed by the mode table (null: no mode table, nothing matches);
+//   agp_chipset_row: the known-chipset table of the AGP detection for the
+//     `fhb` listing, fills the row's name and chipset index and returns 1,
+//     0 past the end (null: an empty table).
 struct SHELL_OPTION_HOOKS {
+    i16 (*mode_pick)(SHELL_PICK_KIND kind, i16 xres, i16 yres, i16 bpp, i16 variant, i16 refresh);
+    i16 (*agp_chipset_row)(int row, const char** name, i16* pmcode);
     void (*logtrace_enable)(i16 flag);              // register trace on
     void (*fifo_noreset_on)();
     void (*fifo_norbreset_on)();
@@ -73,3 +70,6 @@ struct SHELL_OPTION_HOOKS {
     i16 (*xms_present)();                           // null: ask the XMS driver (int 2Fh)
 };
 extern SHELL_OPTION_HOOKS shell_option_hooks;
+
+// The picks and the hooks back to their load-time values.
+void options_reset_state();

@@ -16,14 +16,23 @@
 char* shell_arg_list[SHELL_ARG_ENTRIES];
 i16 shell_arg_count;
 
-int (*shell_workbuf_alloc_fn)(u32 bytes, u32* linear, u32* handle) = nullptr;
-int (*shell_agp_probe_fn)(u16* host_device_id) = nullptr;
-int (*shell_emm_present_fn)() = nullptr;
+SHELL_PARSER_SERVICES shell_parser_services = {dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
 
 namespace {
 
 char arg_buffer[SHELL_ARG_BYTES];
 int arg_used;
+}  // namespace
+
+void parser_reset_state() {
+    std::memset(arg_buffer, 0, sizeof arg_buffer);
+    arg_used = 0;
+    for (char*& a : shell_arg_list) a = nullptr;
+    shell_arg_count = 0;
+    shell_parser_services = SHELL_PARSER_SERVICES{dpmi_workbuf_alloc, dpmi_workbuf_free, nullptr, nullptr};
+}
+
+namespace {
 
 constexpr int LINE_CHARS = 80;      // the line buffer
 constexpr int ARG_MAX_CHARS = 79;   // command-line arguments are cut to this
@@ -127,9 +136,6 @@ void stop_without_file(SHELL_CL* c, const char* name) {
     shell_close(c);
 }
 
-int dpmi_workbuf_alloc(u32 bytes, u32* linear, u32* handle) { return dpmi_alloc_block(bytes, linear, handle); }
-int dpmi_workbuf_free(u32 handle) { return dpmi_free_block(handle); }
-
 // One parse: the caller's outputs, the context the option chain sees, and
 // what the logging pass leaves for the steps after it.
 struct Parse {
@@ -176,7 +182,8 @@ void prepare(Parse& p) {
 void release_work_buffer(Parse& p) {
     if (p.no_tests) return;
     SHELL_VAR& v = p.c->var;
-    if ((v.workbuf_handle || v.workbuf_addr) && shell_workbuf_free_fn) shell_workbuf_free_fn(v.workbuf_handle);
+    if ((v.workbuf_handle || v.workbuf_addr) && shell_parser_services.workbuf_free)
+        shell_parser_services.workbuf_free(v.workbuf_handle);
     v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
 }
 
@@ -188,7 +195,7 @@ void set_defaults_and_probe_agp(Parse& p) {
     shell_set_defaults(c);
     shell_options_reset();
     u16 host = 0;
-    if (shell_agp_probe_fn && shell_agp_probe_fn(&host)) {
+    if (shell_parser_services.agp_probe && shell_parser_services.agp_probe(&host)) {
         c->agp_mic_set = c->agp_mic_auto = 1;
         c->agp_mic = (host == 0x3575 || host == 0x2530 || host == 0x2531) ? 0x20 : 2;
     }
@@ -456,7 +463,7 @@ void set_tv_standard(Parse& p) {
 
 // `chkemm`: no expanded-memory manager may be loaded (00U).
 bool check_expanded_memory(Parse& p) {
-    if (!(p.c->chkemm && shell_emm_present_fn && shell_emm_present_fn())) return true;
+    if (!(p.c->chkemm && shell_parser_services.emm_present && shell_parser_services.emm_present())) return true;
     shell_parse_fail(p.c, "00U", "Error: An Expanded Memory Manager such as EMM386.EXE is installed.\n");
     return false;
 }
@@ -501,13 +508,8 @@ bool allocate_work_buffer(Parse& p) {
     const u32 bytes = per_test * static_cast<u32>(p.ctx.test_count);
     if (bytes == 0) return true;
     u32 linear = 0, handle = 0;
-    int ok;
-    if (shell_workbuf_alloc_fn) {
-        ok = shell_workbuf_alloc_fn(bytes, &linear, &handle);
-    } else {
-        ok = dpmi_workbuf_alloc(bytes, &linear, &handle);
-        if (ok && shell_workbuf_free_fn == nullptr) shell_workbuf_free_fn = dpmi_workbuf_free;
-    }
+    int ok = 0;
+    if (shell_parser_services.workbuf_alloc) ok = shell_parser_services.workbuf_alloc(bytes, &linear, &handle);
     if (!ok || linear == 0) {
         shell_parse_fail(p.c, "00W", "Error: Unable to allocate %ld bytes for shell.\n", static_cast<long>(bytes));
         return false;

@@ -41,15 +41,28 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
 void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
-// The work buffer of the per-test result records and its release.  Installed
-// by the buffer-memory service; until then a DPMI memory block is used.
-extern int (*shell_workbuf_alloc_fn)(u32 bytes, u32* linear, u32* handle);
+// The work buffer as a DPMI memory block: the parser's default pair.
+int dpmi_workbuf_alloc(u32 bytes, u32* linear, u32* handle);
+int dpmi_workbuf_free(u32 handle);
 
-// The AGP probe of the defaults step: 1 when both the adapter and the host
-// bridge answer as AGP devices, with the host bridge's PCI device id.
-// Installed by the AGP configuration; null means no AGP pair.
-extern int (*shell_agp_probe_fn)(u16* host_device_id);
+// Services of other parts that the parser (and shell_close, which releases
+// the parser's work buffer) calls.  Each is installed by its module:
+//   workbuf_alloc/workbuf_free: the work buffer of the per-test result
+//     records and its release by handle; the DPMI pair until the
+//     buffer-memory service replaces it (null alloc: no buffer can be had
+//     and the parse fails with 00W; null free: the buffer is not released);
+//   agp_probe: the AGP probe of the defaults step, 1 when both the adapter
+//     and the host bridge answer as AGP devices, with the host bridge's PCI
+//     device id (null: no AGP pair);
+//   emm_present: the expanded-memory check of `chkemm`, 1 when a manager is
+//     loaded (null: none is loaded).
+struct SHELL_PARSER_SERVICES {
+    int (*workbuf_alloc)(u32 bytes, u32* linear, u32* handle);
+    int (*workbuf_free)(u32 handle);
+    int (*agp_probe)(u16* host_device_id);
+    int (*emm_present)();
+};
+extern SHELL_PARSER_SERVICES shell_parser_services;
 
-// The expanded-memory check of `chkemm`: 1 when a manager is loaded.
-// Installed by the buffer-memory service; null means none is loaded.
-extern int (*shell_emm_present_fn)();
+// The argument list and the services back to their load-time values.
+void parser_reset_state();

@@ -16,8 +16,9 @@
 #include "shell/status_file.h"
 #include "shell/strutil.h"
 
-const char* (*shell_agp_aperture_text_fn)(i16 code) = nullptr;
-i16 (*shell_agp_cmd_written_fn)() = nullptr;
+SHELL_RESULTS_SERVICES shell_results_services = {};
+
+void results_reset_state() { shell_results_services = SHELL_RESULTS_SERVICES{}; }
 
 namespace {
 
@@ -389,7 +390,7 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     shell_log_printf(log, LOG_BOTH, "%dM video memory.\n", static_cast<int>(QRL_cfgptr->mem_size / 1048576));
     if (c->agp && v.agp_window_configured) {
         auto size_text = [](i16 code, char* buf, size_t n) -> const char* {
-            if (shell_agp_aperture_text_fn) return shell_agp_aperture_text_fn(code);
+            if (shell_results_services.agp_aperture_text) return shell_results_services.agp_aperture_text(code);
             std::snprintf(buf, n, "%d", code);
             return buf;
         };
@@ -447,6 +448,6 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
             shell_remove_file(name);
         }
     }
-    if (c->debug && !c->agp && shell_agp_cmd_written_fn && shell_agp_cmd_written_fn())
+    if (c->debug && !c->agp && shell_results_services.agp_cmd_written && shell_results_services.agp_cmd_written())
         shell_log_printf(log, LOG_BOTH, "AGPCMD writes detected!\n");
 }

@@ -15,9 +15,14 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
 // blink 1; the first character grey with first_plain 1), then a line end.
 void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first_plain);
 
-// The text of an AGP aperture-size code; installed by the AGP code.  Null
-// prints the code as a number.
-extern const char* (*shell_agp_aperture_text_fn)(i16 code);
-// The library's report of an AGP command-register write (for `debug`);
-// null means none was written.
-extern i16 (*shell_agp_cmd_written_fn)();
+// Services that the result listing calls, installed by the AGP code:
+//   agp_aperture_text: the text of an AGP aperture-size code (null: the code
+//     is printed as a number);
+//   agp_cmd_written: the library's report of an AGP command-register write,
+//     for `debug` (null: none was written).
+struct SHELL_RESULTS_SERVICES {
+    const char* (*agp_aperture_text)(i16 code);
+    i16 (*agp_cmd_written)();
+};
+extern SHELL_RESULTS_SERVICES shell_results_services;
+void results_reset_state();  // empty slots, as at load time

@@ -18,9 +18,7 @@
 #include "qrl/regaccess.h"
 #include "shell/modes.h"
 
-void (*shell_rdf_write_test_fn)(SHELL_CL*, const char*, TEST_ENTRY*, i16, QRL_UDWORD*) = nullptr;
-void (*shell_rdf_write_gui_crc_fn)(SHELL_CL*, const char*, TEST_ENTRY*, i16, const u16*) = nullptr;
-i16 (*shell_detect_mono_fn)() = nullptr;
+SHELL_RUNNER_SERVICES shell_runner_services = {};
 
 namespace {
 
@@ -36,6 +34,17 @@ i16 picked_rows[SHELL_NSLOTS];
 DUALCRTC_MODESET request;
 alignas(8) u8 work_area[SHELL_WORKBUF_BYTES];
 QRL_CFG snapshot_a, snapshot_b;
+}  // namespace
+
+void runner_reset_state() {
+    for (i16& r : picked_rows) r = 0;
+    request = DUALCRTC_MODESET{};
+    std::memset(work_area, 0, sizeof work_area);
+    snapshot_a = snapshot_b = QRL_CFG{};
+    shell_runner_services = SHELL_RUNNER_SERVICES{};
+}
+
+namespace {
 
 bool is_failure(i16 status) {
     return status == MR_FAILURE || status == MR_MODE_SET_ERROR || status == MR_TIMEOUT ||
@@ -188,7 +197,7 @@ void update_reference(SHELL_CL* c, const TEST_ENTRY* tests, i16 index, QRL_UDWOR
 
 // The mode close after a test that set a mode.
 void close_mode(SHELL_CL* c) {
-    const i16 mono = shell_detect_mono_fn ? shell_detect_mono_fn() : 0;
+    const i16 mono = shell_runner_services.detect_mono ? shell_runner_services.detect_mono() : 0;
     if (c->noclosemode && mono)
         shell_set_text_mode(7);
     else
@@ -522,9 +531,10 @@ void write_after_list(const ListRun& r, const char* chk_file, u16 start_tick) {
     SHELL_VAR& var = c->var;
     if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, r.t.error_id, r.index + 1);
     if (c->genchksum && r.ref_entry) {
-        if (shell_rdf_write_test_fn) shell_rdf_write_test_fn(c, chk_file, r.tests, r.index, var.checksums.run_main);
-        if (shell_rdf_write_gui_crc_fn && gui_crc_array(r.tests, r.index))
-            shell_rdf_write_gui_crc_fn(c, chk_file, r.tests, r.index, var.checksums.run_gui_crc);
+        if (shell_runner_services.rdf_write_test)
+            shell_runner_services.rdf_write_test(c, chk_file, r.tests, r.index, var.checksums.run_main);
+        if (shell_runner_services.rdf_write_gui_crc && gui_crc_array(r.tests, r.index))
+            shell_runner_services.rdf_write_gui_crc(c, chk_file, r.tests, r.index, var.checksums.run_gui_crc);
     }
     if (c->updaterdf && r.ref_entry) update_reference(c, r.tests, r.index, r.refs, r.per_output);
     if (c->idf) shell_write_idfile_line(c, r.t.error_id, r.t.description, start_tick);

@@ -88,14 +88,22 @@ i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* 
                                     const FONT_DESC* font, i16 index, i16 count, QRL_UDWORD** refs,
                                     const char* chk_file, SHELL_FILTER_FN filter);
 
-// Puts the runners into the driver's runner table (shell_runners).
+// Puts the runners into the driver's runner table (shell_runners); part of
+// shell_install.
 void shell_install_runners();
 
-// The services the runners use of the reference data files; installed by the
-// reference-data code, null means none (nothing is written).
-extern void (*shell_rdf_write_test_fn)(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
-                                       QRL_UDWORD* run_array);
-extern void (*shell_rdf_write_gui_crc_fn)(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
-                                          const u16* run_gui_crc);
-// Monochrome display detection (1 when present); null means none.
-extern i16 (*shell_detect_mono_fn)();
+// Services that the runners call:
+//   rdf_write_test/rdf_write_gui_crc: the checksum-file writes of the
+//     reference-data code (null: nothing is written);
+//   detect_mono: monochrome display detection, 1 when present (null: none).
+struct SHELL_RUNNER_SERVICES {
+    void (*rdf_write_test)(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index, QRL_UDWORD* run_array);
+    void (*rdf_write_gui_crc)(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
+                              const u16* run_gui_crc);
+    i16 (*detect_mono)();
+};
+extern SHELL_RUNNER_SERVICES shell_runner_services;
+
+// The runners' saved snapshots, picks and work area and the services back
+// to their load-time values.
+void runner_reset_state();

@@ -9,6 +9,10 @@
 
 HANG_ID shell_hang_ids[SHELL_HANG_IDS];
 
+void select_reset_state() {
+    for (HANG_ID& h : shell_hang_ids) h = HANG_ID{};
+}
+
 namespace {
 // Lines of the hang-ID file are read up to this many characters.
 constexpr int HANGID_LINE_CHARS = 159;

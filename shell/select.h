@@ -32,6 +32,7 @@ struct HANG_ID {
 constexpr int SHELL_HANG_IDS = 256;
 constexpr const char* SHELL_HANGID_FILE = "ERRORID.TXT";
 extern HANG_ID shell_hang_ids[SHELL_HANG_IDS];
+void select_reset_state();  // the hang-ID table cleared, as at load time
 
 // Reads the hang-ID file: sets the hang-tracking flag and the count of `cl`
 // when it opens; reports "Error: cannot access HangID File (%s)!" at level 2

@@ -358,6 +358,7 @@ struct SHELL_CL {
 
 // The program's one shell record (zero at load).
 extern SHELL_CL cl;
+void shellrec_reset_state();  // `cl` cleared, as at load time
 
 // The parser's defaults step: every field that has a default gets it; the
 // "kept" fields are left alone.
@@ -428,15 +429,29 @@ i16 shell_close(SHELL_CL* c, i16 code);
 // or a help page (code 0).
 void shell_close(SHELL_CL* c);
 
-// Services of later parts that shell_close calls when they are installed:
-// the release of the work buffer (by handle) and the error-report buffer free.
-extern int (*shell_workbuf_free_fn)(u32 handle);
-extern void (*shell_error_buffer_free_fn)();
+// Services that shell_close calls (the work buffer goes back through the
+// parser's workbuf_free):
+//   error_buffer_free: the error-report buffer free, the error report's own
+//     by default (null: the buffer is kept).
+struct SHELL_CLOSE_SERVICES {
+    void (*error_buffer_free)();
+};
+extern SHELL_CLOSE_SERVICES shell_close_services;
+void close_reset_state();  // the error report's own free, as at load time
 
 // Flushes the log and the status-report file (run at program end).
 void shell_flush_log();
 
 // Installs the shell's services in the platform and the library: the log
 // flush at program end, the assertion's text-mode set and the text-mode save
-// of the adapter detection.  Every program calls it first.
+// of the adapter detection.  Part of shell_install.
 void shell_install_hooks();
+
+// The one install call every program makes first in main: every service the
+// shell provides goes into its consumer's slot (the platform, the library's
+// hooks, the driver's runner table, the options' mode pick).
+void shell_install();
+
+// Every piece of process-wide shell state back to its load-time value, the
+// service slots with their defaults; shell_install is needed again after it.
+void shell_reset_state();

@@ -6,6 +6,8 @@
 
 SHELL_CL cl;
 
+void shellrec_reset_state() { cl = SHELL_CL{}; }
+
 void shell_set_defaults(SHELL_CL* c) {
     // Streams, the installed-mode list, aperture choices, instance, AGP
     // rates, host-bridge numbers, report counter and hang-ID count.

@@ -60,9 +60,9 @@ void shell_restore_text_mode() { shell_set_text_mode(static_cast<u16>(QRL_cfgptr
 
 void shell_install_hooks() {
     plat_at_exit(shell_flush_log);
-    QRL_assert_text_mode_fn = assert_text_mode;
-    QRL_save_text_mode_fn = shell_save_text_mode;
-    QRL_debug_flag_fn = debug_flag;
-    QRL_log_print_fn = log_print;
-    QRL_restore_text_mode_fn = shell_restore_text_mode;
+    qrl_hooks.assert_text_mode = assert_text_mode;
+    qrl_hooks.save_text_mode = shell_save_text_mode;
+    qrl_hooks.debug_flag = debug_flag;
+    qrl_hooks.log_print = log_print;
+    qrl_hooks.restore_text_mode = shell_restore_text_mode;
 }

@@ -4,6 +4,7 @@
 #include "cfg.h"
 #include "dbw.h"
 #include "draw.h"
+#include "scoped_override.h"
 
 TEST(Debugger, EntriesReturnAndTheCrtcIsFollowedOnlyWithTheBlock) {
     dbw_disable(1);
@@ -14,9 +15,8 @@ TEST(Debugger, EntriesReturnAndTheCrtcIsFollowedOnlyWithTheBlock) {
     EXPECT_EQ(dbw_is_disabled(), 0);
     dbw_main(0xF, 0x9, QRL_cfgptr, nullptr);  // nothing to run yet: returns
 
-    DUALCRTC_BLOCK* saved = QRL_cfgptr->dualcrtc;
-    const i16 crtc = dbw_state.crtc;
-    QRL_cfgptr->dualcrtc = nullptr;
+    ScopedOverride block(QRL_cfgptr->dualcrtc, nullptr);
+    ScopedOverride crtc(dbw_state.crtc);
     dbw_state.crtc = 1;
     dbw_select_crtc(2);
     EXPECT_EQ(dbw_state.crtc, 1);  // no block: unchanged
@@ -26,6 +26,4 @@ TEST(Debugger, EntriesReturnAndTheCrtcIsFollowedOnlyWithTheBlock) {
         dbw_select_crtc(n);
         EXPECT_EQ(dbw_state.crtc, n % 3) << n;
     }
-    QRL_cfgptr->dualcrtc = saved;
-    dbw_state.crtc = crtc;
 }

@@ -117,7 +117,6 @@ class RunnerModeSet : public DisplayTest {
     i32 keys[2] = {60051, MODE_KEY_END};
     TEST_ENTRY entry{};
     i32 row = 0;
-    i16 was_available = 0;
 
     void SetUp() override {
         open();
@@ -129,12 +128,7 @@ class RunnerModeSet : public DisplayTest {
         entry.keys = keys;
         entry.results = results;
         row = modelist_find_key(60051);
-        was_available = mode_table[row].available;
         mode_table[row].available = 1;
-    }
-    void TearDown() override {
-        mode_table[row].available = was_available;
-        DisplayTest::TearDown();
     }
     i16 run(bool dual) {
         qrl_cfg.dualcrtc = dual ? &dualcrtc_block : nullptr;

@@ -91,7 +91,7 @@ TEST_F(ClockTest, NoCrystalInTheRomFallsBackToTheDefaultAndSaysSo) {
     for (const char* desc : {"board1.crystal = 0\n", "board1.rom = none\n"}) {
         open(desc);
         logged.clear();
-        QRL_log_print_fn = log_hook;
+        qrl_hooks.log_print = log_hook;
         EXPECT_EQ(QRL_xtal_freq(), QRL_DEFAULT_XTAL) << desc;
         ASSERT_EQ(logged.size(), 1u) << desc;
         EXPECT_NE(logged[0].find("27.000 MHz"), std::string::npos) << logged[0];
@@ -253,7 +253,7 @@ TEST_F(ClockTest, TvOutputProgramsTheWholeModeItself) {
     open();
     static int calls;
     calls = 0;
-    QRL_tvout_pixel_clock_fn = [](const CRTC_TIMING*, i16 width) {
+    qrl_hooks.tvout_pixel_clock = [](const CRTC_TIMING*, i16 width) {
         ++calls;
         return width == 4 ? 1 : 0;
     };
@@ -263,7 +263,6 @@ TEST_F(ClockTest, TvOutputProgramsTheWholeModeItself) {
     QRL_set_pixel_clock(&t, 2);
     EXPECT_EQ(reg(CRTC_H_TOTAL_DISP), 79u << 16 | 99);
     EXPECT_EQ(calls, 2);
-    QRL_tvout_pixel_clock_fn = nullptr;
 }
 
 // --- pitch and refresh -----------------------------------------------------------

@@ -3,6 +3,10 @@
 #include <string>
 
 #include "qrl.h"
+#include "state_fixture.h"
+
+// The assertion's text-mode restore and its hook are library state.
+class QrlAssert : public StateTest {};
 
 TEST(DebugFormat, FormatsIntoTheSharedBuffer) {
     char* p = debug_format("%s-%04X", "id", 0xBEEFu);
@@ -23,7 +27,7 @@ TEST(DebugFormat, LongestFormatPassesOneMoreFails) {
                 "^Assertion failed: strlen\\(fmt\\) < FORMAT_MAX_CHARS, file debug, line 43\n$");
 }
 
-TEST(QrlAssert, ReturnsATrueConditionSilently) {
+TEST_F(QrlAssert, ReturnsATrueConditionSilently) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(QRL_assert(5, "x", "f", 1), 5);
@@ -31,13 +35,11 @@ TEST(QrlAssert, ReturnsATrueConditionSilently) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(QrlAssert, RestoresTheTextModeOnlyWhenAsked) {
-    QRL_assert_text_mode_fn = [](int mode) { std::fprintf(stderr, "mode %d\n", mode); };
+TEST_F(QrlAssert, RestoresTheTextModeOnlyWhenAsked) {
+    qrl_hooks.assert_text_mode = [](int mode) { std::fprintf(stderr, "mode %d\n", mode); };
     EXPECT_EXIT(QRL_assert(0, "a == b", "openmode", 9), ::testing::ExitedWithCode(3),
                 "^Assertion failed: a == b, file openmode, line 9\n$");
     QRL_assert_set_restore(1, 3);
     EXPECT_EXIT(QRL_assert(0, "a == b", "openmode", 9), ::testing::ExitedWithCode(3),
                 "^mode 3\nAssertion failed: a == b, file openmode, line 9\n$");
-    QRL_assert_set_restore(0, 0);
-    QRL_assert_text_mode_fn = nullptr;
 }

@@ -15,9 +15,8 @@ class DisplayTest : public SimTest {
   protected:
     sim::Machine& open(const std::string& text = "") {
         sim::Machine& m = boot(text);
+        qrl_reset_state();  // also on the second open of one test
         machine_ = &m;
-        qrl_cfg = QRL_CFG{};
-        QRL_cfgptr = &qrl_cfg;
         sim::Adapter& b = board();
         const u32 reg_base = b.function(0).read32(0x18) & ~0xFu;
         const u32 mem_base = b.function(0).read32(0x10) & ~0xFu;
@@ -29,19 +28,11 @@ class DisplayTest : public SimTest {
         qrl_cfg.io_base = b.io_base();
         qrl_cfg.rom_seg = b.desc().rom ? b.desc().rom_addr : 0;
         qrl_cfg.saved_text_mode = 3;
-        // Library state that lives for the program.
-        QRL_set_xtal(0);
-        openmode_set_diag_modeset(0);
-        dbw_state = DBW_STATE{};
-        QRL_restore_text_mode_fn = nullptr;
-        QRL_log_print_fn = nullptr;
         unsetenv("FASTER_OPENMODE");
         return m;
     }
     void TearDown() override {
         unsetenv("FASTER_OPENMODE");
-        QRL_log_print_fn = nullptr;
-        QRL_restore_text_mode_fn = nullptr;
         SimTest::TearDown();
     }
 

@@ -237,7 +237,6 @@ TEST_F(OpenApp, ConfigurationSwitchingAndCopy) {
     QRL_copy_cfg(&copy);
     EXPECT_EQ(std::memcmp(&copy, &qrl_cfg, sizeof copy), 0);
     EXPECT_EQ(copy.chip_type, qrl_cfg.chip_type);
-    QRL_set_cfgptr(&qrl_cfg);
 }
 
 TEST_F(OpenApp, SecondRegisterWindow) {

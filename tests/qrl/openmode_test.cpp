@@ -26,7 +26,7 @@ class OpenModeTest : public DisplayTest {
             bios(r, s);
         };
         text_restores = 0;
-        QRL_restore_text_mode_fn = count_text_restore;
+        qrl_hooks.restore_text_mode = count_text_restore;
     }
     i16 openmode(i16 x, i16 y, i16 bpp, i16 fmt, u32 flags, i16 mode = 0x12, u32 offset = 0,
                  const CRTC_TIMING* timing = nullptr, i16 pitch = 0) {
@@ -101,7 +101,7 @@ TEST_F(OpenModeTest, SurfacesPastVideoMemoryInsideTheMappingAreSet) {
 TEST_F(OpenModeTest, ASurfaceLargerThanTheMappingIsNotSetAndSaysWhy) {
     static std::vector<std::string> said;
     said.clear();
-    QRL_log_print_fn = [](const char* text) { said.push_back(text); };
+    qrl_hooks.log_print = [](const char* text) { said.push_back(text); };
     qrl_cfg.mem_aper_size = 0x10000;  // -fmemapsize10000
     std::memset(vram(), 0x5A, 0x20000);
     machine().log_accesses = true;
@@ -393,7 +393,7 @@ TEST_F(OpenModeTest, SecondCrtcPaletteWhenTheDualCrtcBlockAsks) {
 }
 
 TEST_F(OpenModeTest, TextModeRestoreWithoutTheShell) {
-    QRL_restore_text_mode_fn = nullptr;
+    qrl_hooks.restore_text_mode = nullptr;
     plat_poke8(BDA_VIDEO_MODE, 0x13);
     qrl_cfg.saved_text_mode = 7;
     QRL_closemode();

@@ -13,10 +13,6 @@ using zel_product::VENDOR_ID;
 
 class PciLib : public SimTest {
   protected:
-    void TearDown() override {
-        pci_set_word_access(0);
-        SimTest::TearDown();
-    }
     // Buses and functions whose configuration space was read.
     static std::set<u32> config_reads(sim::Machine& m) {
         std::set<u32> s;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "qrl/display_fixture.h"
+#include "scoped_override.h"
 
 class PixelTest : public DisplayTest {
   protected:
@@ -36,12 +37,10 @@ TEST_F(PixelTest, StandardColoursByDepthAndFormat) {
 
 TEST_F(PixelTest, ColourTableIsWritable) {
     mode(64, 64, 8, 0);
-    const u32 old = QRL_std_colors[COLOR_ROW_8][9];
-    QRL_std_colors[COLOR_ROW_8][9] = 0x42;
+    ScopedOverride colour(QRL_std_colors[COLOR_ROW_8][9], 0x42u);
     EXPECT_EQ(QRL_get_color(9), 0x42u);
     qrl_cfg.pixel_format = 332;
     EXPECT_EQ(QRL_get_color(9), 0x3u);  // the 332 row is its own
-    QRL_std_colors[COLOR_ROW_8][9] = old;
 }
 
 TEST_F(PixelTest, DirectFormatsComposeAndDecompose) {

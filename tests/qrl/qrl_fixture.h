@@ -10,30 +10,17 @@
 
 class QrlTest : public SimTest {
   protected:
-    // Boots the machine and resets every piece of library state a test can
-    // change: the record, the service tables, the second window, the hooks.
+    // Boots the machine and brings the library back to its load state, also
+    // on the second start of one test, with the debug flag and log print
+    // hooks reporting to the test.
     sim::Machine& start(const std::string& text = "") {
         sim::Machine& m = boot(text);
-        qrl_cfg = QRL_CFG{};
-        QRL_cfgptr = &qrl_cfg;
-        QRL_set_rom_services(0);
-        QRL_set_bpro_modeset(0);
-        QRL_reset_ext_regs();
-        reg_access = {mmreg_regw32, mmreg_regw16, mmreg_regw8, mmreg_regr32, mmreg_regr16, mmreg_regr8};
-        sense_access = {wait_reg_bits_vip, tv_signature_vip};
-        dualcrtc_block = DUALCRTC_BLOCK{};
-        pci_set_word_access(0);
+        qrl_reset_state();
         messages().clear();
         debug_on() = false;
-        QRL_debug_flag_fn = [] { return debug_on() ? 1 : 0; };
-        QRL_log_print_fn = [](const char* text) { messages().push_back(text); };
-        QRL_save_text_mode_fn = nullptr;
+        qrl_hooks.debug_flag = [] { return debug_on() ? 1 : 0; };
+        qrl_hooks.log_print = [](const char* text) { messages().push_back(text); };
         return m;
-    }
-    void TearDown() override {
-        QRL_debug_flag_fn = nullptr;
-        QRL_log_print_fn = nullptr;
-        SimTest::TearDown();
     }
     static std::vector<std::string>& messages() {
         static std::vector<std::string> m;

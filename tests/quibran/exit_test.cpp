@@ -16,15 +16,8 @@ namespace {
 class QuibranExit : public SimTest {
   protected:
     void SetUp() override {
-        saved_ = cl;
-        cl = SHELL_CL{};
         shell_set_defaults(&cl);
     }
-    void TearDown() override {
-        cl = saved_;
-        SimTest::TearDown();
-    }
-    SHELL_CL saved_{};
 };
 }  // namespace
 

@@ -7,19 +7,13 @@
 
 #include "cfg.h"
 #include "quibran.h"
+#include "state_fixture.h"
 
 namespace {
-class QuibranFilter : public ::testing::Test {
+class QuibranFilter : public StateTest {
   protected:
     void SetUp() override {
-        saved_ = cl;
-        cl = SHELL_CL{};
         shell_set_defaults(&cl);
-        caps_saved_ = QRL_cfgptr->caps[is_hesper_s2];
-    }
-    void TearDown() override {
-        cl = saved_;
-        QRL_cfgptr->caps[is_hesper_s2] = caps_saved_;
     }
     // Indices of the skipped rows of `table`, as their row numbers in the
     // program's own table.
@@ -39,8 +33,6 @@ class QuibranFilter : public ::testing::Test {
             if (quibran_tests[i].test == fn) return i;
         return -1;
     }
-    SHELL_CL saved_{};
-    u16 caps_saved_ = 0;
 };
 }  // namespace
 

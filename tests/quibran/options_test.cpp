@@ -5,19 +5,14 @@
 
 #include "dbw.h"
 #include "quibran.h"
+#include "state_fixture.h"
 
 namespace {
-class QuibranOptions : public ::testing::Test {
+class QuibranOptions : public StateTest {
   protected:
     void SetUp() override {
-        saved_ = cl;
-        cl = SHELL_CL{};
         cl.program_options = &o_;
         set_program_option_defaults(&cl);
-    }
-    void TearDown() override {
-        cl = saved_;
-        dbw_disable(0);
     }
     i16 take(const char* option) {
         i16 handled = 0;
@@ -25,7 +20,6 @@ class QuibranOptions : public ::testing::Test {
         return handled;
     }
     ProgramOptions o_{};
-    SHELL_CL saved_{};
 };
 }  // namespace
 

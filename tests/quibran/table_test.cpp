@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quibran.h"
+#include "state_fixture.h"
 
 namespace {
 std::vector<i32> keys_of(const i32* k) {
@@ -82,4 +83,22 @@ TEST(QuibranTable, HelpTable) {
     EXPECT_STREQ(quibran_help[12], "INSERT_LOGNAME");
     EXPECT_STREQ(quibran_help[16], "  -longmodelist   long mode list for text pattern visual test");
     EXPECT_STREQ(quibran_help[37], "- agp flags assume master and target setup unless tagp flags are given");
+}
+
+// What a run changes in the table goes back with the reset, so that a test
+// after a `longmodelist` run or a '^' selection sees the table as loaded.
+class QuibranState : public StateTest {};
+
+TEST_F(QuibranState, TheResetUndoesWhatARunChanges) {
+    i32* text_keys = quibran_tests[QUIBRAN_TEXT_ROW].keys;
+    MODE_RESULT results[SHELL_NSLOTS] = {};
+    quibran_tests[QUIBRAN_TEXT_ROW].keys = quibran_text_long_keys;
+    quibran_tests[3].skip = 1;
+    quibran_tests[5].results = results;
+    quibran_reference_arrays[4][7] = 0x1234;
+    quibran_reset_state();
+    EXPECT_EQ(quibran_tests[QUIBRAN_TEXT_ROW].keys, text_keys);
+    EXPECT_EQ(quibran_tests[3].skip, 0);
+    EXPECT_EQ(quibran_tests[5].results, nullptr);
+    EXPECT_EQ(quibran_reference_arrays[4][7], 0u);
 }

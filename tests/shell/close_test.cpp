@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "parser.h"
 #include "shell.h"
+#include "state_fixture.h"
 #include "status_file.h"
 
 namespace {
@@ -27,12 +29,9 @@ u32 freed_handle;
 int free_calls;
 int error_buffer_frees;
 
-class ShellClose : public ::testing::Test {
+class ShellClose : public StateTest {
   protected:
     void SetUp() override {
-        saved_workbuf_free_ = shell_workbuf_free_fn;
-        saved_error_buffer_free_ = shell_error_buffer_free_fn;
-        cl = SHELL_CL{};
         shell_set_defaults(&cl);
         shell_error_prefix("0TB021", cl.error_id, sizeof cl.error_id);
         status_ = ::testing::TempDir() + std::to_string(::getpid()) + "_ERRORID_" +
@@ -43,16 +42,12 @@ class ShellClose : public ::testing::Test {
     }
     void TearDown() override {
         std::remove(status_.c_str());
-        shell_workbuf_free_fn = saved_workbuf_free_;
-        shell_error_buffer_free_fn = saved_error_buffer_free_;
-        cl = SHELL_CL{};
+        StateTest::TearDown();
     }
     void write_file(const std::string& text) {
         std::ofstream(status_, std::ios::binary) << text;
     }
     std::string status_;
-    int (*saved_workbuf_free_)(u32) = nullptr;
-    void (*saved_error_buffer_free_)() = nullptr;
 };
 }  // namespace
 
@@ -198,12 +193,12 @@ TEST_F(ShellClose, ClosesTheFilesAndReleasesTheBuffers) {
     cl.var.workbuf_addr = 0x00200000;
     freed_handle = 0;
     free_calls = error_buffer_frees = 0;
-    shell_workbuf_free_fn = [](u32 h) {
+    shell_parser_services.workbuf_free = [](u32 h) {
         freed_handle = h;
         ++free_calls;
         return 1;
     };
-    shell_error_buffer_free_fn = [] { ++error_buffer_frees; };
+    shell_close_services.error_buffer_free = [] { ++error_buffer_frees; };
 
     shell_close(&cl);
     EXPECT_EQ(cl.var.log, nullptr);

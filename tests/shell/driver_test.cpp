@@ -116,7 +116,7 @@ i16 fake_set_fw(i16 flag) {
 i16 fake_bridge_reports() { return 0; }
 void fake_force_bridge(i16 flag) { bridge_forced = flag; }
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public StateTest {
   protected:
     static constexpr int N = 8;
     SHELL_CL c{};
@@ -124,10 +124,6 @@ class DriverTest : public ::testing::Test {
     char names[N][16]{};
     char ids[N][16]{};
     std::vector<std::string> args;
-    std::vector<char*> saved_args;
-    i16 saved_arg_count = 0;
-    REG_ACCESS saved_access{};
-    QRL_CFG saved_cfg{};
     std::string cwd, tmp;
 
     void SetUp() override {
@@ -141,11 +137,7 @@ class DriverTest : public ::testing::Test {
         shell_set_defaults(&c);
         c.var.status_name[0] = 0;
         std::strcpy(c.var.open_mode, "w+");
-        saved_args.assign(shell_arg_list, shell_arg_list + SHELL_ARG_ENTRIES);
-        saved_arg_count = shell_arg_count;
-        saved_access = reg_access;
         reg_access = REG_ACCESS{fake_w32, fake_w16, fake_w8, fake_r32, fake_r16, fake_r8};
-        saved_cfg = *QRL_cfgptr;
         QRL_cfgptr->mem_size = 32u << 20;
         regs.clear();
         regs[MC_AGP_LOCATION] = 0x12345678;
@@ -158,7 +150,6 @@ class DriverTest : public ::testing::Test {
         fw_on = 0;
         bridge_forced = -1;
         fw_possible = 1;
-        shell_driver_services = SHELL_DRIVER_SERVICES{};
         shell_driver_services.menu = scripted_menu;
         shell_driver_services.wait_key_1 = counted_key_wait;
         // Files go to a directory of this test.
@@ -168,13 +159,9 @@ class DriverTest : public ::testing::Test {
         std::filesystem::current_path(tmp);
     }
     void TearDown() override {
-        std::copy(saved_args.begin(), saved_args.end(), shell_arg_list);
-        shell_arg_count = saved_arg_count;
-        reg_access = saved_access;
-        *QRL_cfgptr = saved_cfg;
-        shell_driver_services = SHELL_DRIVER_SERVICES{};
         std::filesystem::current_path(cwd);
         std::filesystem::remove_all(tmp);
+        StateTest::TearDown();
     }
 
     // The parser's argument list: argv[0] then the tokens.
@@ -444,7 +431,6 @@ TEST_F(DriverTest, ProductionStatusHangMarker) {
     shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", shell_run_test, nullptr,
                     nullptr, nullptr, "QUIBRAN.CHK");
     EXPECT_EQ(status_seen, std::vector<std::string>({"old contents\n", "old contents\n"}));
-    shell_runners = SHELL_RUNNERS{};
 }
 
 TEST_F(DriverTest, PassStatusFilesOnlyForDualCrtcTestsWithReferenceData) {
@@ -517,7 +503,6 @@ class RunTestTest : public SimTest {
   protected:
     SHELL_CL c{};
     TEST_ENTRY t[2]{};
-    QRL_CFG saved_cfg{};
     void SetUp() override {
         boot();
         shell_set_defaults(&c);
@@ -529,13 +514,6 @@ class RunTestTest : public SimTest {
         shell_runners = SHELL_RUNNERS{rec_single, rec_mode_list, rec_routed, rec_dual};
         runner_calls.clear();
         runner_result = 1;
-        saved_cfg = *QRL_cfgptr;
-    }
-    void TearDown() override {
-        *QRL_cfgptr = saved_cfg;
-        shell_runners = SHELL_RUNNERS{};
-        std::memset(shell_hang_ids, 0, sizeof shell_hang_ids);
-        SimTest::TearDown();
     }
     i16 run_test(int index) {
         return shell_run_test(&c, t, nullptr, nullptr, static_cast<i16>(index), 2, nullptr, "QUIBRAN.CHK", nullptr);
@@ -625,7 +603,6 @@ TEST_F(RunTestTest, PostCodeFromTheHangIdTable) {
 }
 
 TEST_F(RunTestTest, PllStateIsSavedAndRestoredAroundTheTest) {
-    REG_ACCESS saved = reg_access;
     reg_access = REG_ACCESS{fake_w32, fake_w16, fake_w8, fake_r32, fake_r16, fake_r8};
     const u32 start[7] = {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666, 0x77777777};
     auto reset = [&] {
@@ -676,7 +653,6 @@ TEST_F(RunTestTest, PllStateIsSavedAndRestoredAroundTheTest) {
     reset();
     run_test(0);
     EXPECT_TRUE(writes.empty());
-    reg_access = saved;
 }
 
 TEST(DriverModes, BiosModeNumbersOfTvResolutions) {
@@ -718,8 +694,6 @@ class DriverFromCommandLineTest : public SimTest {
     char names[N][16]{};
     char ids[N][16]{};
     std::string cwd, tmp;
-    QRL_CFG saved_cfg{};
-    REG_ACCESS saved_access{};
     void SetUp() override {
         boot();
         for (int i = 0; i < N; ++i) {
@@ -729,9 +703,7 @@ class DriverFromCommandLineTest : public SimTest {
             tests[i].name = names[i];
             tests[i].error_id = ids[i];
         }
-        saved_cfg = *QRL_cfgptr;
         QRL_cfgptr->dualcrtc = nullptr;
-        saved_access = reg_access;
         reg_access = REG_ACCESS{fake_w32, fake_w16, fake_w8, fake_r32, fake_r16, fake_r8};
         shell_runners = SHELL_RUNNERS{post_recording_runner, nullptr, nullptr, nullptr};
         seen.clear();
@@ -743,10 +715,6 @@ class DriverFromCommandLineTest : public SimTest {
     }
     void TearDown() override {
         shell_close(&cl);
-        reg_access = saved_access;
-        shell_runners = SHELL_RUNNERS{};
-        *QRL_cfgptr = saved_cfg;
-        std::memset(shell_hang_ids, 0, sizeof shell_hang_ids);
         std::filesystem::current_path(cwd);
         std::filesystem::remove_all(tmp);
         SimTest::TearDown();

@@ -11,6 +11,7 @@
 #include "hooks.h"
 #include "qrl/cfg.h"
 #include "runner.h"
+#include "state_fixture.h"
 
 namespace {
 
@@ -41,14 +42,8 @@ struct Vars {
     i16 saved = 0, flag = 0, status = 0, abort = 0;
 };
 
-class Reports : public ::testing::Test {
-  protected:
-    void SetUp() override { qrl_cfg.dualcrtc = nullptr; }
-    void TearDown() override {
-        qrl_cfg.dualcrtc = nullptr;
-        disperr_free_buffer();
-    }
-};
+// The error buffer and the record are library state, cleared around each test.
+class Reports : public StateTest {};
 
 TEST_F(Reports, OnlyTheFirstErrorOfAModeIsRecorded) {
     Mode m;
@@ -140,7 +135,9 @@ class DualReports : public Reports {
   protected:
     i32 keys1[2] = {1, -1}, keys2[2] = {2, -1}, routing[1] = {0x0009};  // CRT on 1, TV on 2
     MODE_PAIRS pairs{keys1, keys2, routing};
-    void SetUp() override { qrl_cfg.dualcrtc = &dualcrtc_block; }
+    void SetUp() override {
+        qrl_cfg.dualcrtc = &dualcrtc_block;
+    }
     void dual(Mode& m, i16 out1, i16 out2) {
         m.display.kind = 0x200;
         m.display.keys = &pairs;
@@ -271,8 +268,8 @@ TEST_F(Reports, ErrorBufferMisuseIsAnAssertion) {
 namespace {
 TEST(ErrorBuffer, TheShellsCloseFreesIt) {
     disperr_alloc_buffer(2);
-    ASSERT_NE(shell_error_buffer_free_fn, nullptr);
-    shell_error_buffer_free_fn();
+    ASSERT_NE(shell_close_services.error_buffer_free, nullptr);
+    shell_close_services.error_buffer_free();
     EXPECT_EQ(disperr_get_max_entries(), 0);
     EXPECT_EQ(disperr_get_current_entry(), 0);
 }

@@ -17,7 +17,6 @@ const char* const PROMPT = "Press any key to continue ...";
 
 class Help : public SimTest {
   protected:
-    void SetUp() override { cl = SHELL_CL{}; }
     std::vector<std::string> print(const char* const* table, u16 text_mode, const std::string& keys) {
         boot("keys = " + keys + "\n");
         testing::internal::CaptureStdout();
@@ -128,7 +127,6 @@ class HelpWithReport : public Help {
   protected:
     void TearDown() override {
         if (cl.var.pcd) std::fclose(cl.var.pcd);
-        cl = SHELL_CL{};
         Help::TearDown();
     }
 };

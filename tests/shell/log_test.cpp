@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell.h"
+#include "state_fixture.h"
 
 namespace {
 std::string slurp(const std::string& path) {
@@ -18,10 +19,9 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-class ShellLog : public ::testing::Test {
+class ShellLog : public StateTest {
   protected:
     void SetUp() override {
-        cl = SHELL_CL{};
         // ctest runs the tests side by side: one pair of files per test.
         std::string base = ::testing::TempDir() + std::to_string(::getpid()) + "_shell_log_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -35,7 +35,7 @@ class ShellLog : public ::testing::Test {
     void TearDown() override {
         if (log_) std::fclose(log_);
         if (cl.var.pcd) std::fclose(cl.var.pcd);
-        cl = SHELL_CL{};
+        StateTest::TearDown();
         std::remove(log_path_.c_str());
         std::remove(pcd_path_.c_str());
     }
@@ -125,7 +125,6 @@ TEST_F(ShellLog, BannerAtEachLevel) {
     shell_print_banner(&cl, "QUIBRAN", "1.06", 1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "QUIBRAN version 1.06\n");
     EXPECT_EQ(log_text(), "QUIBRAN version 1.06\n");
-    cl.var.log = nullptr;
 }
 
 TEST_F(ShellLog, LongBannerIsCutAt99Characters) {

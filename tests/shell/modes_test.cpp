@@ -16,6 +16,7 @@
 #include "shell/modes.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "scoped_override.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -184,8 +185,9 @@ TEST(ModeKeys, EveryKeyOfTheProgramsTableIsARow) {
 
 // The parser's mode and CRTC picks mark rows of the table.
 TEST(ModeKeys, PicksMarkRows) {
+    ScopedOverride pick(shell_option_hooks.mode_pick);
     shell_install_mode_table();
-    ASSERT_NE(shell_mode_pick_fn, nullptr);
+    ASSERT_NE(shell_option_hooks.mode_pick, nullptr);
     auto clear = [] {
         for (MODE_ENTRY* m = mode_table; m->key != MODE_KEY_END; ++m) m->pick_mode = m->pick_crtc = 0;
     };
@@ -197,23 +199,22 @@ TEST(ModeKeys, PicksMarkRows) {
     };
     clear();
     // mode: every row of 640x480 at 16 bpp 4444, BIOS row and refresh rows.
-    EXPECT_EQ(shell_mode_pick_fn(PICK_MODE, 640, 480, 16, 4444, 0), 1);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_MODE, 640, 480, 16, 4444, 0), 1);
     std::vector<i32> want = {57};
     for (int rate : {60, 72, 75, 85, 90, 100, 120, 125, 130, 150, 160, 200}) want.push_back(rate * 1000 + 57);
     EXPECT_EQ(picked(false), want);
     EXPECT_TRUE(picked(true).empty());
     // crtc: the one row at that refresh (0: the BIOS row); pcrtc and scrtc alike.
-    EXPECT_EQ(shell_mode_pick_fn(PICK_CRTC, 1024, 768, 32, 11, 85), 1);
-    EXPECT_EQ(shell_mode_pick_fn(PICK_SCRTC, 1024, 768, 32, 11, 0), 1);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_CRTC, 1024, 768, 32, 11, 85), 1);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_SCRTC, 1024, 768, 32, 11, 0), 1);
     EXPECT_EQ(picked(true), std::vector<i32>({79, 85079}));
     // No such row: 0, nothing marked.
     clear();
-    EXPECT_EQ(shell_mode_pick_fn(PICK_CRTC, 1024, 768, 32, 11, 61), 0);
-    EXPECT_EQ(shell_mode_pick_fn(PICK_PMODE, 1024, 768, 12, 0, 0), 0);
-    EXPECT_EQ(shell_mode_pick_fn(PICK_MODE, 1024, 768, 16, 10, 0), 0);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_CRTC, 1024, 768, 32, 11, 61), 0);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_PMODE, 1024, 768, 12, 0, 0), 0);
+    EXPECT_EQ(shell_option_hooks.mode_pick(PICK_MODE, 1024, 768, 16, 10, 0), 0);
     EXPECT_TRUE(picked(true).empty());
     EXPECT_TRUE(picked(false).empty());
-    shell_mode_pick_fn = nullptr;
 }
 
 TEST(ModeKeys, FindPickedWithinTheRunOfOneMode) {
@@ -236,7 +237,7 @@ TEST(ModeKeys, FindPickedWithinTheRunOfOneMode) {
 // ---------------------------------------------------------------------------
 // Usable rows and listings, on a small table and a scripted installed list.
 // ---------------------------------------------------------------------------
-class ModeListTest : public ::testing::Test {
+class ModeListTest : public StateTest {
   protected:
     SHELL_CL c{};
     QRL_CFG cfg{};
@@ -251,7 +252,7 @@ class ModeListTest : public ::testing::Test {
     }
     void TearDown() override {
         std::fclose(log);
-        shell_installed_mode_count = 0;
+        StateTest::TearDown();
     }
     void add(i32 key, i16 x, i16 y, i16 bpp, i16 variant = 0) {
         table.push_back(MODE_ENTRY{key, x, y, bpp, variant, static_cast<i16>(key / 1000), 0, nullptr, 0, 0, 0});
@@ -426,7 +427,6 @@ class InstalledModesTest : public SimTest {
     static inline std::vector<u8> bios_modes;
     static inline int info_calls = 0;
     static inline bool list_fails = false;
-    ROM_SERVICES saved{};
 
     static i16 fake_list(i16, u16, u8 list[ROM_MODE_LIST_BYTES]) {
         if (list_fails) return 0;
@@ -449,16 +449,11 @@ class InstalledModesTest : public SimTest {
     }
     void SetUp() override {
         boot();
-        saved = rom_services;
         rom_services.get_mode_list = fake_list;
         rom_services.get_mode_info = fake_info;
         bios_modes.clear();
         info_calls = 0;
         list_fails = false;
-    }
-    void TearDown() override {
-        rom_services = saved;
-        SimTest::TearDown();
     }
 };
 
@@ -540,7 +535,6 @@ i16 routing_list(i16, u16, u8 list[ROM_MODE_LIST_BYTES]) {
 
 TEST_F(InstalledModesTest, CrtOnCrtc1ForTheQuery) {
     DUALCRTC_BLOCK block{};
-    DUALCRTC_BLOCK* saved_block = QRL_cfgptr->dualcrtc;
     rom_services.get_mode_list = routing_list;
     shell_mode_routing = SHELL_MODE_ROUTING{fake_read_routing, fake_write_routing};
     struct Case {
@@ -568,8 +562,6 @@ TEST_F(InstalledModesTest, CrtOnCrtc1ForTheQuery) {
         EXPECT_EQ(crt_now, k.crt);
         shell_free_installed_mode_list(list);
     }
-    shell_mode_routing = SHELL_MODE_ROUTING{nullptr, nullptr};
-    QRL_cfgptr->dualcrtc = saved_block;
 }
 
 }  // namespace

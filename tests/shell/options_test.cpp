@@ -252,8 +252,6 @@ TEST_F(Options, RowsThatCallTheLibraryThemselves) {
     EXPECT_EQ(qrl_cfg.tv_standard, 1);
     EXPECT_EQ(qrl_cfg.norom, 0);  // set again from the option at every parse
     EXPECT_FALSE(has_line("Warning: Can not set TV standard.")) << out_;
-    QRL_set_xtal(0);
-    openmode_set_diag_modeset(0);
 }
 
 TEST_F(Options, HangIdFileIsReadOrReportedWithoutEndingTheParse) {
@@ -325,7 +323,7 @@ i16 fake_pick(SHELL_PICK_KIND kind, i16 x, i16 y, i16 bpp, i16 variant, i16 refr
 }
 
 TEST_F(Options, PicksParseFormatsAndKeepEarlierValues) {
-    shell_mode_pick_fn = fake_pick;
+    shell_option_hooks.mode_pick = fake_pick;
     picks.clear();
     ASSERT_EQ(parse({"-nw", "-mode640,480,16a", "-pcrtc640,480,16A,60", "-pmode", "-smode640"}), PARSE_OK) << out_;
     // "-pmode" alone is taken and does nothing; "-smode640" keeps the rest of the earlier pick.

@@ -29,9 +29,6 @@ class ParseTest : public SimTest {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         boot(machine_);
-        cl = SHELL_CL{};
-        qrl_cfg = QRL_CFG{};
-        QRL_cfgptr = &qrl_cfg;
         for (int i = 0; i < TESTS; ++i) {
             names_.push_back("t" + std::to_string(i + 1));
         }
@@ -46,8 +43,6 @@ class ParseTest : public SimTest {
     }
     void TearDown() override {
         shell_close(&cl);
-        shell_workbuf_free_fn = nullptr;
-        shell_mode_pick_fn = nullptr;
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
         SimTest::TearDown();

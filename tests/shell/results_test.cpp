@@ -51,7 +51,6 @@ class Results : public SimTest {
     void TearDown() override {
         std::remove("ERRORID.TMP");
         if (chdir(old_dir_) == 0) rmdir(dir_.c_str());
-        disperr_free_buffer();
         SimTest::TearDown();
     }
     void set(int slot, i16 status, const char* detail = "") {
@@ -216,7 +215,6 @@ TEST_F(Results, UnderTheEmulatorTheHighlightedLinesAreNotPrinted) {
     set(51, MR_FAILURE, "d");
     shell->e = 0;
     EXPECT_EQ(listing().substr(0, HEADER.size() + 1), HEADER + " ");
-    qrl_cfg.ikos = 0;
 }
 
 TEST_F(Results, TheSummaryCountsTheRunAndGivesTheVerdict) {
@@ -265,7 +263,6 @@ TEST_F(Results, ModePairsAreListedByRoutingAndPairResult) {
                   "  CRT:CRTC1 , TV:CRTC2 , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF\n"
                   "   CRTC1: 320 x  200 -  4 bpp ( 70 Hz): TEST ABORTED\n"
                   "   CRTC2: 640 x  480 -  8 bpp ( 60 Hz)\n");
-    qrl_cfg.dualcrtc = nullptr;
 }
 
 // The summary takes the merged pair results from ".ret" and the failed
@@ -310,7 +307,6 @@ TEST_F(Results, TheSummaryReadsThePassStatusFilesOfModePairs) {
         << out;
     EXPECT_EQ(std::ifstream("CHK.ret").good(), false);
     EXPECT_EQ(std::ifstream("CHK.tmp").good(), false);
-    qrl_cfg.dualcrtc = nullptr;
 }
 
 }  // namespace

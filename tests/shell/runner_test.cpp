@@ -65,7 +65,6 @@ class Runner : public SimTest {
     MODE_RESULT results[SHELL_NSLOTS] = {};
     std::vector<i32> keys;
     TEST_ENTRY entry{};
-    std::vector<i32> made_available;
 
     void SetUp() override {
         script = Script{};
@@ -85,7 +84,6 @@ class Runner : public SimTest {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
-        for (i32 row : made_available) mode_table[row].available = 0;
         std::remove(SHELL_IDFILE);
         std::remove("trk.txt");
         if (chdir(old_dir_) == 0) rmdir(dir_.c_str());
@@ -100,10 +98,7 @@ class Runner : public SimTest {
         for (i32 key : k) {
             i32 row = modelist_find_key(key);
             ASSERT_EQ(mode_table[row].key, key);
-            if (available && !mode_table[row].available) {
-                mode_table[row].available = 1;
-                made_available.push_back(row);
-            }
+            if (available) mode_table[row].available = 1;
         }
     }
     i16 run(bool dual = false) {
@@ -133,7 +128,6 @@ TEST_F(Runner, ATestThatSetsNoModeRunsOncePerKeyWithItsContext) {
         EXPECT_EQ(shell->var.first_slot, 51);
         EXPECT_EQ(shell->failure, 0);
     }
-    qrl_cfg.mem_size = 0;
 }
 
 // 640 x 480 at 8 bpp needs 640 x 480 bytes: more than a 256 KB adapter has.
@@ -151,7 +145,6 @@ TEST_F(Runner, AModeLargerThanVideoMemoryIsSkippedOnlyByTheModeListRunner) {
         EXPECT_EQ(results[51].status, dual ? MR_SKIPPED : MR_PASSED);
         EXPECT_EQ(script.calls, dual ? 0 : 1);
     }
-    qrl_cfg.mem_size = 0;
 }
 
 // Everything the program's filter is told about a mode, as it saw it.
@@ -179,14 +172,8 @@ class RunnerFilter : public Runner {
   protected:
     void SetUp() override {
         Runner::SetUp();
-        saved_mem_size_ = qrl_cfg.mem_size;
         filter_calls.clear();
     }
-    void TearDown() override {
-        qrl_cfg.mem_size = saved_mem_size_;
-        Runner::TearDown();
-    }
-    u32 saved_mem_size_ = 0;
 };
 
 // 800 x 600 at 32 bpp: a pitch of 800 pixels (3200 bytes are 16-byte

@@ -121,7 +121,6 @@ class HangIdTest : public SimTest {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         boot();
-        std::memset(&cl, 0, sizeof cl);
     }
     void TearDown() override {
         std::filesystem::current_path(old_);

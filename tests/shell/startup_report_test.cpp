@@ -8,22 +8,21 @@
 #include "qrl/cfg.h"
 #include "shell.h"
 #include "shell/startup_report.h"
+#include "state_fixture.h"
 
 namespace {
-class StartupReport : public ::testing::Test {
+class StartupReport : public StateTest {
   protected:
     SHELL_CL c{};
     FILE* log = nullptr;
     void SetUp() override {
-        c = SHELL_CL{};
         std::strcpy(c.error_id, "0TB");
         log = std::tmpfile();
         c.var.log = log;
-        qrl_cfg = QRL_CFG{};
-        QRL_cfgptr = &qrl_cfg;
     }
     void TearDown() override {
         if (log) std::fclose(log);
+        StateTest::TearDown();
     }
     // What the report printed on the screen; the log must hold the same.
     std::string report(i16 kind, i16 code) {

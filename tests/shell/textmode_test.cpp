@@ -9,11 +9,6 @@
 namespace {
 class TextMode : public SimTest {
   protected:
-    void TearDown() override {
-        QRL_cfgptr->norom = 0;
-        QRL_cfgptr->saved_text_mode = 0;
-        SimTest::TearDown();
-    }
     u8 rows() { return plat_peek8(BDA_ROWS); }
     u8 mode() { return plat_peek8(BDA_VIDEO_MODE); }
 };

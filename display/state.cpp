@@ -1,0 +1,8 @@
+// The display code's process-wide state, reset in one call.
+#include "display/dualcrtc.h"
+#include "display/dualcrtc_runner.h"
+
+void display_reset_state() {
+    dualcrtc_reset_state();
+    dualcrtc_runner_reset_state();
+}

@@ -1,0 +1,29 @@
+// The library's process-wide state, reset in one call: every module that
+// keeps state has its own reset beside that state, and this lists them.
+#include "cfg.h"
+#include "clock.h"
+#include "debug.h"
+#include "display/dualcrtc.h"
+#include "draw.h"
+#include "openapp.h"
+#include "openmode.h"
+#include "palette.h"
+#include "pcilib.h"
+#include "pixel.h"
+#include "regaccess.h"
+#include "rom.h"
+
+void qrl_reset_state() {
+    cfg_reset_state();
+    regaccess_reset_state();
+    rom_reset_state();
+    pcilib_reset_state();
+    openapp_reset_state();
+    clock_reset_state();
+    openmode_reset_state();
+    palette_reset_state();
+    pixel_reset_state();
+    debug_reset_state();
+    draw_reset_state();
+    display_reset_state();
+}

@@ -1,0 +1,32 @@
+// The shell's one install call and its one state reset.
+#include "driver.h"
+#include "errors.h"
+#include "help.h"
+#include "modes.h"
+#include "options.h"
+#include "parser.h"
+#include "results.h"
+#include "runner.h"
+#include "select.h"
+#include "shell.h"
+
+void shell_install() {
+    shell_install_hooks();
+    shell_install_runners();
+    shell_install_mode_table();
+}
+
+void shell_reset_state() {
+    shellrec_reset_state();
+    parser_reset_state();
+    options_reset_state();
+    select_reset_state();
+    modes_reset_state();
+    modes_table_reset_state();
+    driver_reset_state();
+    runner_reset_state();
+    results_reset_state();
+    errors_reset_state();
+    help_reset_state();
+    close_reset_state();
+}

@@ -1,0 +1,22 @@
+// Every library's process-wide state at its load-time value when the test
+// starts and again when it ends.  The reset is in the constructor, so that a
+// fixture's own SetUp cannot skip it and finds the load-time state.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "dbw.h"
+#include "qrl/cfg.h"
+#include "quibran.h"
+#include "shell/shell.h"
+
+class StateTest : public ::testing::Test {
+  protected:
+    StateTest() { reset_state(); }
+    void TearDown() override { reset_state(); }
+    static void reset_state() {
+        qrl_reset_state();
+        shell_reset_state();
+        debugger_reset_state();
+        quibran_reset_state();
+    }
+};
