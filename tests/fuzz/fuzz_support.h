@@ -26,8 +26,11 @@ inline std::string& scratch_dir() {
 
 inline void enter_scratch_dir() {
     if (!scratch_dir().empty()) return;
-    char tmpl[] = "/tmp/welkan-fuzz.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr || ::chdir(tmpl) != 0) {
+    // TMPDIR on a memory file system (scripts/fuzz picks one) keeps the
+    // file writes of every input from waiting on the disk.
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/welkan-fuzz.XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
         std::perror("fuzz scratch directory");
         std::abort();
     }
