@@ -1,0 +1,97 @@
+// Fuzz target: quibran's command line, response files and test selections,
+// through the shell's parser on a freshly booted simulated PC.
+//
+// Input: the command-line words, separated by blanks or line ends; after a
+// NUL byte, the body of the response file CMD.RSP; after a second NUL, the
+// body of the hang-ID file ERRORID.TXT.  The words name those files
+// themselves ("-@CMD.RSP", "-hangid"), as an operator would.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbw.h"
+#include "fuzz_support.h"
+#include "machine.h"
+#include "parser.h"
+#include "qrl/cfg.h"
+#include "quibran.h"
+#include "select.h"
+#include "shell.h"
+
+namespace {
+
+constexpr const char* RESPONSE_FILE = "CMD.RSP";
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+}
+
+ProgramOptions program_options;
+
+void start_program() {
+    // A fresh PC with the virtual clock, so that a run takes no host time,
+    // and every library and the program back at their load-time state.
+    sim::MachineDesc d = sim::default_description();
+    d.clock = sim::ClockMode::Virtual;
+    sim::boot(d);
+    qrl_reset_state();
+    shell_reset_state();
+    quibran_reset_state();
+    fuzz::ExitTrap::instance().arm(shell_install);
+    cl.no_reference_data = 0;
+    cl.program_options = &program_options;
+    set_program_option_defaults(&cl);
+    dbw_disable(1);
+}
+
+// What the end of the program would release.
+void end_program() {
+    shell_close(&cl);
+    cl = SHELL_CL{};
+    fuzz::empty_scratch_dir();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (!fuzz::names_stay_in_scratch(in)) return -1;
+    fuzz::enter_scratch_dir();
+
+    const size_t rsp_at = in.find('\0');
+    const std::string_view words_part = in.substr(0, rsp_at);
+    if (rsp_at != std::string_view::npos) {
+        const std::string_view rest = in.substr(rsp_at + 1);
+        const size_t hang_at = rest.find('\0');
+        fuzz::write_file(RESPONSE_FILE, rest.substr(0, hang_at));
+        if (hang_at != std::string_view::npos) fuzz::write_file(SHELL_HANGID_FILE, rest.substr(hang_at + 1));
+    }
+    std::vector<std::string> words = split_words(words_part);
+    words.insert(words.begin(), "C:\\SUITE\\QUIBRAN.EXE");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    start_program();
+    i16 first = 0, flag = 0, count = 0;
+    try {
+        shell_parse_command_line(&cl, 0, static_cast<int>(words.size()), argv.data(), &first, &flag, &count,
+                                 quibran_tests, QUIBRAN_TEST_COUNT, quibran_help, QUIBRAN_NAME, QUIBRAN_VERSION,
+                                 QUIBRAN_LOG_NAME, QUIBRAN_STATUS_NAME, 3, parse_program_option);
+    } catch (const fuzz::ProgramExit&) {
+    }
+    end_program();
+    return 0;
+}
