@@ -950,131 +950,202 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
     return e.matched ? CHAIN_MATCHED : CHAIN_UNMATCHED;
 }
 
-void shell_echo_settings_first(SHELL_CL* c, const SHELL_PARSE_CTX* ctx) {
-    SHELL_VAR& v = c->var;
-    const i16 lv = ctx->echo_level;
-    FILE* log = v.log;
-    auto say = [&](const char* text) { shell_log_printf(log, lv, "%s", text); };
+namespace {
 
-    say(c->nd4g_use == 0 || !xms_driver_present() ? "Skipping ND4G ...\n" : "Using ND4G ...\n");
+// A forced detection or mode-set value: when its option was given the
+// library's setter takes it and the echo line names it.
+struct ForcedValueRow {
+    i16 SHELL_CL::*flag;
+    long long (*apply)(const SHELL_VAR& v);  // sets and forces; the value to print
+    const char* text;                        // one conversion, for a long long
+};
+
+const ForcedValueRow FORCED_VALUE_ROWS[] = {
+    {&SHELL_CL::fid,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_chipid(v.forced_chip_id);
+         QRL_force_chipid_on();
+         return v.forced_chip_id;
+     },
+     "Using forced chip ID %08llXh for detection ...\n"},
+    {&SHELL_CL::fiobase,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_iobase(v.forced_iobase);
+         QRL_force_iobase_on();
+         return v.forced_iobase;
+     },
+     "Using forced I/O base address %04llXh for detection ...\n"},
+    {&SHELL_CL::fmembase,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_membase(v.forced_mem_base);
+         QRL_force_membase_on();
+         return v.forced_mem_base;
+     },
+     "Using forced memory base %08llXh for detection ...\n"},
+    {&SHELL_CL::fregbase,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_regbase(v.forced_reg_base);
+         QRL_force_regbase_on();
+         return v.forced_reg_base;
+     },
+     "Using forced register base %08llXh for detection ...\n"},
+    {&SHELL_CL::fregtest,
+     [](const SHELL_VAR&) -> long long {
+         QRL_force_regtest_skip_on();
+         return 0;
+     },
+     "Using forced register test skipping for detection ...\n"},
+    {&SHELL_CL::fromseg,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_romseg(v.forced_rom_seg);
+         QRL_force_romseg_on();
+         return v.forced_rom_seg;
+     },
+     "Using forced ROM segment %08llXh for detection ...\n"},
+    {&SHELL_CL::frominst,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_rominst(v.rom_instance);
+         QRL_force_rominst_on();
+         return static_cast<u16>(v.rom_instance);
+     },
+     "Using forced ROM instance a0h + %02llXh for detection ...\n"},
+    {&SHELL_CL::fmemsize,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_memsize(v.forced_mem_size);
+         QRL_force_memsize_on();
+         return v.forced_mem_size;
+     },
+     "Using forced memory size %08llXh for detection ...\n"},
+    {&SHELL_CL::fregapsize,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_regapsize(v.forced_reg_ap_size);
+         QRL_force_regapsize_on();
+         return v.forced_reg_ap_size;
+     },
+     "Using forced register aperture size %08llXh for detection ...\n"},
+    {&SHELL_CL::fmemapsize,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_memapsize(v.forced_mem_ap_size);
+         QRL_force_memapsize_on();
+         return v.forced_mem_ap_size;
+     },
+     "Using forced memory aperture size %08llXh for detection ...\n"},
+    {&SHELL_CL::fagpapoff,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_agpapoff(v.forced_agp_ap_off);
+         QRL_force_agpapoff_on();
+         return v.forced_agp_ap_off;
+     },
+     "Using forced AGP aperture offset %08llXh for detection ...\n"},
+    {&SHELL_CL::fpalign,
+     [](const SHELL_VAR& v) -> long long {
+         QRL_set_forced_pitch_align(v.pitch_align);
+         QRL_force_pitch_align_on();
+         return v.pitch_align;
+     },
+     "Using forced pitch alignment %lld for mode setting ...\n"},
+};
+
+// A setting echoed by one fixed line, in the order of the echo.
+struct EchoLineRow {
+    bool (*when)(const SHELL_CL& c);
+    const char* text;
+};
+
+const EchoLineRow SETTING_LINE_ROWS[] = {
+    {[](const SHELL_CL& c) { return c.var.reg_aperture == 1; }, "Using register 0 aperture ...\n"},
+    {[](const SHELL_CL& c) { return c.var.reg_aperture == 2; }, "Using register 1 aperture ...\n"},
+    {[](const SHELL_CL& c) { return c.var.mem_aperture == 1; }, "Using memory 0 aperture ...\n"},
+    {[](const SHELL_CL& c) { return c.var.mem_aperture == 2; }, "Using memory 1 aperture ...\n"},
+    {[](const SHELL_CL& c) { return c.bmchkskip != 0; }, "BM support check is being bypassed ...\n"},
+    {[](const SHELL_CL& c) { return c.debug != 0; }, "Debug flag enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.eofe != 0; }, "Exit on first error flag enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.timeout_terminate != 0; }, "Timeout terminate enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.noautordf != 0; }, "Auto RDF name association is disabled ...\n"},
+    {[](const SHELL_CL& c) { return c.idf != 0 && c.idf_skip != 0; }, "ID file option enabled (skip tests) ...\n"},
+    {[](const SHELL_CL& c) { return c.idf != 0 && c.idf_skip == 0; }, "ID file option enabled (run tests) ...\n"},
+    {[](const SHELL_CL& c) { return c.noclosemode != 0; }, "Keeping mode open after end of test ...\n"},
+    {[](const SHELL_CL& c) { return c.noagpdbi != 0; }, "Disable AGP DBI ...\n"},
+    {[](const SHELL_CL& c) { return c.nopcidbi != 0; }, "Disable PCI DBI ...\n"},
+    {[](const SHELL_CL& c) { return c.noinstmodes != 0; }, "Installed modes are disabled ...\n"},
+    {[](const SHELL_CL& c) { return c.nomono != 0; }, "Monochrome dbw is disabled ...\n"},
+    {[](const SHELL_CL& c) { return c.aux_files == 0; }, "Auxilliary files usage disabled.\n"},
+    {[](const SHELL_CL& c) { return c.nomserr != 0; }, "Disable treating mode set error as error ...\n"},
+    {[](const SHELL_CL& c) { return c.nopickchk != 0; }, "Disable pickmode/pickcrtc checking ...\n"},
+    {[](const SHELL_CL& c) { return c.nordfload != 0; }, "Reference data file (RDF) loading disabled ...\n"},
+    {[](const SHELL_CL& c) { return c.noreset != 0; }, "No reset flag enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.norbreset != 0; }, "No RB reset flag enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.norom != 0; }, "No ROM flag enabled ...\n"},
+    {[](const SHELL_CL& c) { return c.nw != 0; }, "No wait on error enabled (not effected by '-s') ...\n"},
+    {[](const SHELL_CL& c) { return c.nowindetect != 0; }, "Windows DOS box mode detection disabled ...\n"},
+};
+
+// The settings echo prints at the parse's echo level, to the screen and,
+// when it is open, the log.
+struct Echo {
+    FILE* log;
+    i16 level;
+    void say(const char* text) const { shell_log_printf(log, level, "%s", text); }
+};
+
+// The forced bus and device first, then the forced values in their order.
+void echo_forced_values(SHELL_CL* c, const Echo& e) {
+    SHELL_VAR& v = c->var;
     if (c->fbndn) {
         QRL_set_forced_bndn(v.forced_bus, v.forced_dev);
         QRL_force_bndn_on();
-        shell_log_printf(log, lv, "Using forced BN=%02Xh, DN=%02Xh for detection ...\n", v.forced_bus,
+        shell_log_printf(e.log, e.level, "Using forced BN=%02Xh, DN=%02Xh for detection ...\n", v.forced_bus,
                          v.forced_dev);
     }
-    if (c->fid) {
-        QRL_set_forced_chipid(v.forced_chip_id);
-        QRL_force_chipid_on();
-        shell_log_printf(log, lv, "Using forced chip ID %08Xh for detection ...\n", v.forced_chip_id);
+    for (const ForcedValueRow& row : FORCED_VALUE_ROWS) {
+        if (c->*row.flag == 0) continue;
+        const long long value = row.apply(v);
+        shell_log_printf(e.log, e.level, row.text, value);
     }
-    if (c->fiobase) {
-        QRL_set_forced_iobase(v.forced_iobase);
-        QRL_force_iobase_on();
-        shell_log_printf(log, lv, "Using forced I/O base address %04Xh for detection ...\n", v.forced_iobase);
-    }
-    if (c->fmembase) {
-        QRL_set_forced_membase(v.forced_mem_base);
-        QRL_force_membase_on();
-        shell_log_printf(log, lv, "Using forced memory base %08Xh for detection ...\n", v.forced_mem_base);
-    }
-    if (c->fregbase) {
-        QRL_set_forced_regbase(v.forced_reg_base);
-        QRL_force_regbase_on();
-        shell_log_printf(log, lv, "Using forced register base %08Xh for detection ...\n", v.forced_reg_base);
-    }
-    if (c->fregtest) {
-        QRL_force_regtest_skip_on();
-        say("Using forced register test skipping for detection ...\n");
-    }
-    if (c->fromseg) {
-        QRL_set_forced_romseg(v.forced_rom_seg);
-        QRL_force_romseg_on();
-        shell_log_printf(log, lv, "Using forced ROM segment %08Xh for detection ...\n", v.forced_rom_seg);
-    }
-    if (c->frominst) {
-        QRL_set_forced_rominst(v.rom_instance);
-        QRL_force_rominst_on();
-        shell_log_printf(log, lv, "Using forced ROM instance a0h + %02Xh for detection ...\n",
-                         static_cast<unsigned>(static_cast<u16>(v.rom_instance)));
-    }
-    if (c->fmemsize) {
-        QRL_set_forced_memsize(v.forced_mem_size);
-        QRL_force_memsize_on();
-        shell_log_printf(log, lv, "Using forced memory size %08Xh for detection ...\n", v.forced_mem_size);
-    }
-    if (c->fregapsize) {
-        QRL_set_forced_regapsize(v.forced_reg_ap_size);
-        QRL_force_regapsize_on();
-        shell_log_printf(log, lv, "Using forced register aperture size %08Xh for detection ...\n",
-                         v.forced_reg_ap_size);
-    }
-    if (c->fmemapsize) {
-        QRL_set_forced_memapsize(v.forced_mem_ap_size);
-        QRL_force_memapsize_on();
-        shell_log_printf(log, lv, "Using forced memory aperture size %08Xh for detection ...\n",
-                         v.forced_mem_ap_size);
-    }
-    if (c->fagpapoff) {
-        QRL_set_forced_agpapoff(v.forced_agp_ap_off);
-        QRL_force_agpapoff_on();
-        shell_log_printf(log, lv, "Using forced AGP aperture offset %08Xh for detection ...\n",
-                         v.forced_agp_ap_off);
-    }
-    if (c->fpalign) {
-        QRL_set_forced_pitch_align(v.pitch_align);
-        QRL_force_pitch_align_on();
-        shell_log_printf(log, lv, "Using forced pitch alignment %d for mode setting ...\n", v.pitch_align);
-    }
+}
+
+// AGP: its rates, the target rate (dropped unless both rates are given) and
+// the library's AGP flag; then Fast Write and the request depth.
+void echo_agp(SHELL_CL* c, const Echo& e) {
+    SHELL_VAR& v = c->var;
     if (c->agp) {
-        say("AGP support enabled ...\n");
-        if (c->agp_rate_force) say("AGP rate force flag enabled ...\n");
+        e.say("AGP support enabled ...\n");
+        if (c->agp_rate_force) e.say("AGP rate force flag enabled ...\n");
         if (v.agp_target_rate != 0 && v.agp_rate != 0) {
-            say("AGP target rate support enabled ...\n");
-            if (c->tagp_rate_force) say("AGP target rate force flag enabled ...\n");
+            e.say("AGP target rate support enabled ...\n");
+            if (c->tagp_rate_force) e.say("AGP target rate force flag enabled ...\n");
         }
         if (v.agp_target_rate == 0 || v.agp_rate == 0) {
             v.agp_target_rate = 0;
             c->tagp_rate_force = 0;
         }
         QRL_set_agp_flag();
-        if (c->agpmin) say("AGP minimum setting enabled ...\n");
+        if (c->agpmin) e.say("AGP minimum setting enabled ...\n");
     }
     if (c->fw) {
-        say("FastWrite support enabled ...\n");
-        if (c->fw_force) say("Force FastWrite option enabled ...\n");
+        e.say("FastWrite support enabled ...\n");
+        if (c->fw_force) e.say("Force FastWrite option enabled ...\n");
     }
-    if (c->agprq) shell_log_printf(log, lv, "AGP RQ is set to %02Xh ...\n", static_cast<unsigned>(v.agp_rq & 0xFF));
-    if (v.reg_aperture == 1) say("Using register 0 aperture ...\n");
-    if (v.reg_aperture == 2) say("Using register 1 aperture ...\n");
-    if (v.mem_aperture == 1) say("Using memory 0 aperture ...\n");
-    if (v.mem_aperture == 2) say("Using memory 1 aperture ...\n");
-    if (c->bmchkskip) say("BM support check is being bypassed ...\n");
-    if (c->debug) say("Debug flag enabled ...\n");
-    if (c->eofe) say("Exit on first error flag enabled ...\n");
+    if (c->agprq)
+        shell_log_printf(e.log, e.level, "AGP RQ is set to %02Xh ...\n", static_cast<unsigned>(v.agp_rq & 0xFF));
+}
+
+// The lines of the flags, then what the flags set besides their line.
+void echo_setting_lines(SHELL_CL* c, const Echo& e) {
+    for (const EchoLineRow& row : SETTING_LINE_ROWS)
+        if (row.when(*c)) e.say(row.text);
     if (c->e) c->expanded_status = 1;
-    if (c->timeout_terminate) say("Timeout terminate enabled ...\n");
-    if (c->noautordf) say("Auto RDF name association is disabled ...\n");
-    if (c->idf) say(c->idf_skip ? "ID file option enabled (skip tests) ...\n" : "ID file option enabled (run tests) ...\n");
-    if (c->noclosemode) say("Keeping mode open after end of test ...\n");
-    if (c->noagpdbi) say("Disable AGP DBI ...\n");
-    if (c->nopcidbi) say("Disable PCI DBI ...\n");
-    if (c->noinstmodes) say("Installed modes are disabled ...\n");
-    if (c->nomono) say("Monochrome dbw is disabled ...\n");
-    if (c->aux_files == 0) say("Auxilliary files usage disabled.\n");
-    if (c->nomserr) say("Disable treating mode set error as error ...\n");
-    if (c->nopickchk) say("Disable pickmode/pickcrtc checking ...\n");
-    if (c->nordfload) say("Reference data file (RDF) loading disabled ...\n");
-    if (c->noreset) say("No reset flag enabled ...\n");
-    if (c->norbreset) say("No RB reset flag enabled ...\n");
-    if (c->norom) {
-        say("No ROM flag enabled ...\n");
-        QRL_set_norom(1);
-    } else {
-        QRL_set_norom(0);
-    }
-    if (c->nw) say("No wait on error enabled (not effected by '-s') ...\n");
-    if (c->nowindetect) say("Windows DOS box mode detection disabled ...\n");
+    QRL_set_norom(c->norom ? 1 : 0);
+}
+
+}  // namespace
+
+void shell_echo_settings_first(SHELL_CL* c, const SHELL_PARSE_CTX* ctx) {
+    const Echo e{c->var.log, ctx->echo_level};
+    e.say(c->nd4g_use == 0 || !xms_driver_present() ? "Skipping ND4G ...\n" : "Using ND4G ...\n");
+    echo_forced_values(c, e);
+    echo_agp(c, e);
+    echo_setting_lines(c, e);
 }
 
 void shell_echo_settings_rest(SHELL_CL* c, const SHELL_PARSE_CTX* ctx) {
