@@ -372,16 +372,43 @@ i16 shell_report_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     return shell_print_test_results(c, tests, modes, index);
 }
 
-void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 count, i16 no_wait) {
+namespace {
+
+// The pass status files of earlier runs (".tmp" with failed pairs' details,
+// ".ret" with merged pair results), read while the tests are listed.
+void open_merged_results(SHELL_CL* c) {
     SHELL_VAR& v = c->var;
-    FILE* log = log_of(c);
+    if (!c->aux_files || !v.chk_base[0]) return;
     char name[96];
-    if (c->aux_files && v.chk_base[0]) {
+    std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
+    v.aux = shell_open_file(name, "r");
+    std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
+    v.out = shell_open_file(name, "r");
+}
+
+// Read once, then removed.
+void close_merged_results(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
+    if (!c->aux_files || !v.chk_base[0]) return;
+    char name[96];
+    if (v.aux) {
+        std::fclose(v.aux);
+        v.aux = nullptr;
         std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-        v.aux = shell_open_file(name, "r");
-        std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-        v.out = shell_open_file(name, "r");
+        shell_remove_file(name);
     }
+    if (v.out) {
+        std::fclose(v.out);
+        v.out = nullptr;
+        std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
+        shell_remove_file(name);
+    }
+}
+
+// The heading: chip, memory, the AGP sizes when a window was configured,
+// and the suite's passes.
+void print_summary_heading(SHELL_CL* c, FILE* log) {
+    SHELL_VAR& v = c->var;
     shell_log_printf(log, LOG_BOTH, "TEST RESULT SUMMARY:\n");
     shell_log_printf(log, LOG_BOTH, "====================\n");
     char chip[3];
@@ -400,14 +427,18 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     }
     shell_log_printf(log, LOG_BOTH, "Test suite ran %ld of %ld times.\n", static_cast<long>(v.suite_passes),
                      static_cast<long>(v.suite_repeat));
-    shell_log_printf(log, LOG_BOTH, "Checking test status array ...\n");
+}
 
+// Every test's block; the merged pair results of the run go into the
+// routing words first.
+void list_test_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 count, FILE* log) {
+    SHELL_VAR& v = c->var;
+    shell_log_printf(log, LOG_BOTH, "Checking test status array ...\n");
     disperr_save_current_entry();
     int silent = 0;
     std::string pending;
     std::vector<i16> codes;
     for (i16 i = 0; i < count; ++i) {
-        // The merged pair results of the run go into the routing words.
         const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(tests[i].keys);
         if (ret_group(v.out, i, &pending, &codes) && (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && pairs &&
             pairs->crtc1_keys && pairs->routing) {
@@ -419,35 +450,35 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
     }
     disperr_restore_current_entry();
     if (silent == count) shell_log_printf(log, LOG_BOTH, "No tests were run.\n");
+}
 
+// The run's verdict with the pixel-corruption maxima; a failure waits for
+// the '1' key unless the caller waits itself.
+void print_verdict(SHELL_CL* c, i16 no_wait, FILE* log) {
+    SHELL_VAR& v = c->var;
     if (c->image_error_seen) c->failure = 1;
-    if (c->failure) {
-        shell_log_printf(log, LOG_BOTH, "Failure detected.\n");
-        if (c->thres_given) shell_log_printf(log, LOG_BOTH, "Maximum Pixel Corruption: %i\n", int(v.pix_max));
-        if (c->vbpixthres)
-            shell_log_printf(log, LOG_BOTH, "Maximum Very Bad Pixel Corruption: %i\n", int(v.vbpix_max));
-        if (c->multipixthres)
-            shell_log_printf(log, LOG_BOTH, "Multiple Bad Pixel Corruption: %i\n", int(v.multipix_max));
-        if (c->image_error_seen) shell_log_printf(log, LOG_BOTH, "Possible Reference Image File Failure!\n");
-        if (no_wait != 1) shell_wait_key_1(c->nw ? 0 : 1);
-    } else {
+    if (!c->failure) {
         shell_log_printf(log, LOG_BOTH, "No failures detected.\n");
+        return;
     }
+    shell_log_printf(log, LOG_BOTH, "Failure detected.\n");
+    if (c->thres_given) shell_log_printf(log, LOG_BOTH, "Maximum Pixel Corruption: %i\n", int(v.pix_max));
+    if (c->vbpixthres) shell_log_printf(log, LOG_BOTH, "Maximum Very Bad Pixel Corruption: %i\n", int(v.vbpix_max));
+    if (c->multipixthres)
+        shell_log_printf(log, LOG_BOTH, "Multiple Bad Pixel Corruption: %i\n", int(v.multipix_max));
+    if (c->image_error_seen) shell_log_printf(log, LOG_BOTH, "Possible Reference Image File Failure!\n");
+    if (no_wait != 1) shell_wait_key_1(c->nw ? 0 : 1);
+}
 
-    if (c->aux_files && v.chk_base[0]) {
-        if (v.aux) {
-            std::fclose(v.aux);
-            v.aux = nullptr;
-            std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-            shell_remove_file(name);
-        }
-        if (v.out) {
-            std::fclose(v.out);
-            v.out = nullptr;
-            std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-            shell_remove_file(name);
-        }
-    }
+}  // namespace
+
+void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 count, i16 no_wait) {
+    FILE* log = log_of(c);
+    open_merged_results(c);
+    print_summary_heading(c, log);
+    list_test_results(c, tests, modes, count, log);
+    print_verdict(c, no_wait, log);
+    close_merged_results(c);
     if (c->debug && !c->agp && shell_results_services.agp_cmd_written && shell_results_services.agp_cmd_written())
         shell_log_printf(log, LOG_BOTH, "AGPCMD writes detected!\n");
 }
