@@ -6,7 +6,7 @@
 
 namespace {
 
-using Menu = ProgramTest;
+using MenuE2e = ProgramTest;
 
 const char* const TITLE = "QUIBRAN Test Program - version 1.06 - 21 tests";
 const char* const VGA_PASS = "[4  ] VGA memory test                                     : PASS";
@@ -20,7 +20,7 @@ int count(const RunResult& r, const std::string& line) {
 // The chosen test runs, its report is read behind the '1' key, and the menu
 // comes back until '0'.  The WAITs keep the answers from the test's poll
 // for ESC.
-TEST_F(Menu, AChosenTestRunsAndTheMenuComesBack) {
+TEST_F(MenuE2e, AChosenTestRunsAndTheMenuComesBack) {
     RunResult r = run("quibran", {"-nordfload"}, "keys = 4 ENTER WAIT 1 WAIT 0 ENTER\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::vector<std::string> l = r.lines();
@@ -40,7 +40,7 @@ TEST_F(Menu, AChosenTestRunsAndTheMenuComesBack) {
 }
 
 // What the operator types and what comes of it.
-TEST_F(Menu, SelectionsFromTheKeyboard) {
+TEST_F(MenuE2e, SelectionsFromTheKeyboard) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -69,6 +69,35 @@ TEST_F(Menu, SelectionsFromTheKeyboard) {
         EXPECT_EQ(count(r, VGA_PASS), c.vga_reports * (c.exit_code == 0 ? 2 : 1)) << c.name << "\n" << r.out;
         EXPECT_EQ(count(r, PRESS_ONE), c.one_prompts) << c.name;
         EXPECT_EQ(r.err.find("No keyboard input left.") != std::string::npos, c.exit_code == 4) << c.name;
+    }
+}
+
+// Outside the menu the '1' waits are error waits: the parser's, the one
+// after a failed run and the exit routine's return at once with `nw`, and
+// without it ask once (exit code 4 when no key is left).
+TEST_F(MenuE2e, ErrorWaitsFollowNw) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* machine;
+    } cases[] = {
+        {"parser error", {"-nordfload", "-bogus"}, ""},
+        {"start-up failure", {"-nordfload"}, "fault = no_adapter\n"},
+        {"failed test", {"-nordfload", "4"}, "fault = stuck_vga 0xB8000 4 0x1 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> nw = c.args;
+        nw.insert(nw.begin(), "-nw");
+        RunResult r = run("quibran", nw, c.machine);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_EQ(count(r, PRESS_ONE), 0);
+
+        r = run("quibran", c.args, c.machine);
+        EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+        r = run("quibran", c.args, std::string(c.machine) + "keys = WAIT 1\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_EQ(count(r, PRESS_ONE), 1);
     }
 }
 
