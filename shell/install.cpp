@@ -2,9 +2,11 @@
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
+#include "menu.h"
 #include "modes.h"
 #include "options.h"
 #include "parser.h"
+#include "prompt.h"
 #include "results.h"
 #include "runner.h"
 #include "select.h"
@@ -14,6 +16,7 @@ void shell_install() {
     shell_install_hooks();
     shell_install_runners();
     shell_install_mode_table();
+    shell_install_menu();
 }
 
 void shell_reset_state() {
@@ -29,4 +32,5 @@ void shell_reset_state() {
     errors_reset_state();
     help_reset_state();
     close_reset_state();
+    prompt_reset_state();
 }

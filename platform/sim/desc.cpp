@@ -93,7 +93,7 @@ const std::map<std::string, int>& key_names() {
         {"F8", 0x142},        {"F9", 0x143},        {"F10", 0x144},       {"HOME", 0x147},
         {"UP", 0x148},        {"PGUP", 0x149},      {"LEFT", 0x14B},      {"RIGHT", 0x14D},
         {"END", 0x14F},       {"DOWN", 0x150},      {"PGDN", 0x151},      {"INS", 0x152},
-        {"DEL", 0x153},
+        {"DEL", 0x153},       {"WAIT", KEY_SCRIPT_WAIT},
     };
     return names;
 }

@@ -141,8 +141,12 @@ MachineDesc parse_description(const std::string& text, const std::string& name);
 // unreadable file) or does not parse.
 MachineDesc load_description(const std::string& path);
 
-// Parses a key script ("a b ESC F1 0x1b ..."): the key codes as the
-// keyboard hands them out (extended keys as 0x100 | scan code).
+// Parses a key script ("a b ESC F1 0x1b WAIT ..."): the key codes as the
+// keyboard hands them out (extended keys as 0x100 | scan code), WAIT as
+// KEY_SCRIPT_WAIT.
 std::vector<int> parse_key_script(const std::string& text);  // throws DescError
+// The WAIT token of a key script: the keys after it are hidden from the
+// key-available test until a blocking key read finds no earlier key left.
+constexpr int KEY_SCRIPT_WAIT = 0x1000;
 
 }  // namespace sim

@@ -120,7 +120,8 @@ const std::vector<KeyRow>& machine_key_rows() {
          },
          "key script: keys separated by blanks; a single character is that key; `ESC`, `ENTER`, `SPACE`, `TAB`, "
          "`BACKSPACE`, `F1`-`F10`, `HOME`, `END`, `UP`, `DOWN`, `LEFT`, `RIGHT`, `PGUP`, `PGDN`, `INS`, `DEL`; "
-         "`0xNN` a raw code",
+         "`0xNN` a raw code; `WAIT`: the keys after it are not seen by a poll for a key until the program reads a "
+         "key and no earlier key is left (an answer to a question asked after a test that polls for ESC)",
          "none: the terminal's keys when standard input is one"},
         {"xms", [](MachineDesc& d, const std::string& v) { d.xms = yes_no(v); }, "`yes` / `no`", "`yes`"},
         {"mono", [](MachineDesc& d, const std::string& v) { d.mono = yes_no(v); },

@@ -48,6 +48,14 @@ Keyboard::~Keyboard() { restore_tty(); }
 
 bool Keyboard::exhausted() const { return pushed_.empty() && script_.empty() && (!tty_ || tty_eof_); }
 
+// A WAIT in the script holds back the keys behind it from polls; only a
+// blocking read with nothing before it passes it.
+bool Keyboard::script_visible() const { return !script_.empty() && script_.front() != KEY_SCRIPT_WAIT; }
+
+bool Keyboard::poll_sees_none_coming() const {
+    return pushed_.empty() && !script_visible() && (!tty_ || tty_eof_);
+}
+
 namespace {
 // The key after ESC [ or ESC O: cursor keys, HOME, END, F1-F4; ESC [ n ~
 // for HOME, INS, DEL, END, PGUP, PGDN.  0 when the sequence is not one of
@@ -102,12 +110,13 @@ bool Keyboard::fill() {
 }
 
 bool Keyboard::hit() {
-    if (pending_scan_ >= 0 || !pushed_.empty() || !script_.empty() || fill()) {
+    if (pending_scan_ >= 0 || !pushed_.empty() || script_visible() || fill()) {
         empty_polls_ = 0;
         return true;
     }
-    if (exhausted()) {
-        // Nothing can come any more; a loop that polls for ever ends here.
+    if (poll_sees_none_coming()) {
+        // Nothing can come to a poll any more (the script is used up or
+        // waits for a blocking read); a loop that polls for ever ends here.
         if (current().clock().mode() == ClockMode::Real)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (++empty_polls_ > 200000) {
@@ -132,6 +141,7 @@ int Keyboard::get() {
         } else if (!script_.empty()) {
             k = script_.front();
             script_.pop_front();
+            if (k == KEY_SCRIPT_WAIT) continue;  // a blocking read passes it
         } else if (tty_ && !tty_eof_) {
             pollfd p{0, POLLIN, -1};
             ::poll(&p, 1, -1);

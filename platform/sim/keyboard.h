@@ -18,6 +18,8 @@ class Keyboard {
 
   private:
     bool fill();  // tries to read a key from the terminal
+    bool script_visible() const;  // the script's next key is there for a poll
+    bool poll_sees_none_coming() const;  // no key can come to a poll any more
     std::deque<int> pushed_;   // push-back first, then pending bytes
     std::deque<int> script_;
     bool tty_ = false;

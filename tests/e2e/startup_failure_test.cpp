@@ -15,6 +15,10 @@ class StartupFailure : public ProgramTest {
     }
 };
 
+// A run that starts without a selection shows the test menu; these keys
+// leave it at once.
+const char* const LEAVE_MENU = "keys = 0 ENTER\n";
+
 const std::vector<std::string> EMPTY_DETECT_DUMP = {
     "DEBUG: pcidevices    = 0", "DEBUG: bn            = 00", "DEBUG: dn            = 00",
     "DEBUG: rom_seg       = 0000", "DEBUG: io_base       = 0000", "DEBUG: instance      = 0",
@@ -65,7 +69,7 @@ TEST_F(StartupFailure, StuckScratchRegisterAndItsSkip) {
     EXPECT_TRUE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_EQ(read("ERRORID.TMP").substr(0, 6), "0TB00X");
 
-    r = run("quibran", {"-nw", "-nordfload", "-fregtest"}, stuck);
+    r = run("quibran", {"-nw", "-nordfload", "-fregtest"}, std::string(stuck) + LEAVE_MENU);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_FALSE(r.has_line("Error initializing Brix6 aperture."));
@@ -106,7 +110,8 @@ TEST_F(StartupFailure, ErrorWaitsForTheOneKeyUnlessNw) {
 }
 
 TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
-    RunResult r = run("quibran", {"-nw", "-nordfload", "-debug"}, "board1.memory = 16M\nboard1.device = PB\n");
+    RunResult r = run("quibran", {"-nw", "-nordfload", "-debug"},
+                      std::string("board1.memory = 16M\nboard1.device = PB\n") + LEAVE_MENU);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const std::vector<std::string> dumps = from(r, "DEBUG: pcidevices    = 1");
     const std::vector<std::string> want = {
@@ -138,7 +143,8 @@ TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
 }
 
 TEST_F(StartupFailure, NoromRunsWithoutTheVideoBios) {
-    RunResult r = run("quibran", {"-nw", "-nordfload", "-norom", "-noinstmodes"}, "board1.rom = none\n");
+    RunResult r = run("quibran", {"-nw", "-nordfload", "-norom", "-noinstmodes"},
+                      std::string("board1.rom = none\n") + LEAVE_MENU);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_FALSE(r.has_line("Error initializing Brix6 aperture."));

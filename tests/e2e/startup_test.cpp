@@ -3,8 +3,9 @@
 
 using Startup = ProgramTest;
 
+// Without a selection the test menu comes up; the operator leaves it.
 TEST_F(Startup, RunsOnTheDefaultMachine) {
-    RunResult r = run("quibran", {});
+    RunResult r = run("quibran", {}, "keys = 0 ENTER\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

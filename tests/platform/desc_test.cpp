@@ -93,8 +93,8 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
 }
 
 TEST(MachineDescription, KeyScriptGivesExtendedKeysAboveByteRange) {
-    EXPECT_EQ(parse_key_script("x 1 ESC ENTER F10 UP 0x41"),
-              (std::vector<int>{'x', '1', 0x1B, 0x0D, 0x144, 0x148, 0x41}));
+    EXPECT_EQ(parse_key_script("x 1 ESC ENTER F10 UP 0x41 WAIT"),
+              (std::vector<int>{'x', '1', 0x1B, 0x0D, 0x144, 0x148, 0x41, sim::KEY_SCRIPT_WAIT}));
 }
 
 TEST(MachineDescription, MemoryComesInStepsOf4MUpTo128M) {

@@ -70,6 +70,33 @@ TEST_F(Machine, BiosKeyboardServiceReadsTheSameKeys) {
     EXPECT_EQ(r.h.ah, 0x48);
 }
 
+// WAIT hides the keys behind it from polls (a test polling for ESC does not
+// take the answer to a later question); a blocking read with nothing before
+// it passes it, and pushed-back keys still come first.
+TEST_F(Machine, WaitInTheKeyScriptHoldsLaterKeysBackFromPolls) {
+    boot("keys = a WAIT b WAIT WAIT c\n");
+    EXPECT_EQ(plat_kbhit(), 1);
+    EXPECT_EQ(plat_getch(), 'a');
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(plat_kbhit(), 0) << i;
+    plat_ungetch('z');
+    EXPECT_EQ(plat_kbhit(), 1);
+    EXPECT_EQ(plat_getch(), 'z');
+    EXPECT_EQ(plat_kbhit(), 0);
+    EXPECT_EQ(plat_getch(), 'b');
+    EXPECT_EQ(plat_kbhit(), 0);
+    EXPECT_EQ(plat_getch(), 'c');  // two WAITs in a row are passed by one read
+
+    // The keyboard BIOS's check for a key sees no key either.
+    boot("keys = WAIT q\n");
+    REGS r{};
+    r.h.ah = 0x01;
+    int386(0x16, &r, &r);
+    EXPECT_EQ(r.w.ax, 0);
+    r.h.ah = 0x00;
+    int386(0x16, &r, &r);
+    EXPECT_EQ(r.h.al, 'q');
+}
+
 TEST_F(Machine, ExhaustedKeyScriptEndsAKeyWaitWithCode4) {
     EXPECT_EXIT(
         {
@@ -84,6 +111,22 @@ TEST_F(Machine, ExhaustedKeyScriptEndsAKeyWaitWithCode4) {
             boot();
             while (!plat_kbhit()) {
             }
+        },
+        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
+    // Keys held back by a WAIT never reach a poll: polling for them ends too,
+    // and so does a read that finds only a WAIT left.
+    EXPECT_EXIT(
+        {
+            boot("keys = WAIT x\n");
+            while (!plat_kbhit()) {
+            }
+        },
+        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
+    EXPECT_EXIT(
+        {
+            boot("keys = a WAIT\n");
+            plat_getch();
+            plat_getch();
         },
         ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
 }

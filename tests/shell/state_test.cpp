@@ -10,9 +10,11 @@
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
+#include "menu.h"
 #include "modes.h"
 #include "options.h"
 #include "parser.h"
+#include "prompt.h"
 #include "qrl/cfg.h"
 #include "results.h"
 #include "runner.h"
@@ -59,6 +61,8 @@ TEST_F(ShellState, EveryObjectComesBackFromAnyChange) {
          [] { shell_help_services.wait_key = fake_key; }},
         {"close services", &shell_close_services, sizeof shell_close_services,
          [] { shell_close_services.error_buffer_free = nullptr; }},
+        {"prompt services", &shell_prompt_services, sizeof shell_prompt_services,
+         [] { shell_prompt_services.current_crtc = fake_count; }},
         {"hang IDs", shell_hang_ids, sizeof shell_hang_ids, [] { shell_hang_ids[3].post_code = 0x42; }},
         {"installed modes", &shell_installed_mode_count, sizeof shell_installed_mode_count,
          [] { shell_installed_mode_count = 12; }},
@@ -104,6 +108,7 @@ TEST_F(ShellState, TheOneInstallCallFillsEverySlotTheShellServes) {
     EXPECT_NE(shell_runners.single, nullptr);
     EXPECT_NE(shell_runners.mode_list, nullptr);
     EXPECT_NE(shell_option_hooks.mode_pick, nullptr);
+    EXPECT_EQ(shell_driver_services.menu, shell_menu);
 }
 
 int guarded = 1;
