@@ -5,6 +5,7 @@
 #include "modes.h"
 #include "options.h"
 #include "parser.h"
+#include "rdf.h"
 #include "results.h"
 #include "runner.h"
 #include "select.h"
@@ -28,5 +29,6 @@ void shell_reset_state() {
     results_reset_state();
     errors_reset_state();
     help_reset_state();
+    rdf_reset_state();
     close_reset_state();
 }
