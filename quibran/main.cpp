@@ -10,6 +10,7 @@
 #include "runner.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
+#include "shell/rdf.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
@@ -61,8 +62,16 @@ void step_detect_and_open() {
     QRL_copy_cfg(&local_cfg);
 }
 
-// Reference data from QUIBRAN.RDF unless `nordfload`.
-void step_load_reference_data() {}
+// Reference data from QUIBRAN.RDF unless `nordfload`.  A failed load ends
+// the run, except that `updaterdf` creates a missing file at the end.
+void step_load_reference_data() {
+    if (cl.nordfload) return;
+    i16 nonnull = 0;
+    i16 opened = 0;
+    const i16 loaded = rdf_load(&cl, quibran_tests, quibran_reference_arrays, QUIBRAN_TEST_COUNT, 0,
+                                QUIBRAN_RDF_NAME, &nonnull, &opened);
+    if (!loaded && !(cl.updaterdf && !opened)) quibran_exit(&cl, 1);
+}
 
 // The installed-mode list, the usable mode-table rows, the picks and `ml`.
 void step_installed_modes_and_mode_list() {
@@ -119,12 +128,20 @@ bool step_run_tests() {
 // No wait here: after a failure the exit routine asks for the '1' key.
 void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, QUIBRAN_TEST_COUNT, 1); }
 
-// QUIBRAN.RDF written back with `updaterdf`.
-void step_update_reference_data() {}
+// QUIBRAN.RDF written back with `updaterdf`: created when missing, else
+// merged with this run's failed checksums through QUIBRAN.GEN.
+void step_update_reference_data() {
+    if (!cl.updaterdf) return;
+    i16 opened = 0;
+    if (!rdf_update(&cl, quibran_tests, quibran_reference_arrays, QUIBRAN_TEST_COUNT, 0, QUIBRAN_NAME,
+                    QUIBRAN_RDF_NAME, QUIBRAN_GEN_NAME, &opened))
+        quibran_exit(&cl, 1);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     shell_install();
+    shell_install_rdf();  // the runners append to QUIBRAN.CHK with `genchksum`
     // The PC is up before the program starts: a bad machine description ends
     // the run before anything is printed, and before the parse, so `ps`
     // empties the production status file first.

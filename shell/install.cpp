@@ -7,6 +7,7 @@
 #include "options.h"
 #include "parser.h"
 #include "prompt.h"
+#include "rdf.h"
 #include "results.h"
 #include "runner.h"
 #include "select.h"
@@ -31,6 +32,7 @@ void shell_reset_state() {
     results_reset_state();
     errors_reset_state();
     help_reset_state();
+    rdf_reset_state();
     close_reset_state();
     prompt_reset_state();
 }

@@ -13,6 +13,7 @@
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
 #include "qrl/rom.h"
+#include "rdf.h"
 #include "select.h"
 #include "strutil.h"
 
@@ -536,9 +537,8 @@ RowResult subtest_repeat(Entry& e) {
 }
 
 RowResult rdf_name(Entry& e) {
-    // At most 12 characters: the name and its terminator fit the field
-    // with room to spare.
-    std::snprintf(e.v.rdf_name, 13, "%s", e.rest);
+    // At most 13 characters, as long a file name as the loader takes.
+    std::snprintf(e.v.rdf_name, RDF_NAME_CHARS + 1, "%s", e.rest);
     e.c->rdfname = 1;
     return ROW_TAKES;
 }

@@ -48,7 +48,7 @@ TEST_F(Options, ValueTable) {
     EXPECT_EQ(parse({"-rdfnameABCDEFGHIJKLMNOP", "-roomtemp"}), PARSE_OK);
     EXPECT_EQ(cl.r_given, 0);
     EXPECT_EQ(cl.roomtemp, 1);
-    EXPECT_STREQ(cl.var.rdf_name, "ABCDEFGHIJKL");  // at most 12 characters
+    EXPECT_STREQ(cl.var.rdf_name, "ABCDEFGHIJKLM");  // at most 13 characters
 }
 
 TEST_F(Options, MoreValues) {

@@ -1,0 +1,196 @@
+// quibran's reference data file end to end: loaded from the program's own
+// directory at start-up, created and merged with `updaterdf`, named after
+// the chip family or `rdfname`, appended to with `genchksum`, and the
+// shipped file reproduced by the program itself.
+//
+// quibran finds the file in the directory of argv[0], so each test links
+// the program into its own directory and runs it from there.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+class RdfE2e : public ProgramTest {
+  protected:
+    // Runs the program linked into dir(): its program directory is dir().
+    RunResult run_here(const std::vector<std::string>& args, const std::string& machine = "") {
+        if (!exists("quibran"))
+            std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/quibran", path("quibran"));
+        return run(relative_exe(), args, machine);
+    }
+    // The program directory as the program sees it.
+    std::string progdir() const { return std::string(PROGRAM_DIR) + "/" + relative_dir(); }
+
+    std::vector<std::string> file_lines(const std::string& name) const {
+        std::vector<std::string> v;
+        std::string cur;
+        for (char c : read(name)) {
+            if (c == '\n') {
+                v.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        return v;
+    }
+
+  private:
+    std::string relative_dir() const {
+        return std::filesystem::relative(dir(), PROGRAM_DIR).string() + "/";
+    }
+    std::string relative_exe() const { return relative_dir() + "quibran"; }
+};
+
+const char* const LOADING = "Loading Checksum and Gui CRC data from RDF file '";
+
+// Without a file the run ends before any test, with the file's name by chip
+// family in the error and 0AP in the production status file.
+TEST_F(RdfE2e, WithoutTheFileTheRunEndsWithItsErrorID) {
+    struct Case {
+        const char* machine;
+        const char* file;
+    } cases[] = {
+        {"", "QUIBRAN.RDF"},
+        {"board1.device = FA\n", "QUIBRAN.FEN"},
+        {"board1.device = HA\n", "QUIBRAN.DOV"},
+        {"board1.device = IA\n", "QUIBRAN.DOV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RunResult r = run_here({"-nw", "-ps", "4"}, c.machine);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(LOADING + progdir() + c.file + "' ...")) << r.out;
+        EXPECT_TRUE(r.has_line("Error: Can't open RDF file '" + progdir() + c.file + "'.")) << r.out;
+        EXPECT_EQ(r.out.find("VGA memory test"), std::string::npos) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), "0TB0AP\n");
+    }
+}
+
+// `updaterdf` with no file runs the tests and creates it from the reference
+// arrays, which the next run loads.
+TEST_F(RdfE2e, UpdaterdfCreatesTheFileThatTheNextRunLoads) {
+    RunResult r = run_here({"-nw", "-ps", "-updaterdf", "4"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_FALSE(r.has_line("Error: Can't open RDF file '" + progdir() + "QUIBRAN.RDF'.")) << r.out;
+    EXPECT_TRUE(r.has_line("Creating new RDF ('" + progdir() + "QUIBRAN.RDF') ...")) << r.out;
+    EXPECT_TRUE(r.has_line("new RDF ('" + progdir() + "QUIBRAN.RDF'): Done.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+
+    const std::vector<std::string> v = file_lines("QUIBRAN.RDF");
+    ASSERT_EQ(v.size(), 4u + 14u * 50u);
+    EXPECT_EQ(v[1], "  Generated RDF for program QUIBRAN.EXE");
+    const std::vector<std::string> names = {"sd_P", "srfb_m2l", "Winblt64", "pp_fog_table", "rb_z_compression_19",
+                                            "rb_stencilz_comp", "rq6_comprehensive_aa_param_tris",
+                                            "re_multipass_4prim_tex0_enabled", "allpacket", "i any2d idle3d",
+                                            "tcl_lights", "tcl2plcl", "culling01", "RMXComboApp"};
+    for (size_t b = 0; b < names.size(); ++b) {
+        SCOPED_TRACE(names[b]);
+        const size_t at = 4 + 50 * b;
+        EXPECT_EQ(v[at], "static QRL_UDWORD test_" + names[b] + "_ref[TEST_NMODES * TEST_NBPP] =");
+        EXPECT_EQ(v[at + 1], "{");
+        for (size_t k = 0; k < 46; ++k) {
+            std::string expect = "    0x00000000";
+            for (int j = 1; j < 10; ++j) expect += ", 0x00000000";
+            if (k != 45) expect += ", ";
+            ASSERT_EQ(v[at + 2 + k], expect) << k;
+        }
+        EXPECT_EQ(v[at + 48], "};");
+        EXPECT_EQ(v[at + 49], "");
+    }
+
+    RunResult again = run_here({"-nw", "-ps", "4"});
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    EXPECT_TRUE(again.has_line(LOADING + progdir() + "QUIBRAN.RDF' ...")) << again.out;
+    EXPECT_TRUE(again.has_line("Checksum Data Done.")) << again.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+}
+
+// A damaged file ends the run before any test with the loader's error.
+TEST_F(RdfE2e, ADamagedFileEndsTheRun) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    std::string text = read("QUIBRAN.RDF");
+    text.replace(text.find("0x00000000"), 10, "0xNOTAHEX0");
+    write("QUIBRAN.RDF", text);
+    RunResult r = run_here({"-nw", "-ps", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Error: Checksum 1 is invalid on line 7.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AF0AJ\n");
+}
+
+// The answer waits behind WAIT in the key script: the test's polls for ESC
+// do not take it.
+TEST_F(RdfE2e, TheConfirmFormAsksBeforeReplacing) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    const std::string before = read("QUIBRAN.RDF");
+    const std::string question =
+        "Update RDF '" + progdir() + "QUIBRAN.RDF' with '" + progdir() + "QUIBRAN.GEN' ? (y/n) ";
+
+    RunResult no = run_here({"-nw", "-updaterdf!", "4"}, "keys = WAIT n\n");
+    EXPECT_EQ(no.exit_code, 0) << no.out << no.err;
+    EXPECT_TRUE(no.has_line(question + "n")) << no.out;
+    EXPECT_TRUE(exists("QUIBRAN.GEN"));
+    EXPECT_EQ(read("QUIBRAN.RDF"), before);
+
+    std::filesystem::remove(path("QUIBRAN.GEN"));
+    RunResult yes = run_here({"-nw", "-updaterdf!", "4"}, "keys = WAIT y\n");
+    EXPECT_EQ(yes.exit_code, 0) << yes.out << yes.err;
+    EXPECT_TRUE(yes.has_line(question + "y")) << yes.out;
+    EXPECT_EQ(yes.lines().back(), "OK.") << yes.out;
+    EXPECT_FALSE(exists("QUIBRAN.GEN"));
+}
+
+// `rdfname` names the file as given, 13 characters and all, even where the
+// chip family would choose another extension.
+TEST_F(RdfE2e, RdfnameNamesTheFileTheLoaderOpens) {
+    for (const char* machine : {"", "board1.device = FA\n"}) {
+        SCOPED_TRACE(machine);
+        RunResult r = run_here({"-nw", "-rdfnameABCDEFGHI.RDF", "4"}, machine);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("Default RDF name changed to 'ABCDEFGHI.RDF' ...")) << r.out;
+        EXPECT_TRUE(r.has_line("Error: Can't open RDF file '" + progdir() + "ABCDEFGHI.RDF'.")) << r.out;
+    }
+}
+
+// On a board with the dual-CRTC block the dual-CRTC forms load and write:
+// they say so about the GUI-CRC data and close a new file with "Done.".
+TEST_F(RdfE2e, TheDualCrtcBoardUsesTheDualCrtcForms) {
+    RunResult made = run_here({"-nw", "-updaterdf", "4"}, "board1.device = HA\n");
+    EXPECT_EQ(made.exit_code, 0) << made.out << made.err;
+    EXPECT_TRUE(made.has_line("Creating new RDF ('" + progdir() + "QUIBRAN.DOV') ...")) << made.out;
+    EXPECT_TRUE(made.has_line("Done.")) << made.out;
+    RunResult r = run_here({"-nw", "4"}, "board1.device = HA\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Checksum Data Done.")) << r.out;
+    EXPECT_TRUE(r.has_line("No GUI CRC Data loaded from RDF.")) << r.out;
+}
+
+// `genchksum` appends each test's block from this run to QUIBRAN.CHK in
+// the program directory, in the order the tests ran, one run after another.
+TEST_F(RdfE2e, GenchksumAppendsEachTestsBlockToTheChecksumFile) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    run_here({"-nw", "-genchksum", "5"});
+    run_here({"-nw", "-genchksum", "6", "5"});
+    std::vector<std::string> headers;
+    for (const std::string& l : file_lines("QUIBRAN.CHK"))
+        if (l.rfind("static", 0) == 0) headers.push_back(l.substr(23, l.find("_ref[") - 23));
+    EXPECT_EQ(headers, (std::vector<std::string>{"sd_P", "srfb_m2l", "sd_P"}));
+}
+
+// The file the build installs beside the program is the one the program
+// makes of a full run: rerun it here and compare.
+TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
+    RunResult r = run_here({"-nw", "-updaterdf", "*"});
+    EXPECT_TRUE(r.has_line("new RDF ('" + progdir() + "QUIBRAN.RDF'): Done.")) << r.out << r.err;
+    std::ifstream shipped(std::string(PROGRAM_DIR) + "/QUIBRAN.RDF", std::ios::binary);
+    std::stringstream s;
+    s << shipped.rdbuf();
+    EXPECT_EQ(read("QUIBRAN.RDF"), s.str());
+}
+
+}  // namespace
