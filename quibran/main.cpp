@@ -102,7 +102,9 @@ void step_test_list() {
 void step_pm4_config() {}
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
-void step_timeout_handler() {}
+void step_timeout_handler() {
+    if (cl.timeout_terminate) FIFO_set_timeout(1, 1, cl.pm4, fifo_timeout_handler);
+}
 
 // The run: the test driver over the selected tests.  False when the run
 // could not start: the driver answers 1 without a stopped run when Fast Write

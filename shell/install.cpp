@@ -14,6 +14,7 @@ void shell_install() {
     shell_install_hooks();
     shell_install_runners();
     shell_install_mode_table();
+    shell_install_library_services();
 }
 
 void shell_reset_state() {
