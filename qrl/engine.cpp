@@ -21,7 +21,7 @@ constexpr u32 RESET_KEEP = 0x82;
 constexpr u32 RESET_PULSE_NO_RB = 0x3D;   // the render back end (bit 6) left out
 constexpr u32 RESET_KEEP_NO_RB = 0xC2;
 constexpr u32 BUS_MASTER_DIS = 1u << 6;
-constexpr u32 INDEX_WRITE_ENABLE = 0x80;
+constexpr u8 PLL_SELECT_BITS = 0x7F;  // CLOCK_CNTL_INDEX without its write enable
 
 constexpr u32 MTRR_VALID = 0x800;
 constexpr u32 MTRR_TYPE_WC = 1;
@@ -67,7 +67,7 @@ void engine_soft_reset() {
     (void)QRL_regr32(RBBM_SOFT_RESET);
 
     QRL_pllw32(qrl_pll::SCLK_CNTL, sclk);
-    QRL_regw8(CLOCK_CNTL_INDEX, static_cast<u8>(index & ~INDEX_WRITE_ENABLE));
+    QRL_regw8(CLOCK_CNTL_INDEX, static_cast<u8>(index & PLL_SELECT_BITS));
 }
 
 // ---------------------------------------------------------------------------

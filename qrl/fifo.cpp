@@ -39,7 +39,10 @@ u32 poll_counter = 0;  // shared by every counted wait
 u32 dstcache_shadow = 0;
 bool dstcache_dirty = false;
 
+// The BIOS tick word: polled (which lets time pass while nothing else
+// happens), or read once to remember where a wait starts.
 u16 tick_word() { return static_cast<u16>(plat_ticks()); }
+u16 tick_word_now() { return plat_peek16(BDA_TICKS); }
 u32 status() { return QRL_regr32(RBBM_STATUS); }
 
 // How one phase of a wait polls: spinning, or counted against a limit with
@@ -156,7 +159,7 @@ template <class Read>
 u32 calibrate(u32 ticks, Read read) {
     u32 count = 0;
     for (u32 period = 0; period < ticks / 4; ++period) {
-        const u16 start = tick_word();
+        const u16 start = tick_word_now();
         do {
             (void)read();
             ++count;
@@ -168,7 +171,7 @@ u32 calibrate(u32 ticks, Read read) {
 // Polls until met or `limit` tick changes; true when the ticks ran out.
 template <class Met>
 bool tick_limited(Met met) {
-    u16 last = tick_word();
+    u16 last = tick_word_now();
     i32 changes = 0;
     for (;;) {
         if (met()) return false;
@@ -280,7 +283,7 @@ i16 QRL_wait_fifo_entries(u32 entries) {
 
 i32 QRL_wait_ticks(i32 n) {
     for (i32 i = 0; i < n; ++i) {
-        const u16 start = tick_word();
+        const u16 start = tick_word_now();
         while (tick_word() == start) {
         }
     }
