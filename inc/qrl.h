@@ -14,3 +14,6 @@
 #include "qrl/palette.h"
 #include "qrl/draw.h"
 #include "qrl/openmode.h"
+#include "qrl/fifo.h"
+#include "qrl/engine.h"
+#include "qrl/nd4g.h"

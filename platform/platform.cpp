@@ -105,32 +105,22 @@ void plat_ungetch(int key) { M().keyboard().unget(key); }
 
 namespace {
 bool interrupts_off = false;
-u64 msrs[16] = {};
-u32 msr_ids[16] = {};
 }  // namespace
 
 void plat_cli() { interrupts_off = true; }
 void plat_sti() { interrupts_off = false; }
 
 void plat_rdmsr(u32 msr, u32* edx, u32* eax) {
-    for (int i = 0; i < 16; ++i)
-        if (msr_ids[i] == msr) {
-            *edx = static_cast<u32>(msrs[i] >> 32);
-            *eax = static_cast<u32>(msrs[i]);
-            return;
-        }
-    *edx = *eax = 0;
+    const auto& msrs = M().cpu().msrs;
+    const auto it = msrs.find(msr);
+    const u64 v = it == msrs.end() ? 0 : it->second;
+    *edx = static_cast<u32>(v >> 32);
+    *eax = static_cast<u32>(v);
 }
-void plat_wrmsr(u32 msr, u32 edx, u32 eax) {
-    int free_slot = -1;
-    for (int i = 0; i < 16; ++i) {
-        if (msr_ids[i] == msr) free_slot = i;
-        if (free_slot < 0 && msr_ids[i] == 0) free_slot = i;
-    }
-    if (free_slot < 0) return;
-    msr_ids[free_slot] = msr;
-    msrs[free_slot] = static_cast<u64>(edx) << 32 | eax;
-}
+void plat_wrmsr(u32 msr, u32 edx, u32 eax) { M().cpu().msrs[msr] = static_cast<u64>(edx) << 32 | eax; }
+void plat_cpuid(u32 function, u32 out[4]) { sim::cpu_cpuid(M().cpu(), function, out); }
+u32 plat_read_eflags() { return M().cpu().eflags; }
+void plat_write_eflags(u32 value) { sim::cpu_write_eflags(M().cpu(), value); }
 void plat_wbinvd() { M().clock().cost(1000); }
 // Paging is off on the simulated PC: linear addresses of RAM are physical.
 u32 plat_read_cr0() { return 0x00000011; }

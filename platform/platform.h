@@ -158,6 +158,11 @@ void plat_sti();
 void plat_rdmsr(u32 msr, u32* edx, u32* eax);
 void plat_wrmsr(u32 msr, u32 edx, u32 eax);
 void plat_wbinvd();
+// CPUID: EAX, EBX, ECX, EDX of the function.
+void plat_cpuid(u32 function, u32 out[4]);
+// PUSHFD / POPFD: the bits a CPU does not let change stay as they were.
+u32 plat_read_eflags();
+void plat_write_eflags(u32 value);
 u32 plat_read_cr0();
 u32 plat_read_cr3();
 // SGDT: 16-bit limit then 32-bit linear base of the descriptor table.

@@ -69,7 +69,29 @@ constexpr u32 TV_VSYNC_DIFF_CNTL = 0x08F4;
 constexpr u32 TV_VSYNC_DIFF_LIMITS = 0x08F8;
 constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
 constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
+// Engine, command processor, DMA and 3D caches.
+constexpr u32 RBBM_SOFT_RESET = 0x00F0;
+constexpr u32 CP_RB_BASE = 0x0700;
+constexpr u32 CP_RB_CNTL = 0x0704;
+constexpr u32 CP_RB_RPTR = 0x0710;
+constexpr u32 CP_RB_WPTR = 0x0714;
+constexpr u32 CP_CSQ_CNTL = 0x0740;
+constexpr u32 DMA_GUI_STATUS = 0x0790;
+constexpr u32 DMA_VID_STATUS = 0x07B0;
+constexpr u32 CP_STAT = 0x07C0;
+constexpr u32 CP_ME_CNTL = 0x07D0;
+constexpr u32 DMA_VIPH_STATUS = 0x0A10;
+constexpr u32 RBBM_STATUS = 0x0E40;
+constexpr u32 WAIT_UNTIL = 0x1720;
+constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
+constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
 }  // namespace qrl_reg
+
+// CPU model-specific registers.
+namespace qrl_msr {
+constexpr u32 MTRR_PHYS_BASE_0 = 0x200;  // base/mask pairs up to 0x20E/0x20F
+constexpr u32 MTRR_PHYS_MASK_7 = 0x20F;
+}  // namespace qrl_msr
 
 // PLL registers: the index written to CLOCK_CNTL_INDEX (0-0x7F).
 namespace qrl_pll {
@@ -130,6 +152,8 @@ constexpr u16 SEQ_INDEX = 0x3C4;
 constexpr u16 SEQ_DATA = 0x3C5;
 constexpr u16 GC_INDEX = 0x3CE;
 constexpr u16 GC_DATA = 0x3CF;
+constexpr u16 DAC_MASK = 0x3C6;      // read twice before every MSR access
+constexpr u16 TIMEOUT_PROBE = 0x1FFF;  // a bus cycle an analyser can trigger on
 }  // namespace qrl_port
 
 // VGA registers behind the sequencer and graphics-controller index ports.

@@ -5,6 +5,9 @@
 #include "debug.h"
 #include "display/dualcrtc.h"
 #include "draw.h"
+#include "engine.h"
+#include "fifo.h"
+#include "nd4g.h"
 #include "openapp.h"
 #include "openmode.h"
 #include "palette.h"
@@ -26,4 +29,7 @@ void qrl_reset_state() {
     debug_reset_state();
     draw_reset_state();
     display_reset_state();
+    fifo_reset_state();
+    engine_reset_state();
+    nd4g_reset_state();
 }

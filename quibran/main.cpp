@@ -111,7 +111,9 @@ void step_test_list() {
 void step_pm4_config() {}
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
-void step_timeout_handler() {}
+void step_timeout_handler() {
+    if (cl.timeout_terminate) FIFO_set_timeout(1, 1, cl.pm4, fifo_timeout_handler);
+}
 
 // The run: the test driver over the selected tests.  False when the run
 // could not start: the driver answers 1 without a stopped run when Fast Write
@@ -141,7 +143,6 @@ void step_update_reference_data() {
 
 int main(int argc, char** argv) {
     shell_install();
-    shell_install_rdf();  // the runners append to QUIBRAN.CHK with `genchksum`
     // The PC is up before the program starts: a bad machine description ends
     // the run before anything is printed, and before the parse, so `ps`
     // empties the production status file first.

@@ -2,6 +2,7 @@
 // Each test returns "not executed" (status 0), so no mode is ever reported
 // as passed by a test that did not run; each set-up does nothing and returns
 // 1.  A test or set-up that gets its body moves out of this file.
+#include "qrl/fifo.h"
 #include "quibran.h"
 
 namespace {
@@ -12,7 +13,12 @@ i16 no_setup(TEST*, i16) { return 1; }
 // Memory, bus, 2D, IDCT and display set-ups.
 i16 setup_memory_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 setup_byte_swap_test(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 setup_2d_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
+// The 2D set-up begins by waiting for the engine to go idle; its other
+// steps are not built yet.
+i16 setup_2d_tests(TEST* t, i16 phase) {
+    if (phase == 0) FIFO_waitforidle();
+    return no_setup(t, phase);
+}
 i16 setup_idct_test(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 setup_display_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
 

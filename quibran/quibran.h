@@ -47,6 +47,11 @@ void parse_program_option_text(SHELL_CL* c, const char* option, i16* handled);
 void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row, i16 slot,
                  u32 mem_size, u32 frame_bytes, u32 buffer_bytes, u32 free_bytes, QRL_CFG* cfg, i16* skip);
 
+// The FIFO time-out handler the library's dispatcher calls when a wait ran
+// out: reports the wait and the test that was running and ends the program
+// with exit code 1.
+[[noreturn]] void fifo_timeout_handler(i16 wait, u32 rbbm_status, u32 cp_stat);
+
 // The exit routine: releases PM4, AGP, the installed-mode list and the
 // library, closes the shell, asks for the '1' key after code 1 unless `nw`,
 // and ends the program.

@@ -18,6 +18,8 @@ void shell_install() {
     shell_install_runners();
     shell_install_mode_table();
     shell_install_menu();
+    shell_install_library_services();
+    shell_install_rdf();
 }
 
 void shell_reset_state() {

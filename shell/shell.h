@@ -447,6 +447,11 @@ void shell_flush_log();
 // of the adapter detection.  Part of shell_install.
 void shell_install_hooks();
 
+// The library's contiguous memory, expanded-memory check, FIFO settings and
+// write combining in the parser's, the options' and the driver's slots.
+// Part of shell_install.
+void shell_install_library_services();
+
 // The one install call every program makes first in main: every service the
 // shell provides goes into its consumer's slot (the platform, the library's
 // hooks, the driver's runner table, the options' mode pick).

@@ -30,11 +30,14 @@ struct MemoryControllerState {
 };
 void install_memory_controller_registers(RegisterFile& regs, MemoryControllerState& state);
 
-// Engine status in RBBM_STATUS; busy_reads counts down the reads that still
-// show a busy engine (engine_busy fault), ENGINE_HUNG for ever (engine.cpp).
+// Engine status in RBBM_STATUS and the command queue, 3D cache and DMA
+// status registers; busy_reads counts down the reads that still show a busy
+// engine (engine_busy fault), ENGINE_HUNG for ever; fifo_full: the FIFO
+// never frees an entry (fifo_full fault) (engine.cpp).
 struct EngineState {
     static constexpr u32 ENGINE_HUNG = 0xFFFFFFFFu;
     u32 busy_reads = 0;
+    bool fifo_full = false;
 };
 void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state);
 

@@ -28,6 +28,7 @@ enum class FaultKind {
     DpmiMapFail,    // DPMI 0800h fails
     NoDosMemory,    // DPMI 0100h fails
     PciFail,        // configuration accesses of one function fail (status 0x87)
+    FifoFull,       // RBBM_STATUS never shows a free FIFO entry
 };
 
 struct NoAdapter {};
@@ -58,8 +59,10 @@ struct PciFail {
     u8 devfn() const { return static_cast<u8>(device << 3 | function); }
 };
 
+struct FifoFull {};
+
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail>;
+                               NoDosMemory, PciFail, FifoFull>;
 
 struct Fault {
     FaultArgs args;
@@ -95,6 +98,11 @@ struct MachineDesc {
     u32 start_seconds = 12 * 3600;  // time of day at boot (virtual clock)
     std::string keys;               // key script
     bool xms = true;
+    u32 xms_free_kb = 64 * 1024;  // the XMS driver's largest free block
+    bool emm = false;             // an expanded-memory manager is loaded
+    std::string cpu_vendor = "GenuineIntel";
+    bool cpu_mtrr = true;         // CPUID reports MTRRs
+    u32 mtrr_used = 0;            // variable MTRR pairs valid at boot
     bool mono = false;
     bool windows = false;
     bool mouse = false;

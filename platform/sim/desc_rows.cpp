@@ -19,6 +19,24 @@ constexpr u32 VGA_WINDOWS_END = memory_map::ROM_AREA;
 
 std::string megabytes(u32 bytes) { return std::to_string(bytes >> 20) + "M"; }
 
+// The XMS driver's largest free block: up to the 64M above the extender's.
+constexpr u32 XMS_FREE_MAX = memory_map::RAM_TOP - memory_map::EXTENDER_TOP;
+void set_xms_free(MachineDesc& d, const std::string& v) {
+    if (v == "0") {
+        d.xms_free_kb = 0;
+        return;
+    }
+    const u32 bytes = size_value(v, "XMS free size");
+    if (bytes % 1024 != 0 || bytes > XMS_FREE_MAX)
+        throw DescProblem{"XMS free size must be a multiple of 1K up to 64M, got '" + v + "'"};
+    d.xms_free_kb = bytes / 1024;
+}
+
+void set_cpu_vendor(MachineDesc& d, const std::string& v) {
+    if (v.size() != 12) throw DescProblem{"CPU vendor must be 12 characters, got '" + v + "'"};
+    d.cpu_vendor = v;
+}
+
 void set_boards(MachineDesc& d, const std::string& v) {
     size_t n = static_cast<size_t>(number(v, "board count", 2));
     d.boards.resize(n, BoardDesc{});
@@ -124,6 +142,19 @@ const std::vector<KeyRow>& machine_key_rows() {
          "key and no earlier key is left (an answer to a question asked after a test that polls for ESC)",
          "none: the terminal's keys when standard input is one"},
         {"xms", [](MachineDesc& d, const std::string& v) { d.xms = yes_no(v); }, "`yes` / `no`", "`yes`"},
+        {"xms_free", set_xms_free,
+         "the largest free block the XMS driver reports (function 88h): `0` or a multiple of `1K` up to `64M`, "
+         "which lies above the 64M that DPMI memory blocks come from",
+         "`64M`"},
+        {"emm", [](MachineDesc& d, const std::string& v) { d.emm = yes_no(v); },
+         "an expanded-memory manager is loaded (its `EMMXXXX0` header behind interrupt 67h)", "`no`"},
+        {"cpu_vendor", set_cpu_vendor, "the CPU's 12-character CPUID vendor text", "`GenuineIntel`"},
+        {"cpu_mtrr", [](MachineDesc& d, const std::string& v) { d.cpu_mtrr = yes_no(v); },
+         "CPUID function 1 reports MTRRs (EDX bit 12)", "`yes`"},
+        {"mtrr_used",
+         [](MachineDesc& d, const std::string& v) { d.mtrr_used = static_cast<u32>(number(v, "MTRR pair count", 8)); },
+         "`0`-`8`: variable MTRR pairs already valid at boot (MSRs 0x200/0x201 upward, write-back, 256M each from 0)",
+         "`0`"},
         {"mono", [](MachineDesc& d, const std::string& v) { d.mono = yes_no(v); },
          "a monochrome adapter beside the VGA", "`no`"},
         {"windows", [](MachineDesc& d, const std::string& v) { d.windows = yes_no(v); },
@@ -225,6 +256,8 @@ const std::vector<FaultRow>& fault_rows() {
          },
          nullptr, "`bus device function [register]`",
          "configuration accesses of that function (or register) fail with status 0x87"},
+        {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
+         "RBBM_STATUS never shows a free FIFO entry (the engine is idle)"},
     };
     return rows;
 }

@@ -1,12 +1,14 @@
-// DOS, int 21h: the time of day from the machine's clock, a fixed date and
-// the version (6.22).
+// DOS, int 21h: the time of day from the machine's clock, a fixed date,
+// the version (6.22) and the real-mode interrupt vectors.
+#include <cstring>
+
 #include "machine.h"
 #include "services.h"
 
 namespace sim {
 
 namespace {
-void dos_service(Machine& m, REGS& r) {
+void dos_service(Machine& m, REGS& r, SREGS& s) {
     switch (r.h.ah) {
         case 0x2C: {  // get time
             u32 hund = 0;
@@ -23,6 +25,10 @@ void dos_service(Machine& m, REGS& r) {
             r.h.dl = 1;
             r.h.al = 6;
             break;
+        case 0x35:  // interrupt vector AL in ES:BX
+            std::memcpy(&r.w.bx, m.lin_base() + 4 * r.h.al, 2);
+            std::memcpy(&s.es, m.lin_base() + 4 * r.h.al + 2, 2);
+            break;
         case 0x30:  // DOS version 6.22
             r.h.al = 6;
             r.h.ah = 22;
@@ -34,7 +40,7 @@ void dos_service(Machine& m, REGS& r) {
 }  // namespace
 
 void install_dos(Machine& m, InterruptTable& t) {
-    t.vectors[0x21] = [&m](REGS& r, SREGS&) { dos_service(m, r); };
+    t.vectors[0x21] = [&m](REGS& r, SREGS& s) { dos_service(m, r, s); };
 }
 
 }  // namespace sim

@@ -80,8 +80,8 @@ void set_real_mode_vector(Machine& m, REGS& r) {
     std::memcpy(m.lin_base() + 4 * r.h.bl + 2, &r.w.cx, 2);
 }
 
-// The registers of a real-mode call record through the interrupt table.
-void real_mode_interrupt(Machine& m, int no, RMREGS& rm) {
+// The registers of a real-mode call record through a service.
+void real_mode_service(const InterruptService& service, RMREGS& rm) {
     REGS r{};
     r.x.eax = rm.eax;
     r.x.ebx = rm.ebx;
@@ -91,7 +91,7 @@ void real_mode_interrupt(Machine& m, int no, RMREGS& rm) {
     r.x.edi = rm.edi;
     r.x.cflag = rm.flags & PLAT_CARRY;
     SREGS s{rm.es, rm.cs, rm.ss, rm.ds, rm.fs, rm.gs};
-    m.interrupt(no, r, s);
+    service(r, s);
     rm.eax = r.x.eax;
     rm.ebx = r.x.ebx;
     rm.ecx = r.x.ecx;
@@ -103,6 +103,10 @@ void real_mode_interrupt(Machine& m, int no, RMREGS& rm) {
     rm.ds = s.ds;
 }
 
+void real_mode_interrupt(Machine& m, int no, RMREGS& rm) {
+    real_mode_service([&m, no](REGS& r, SREGS& s) { m.interrupt(no, r, s); }, rm);
+}
+
 // 0300h: real-mode interrupt BL with the call record at ES:EDI (ES is the
 // flat data selector).
 void simulate_real_mode_interrupt(Machine& m, REGS& r) {
@@ -111,6 +115,21 @@ void simulate_real_mode_interrupt(Machine& m, REGS& r) {
     RMREGS rm;
     std::memcpy(&rm, m.lin_base() + at, sizeof rm);
     real_mode_interrupt(m, r.h.bl, rm);
+    std::memcpy(m.lin_base() + at, &rm, sizeof rm);
+}
+
+// 0301h: a far call to the real-mode procedure at CS:IP of the record at
+// ES:EDI.  The simulated PC runs no real-mode code: the only procedure it
+// knows is the XMS driver's entry.
+void call_real_mode_procedure(Machine& m, REGS& r) {
+    const u32 at = r.x.edi;
+    if (u64(at) + sizeof(RMREGS) > Machine::RAM_TOP) return fail(r, INVALID_VALUE);
+    RMREGS rm;
+    std::memcpy(&rm, m.lin_base() + at, sizeof rm);
+    const InterruptService& xms = m.interrupts().xms_entry;
+    if (!xms || rm.cs != memory_map::XMS_ENTRY_SEGMENT || rm.ip != memory_map::XMS_ENTRY_OFFSET)
+        return fail(r, INVALID_VALUE);
+    real_mode_service(xms, rm);
     std::memcpy(m.lin_base() + at, &rm, sizeof rm);
 }
 
@@ -164,6 +183,7 @@ constexpr DpmiFunction FUNCTIONS[] = {
     {0x0002, segment_to_selector},   {0x0100, allocate_dos_memory},
     {0x0101, free_dos_memory},       {0x0200, get_real_mode_vector},
     {0x0201, set_real_mode_vector},  {0x0300, simulate_real_mode_interrupt},
+    {0x0301, call_real_mode_procedure},
     {0x0501, allocate_memory_block}, {0x0502, free_memory_block},
     {0x0800, map_physical_address},  {0x0801, free_physical_mapping},
 };

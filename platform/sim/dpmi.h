@@ -10,7 +10,9 @@ namespace sim {
 
 struct DpmiState {
     RangeAllocator conventional{memory_map::DOS_MEMORY, memory_map::TRANSFER_BUFFER - memory_map::DOS_MEMORY};
-    RangeAllocator ram{memory_map::RAM_BASE, memory_map::RAM_TOP - memory_map::RAM_BASE};  // memory blocks
+    // Memory blocks come from the extender's part of extended memory; above it
+    // lies the memory the XMS driver reports free.
+    RangeAllocator ram{memory_map::RAM_BASE, memory_map::EXTENDER_TOP - memory_map::RAM_BASE};
     std::vector<std::pair<u16, u16>> selectors;               // (selector, segment)
     u16 next_selector = 0x0100;
     u32 handles = 0;                              // last block handle given out

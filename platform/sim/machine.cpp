@@ -41,6 +41,7 @@ Machine::Machine(const MachineDesc& d)
     : post_codes(ports_.post_card.codes), desc_(d), mem_faults_(stuck_memory_described(d)),
       clock_(d.clock, d.start_seconds) {
     reserve_memory();
+    install_cpu(desc_, cpu_);
     install_ports();
     build_pci();
     build_low_memory();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "cpu.h"
 #include "desc.h"
 #include "dpmi.h"
 #include "keyboard.h"
@@ -92,6 +93,7 @@ class Machine {
     MotherboardPorts& ports() { return ports_; }
     InterruptTable& interrupts() { return interrupts_; }
     DpmiState& dpmi() { return dpmi_; }
+    CpuState& cpu() { return cpu_; }
 
     // -- what tests read ---------------------------------------------------------
     // The POST card's codes (width in bytes, value), as ports().post_card keeps them.
@@ -139,6 +141,7 @@ class Machine {
     RangeAllocator window_space_{memory_map::WINDOW_SPACE, memory_map::WINDOW_SPACE_SIZE};
     InterruptTable interrupts_;
     DpmiState dpmi_;
+    CpuState cpu_;
     std::unique_ptr<VgaMemory> vga_mem_;
     std::unique_ptr<MemoryFaults> mem_fault_state_;
 };

@@ -17,6 +17,10 @@ constexpr u32 DOS_MEMORY = 0x10000;      // DOS memory the DPMI host hands out
 constexpr u32 TRANSFER_BUFFER = 0x9F000;  // the extender's buffer, above DOS memory
 constexpr u32 RAM_BASE = 0x00100000;      // extended memory, identity-mapped
 constexpr u32 RAM_TOP = 0x08000000;
+constexpr u32 EXTENDER_TOP = 0x04000000;  // DPMI blocks below, XMS memory above
+constexpr u32 EMM_DRIVER = 0x7000;        // an expanded-memory driver's header
+constexpr u16 XMS_ENTRY_SEGMENT = 0xF000; // the XMS driver's far entry
+constexpr u16 XMS_ENTRY_OFFSET = 0xF100;
 constexpr u32 WINDOW_SPACE = 0x40000000;  // linear addresses of DPMI mappings
 constexpr u32 WINDOW_SPACE_SIZE = 0x80000000;
 }  // namespace memory_map
@@ -75,6 +79,15 @@ constexpr u32 TV_FCOUNT = 0x0830;
 constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
 constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
 constexpr u32 RBBM_STATUS = 0x0E40;
+constexpr u32 RBBM_SOFT_RESET = 0x00F0;
+constexpr u32 CP_CSQ_CNTL = 0x0740;
+constexpr u32 DMA_GUI_STATUS = 0x0790;
+constexpr u32 DMA_VID_STATUS = 0x07B0;
+constexpr u32 CP_STAT = 0x07C0;
+constexpr u32 DMA_VIPH_STATUS = 0x0A10;
+constexpr u32 WAIT_UNTIL = 0x1720;
+constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
+constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
 
 // CRTC_GEN_CNTL / CRTC2_GEN_CNTL bit 26: display requests off, the CRTC
 // does not scan (no vertical blank is ever seen).
@@ -84,7 +97,25 @@ constexpr u32 DAC2_PALETTE_ACC = 1u << 5;
 // RBBM_STATUS: the engine is busy; the free FIFO entries in bits 6-0.
 constexpr u32 RBBM_ACTIVE = 1u << 31;
 constexpr u32 RBBM_FIFO_FREE_ALL = 0x40;
+constexpr u32 RBBM_FIFO_FREE_MASK = 0x7F;
+// WAIT_UNTIL reads back the 2D (bit 16) and 3D (bit 17) idle-and-clean
+// conditions.
+constexpr u32 WAIT_2D_IDLECLEAN = 1u << 16;
+constexpr u32 WAIT_3D_IDLECLEAN = 1u << 17;
+// CP_CSQ_CNTL: the queue mode in bits 31-28, the free queue entries in 8-0.
+constexpr u32 CSQ_MODE_SHIFT = 28;
+constexpr u32 CSQ_FREE_MASK = 0x1FF;
+// The 3D caches' flush and free fields, which complete at once.
+constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
 }  // namespace mmio_reg
+
+// The CPU's model-specific registers.
+namespace msr {
+constexpr u32 MTRR_CAP = 0x0FE;
+constexpr u32 MTRR_PHYS_BASE_0 = 0x200;  // pairs base/mask up to 0x20E/0x20F
+constexpr u32 MTRR_PAIRS = 8;
+constexpr u32 MTRR_VALID = 0x800;
+}  // namespace msr
 
 // PLL register numbers behind CLOCK_CNTL_INDEX: bits 0-6 of the index byte
 // (bit 7 is the write enable).

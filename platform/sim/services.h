@@ -20,6 +20,9 @@ struct InterruptTable {
     // The maker's extended video-BIOS services (int 10h, AH = 0xA0 + BIOS
     // instance).  Empty: AH = 1 on return (not supported).
     InterruptService video_bios_extended;
+    // The XMS driver's far entry (XMS_ENTRY_SEGMENT:XMS_ENTRY_OFFSET), reached
+    // by a DPMI far call.  Empty: no driver.
+    InterruptService xms_entry;
 };
 
 // int 10h with the extended services of the maker's boards (video_bios.cpp).
@@ -33,8 +36,9 @@ void install_time_and_pci_bios(Machine& m, InterruptTable& t);
 void install_dos(Machine& m, InterruptTable& t);
 // int 31h (dpmi.cpp).
 void install_dpmi(Machine& m, InterruptTable& t);
-// int 11h equipment, 15h system services, 2Fh multiplex, 33h mouse
-// (small_services.cpp).
+// int 11h equipment, 15h system services, 2Fh multiplex with the XMS
+// driver and its entry, 33h mouse, and an expanded-memory manager's header
+// behind int 67h when one is described (small_services.cpp).
 void install_small_services(Machine& m, InterruptTable& t);
 
 // The text-mode part of a BIOS mode set: the BIOS data area and blank text

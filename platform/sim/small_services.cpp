@@ -1,6 +1,6 @@
 // The small services: int 11h equipment word, int 15h system services (none
-// supported), int 2Fh multiplex (Windows and XMS checks), int 33h mouse
-// reset.
+// supported), int 2Fh multiplex (Windows and XMS checks, the XMS driver's
+// entry), int 33h mouse reset, and the header of an expanded-memory manager.
 #include <cstring>
 
 #include "machine.h"
@@ -18,14 +18,37 @@ void install_small_services(Machine& m, InterruptTable& t) {
         r.h.ah = 0x86;  // function not supported
         set_carry(r, true);
     };
-    t.vectors[0x2F] = [&m](REGS& r, SREGS&) {
+    t.vectors[0x2F] = [&m](REGS& r, SREGS& s) {
         if (r.w.ax == 0x1600) {  // Windows enhanced-mode check
             r.h.al = m.desc().windows ? 0x04 : 0x00;
             r.h.ah = m.desc().windows ? 0x00 : r.h.ah;
         } else if (r.w.ax == 0x4300) {  // XMS installation check
             r.h.al = m.desc().xms ? 0x80 : 0x00;
+        } else if (r.w.ax == 0x4310 && m.desc().xms) {  // the driver's entry in ES:BX
+            s.es = memory_map::XMS_ENTRY_SEGMENT;
+            r.w.bx = memory_map::XMS_ENTRY_OFFSET;
         }
     };
+    // The XMS driver: function 88h answers the largest free block in KB in
+    // EAX and the total in EDX; any other function is not implemented.
+    if (m.desc().xms)
+        t.xms_entry = [&m](REGS& r, SREGS&) {
+            if (r.h.ah == 0x88) {
+                r.x.eax = m.desc().xms_free_kb;
+                r.x.edx = m.desc().xms_free_kb;
+                r.h.bl = 0;
+            } else {
+                r.w.ax = 0;
+                r.h.bl = 0x80;
+            }
+        };
+    // An expanded-memory manager shows its device name 10 bytes into the
+    // segment that int 67h points at.
+    if (m.desc().emm) {
+        std::memcpy(m.lin_base() + memory_map::EMM_DRIVER + 10, "EMMXXXX0", 8);
+        const u32 vector = (memory_map::EMM_DRIVER >> 4) << 16;
+        std::memcpy(m.lin_base() + 4 * 0x67, &vector, 4);
+    }
     t.vectors[0x33] = [&m](REGS& r, SREGS&) {
         if (r.w.ax != 0x0000) return;  // reset and status
         r.w.ax = m.desc().mouse ? 0xFFFF : 0x0000;

@@ -77,6 +77,11 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"keys = a PAUSE\n", "f, line 1: keys: bad key 'PAUSE' in key script"},
         {"board1.rom = 0xC0100\n", "f, line 1: board1.rom: ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"},
         {"start_time = 25:00:00\n", "f, line 1: start_time: start_time must be HH:MM:SS"},
+        {"xms_free = 65M\n", "f, line 1: xms_free: XMS free size must be a multiple of 1K up to 64M, got '65M'"},
+        {"xms_free = 1000\n", "f, line 1: xms_free: XMS free size must be a multiple of 1K up to 64M, got '1000'"},
+        {"cpu_vendor = Intel\n", "f, line 1: cpu_vendor: CPU vendor must be 12 characters, got 'Intel'"},
+        {"mtrr_used = 9\n", "f, line 1: mtrr_used: bad MTRR pair count '9'"},
+        {"fault = fifo_full board1 7\n", "f, line 1: fault: fault fifo_full: unexpected '7'"},
         // A NUL byte of the file is shown, not the end of the message.
         {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
         {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
