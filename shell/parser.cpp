@@ -531,13 +531,10 @@ void post_parse_done(Parse& p) { plat_outp(static_cast<u16>(p.c->post_port), 0xF
 }  // namespace
 
 void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...) {
-    char text[SHELL_MESSAGE_MAX + 1];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    shell_report_errorv(c, code, fmt, ap);
     va_end(ap);
-    shell_log_printf(c->var.log, LOG_BOTH, "%s", text);
-    shell_set_error_id(c, code);
     const i16 wait = c->nw ? 0 : 1;
     shell_close(c);
     shell_wait_key_1(wait);

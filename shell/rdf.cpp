@@ -179,13 +179,10 @@ struct Loader {
     void error(const char* code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
         failed = true;
         if (quiet) return;
-        char text[SHELL_MESSAGE_MAX + 1];
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(text, sizeof text, fmt, ap);
+        shell_report_errorv(c, code, fmt, ap);
         va_end(ap);
-        shell_log_printf(c->var.log, LOG_BOTH, "%s", text);
-        shell_set_error_id(c, code);
     }
 
     // One block: its header searched from the current line on, then "{",

@@ -9,6 +9,7 @@
 // defaults step); fields written by the driver, the runners and the AGP and
 // command-processor set-ups are left to them.
 #pragma once
+#include <cstdarg>
 #include <cstdio>
 
 #include "qrl_types.h"
@@ -367,6 +368,10 @@ void shell_set_defaults(SHELL_CL* c);
 // Stores a shell or start-up error: appends the three-character code to the
 // program prefix in error_id (never past its buffer) and sets error_id_set.
 void shell_set_error_id(SHELL_CL* c, const char* code);
+// A shell error: the message at level 2 (screen, and the log when it is
+// open; cut at SHELL_MESSAGE_MAX characters), then its code as above.
+void shell_report_error(SHELL_CL* c, const char* code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void shell_report_errorv(SHELL_CL* c, const char* code, const char* fmt, va_list ap);
 // The program prefix of an error ID: its leading part up to, not including,
 // the first digit that follows a letter ("0TB021" gives "0TB").
 void shell_error_prefix(const char* test_error_id, char* out, int out_size);

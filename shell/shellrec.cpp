@@ -1,5 +1,6 @@
 // The shell record `cl`: its defaults and the error identifier.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "shell.h"
@@ -98,6 +99,20 @@ void shell_set_error_id(SHELL_CL* c, const char* code) {
     std::size_t room = sizeof c->error_id - 1 - used;
     std::strncat(c->error_id, code, room);
     c->error_id_set = 1;
+}
+
+void shell_report_errorv(SHELL_CL* c, const char* code, const char* fmt, va_list ap) {
+    char text[SHELL_MESSAGE_MAX + 1];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    shell_log_printf(c->var.log, LOG_BOTH, "%s", text);
+    shell_set_error_id(c, code);
+}
+
+void shell_report_error(SHELL_CL* c, const char* code, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    shell_report_errorv(c, code, fmt, ap);
+    va_end(ap);
 }
 
 void* get_program_options(SHELL_CL* c) { return c->program_options; }
