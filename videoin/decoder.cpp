@@ -47,7 +47,7 @@ constexpr RegValue VIDEO_DEFAULTS[] = {
     {0x410, 0x18000},     {0x61C, 0xF002D0},    {0x600, 0x10FC6},     {0x604, 0x98000},
     {0x608, 0x0},         {0x60C, 0x10FC6},     {0x610, 0x70700B5},   {0x624, 0x2FC},
 };
-constexpr u32 ADC_CNTL1_REVISION_0 = 0x11115;
+constexpr u32 REV0_ADC_SETTING = 0x11115;
 
 // The audio decoder's defaults, in order.
 constexpr RegValue AUDIO_DEFAULTS[] = {
@@ -92,7 +92,7 @@ void load_host_mode_defaults(u32 dsp_pll) {
 
 void write_video_defaults(u16 revision) {
     for (const RegValue& r : VIDEO_DEFAULTS)
-        decoder_write_reg(r.offset, r.offset == ADC_CNTL1 && revision == 0 ? ADC_CNTL1_REVISION_0 : r.value);
+        decoder_write_reg(r.offset, r.offset == ADC_CNTL1 && revision == 0 ? REV0_ADC_SETTING : r.value);
 }
 
 void write_audio_defaults() {

@@ -12,7 +12,7 @@ using namespace qrl_viph;
 
 namespace {
 constexpr u32 CONTROL_BUSY = 1u << 13;
-constexpr u32 ADDR_READ = 1u << 13;
+constexpr u32 READ_CYCLE = 1u << 13;
 constexpr u32 STAT_TIMEOUT = 0x10;
 constexpr u8 HOLD = 0x01;
 constexpr u32 DMA_ABORT_ALL = 0x000F0000;
@@ -118,7 +118,7 @@ void vip_abort() {
 
 int vip_read(u8 device, u16 address, u32* value, u8 width) {
     clear_timeout();
-    QRL_regw32(VIPH_REG_ADDR, static_cast<u32>(device & 3) << 14 | ADDR_READ | (address & 0xFFF));
+    QRL_regw32(VIPH_REG_ADDR, static_cast<u32>(device & 3) << 14 | READ_CYCLE | (address & 0xFFF));
     wait_not_busy();
     QRL_regw8(VIPH_TIMEOUT_STAT_HOLD_BYTE, static_cast<u8>(QRL_regr8(VIPH_TIMEOUT_STAT_HOLD_BYTE) & ~HOLD));
     (void)read_data(width);  // starts the device cycle
