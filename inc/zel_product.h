@@ -115,4 +115,11 @@ constexpr bool is_device_id(u16 id) {
     return false;
 }
 
+// The decoder chips on the VIP bus answer at their register 0 with a VIP id:
+// the maker's vendor id in the low half, the chip id in the high half.
+constexpr u16 DECODER1_CHIP_ID = 0x4B31;  // first generation
+constexpr u16 DECODER2_CHIP_ID = 0x4B32;  // second generation
+constexpr u32 DECODER1_VIP_ID = u32(DECODER1_CHIP_ID) << 16 | VENDOR_ID;
+constexpr u32 DECODER2_VIP_ID = u32(DECODER2_CHIP_ID) << 16 | VENDOR_ID;
+
 }  // namespace zel_product

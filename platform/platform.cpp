@@ -92,6 +92,20 @@ u32 plat_ticks() {
     return t;
 }
 
+u32 plat_time() { return M().clock().calendar_seconds(); }
+
+u32 plat_clock_ms() {
+    sim::Machine& m = M();
+    m.clock().poll();
+    return static_cast<u32>(m.clock().now_ns() / 1000000u);
+}
+
+u64 plat_rdtsc() {
+    sim::Machine& m = M();
+    m.clock().poll();
+    return m.clock().now_ns();
+}
+
 int plat_kbhit() {
     sim::Machine& m = M();
     m.clock().poll();

@@ -138,6 +138,15 @@ constexpr u32 BDA_VIDEO_SWITCHES = 0x489;
 // A program that polls it makes simulated time pass.
 u32 plat_ticks();
 
+// The C library's clocks, from the same clock: calendar time in whole
+// seconds (rounded to the nearest, as time() gives it), and the program's
+// millisecond clock (clock() with CLOCKS_PER_SEC 1000).  Both are polls: a
+// program waiting on them makes simulated time pass.
+u32 plat_time();
+u32 plat_clock_ms();
+// RDTSC: the processor's time-stamp counter, 1 GHz on the simulated PC.
+u64 plat_rdtsc();
+
 // ---------------------------------------------------------------------------
 // Keyboard (the C library's console key calls)
 // ---------------------------------------------------------------------------

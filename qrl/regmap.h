@@ -161,3 +161,40 @@ namespace qrl_vga {
 constexpr u8 SEQ_MAP_MASK = 0x02;
 constexpr u8 GC_READ_MAP = 0x04;
 }  // namespace qrl_vga
+
+// The VIP host port: graphics-chip registers that run single register
+// cycles to the four devices on the VIP bus.
+namespace qrl_viph {
+constexpr u32 VIPH_REG_ADDR = 0x0080;
+constexpr u32 VIPH_REG_DATA = 0x0084;
+constexpr u32 I2C_CNTL_1 = 0x0094;
+constexpr u32 VIPH_CH0_ABCNT = 0x0C30;
+constexpr u32 VIPH_CH1_ABCNT = 0x0C34;
+constexpr u32 VIPH_CH2_ABCNT = 0x0C38;
+constexpr u32 VIPH_CH3_ABCNT = 0x0C3C;
+constexpr u32 VIPH_CONTROL = 0x0C40;
+constexpr u32 VIPH_DV_LAT = 0x0C44;
+constexpr u32 VIPH_DMA_CHUNK = 0x0C48;
+constexpr u32 VIPH_TIMEOUT_STAT = 0x0C50;
+constexpr u32 VIPH_TIMEOUT_STAT_HOLD_BYTE = 0x0C53;  // bits 31..24, bit 0 = read-data hold
+}  // namespace qrl_viph
+
+// The video-decoder chip's registers: byte offsets in its VIP register space.
+namespace qrl_decoder {
+constexpr u32 VIP_VENDOR_DEVICE_ID = 0x000;
+constexpr u32 VIP_REVISION_ID = 0x00C;
+constexpr u32 I2C_SLVCNTL = 0x01C;
+constexpr u32 GPIO_CNTL = 0x034;
+constexpr u32 CLKOUT_GPIO_CNTL0 = 0x038;
+constexpr u32 MASTER_CNTL = 0x040;
+constexpr u32 DSP_PLL_CNTL = 0x0BC;
+constexpr u32 DSP_CLK_CONTROL = 0x0C0;
+constexpr u32 PLL_CNTL0 = 0x0C8;
+constexpr u32 CLOCK_SEL_CNTL = 0x0D0;
+constexpr u32 VIN_PLL_CNTL = 0x0D4;
+constexpr u32 AUD_PLL_CNTL = 0x0E0;
+constexpr u32 AUD_CLK_DIVIDERS = 0x0E8;
+constexpr u32 PLL_CNTL1 = 0x0FC;
+constexpr u32 ADC_CNTL1 = 0x404;
+constexpr u32 FORCE_FAST_CNTL = 0x5EC;
+}  // namespace qrl_decoder

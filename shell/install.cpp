@@ -12,6 +12,7 @@
 #include "runner.h"
 #include "select.h"
 #include "shell.h"
+#include "videoin.h"
 
 void shell_install() {
     shell_install_hooks();
@@ -20,6 +21,7 @@ void shell_install() {
     shell_install_menu();
     shell_install_library_services();
     shell_install_rdf();
+    videoin_install();
 }
 
 void shell_reset_state() {

@@ -8,6 +8,8 @@
 #include "qrl/cfg.h"
 #include "quibran.h"
 #include "shell/shell.h"
+#include "console.h"
+#include "videoin.h"
 
 class StateTest : public ::testing::Test {
   protected:
@@ -18,5 +20,7 @@ class StateTest : public ::testing::Test {
         shell_reset_state();
         debugger_reset_state();
         quibran_reset_state();
+        videoin_reset_state();
+        dbg_console_reset_state();
     }
 };

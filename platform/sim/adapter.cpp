@@ -125,6 +125,7 @@ void Adapter::build_registers() {
     install_memory_controller_registers(regs_, mc_);
     install_engine_registers(m_, index_, regs_, engine_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
+    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
     install_register_faults(m_, index_, regs_);
 }
 
@@ -151,6 +152,8 @@ void Adapter::build_rom() {
     rom_[0x42] = 0x44;
     rom_[ROM_PLL_BLOCK + 0x0E] = static_cast<u8>(desc_.crystal & 0xFF);
     rom_[ROM_PLL_BLOCK + 0x0F] = static_cast<u8>(desc_.crystal >> 8);
+    rom_[ROM_PLL_BLOCK + 0x08] = static_cast<u8>(desc_.engine_clock & 0xFF);
+    rom_[ROM_PLL_BLOCK + 0x09] = static_cast<u8>(desc_.engine_clock >> 8);
     u8 sum = 0;
     for (size_t i = 0; i + 1 < rom_.size(); ++i) sum = static_cast<u8>(sum + rom_[i]);
     rom_.back() = static_cast<u8>(-sum);

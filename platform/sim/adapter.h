@@ -7,6 +7,7 @@
 #include "crtc.h"
 #include "machine.h"
 #include "regfile.h"
+#include "vip.h"
 
 namespace sim {
 
@@ -52,6 +53,8 @@ class Adapter : public Device {
     // Palettes and PLL registers behind the display registers.
     DisplayState& display() { return display_; }
     const EngineState& engine() const { return engine_; }
+    // The VIP host port and the devices in its four slots.
+    VipState& vip() { return vip_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -71,6 +74,7 @@ class Adapter : public Device {
     MemoryControllerState mc_;
     EngineState engine_;
     DisplayState display_;
+    VipState vip_;
 };
 
 

@@ -17,13 +17,23 @@ class Clock {
     u32 bios_ticks();         // since midnight
     u32 seconds_of_day(u32* hundredths);
     u64 pit_counts();         // 1193182 Hz counts since boot
+    // The C library's calendar time in seconds (a fixed date, the time of
+    // day of the clock), rounded to the nearest second.  A program that asks
+    // for it again with only a few accesses between is waiting on it: the
+    // virtual clock then moves on to the next BIOS tick.
+    u32 calendar_seconds();
+    // BIOS int 15h AH = 86h: time passes by that many microseconds.
+    void wait_us(u64 us);
 
   private:
+    void jump_to_next_tick();
     ClockMode mode_;
     u32 start_seconds_;
     u64 virt_ns_ = 0;
     u64 real_start_ns_ = 0;
     bool polling_ = false;
+    bool calendar_polled_ = false;
+    u64 calendar_poll_ns_ = 0;
 };
 
 }  // namespace sim

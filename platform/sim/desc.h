@@ -29,6 +29,8 @@ enum class FaultKind {
     NoDosMemory,    // DPMI 0100h fails
     PciFail,        // configuration accesses of one function fail (status 0x87)
     FifoFull,       // RBBM_STATUS never shows a free FIFO entry
+    VipBusy,        // the VIP host port's busy bit never clears
+    VipTimeout,     // every VIP cycle to one device times out
 };
 
 struct NoAdapter {};
@@ -60,9 +62,16 @@ struct PciFail {
 };
 
 struct FifoFull {};
+struct VipBusy {};
+struct VipTimeout {
+    u32 device;  // VIP device 0-3
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout>;
+
+// What sits in a VIP device slot of a board.
+enum class VipSlot { None, Decoder1, Decoder2 };
 
 struct Fault {
     FaultArgs args;
@@ -91,6 +100,9 @@ struct BoardDesc {
     bool bus_master = true;   // PCI command bit 2 at power-up
     bool vga = true;          // false: function 0 is another display controller (sub-class 0x80)
     u16 crystal = 2700;       // reference crystal in the ROM's PLL block, 10 kHz units
+    u16 engine_clock = 16600;  // engine clock in the ROM's PLL block, 10 kHz units
+    VipSlot vip[4] = {VipSlot::Decoder2, VipSlot::None, VipSlot::None, VipSlot::None};
+    u16 decoder_revision = 1;  // VIP_REVISION_ID of a second-generation decoder
 };
 
 struct MachineDesc {

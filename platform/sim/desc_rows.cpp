@@ -122,6 +122,14 @@ std::string stuck_vram_in_memory(const MachineDesc& d, const Fault& f) {
            std::to_string(f.board + 1) + "'s memory";
 }
 
+// What sits in a VIP device slot.
+VipSlot vip_slot(const std::string& v) {
+    const std::string l = lower(v);
+    if (l == "none") return VipSlot::None;
+    if (l == "decoder1") return VipSlot::Decoder1;
+    if (l == "decoder2") return VipSlot::Decoder2;
+    throw DescProblem{"VIP device must be none, decoder1 or decoder2, got '" + v + "'"};
+}
 }  // namespace
 
 const std::vector<KeyRow>& machine_key_rows() {
@@ -203,6 +211,28 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "reference crystal in the video ROM's PLL block, in units of 10 kHz (`2863`, `1432`, ...; `0` for a ROM "
          "without one)",
          "`2700`"},
+        {"engine_clock",
+         [](BoardDesc& b, const std::string& v) {
+             b.engine_clock = static_cast<u16>(number(v, "engine clock", 0xFFFF));
+         },
+         "engine clock in the video ROM's PLL block (word at +8), in units of 10 kHz (`10000` for 100 MHz; below "
+         "`100` reads as 0 MHz)",
+         "`16600`"},
+        {"vip0", [](BoardDesc& b, const std::string& v) { b.vip[0] = vip_slot(v); },
+         "what answers on VIP device 0: `decoder2` (the second-generation decoder, its register file at power-on "
+         "values), `decoder1` (the first-generation decoder, its VIP id at register 0) or `none`",
+         "`decoder2`"},
+        {"vip1", [](BoardDesc& b, const std::string& v) { b.vip[1] = vip_slot(v); }, "the same for VIP device 1",
+         "`none`"},
+        {"vip2", [](BoardDesc& b, const std::string& v) { b.vip[2] = vip_slot(v); }, "the same for VIP device 2",
+         "`none`"},
+        {"vip3", [](BoardDesc& b, const std::string& v) { b.vip[3] = vip_slot(v); }, "the same for VIP device 3",
+         "`none`"},
+        {"decoder_revision",
+         [](BoardDesc& b, const std::string& v) {
+             b.decoder_revision = static_cast<u16>(number(v, "decoder revision", 0xFFFF));
+         },
+         "revision word (VIP_REVISION_ID) of the board's second-generation decoders", "`1`"},
     };
     return rows;
 }
@@ -258,6 +288,11 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration accesses of that function (or register) fail with status 0x87"},
         {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
          "RBBM_STATUS never shows a free FIFO entry (the engine is idle)"},
+        {"vip_busy", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return VipBusy{}; }, nullptr, "`[board]`",
+         "the VIP host port's busy bit (VIPH_CONTROL bit 13) never clears"},
+        {"vip_timeout", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return VipTimeout{w.need("VIP device", 3)}; }, nullptr,
+         "`[board] device`", "every VIP cycle to that device (0-3) sets the time-out bit, as an absent device does"},
     };
     return rows;
 }

@@ -236,4 +236,36 @@ constexpr int GC_MISC = 6;
 constexpr int CRTC_COUNT = 64;
 }  // namespace vga_index
 
+// The VIP host port (graphics-chip registers).
+namespace vip_reg {
+constexpr u32 VIPH_REG_ADDR = 0x0080;
+constexpr u32 VIPH_REG_DATA = 0x0084;
+constexpr u32 VIPH_CH0_ABCNT = 0x0C30;  // .. CH3 at 0x0C3C
+constexpr u32 VIPH_CONTROL = 0x0C40;
+constexpr u32 VIPH_DV_LAT = 0x0C44;
+constexpr u32 VIPH_DMA_CHUNK = 0x0C48;
+constexpr u32 VIPH_TIMEOUT_STAT = 0x0C50;
+constexpr u32 ADDR_READ = 1u << 13;     // in VIPH_REG_ADDR: a read cycle
+constexpr u32 CONTROL_BUSY = 1u << 13;  // in VIPH_CONTROL
+constexpr u32 STAT_TIMEOUT = 1u << 4;   // in VIPH_TIMEOUT_STAT, written 1 to clear
+constexpr u32 STAT_HOLD = 1u << 24;     // in VIPH_TIMEOUT_STAT: read-data hold
+}  // namespace vip_reg
+
+// The second-generation decoder's registers that behave (byte offsets in its
+// VIP register space).
+namespace decoder_reg {
+constexpr u32 SPACE = 0x1000;
+constexpr u32 VIP_VENDOR_DEVICE_ID = 0x000;
+constexpr u32 VIP_REVISION_ID = 0x00C;
+constexpr u32 MASTER_CNTL = 0x040;
+constexpr u32 AUD_CLK_DIVIDERS = 0x0E8;
+constexpr u32 DSP_ASYNC_RST = 1u << 4;
+constexpr u32 VIN_ASYNC_RST = 1u << 5;
+constexpr u32 AUD_ASYNC_RST = 1u << 6;
+// The register ranges of the blocks behind those resets.
+constexpr u32 DSP_FIRST = 0x300, DSP_LAST = 0x31C;
+constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
+constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
+}  // namespace decoder_reg
+
 }  // namespace sim

@@ -1,5 +1,5 @@
-// The small services: int 11h equipment word, int 15h system services (none
-// supported), int 2Fh multiplex (Windows and XMS checks, the XMS driver's
+// The small services: int 11h equipment word, int 15h system services (the
+// microsecond wait AH = 86h only), int 2Fh multiplex (Windows and XMS checks, the XMS driver's
 // entry), int 33h mouse reset, and the header of an expanded-memory manager.
 #include <cstring>
 
@@ -14,7 +14,12 @@ void install_small_services(Machine& m, InterruptTable& t) {
         std::memcpy(&eq, m.lin_base() + BDA_EQUIPMENT, 2);
         r.w.ax = eq;
     };
-    t.vectors[0x15] = [](REGS& r, SREGS&) {
+    t.vectors[0x15] = [&m](REGS& r, SREGS&) {
+        if (r.h.ah == 0x86) {  // wait CX:DX microseconds
+            m.clock().wait_us(static_cast<u64>(r.w.cx) << 16 | r.w.dx);
+            set_carry(r, false);
+            return;
+        }
         r.h.ah = 0x86;  // function not supported
         set_carry(r, true);
     };

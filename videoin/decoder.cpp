@@ -1,0 +1,306 @@
+// The video-decoder chip: detection, register access and bring-up.
+#include "decoder.h"
+
+#include <cmath>
+
+#include "console.h"
+#include "platform.h"
+#include "qrl/regaccess.h"
+#include "vip.h"
+#include "zel_product.h"
+
+using namespace qrl_decoder;
+
+DecoderDevice decoder_device = {};
+DECODER_REG_PATH decoder_reg_path = {vip_auto_read32, vip_auto_write32};
+
+namespace {
+constexpr u32 DEFAULT_DSP_PLL = 0x0107001C;  // M 28, N 224, P 1
+constexpr u32 STAT_TIMEOUT = 0x10;
+
+struct RegValue {
+    u16 offset;
+    u32 value;
+};
+
+// The video decoder's defaults, in the order they are written; ADC_CNTL1
+// depends on the chip's revision.
+constexpr RegValue VIDEO_DEFAULTS[] = {
+    {0x400, 0x2211131},   {0x404, 0x6611115},   {0x408, 0xA0050},     {0x40C, 0x0},
+    {0x414, 0x4000},      {0x418, 0x10000000},  {0x41C, 0x1FFF},      {0x420, 0x0},
+    {0x424, 0xFF10018F},  {0x428, 0x821A98},    {0x42C, 0x7FF},       {0x430, 0x38D0575},
+    {0x434, 0x9600C9},    {0x438, 0x14D0115},   {0x43C, 0x6020C},     {0x440, 0xC8C1B5A3},
+    {0x444, 0xC0B4A1},    {0x448, 0xAFA69783},  {0x44C, 0xA59682},    {0x450, 0x7FF0164},
+    {0x454, 0xFB291F},    {0x458, 0x407F619},   {0x45C, 0x407EC14},   {0x460, 0xE1E44},
+    {0x464, 0x400008},    {0x468, 0x718038A},   {0x480, 0x38E},       {0x484, 0x40000},
+    {0x488, 0x5533},      {0x48C, 0x1B70048},   {0x490, 0x1F},        {0x494, 0x7E1F918F},
+    {0x498, 0x81032322},  {0x4AC, 0x30E2A0E},   {0x4B0, 0x18000C},    {0x4C0, 0xF2A},
+    {0x4C4, 0xF37A},      {0x4C8, 0xFF44},      {0x4CC, 0x200206},    {0x4D0, 0xC0202},
+    {0x508, 0x80808FF2},  {0x50C, 0x6F90789},   {0x510, 0x103FF},     {0x514, 0x800115},
+    {0x540, 0x1D02AA},    {0x544, 0xB0206},     {0x548, 0x105},       {0x54C, 0x3},
+    {0x550, 0x217},       {0x560, 0x320D1000},  {0x564, 0x5235},      {0x580, 0x11910236},
+    {0x584, 0x0},         {0x588, 0x200010},    {0x58C, 0x10C9},      {0x590, 0x10005FF},
+    {0x594, 0x51FF4028},  {0x598, 0xB7540543},  {0x5A8, 0x4000000},   {0x5AC, 0x1009277},
+    {0x5B0, 0x53FF40C8},  {0x5B4, 0x898763},    {0x5D0, 0x100202},    {0x5D4, 0x3630070},
+    {0x5D8, 0x2070027},   {0x5DC, 0x3660064},   {0x5E0, 0x21000D},    {0x5E4, 0x1},
+    {0x618, 0x210070},    {0x620, 0x91},        {0x5E8, 0x0},         {0x5EC, 0x51},
+    {0x410, 0x18000},     {0x61C, 0xF002D0},    {0x600, 0x10FC6},     {0x604, 0x98000},
+    {0x608, 0x0},         {0x60C, 0x10FC6},     {0x610, 0x70700B5},   {0x624, 0x2FC},
+};
+constexpr u32 REV0_ADC_SETTING = 0x11115;
+
+// The audio decoder's defaults, in order.
+constexpr RegValue AUDIO_DEFAULTS[] = {
+    {0x700, 0x0},         {0x704, 0x8010088},   {0x708, 0x1AF8B0},    {0x70C, 0x0},
+    {0x710, 0x1F6FFC},    {0x714, 0x1EDFF8},    {0x71C, 0x0},         {0x720, 0x2CFFF2},
+    {0x724, 0xFFB40024},  {0x728, 0x70FF9C},    {0x72C, 0xFF8800DC},  {0x730, 0x3AFE5A},
+    {0x734, 0xA402E2},    {0x738, 0xFCB2FAFC},  {0x73C, 0x1AA00B22},  {0x740, 0x2CFFF2},
+    {0x744, 0xFFB40024},  {0x748, 0x70FF9C},    {0x74C, 0xFF8800DC},  {0x750, 0x3AFE5A},
+    {0x754, 0xA402E2},    {0x758, 0xFCB2FAFC},  {0x75C, 0x1AA00B22},  {0x760, 0x4000000},
+    {0x764, 0x0},         {0x768, 0x0},         {0x76C, 0xA},         {0x780, 0x0},
+    {0x784, 0x0},         {0x788, 0x0},         {0x78C, 0x0},         {0x790, 0x0},
+    {0x794, 0x0},         {0x798, 0x0},
+};
+
+// The stopwatch: counts of time-stamp ticks.
+struct Stopwatch {
+    u64 start, last, since_start, lap;
+};
+Stopwatch stopwatch = {};
+
+u32 reg(u32 offset) {
+    u32 v = 0;
+    decoder_read_reg(offset, &v);
+    return v;
+}
+void and_or(u32 offset, u32 and_mask, u32 or_mask) { decoder_write_reg(offset, (reg(offset) & and_mask) | or_mask); }
+void set_bits(u32 offset, u32 bits) { and_or(offset, 0xFFFFFFFF, bits); }
+void clear_bits(u32 offset, u32 bits) { and_or(offset, ~bits, 0); }
+
+u64 read_tsc() {
+    u32 id[4];
+    plat_cpuid(0, id);  // serialises
+    return plat_rdtsc();
+}
+
+void load_host_mode_defaults(u32 dsp_pll) {
+    decoder_write_reg(DSP_PLL_CNTL, dsp_pll);
+    set_bits(PLL_CNTL0, 0x2000);
+    decoder_write_reg(I2C_SLVCNTL, 0x249);
+    set_bits(PLL_CNTL1, 0x30003);
+}
+
+void write_video_defaults(u16 revision) {
+    for (const RegValue& r : VIDEO_DEFAULTS)
+        decoder_write_reg(r.offset, r.offset == ADC_CNTL1 && revision == 0 ? REV0_ADC_SETTING : r.value);
+}
+
+void write_audio_defaults() {
+    for (const RegValue& r : AUDIO_DEFAULTS) decoder_write_reg(r.offset, r.value);
+}
+
+void load_direct_mode_defaults(u32 dsp_pll) {
+    const u16 revision = static_cast<u16>(reg(VIP_REVISION_ID));
+    write_video_defaults(revision);
+    clear_bits(CLOCK_SEL_CNTL, 0x20);
+    write_audio_defaults();
+    set_bits(PLL_CNTL0, 0x1);
+    set_bits(PLL_CNTL1, 0x10001);
+    decoder_write_reg(VIN_PLL_CNTL, 0x060D2021);
+    decoder_write_reg(DSP_PLL_CNTL, dsp_pll);
+    and_or(DSP_CLK_CONTROL, ~0xF000u, 8 << 12);
+    and_or(AUD_PLL_CNTL, 0xF0C00000, 0x0C1A4042);
+    and_or(PLL_CNTL1, 0xFC7FFFFF, 0x02000000);
+    set_bits(GPIO_CNTL, 0x5);
+    and_or(CLKOUT_GPIO_CNTL0, ~0x700u, 0x300);
+    decoder_write_reg(AUD_CLK_DIVIDERS, 0x2104);
+    set_bits(PLL_CNTL0, 0x2000);
+    decoder_write_reg(I2C_SLVCNTL, 0x249);
+}
+
+u32 pll_value(u32 m, u32 n, u32 p) { return m | n << 11 | p << 24; }
+}  // namespace
+
+void decoder_read_reg(u32 offset, u32* value) { *value = decoder_reg_path.read32(static_cast<u16>(offset)); }
+void decoder_write_reg(u32 offset, u32 value) { decoder_reg_path.write32(static_cast<u16>(offset), value); }
+
+int decoder_detect(u16* chip_id) {
+    if (chip_id) *chip_id = 0;
+    decoder_device.vip_device = 0xFF;
+    for (u8 device = 0; device < 4; ++device) {
+        QRL_regw32(qrl_viph::VIPH_TIMEOUT_STAT, QRL_regr32(qrl_viph::VIPH_TIMEOUT_STAT) | STAT_TIMEOUT);
+        u32 v = 0;
+        vip_read(device, VIP_VENDOR_DEVICE_ID, &v, 4);
+        if (QRL_regr32(qrl_viph::VIPH_TIMEOUT_STAT) & STAT_TIMEOUT) v = 0;
+        if (v == zel_product::DECODER1_VIP_ID || v == zel_product::DECODER2_VIP_ID) {
+            decoder_device.vip_device = device;
+            if (chip_id) *chip_id = static_cast<u16>(v >> 16);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void decoder_power_up() {
+    clear_bits(PLL_CNTL0, 0x3);
+    delay_ms(15);
+    if (decoder_device.direct_mode) {
+        clear_bits(PLL_CNTL1, 0x30003);
+        delay_ms(2);
+    }
+    set_bits(CLOCK_SEL_CNTL, 0x1B);
+    u32 master = reg(MASTER_CNTL) & ~0xF8u;
+    decoder_write_reg(MASTER_CNTL, master);
+    master &= ~0x4u;
+    decoder_write_reg(MASTER_CNTL, master);
+    delay_ms(1);
+}
+
+void decoder_load_defaults(u32 dsp_pll) {
+    if (dsp_pll == 0) dsp_pll = DEFAULT_DSP_PLL;
+    if (decoder_device.direct_mode)
+        load_direct_mode_defaults(dsp_pll);
+    else
+        load_host_mode_defaults(dsp_pll);
+}
+
+void decoder_reset_block(u8 block) {
+    switch (block) {
+        case 0:
+            and_or(CLOCK_SEL_CNTL, 0, 0);
+            and_or(MASTER_CNTL, 0, 0xFC);
+            decoder_power_up();
+            break;
+        case 1:
+            clear_bits(CLOCK_SEL_CNTL, 0x10);
+            set_bits(MASTER_CNTL, 0x40);
+            clear_bits(PLL_CNTL1, 0x10000);
+            delay_ms(2);
+            set_bits(CLOCK_SEL_CNTL, 0x10);
+            clear_bits(MASTER_CNTL, 0x40);
+            delay_ms(1);
+            break;
+        case 2:
+            clear_bits(CLOCK_SEL_CNTL, 0x3);
+            set_bits(MASTER_CNTL, 0x10);
+            clear_bits(PLL_CNTL0, 0x1);
+            delay_ms(15);
+            set_bits(CLOCK_SEL_CNTL, 0x3);
+            clear_bits(MASTER_CNTL, 0x10);
+            delay_ms(1);
+            break;
+        case 3:
+            clear_bits(CLOCK_SEL_CNTL, 0x8);
+            set_bits(MASTER_CNTL, 0xAC);
+            clear_bits(PLL_CNTL1, 0x1);
+            delay_ms(15);
+            set_bits(CLOCK_SEL_CNTL, 0x8);
+            clear_bits(MASTER_CNTL, 0xA8);
+            clear_bits(MASTER_CNTL, 0x4);
+            delay_ms(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void decoder_set_pll(u32 value, u8 pll) {
+    switch (pll) {
+        case 1:
+            set_bits(MASTER_CNTL, 0x40);
+            clear_bits(CLOCK_SEL_CNTL, 0x10);
+            decoder_write_reg(AUD_PLL_CNTL, (reg(AUD_PLL_CNTL) & 0xF0C00000) | value);
+            set_bits(CLOCK_SEL_CNTL, 0x10);
+            clear_bits(MASTER_CNTL, 0x40);
+            break;
+        case 2:
+            set_bits(MASTER_CNTL, 0x10);
+            clear_bits(CLOCK_SEL_CNTL, 0x3);
+            decoder_write_reg(DSP_PLL_CNTL, value);
+            set_bits(CLOCK_SEL_CNTL, 0x3);
+            clear_bits(MASTER_CNTL, 0x10);
+            break;
+        case 3:
+            set_bits(MASTER_CNTL, 0xAC);
+            clear_bits(CLOCK_SEL_CNTL, 0x8);
+            decoder_write_reg(VIN_PLL_CNTL, value);
+            set_bits(CLOCK_SEL_CNTL, 0x8);
+            clear_bits(MASTER_CNTL, 0xAC);
+            break;
+        default:
+            break;
+    }
+}
+
+// The search over P, M and N.  A triple within 0.01 MHz is taken as the
+// search goes (the last of equal errors wins); when none comes that close
+// the nearest triple that meets the reference and VCO limits is the result,
+// and 0 when none meets them.
+u32 decoder_calc_pll(double reference, float target_f) {
+    const double target = target_f;
+    dbgPrintf("Calculating ...\n");
+    const u32 p_min = 120.0 / target < 1 ? 1 : static_cast<u32>(120.0 / target);
+    const u32 p_max = 350.0 / target > 15 ? 16 : static_cast<u32>(350.0 / target);
+    double best_error = 0.01, best_freq = 0;
+    u32 best_m = 0, best_n = 0, best_p = 0;
+    double near_error = -1, near_freq = 0;
+    u32 near_m = 0, near_n = 0, near_p = 0;
+    for (u32 p = p_min; p <= p_max; ++p)
+        for (u32 m = static_cast<u32>(reference / 0.2); m >= 1; --m)
+            for (u32 n = 1; n <= 2048; ++n) {
+                const double f = reference * n / m / p;
+                const double error = std::fabs(f - target);
+                const double ref_div = reference / m, vco = reference * n / m;
+                if (!(ref_div > 0.2 && ref_div < 1.0 && vco > 120 && vco < 350)) continue;
+                if (error <= best_error) {
+                    best_error = error;
+                    best_freq = f;
+                    best_m = m, best_n = n, best_p = p;
+                }
+                if (near_error < 0 || error <= near_error) {
+                    near_error = error;
+                    near_freq = f;
+                    near_m = m, near_n = n, near_p = p;
+                }
+            }
+    if (best_p == 0) {
+        if (near_error < 0) return 0;
+        best_freq = near_freq;
+        best_m = near_m, best_n = near_n, best_p = near_p;
+    }
+    const u32 value = pll_value(best_m, best_n, best_p);
+    dbgPrintf("PLL output freq is %.10f MHz\n", reference * best_n / best_m);
+    dbgPrintf("Target Freq is %.10f MHz, M = %d, N = %d, P = %d\n", best_freq, static_cast<int>(best_m),
+              static_cast<int>(best_n), static_cast<int>(best_p));
+    dbgPrintf("Register Value (hex): %x\n", value);
+    return value;
+}
+
+void delay_ms(u32 ms) {
+    const u32 end = plat_clock_ms() + ms;
+    while (plat_clock_ms() <= end) {
+    }
+}
+
+void tsc_timer_start() {
+    stopwatch.start = read_tsc();
+    stopwatch.last = stopwatch.start;
+}
+
+void tsc_timer_lap() {
+    const u64 now = read_tsc();
+    stopwatch.since_start = now - stopwatch.start;
+    stopwatch.lap = now - stopwatch.last;
+    stopwatch.last = now;
+}
+
+void tsc_timer_read(u32* high, u32* low) {
+    *high = static_cast<u32>(stopwatch.lap >> 32);
+    *low = static_cast<u32>(stopwatch.lap);
+}
+
+void decoder_reset_state() {
+    decoder_device = {};
+    decoder_reg_path = {vip_auto_read32, vip_auto_write32};
+    stopwatch = {};
+}
