@@ -20,6 +20,7 @@ void shell_install() {
     shell_install_menu();
     shell_install_library_services();
     shell_install_rdf();
+    shell_install_debug_services();
 }
 
 void shell_reset_state() {
