@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "dbwparse.h"
+#include "draw.h"
 #include "monodisp.h"
 #include "qrl_fixture.h"
+#include "scoped_override.h"
 
 namespace {
 
@@ -81,6 +84,23 @@ TEST_F(MonoDisplay, PrintfWritesCellsAtTheMonoCursorAndLeavesTheColourSide) {
     EXPECT_EQ(disp_wherex(), 0);
     EXPECT_EQ(disp_wherey(), 0);
     EXPECT_EQ(row(5, 3), "   ");
+}
+
+TEST_F(MonoDisplay, TheLastRowScrollsAndTheDebuggerTextGoesThereInMonoMode) {
+    start("mono = yes\n");
+    disp_detect_mono();
+    disp_clear_mono();
+    for (int i = 0; i < 26; ++i) disp_printf("line %02d\r\n", i);
+    EXPECT_EQ(row(0, 7), "line 02");
+    EXPECT_EQ(row(23, 7), "line 25");
+    EXPECT_EQ(row(24, 7), "       ");
+
+    ScopedOverride mono(dbw_state.mono, i16{1});
+    dbw_print(0, 0, 0, 0, 0, "R0", nullptr, nullptr);
+    EXPECT_EQ(row(24, 3), "R0 ");
+    ScopedOverride silent(dbw_state.silent, i16{1});
+    dbw_print(0, 0, 0, 0, 0, "R1", nullptr, nullptr);
+    EXPECT_EQ(row(24, 3), "R0 ");
 }
 
 TEST_F(MonoDisplay, DetectionUnderWindowsAndWithAColourAdapterOnMonoPorts) {
