@@ -14,11 +14,17 @@ struct FONT_DESC {
     const u8* bitmap;
 };
 
-// The register debugger's state as drawing and the display start read it.
+// The register debugger's state that drawing, the display start and the
+// debugger support services read and write.
 struct DBW_STATE {
     i32 view_x, view_y;  // view origin in the surface
     i16 crtc;            // CRTC followed: 0 none, 1 CRTC1, 2 CRTC2
     i16 text_console;    // the debugger runs on the text console
+    i16 mono;            // the debugger's text goes to the monochrome screen
+    i16 silent;          // silent script mode: no text at all
+    u8 pci_bus, pci_devfn;      // the function the PCI commands address
+    i16 mouse_x, mouse_y;       // the remembered mouse cell
+    i16 line_factor;            // hardware-cursor lines per mode line (0 taken as 1)
 };
 extern DBW_STATE dbw_state;
 void draw_reset_state();  // dbw_state cleared, as at load time

@@ -154,6 +154,11 @@ constexpr u16 GC_INDEX = 0x3CE;
 constexpr u16 GC_DATA = 0x3CF;
 constexpr u16 DAC_MASK = 0x3C6;      // read twice before every MSR access
 constexpr u16 TIMEOUT_PROBE = 0x1FFF;  // a bus cycle an analyser can trigger on
+// The monochrome adapter's CRTC pair, and the VGA's miscellaneous output
+// register as it reads back.
+constexpr u16 MONO_CRTC_INDEX = 0x3B4;
+constexpr u16 MONO_CRTC_DATA = 0x3B5;
+constexpr u16 MISC_OUTPUT_READ = 0x3CC;
 }  // namespace qrl_port
 
 // VGA registers behind the sequencer and graphics-controller index ports.
@@ -198,3 +203,9 @@ constexpr u32 PLL_CNTL1 = 0x0FC;
 constexpr u32 ADC_CNTL1 = 0x404;
 constexpr u32 FORCE_FAST_CNTL = 0x5EC;
 }  // namespace qrl_decoder
+
+// The monochrome adapter's CRTC registers behind MONO_CRTC_INDEX.
+namespace qrl_mono_crtc {
+constexpr u8 CURSOR_START = 0x0A;
+constexpr u8 CURSOR_LOCATION_LOW = 0x0F;
+}  // namespace qrl_mono_crtc

@@ -15,6 +15,11 @@
 #include "pixel.h"
 #include "regaccess.h"
 #include "rom.h"
+#include "dbwsupport.h"
+#include "display/hwcursor.h"
+#include "logtrace.h"
+#include "monodisp.h"
+#include "regnames.h"
 
 void qrl_reset_state() {
     cfg_reset_state();
@@ -32,4 +37,9 @@ void qrl_reset_state() {
     fifo_reset_state();
     engine_reset_state();
     nd4g_reset_state();
+    regnames_reset_state();
+    logtrace_reset_state();
+    monodisp_reset_state();
+    dbwsupport_reset_state();
+    hwcursor_reset_state();
 }

@@ -22,6 +22,7 @@ void shell_install() {
     shell_install_library_services();
     shell_install_rdf();
     videoin_install();
+    shell_install_debug_services();
 }
 
 void shell_reset_state() {

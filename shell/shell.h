@@ -457,6 +457,11 @@ void shell_install_hooks();
 // Part of shell_install.
 void shell_install_library_services();
 
+// The register-name selection, the register-access trace and the monochrome
+// check in the library's, the options' and the runners' slots.  Part of
+// shell_install.
+void shell_install_debug_services();
+
 // The one install call every program makes first in main: every service the
 // shell provides goes into its consumer's slot (the platform, the library's
 // hooks, the driver's runner table, the options' mode pick).

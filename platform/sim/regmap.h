@@ -12,6 +12,7 @@ namespace memory_map {
 constexpr u32 VGA_WINDOWS = 0xA0000;  // the VGA's windows, up to the ROM area
 constexpr u32 ROM_AREA = 0xC0000;     // adapter ROMs, up to the end of the low megabyte
 constexpr u32 PRIMARY_ROM = 0xC0000;  // the primary video BIOS's place
+constexpr u32 MONO_TEXT = 0xB0000;    // the monochrome adapter's text cells
 constexpr u32 LOW_MEGABYTE = 0x100000;
 constexpr u32 DOS_MEMORY = 0x10000;      // DOS memory the DPMI host hands out
 constexpr u32 TRANSFER_BUFFER = 0x9F000;  // the extender's buffer, above DOS memory

@@ -40,6 +40,11 @@ void install_dpmi(Machine& m, InterruptTable& t);
 // driver and its entry, 33h mouse, and an expanded-memory manager's header
 // behind int 67h when one is described (small_services.cpp).
 void install_small_services(Machine& m, InterruptTable& t);
+// int 33h: the mouse driver when one is described (mouse.cpp).
+void install_mouse(Machine& m, InterruptTable& t);
+// int 10h AH = 0Eh: console output as character cells; on the monochrome
+// adapter while the BIOS data area describes it (teletype.cpp).
+void teletype_output(Machine& m, REGS& r);
 
 // The text-mode part of a BIOS mode set: the BIOS data area and blank text
 // pages (video_bios.cpp).

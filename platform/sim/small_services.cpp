@@ -1,6 +1,7 @@
 // The small services: int 11h equipment word, int 15h system services (the
-// microsecond wait AH = 86h only), int 2Fh multiplex (Windows and XMS checks, the XMS driver's
-// entry), int 33h mouse reset, and the header of an expanded-memory manager.
+// microsecond wait AH = 86h only), int 2Fh multiplex (Windows and XMS checks,
+// the XMS driver's entry), the mouse driver (mouse.cpp), and the header of an
+// expanded-memory manager.
 #include <cstring>
 
 #include "machine.h"
@@ -54,11 +55,7 @@ void install_small_services(Machine& m, InterruptTable& t) {
         const u32 vector = (memory_map::EMM_DRIVER >> 4) << 16;
         std::memcpy(m.lin_base() + 4 * 0x67, &vector, 4);
     }
-    t.vectors[0x33] = [&m](REGS& r, SREGS&) {
-        if (r.w.ax != 0x0000) return;  // reset and status
-        r.w.ax = m.desc().mouse ? 0xFFFF : 0x0000;
-        r.w.bx = m.desc().mouse ? 2 : 0;
-    };
+    install_mouse(m, t);
 }
 
 }  // namespace sim
