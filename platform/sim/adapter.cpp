@@ -125,6 +125,7 @@ void Adapter::build_registers() {
     install_memory_controller_registers(regs_, mc_);
     install_engine_registers(m_, index_, regs_, engine_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
+    install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_register_faults(m_, index_, regs_);
 }
 

@@ -52,6 +52,7 @@ class Adapter : public Device {
     // Palettes and PLL registers behind the display registers.
     DisplayState& display() { return display_; }
     const EngineState& engine() const { return engine_; }
+    const ByteSwapState& byte_swap() const { return byte_swap_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -70,6 +71,7 @@ class Adapter : public Device {
     std::vector<u8> rom_;
     MemoryControllerState mc_;
     EngineState engine_;
+    ByteSwapState byte_swap_;
     DisplayState display_;
 };
 

@@ -29,6 +29,7 @@ enum class FaultKind {
     NoDosMemory,    // DPMI 0100h fails
     PciFail,        // configuration accesses of one function fail (status 0x87)
     FifoFull,       // RBBM_STATUS never shows a free FIFO entry
+    NoByteSwap,     // the memory aperture ignores every byte-swap setting
 };
 
 struct NoAdapter {};
@@ -60,9 +61,10 @@ struct PciFail {
 };
 
 struct FifoFull {};
+struct NoByteSwap {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull>;
+                               NoDosMemory, PciFail, FifoFull, NoByteSwap>;
 
 struct Fault {
     FaultArgs args;

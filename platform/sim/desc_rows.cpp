@@ -258,6 +258,8 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration accesses of that function (or register) fail with status 0x87"},
         {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
          "RBBM_STATUS never shows a free FIFO entry (the engine is idle)"},
+        {"no_byte_swap", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoByteSwap{}; }, nullptr,
+         "`[board]`", "the memory aperture ignores the swap fields of SURFACE_CNTL and of the surfaces: every access is raw"},
     };
     return rows;
 }
