@@ -67,35 +67,17 @@ struct Frame {
 // ---------------------------------------------------------------------------
 // Fill all memory, then read
 // ---------------------------------------------------------------------------
-struct FirstFail {
-    u32 count = 0, offset = 0, expected = 0, actual = 0;
-};
-
 void write_fill_run(const TEST* t, u32 offset, u32 size) {
-    volatile u32* fb = video_memory(t);
-    u32 x = 1;
-    for (u32 i = 0; i < size; i += 4) {
-        fb[(i + offset) >> 2] = memory_pattern_next(x);
-        if (debug(t) && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes written....\n", i);
-    }
+    fill_write_run(t->cfg->fb_pointer, offset, size, debug(t));
 }
 
-void read_fill_run(const TEST* t, u32 offset, u32 size, FirstFail& f) {
-    volatile const u32* fb = video_memory(t);
-    u32 x = 1;
-    for (u32 i = 0; i < size; i += 4) {
-        const u32 expected = memory_pattern_next(x);
-        const u32 at = (i + offset) & ~3u;
-        const u32 actual = fb[at >> 2];
-        if (debug(t) && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes read....\n", i);
-        if (actual == expected) continue;
-        if (++f.count == 1) f = {1, at, expected, actual};
-    }
+void read_fill_run(const TEST* t, u32 offset, u32 size, FILL_FAILURE& f) {
+    fill_read_run(t->cfg->fb_pointer, offset, size, debug(t), &f);
 }
 
 // A failing address read again after a few ticks: an error that has gone
 // by then was a read error, not a memory one.
-bool still_failing(const TEST* t, const FirstFail& f, i16 read_passes, i16 run) {
+bool still_failing(const TEST* t, const FILL_FAILURE& f, i16 read_passes, i16 run) {
     bool failing = run == 0;
     for (i16 n = 0; n < read_passes - run; ++n) {
         QRL_wait_ticks(5);
@@ -270,6 +252,28 @@ void intermixed_pass(Frame& f, u32 agp_linear, u32 pci_linear, u32 size, u32 off
 
 }  // namespace
 
+void fill_write_run(u32 fb_linear, u32 offset, u32 size, bool progress) {
+    volatile u32* fb = plat_lin_as<volatile u32>(fb_linear);
+    u32 x = 1;
+    for (u32 i = 0; i < size; i += 4) {
+        fb[(i + offset) >> 2] = memory_pattern_next(x);
+        if (progress && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes written....\n", i);
+    }
+}
+
+void fill_read_run(u32 fb_linear, u32 offset, u32 size, bool progress, FILL_FAILURE* f) {
+    volatile const u32* fb = plat_lin_as<volatile const u32>(fb_linear);
+    u32 x = 1;
+    for (u32 i = 0; i < size; i += 4) {
+        const u32 expected = memory_pattern_next(x);
+        const u32 at = (i + offset) & ~3u;
+        const u32 actual = fb[at >> 2];
+        if (progress && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes read....\n", i);
+        if (actual == expected) continue;
+        if (++f->count == 1) *f = {1, at, expected, actual};
+    }
+}
+
 i16 fill_memory_test(TEST* t, i16 variant) {
     Frame f(t);
     const ProgramOptions& o = options(t);
@@ -281,7 +285,7 @@ i16 fill_memory_test(TEST* t, i16 variant) {
     }
     flushpc_flush();
     QRL_clear_fb(offset, size, 0);
-    FirstFail first;
+    FILL_FAILURE first{};
     f.passes([&] {
         write_fill_run(t, offset, size);
         for (i16 r = 0; r < o.read_passes; ++r) {

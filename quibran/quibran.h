@@ -128,6 +128,15 @@ i16 test_swap_mode4(TEST* test);
 i16 test_swap_mode5(TEST* test);
 i16 test_agppci_full(TEST* test);
 i16 test_agppci_mapped(TEST* test);
+// The fill test's runs over [offset, offset + size) of the video memory at
+// linear address fb_linear, with the progress lines when `progress`: the
+// write run, and the read run that counts the dwords that differ and keeps
+// the first of them (its offset from the start of video memory).
+struct FILL_FAILURE {
+    u32 count, offset, expected, actual;
+};
+void fill_write_run(u32 fb_linear, u32 offset, u32 size, bool progress);
+void fill_read_run(u32 fb_linear, u32 offset, u32 size, bool progress, FILL_FAILURE* failure);
 // The pattern generator of the fill and AGP/PCI tests: the next value of x.
 inline u32 memory_pattern_next(u32& x) {
     x *= 0xF3F77D13u;
