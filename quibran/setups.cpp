@@ -27,7 +27,7 @@ constexpr u32 APERTURE0_SWAP = 3u << 20;
 constexpr u32 APERTURE0_SWAP_SHIFT = 20;
 constexpr u32 REFRESH_DISABLE = 1u << 8;
 constexpr u32 REFRESH_RATE = 0xFF;
-constexpr u32 BLUEFELL_MEM_CNTL = 0x85008501;
+constexpr u32 BLUEFELL_MEMORY_TIMING = 0x85008501;
 constexpr u32 MEM_32MB = 0x2000000;
 constexpr u32 MEM_64MB = 0x4000000;
 
@@ -111,7 +111,7 @@ void restore_swap_and_refresh(const ProgramOptions& o) {
 
 // The memory timing of the board that wants it, whatever its value.
 void bluefell_memory_timing() {
-    if (std::getenv("BLUEFELL_MODE") != nullptr) QRL_regw32(MEM_CNTL, BLUEFELL_MEM_CNTL);
+    if (std::getenv("BLUEFELL_MODE") != nullptr) QRL_regw32(MEM_CNTL, BLUEFELL_MEMORY_TIMING);
 }
 
 // ---------------------------------------------------------------------------
