@@ -68,14 +68,19 @@ void HostLoopPass(benchmark::State& state) {
 BENCHMARK(SimulatedFillPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(HostLoopPass)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's time per pass for the ratio.
+// The console report, keeping each benchmark's time per pass for the ratio:
+// the mean over the repetitions (`--benchmark_repetitions`), or the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        for (const Run& r : runs) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
+                seconds[name] = r.real_accumulated_time;
+            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && r.repetitions <= 1)
+                seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
