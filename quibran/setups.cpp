@@ -2,6 +2,7 @@
 // mode set and phase 1 before the mode is left.  Phase 0 puts the adapter
 // into the state the test needs and saves what it changes; phase 1 puts it
 // back.  Saved values live in this file until phase 1 of the same mode.
+#include <cstdio>
 #include <cstdlib>
 
 #include "debug.h"
