@@ -85,6 +85,22 @@ constexpr u32 RBBM_STATUS = 0x0E40;
 constexpr u32 WAIT_UNTIL = 0x1720;
 constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
 constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
+// Memory controller, surfaces and the display registers the per-test
+// set-ups save and restore.
+constexpr u32 MEM_CNTL = 0x0140;
+constexpr u32 MEM_REFRESH_CNTL = 0x0178;
+constexpr u32 CRTC2_OFFSET_CNTL = 0x0328;
+constexpr u32 OV0_SCALE_CNTL = 0x0420;
+constexpr u32 SURFACE_CNTL = 0x0B00;
+constexpr u32 SURFACE0_LOWER_BOUND = 0x0B04;  // SURFACEn_*: + 16 n, n = 0 to 7
+constexpr u32 SURFACE0_UPPER_BOUND = 0x0B08;
+constexpr u32 SURFACE0_INFO = 0x0B0C;
+constexpr u32 SURFACE_ACCESS_CLR = 0x0BFC;
+constexpr u32 DISP_MERGE_CNTL = 0x0D60;
+constexpr u32 DISP_OUTPUT_CNTL = 0x0D64;
+constexpr u32 DISP_LIN_TRANS_GRPH_A = 0x0D80;  // GRPH_A to GRPH_F, then VID_A to VID_F
+constexpr u32 DISP_LIN_TRANS_VID_F = 0x0DAC;
+constexpr u32 RE_PERF_CNTL = 0x2680;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

@@ -2,7 +2,6 @@
 // Each test returns "not executed" (status 0), so no mode is ever reported
 // as passed by a test that did not run; each set-up does nothing and returns
 // 1.  A test or set-up that gets its body moves out of this file.
-#include "qrl/fifo.h"
 #include "quibran.h"
 
 namespace {
@@ -10,28 +9,11 @@ i16 not_executed(TEST*) { return MR_NOT_EXECUTED; }
 i16 no_setup(TEST*, i16) { return 1; }
 }  // namespace
 
-// Memory, bus, 2D, IDCT and display set-ups.
-i16 setup_memory_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 setup_byte_swap_test(TEST* t, i16 phase) { return no_setup(t, phase); }
-// The 2D set-up begins by waiting for the engine to go idle; its other
-// steps are not built yet.
-i16 setup_2d_tests(TEST* t, i16 phase) {
-    if (phase == 0) FIFO_waitforidle();
-    return no_setup(t, phase);
-}
-i16 setup_idct_test(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 setup_display_tests(TEST* t, i16 phase) { return no_setup(t, phase); }
-
 // 3D, transform-and-lighting and command-processor set-ups (rows 8 to 17).
 i16 test_Init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
-
-// Memory and bus tests.
-i16 test_tmemfull(TEST* t) { return not_executed(t); }
-i16 test_agppcif16(TEST* t) { return not_executed(t); }
-i16 test_SwapMiMaRd(TEST* t) { return not_executed(t); }
 
 // 2D engine and IDCT tests.
 i16 test_sd_P(TEST* t) { return not_executed(t); }

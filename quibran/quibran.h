@@ -71,6 +71,34 @@ constexpr int QUIBRAN_TEXT_ROW = 20;
 // The table and the reference arrays as at load time.
 void quibran_reset_state();
 
+// Services of the 2D library that the 2D set-up calls; each is installed
+// by that library, and an empty slot means its step does nothing:
+//   initengine: the engine's defaults for the current mode (QRL_initengine);
+//   force_crtc, force_palette: the CRTC timing and the palette from the mode
+//     record (QRL_force_crtc, QRL_force_palette);
+//   save_tiling_state, restore_tiling_state, deftile: the tiling registers
+//     saved, restored and set to their defaults for the mode.
+struct QRL_TILING_STATE {
+    u32 words[40];  // the library's record of the tiling registers
+};
+struct QUIBRAN_2D_SERVICES {
+    void (*initengine)(QRL_CFG* cfg);
+    void (*force_crtc)(QRL_CFG* cfg);
+    void (*force_palette)(QRL_CFG* cfg);
+    void (*save_tiling_state)(QRL_TILING_STATE* state);
+    void (*restore_tiling_state)(QRL_TILING_STATE* state);
+    void (*deftile)(QRL_TILING_STATE* state);
+};
+extern QUIBRAN_2D_SERVICES quibran_2d_services;
+
+// The AGP memory that the library has allocated and mapped, as a linear
+// address (installed with the AGP services; empty: variant 1 of the
+// AGP/PCI test does not run).
+struct QUIBRAN_AGP_SERVICES {
+    u32 (*agp_memory)();
+};
+extern QUIBRAN_AGP_SERVICES quibran_agp_services;
+
 // Set-up functions of the rows.
 i16 setup_memory_tests(TEST* test, i16 phase);
 i16 setup_byte_swap_test(TEST* test, i16 phase);
@@ -81,6 +109,40 @@ i16 test_Init(TEST* test, i16 phase);
 i16 tinitcp_init(TEST* test, i16 phase);
 i16 tinitisy_init(TEST* test, i16 phase);
 i16 tinittcl_init(TEST* test, i16 phase);
+// The display set-up's two routines: the surfaces cleared with surface
+// translation off, and the displayed surface put into a macro-tiled one.
+void clear_surfaces();
+// The set-ups' saved values back at zero, as at load time.
+void quibran_setups_reset_state();
+void tile_display_surface(QRL_CFG* cfg);
+
+// The memory, byte-swap and AGP/PCI test bodies and their other entries.
+i16 fill_memory_test(TEST* test, i16 variant);
+i16 byte_swap_test(TEST* test, u32 mode);
+i16 agp_pci_intermixed_test(TEST* test, i16 variant);
+i16 test_tmemsized(TEST* test);
+i16 test_swap_linear(TEST* test);
+i16 test_swap_mode1(TEST* test);
+i16 test_swap_mode2(TEST* test);
+i16 test_swap_mode4(TEST* test);
+i16 test_swap_mode5(TEST* test);
+i16 test_agppci_full(TEST* test);
+i16 test_agppci_mapped(TEST* test);
+// The fill test's runs over [offset, offset + size) of the video memory at
+// linear address fb_linear, with the progress lines when `progress`: the
+// write run, and the read run that counts the dwords that differ and keeps
+// the first of them (its offset from the start of video memory).
+struct FILL_FAILURE {
+    u32 count, offset, expected, actual;
+};
+void fill_write_run(u32 fb_linear, u32 offset, u32 size, bool progress);
+void fill_read_run(u32 fb_linear, u32 offset, u32 size, bool progress, FILL_FAILURE* failure);
+// The pattern generator of the fill and AGP/PCI tests: the next value of x.
+inline u32 memory_pattern_next(u32& x) {
+    x *= 0xF3F77D13u;
+    x ^= x >> 24;
+    return x;
+}
 
 // Test entries of the rows.
 i16 test_tmemfull(TEST* test);

@@ -90,9 +90,13 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
 };
 
 // What a run changes in the table goes back: the text row's keys
-// (`longmodelist`), the '^' exclusions, the result records and the loaded
+// (`longmodelist`), the '^' exclusions, the set-ups' saved values and the
+// service slots, the result records and the loaded
 // reference checksums.
 void quibran_reset_state() {
+    quibran_setups_reset_state();
+    quibran_2d_services = QUIBRAN_2D_SERVICES{};
+    quibran_agp_services = QUIBRAN_AGP_SERVICES{};
     for (TEST_ENTRY& t : quibran_tests) {
         t.skip = 0;
         t.results = nullptr;

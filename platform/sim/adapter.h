@@ -55,6 +55,7 @@ class Adapter : public Device {
     const EngineState& engine() const { return engine_; }
     // The VIP host port and the devices in its four slots.
     VipState& vip() { return vip_; }
+    const ByteSwapState& byte_swap() const { return byte_swap_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -73,6 +74,7 @@ class Adapter : public Device {
     std::vector<u8> rom_;
     MemoryControllerState mc_;
     EngineState engine_;
+    ByteSwapState byte_swap_;
     DisplayState display_;
     VipState vip_;
 };

@@ -41,6 +41,16 @@ struct EngineState {
 };
 void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state);
 
+// Byte swapping in the memory aperture by SURFACE_CNTL and the surfaces;
+// `supported` is false on a board without it (no_byte_swap fault);
+// bytes_converted counts the memory converted when a swap changed
+// (byte_swap.cpp).
+struct ByteSwapState {
+    bool supported = true;
+    u64 bytes_converted = 0;
+};
+void install_byte_swap_registers(const Machine& m, Adapter& board, RegisterFile& regs, ByteSwapState& state);
+
 // Bits of registers that keep their reset value (stuck_register faults);
 // installed last, over every other block (register_faults.cpp).
 void install_register_faults(const Machine& m, int board, RegisterFile& regs);

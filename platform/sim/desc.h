@@ -31,6 +31,7 @@ enum class FaultKind {
     FifoFull,       // RBBM_STATUS never shows a free FIFO entry
     VipBusy,        // the VIP host port's busy bit never clears
     VipTimeout,     // every VIP cycle to one device times out
+    NoByteSwap,     // the memory aperture ignores every byte-swap setting
 };
 
 struct NoAdapter {};
@@ -66,9 +67,10 @@ struct VipBusy {};
 struct VipTimeout {
     u32 device;  // VIP device 0-3
 };
+struct NoByteSwap {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2 };

@@ -293,6 +293,8 @@ const std::vector<FaultRow>& fault_rows() {
         {"vip_timeout", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs { return VipTimeout{w.need("VIP device", 3)}; }, nullptr,
          "`[board] device`", "every VIP cycle to that device (0-3) sets the time-out bit, as an absent device does"},
+        {"no_byte_swap", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoByteSwap{}; }, nullptr,
+         "`[board]`", "the memory aperture ignores the swap fields of SURFACE_CNTL and of the surfaces: every access is raw"},
     };
     return rows;
 }

@@ -108,6 +108,14 @@ constexpr u32 CSQ_MODE_SHIFT = 28;
 constexpr u32 CSQ_FREE_MASK = 0x1FF;
 // The 3D caches' flush and free fields, which complete at once.
 constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
+// Surfaces: aperture 0's byte swap and surface translation in SURFACE_CNTL,
+// and eight surfaces whose swap bits take over inside their bounds.
+constexpr u32 SURFACE_CNTL = 0x0B00;
+constexpr u32 SURFACE0_LOWER_BOUND = 0x0B04;  // SURFACEn_*: + 16 n, n = 0 to 7
+constexpr u32 SURFACE0_UPPER_BOUND = 0x0B08;
+constexpr u32 SURFACE0_INFO = 0x0B0C;
+constexpr int SURFACE_COUNT = 8;
+constexpr u32 SURFACE_STRIDE = 0x10;
 }  // namespace mmio_reg
 
 // The CPU's model-specific registers.
