@@ -1,5 +1,6 @@
 // The library's process-wide state, reset in one call: every module that
 // keeps state has its own reset beside that state, and this lists them.
+#include "agp.h"
 #include "cfg.h"
 #include "clock.h"
 #include "debug.h"
@@ -32,4 +33,5 @@ void qrl_reset_state() {
     fifo_reset_state();
     engine_reset_state();
     nd4g_reset_state();
+    agp_reset_state();
 }

@@ -1,4 +1,5 @@
 // The shell's one install call and its one state reset.
+#include "agp_run.h"
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
@@ -20,6 +21,7 @@ void shell_install() {
     shell_install_menu();
     shell_install_library_services();
     shell_install_rdf();
+    shell_install_agp_services();
 }
 
 void shell_reset_state() {
@@ -37,4 +39,5 @@ void shell_reset_state() {
     rdf_reset_state();
     close_reset_state();
     prompt_reset_state();
+    shell_agp_reset_state();
 }
