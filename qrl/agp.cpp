@@ -17,11 +17,11 @@ AGP_INFO own_info;
 AGP_INFO* current_info = &own_info;
 i16 cmd_writes = 0;
 
-constexpr u8 STATUS_CAPABILITIES = 0x10;  // PCI status: a capability list
+constexpr u8 CAPABILITY_LIST_BIT = 0x10;  // PCI status: a capability list
 constexpr u16 CLASS_HOST_BRIDGE = 0x0600;
 constexpr u16 CLASS_PCI_BRIDGE = 0x0604;
 constexpr int MAX_CAPABILITIES = 10;
-constexpr u8 MODE3_STATUS_BIT = 0x08;
+constexpr u8 MODE3_BIT = 0x08;
 constexpr u8 FAST_WRITE_BIT = 0x10;
 
 // The devices of the maker that answer as AGP devices: its graphics chips
@@ -39,7 +39,7 @@ u16 cfg16(const u8* cfg, u8 reg) { return static_cast<u16>(cfg[reg] | cfg[reg + 
 
 // The AGP capability of a configuration copy: its offset, or 0.
 u8 find_agp_capability(const u8* cfg) {
-    if (!(cfg[qrl_pcicfg::STATUS] & STATUS_CAPABILITIES)) return 0;
+    if (!(cfg[qrl_pcicfg::STATUS] & CAPABILITY_LIST_BIT)) return 0;
     u8 at = cfg[qrl_pcicfg::CAPABILITIES];
     for (int n = 0; n < MAX_CAPABILITIES && at != 0; ++n) {
         if (cfg[at] == CAP_ID) return at;
@@ -49,7 +49,7 @@ u8 find_agp_capability(const u8* cfg) {
 }
 
 u8 mode_of(u8 version, const u8* cfg, u8 cap) {
-    return (version >> 4) == 3 && (cfg[cap + CAP_STATUS] & MODE3_STATUS_BIT) ? 3 : 2;
+    return (version >> 4) == 3 && (cfg[cap + CAP_STATUS] & MODE3_BIT) ? 3 : 2;
 }
 
 // The adapter: the index-th display function of the maker on buses 1-7 with
@@ -126,7 +126,7 @@ bool search_bridge() {
             pci_read_space(bus, devfn, a.bridge_cfg);
             const u16 device = cfg16(a.bridge_cfg, qrl_pcicfg::DEVICE);
             if (vendor == 0x8086 && device == 0x2552) {
-                a.bridge_cfg[qrl_pcicfg::STATUS] |= STATUS_CAPABILITIES;
+                a.bridge_cfg[qrl_pcicfg::STATUS] |= CAPABILITY_LIST_BIT;
                 if (a.bridge_cfg[qrl_pcicfg::CAPABILITIES] == 0) a.bridge_cfg[qrl_pcicfg::CAPABILITIES] = 0x60;
             }
             const u8 cap = find_agp_capability(a.bridge_cfg);

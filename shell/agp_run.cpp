@@ -18,9 +18,10 @@
 namespace {
 constexpr u32 AGP_MIN_MEMORY = 0x400000;
 constexpr u32 PAD_STRENGTH_DEFAULT = 0x95190A19;
-constexpr u32 AGP_CNTL_PCI_DBI_OFF = 1u << 20;
-constexpr u32 AGP_CNTL_AGP_DBI_OFF = 1u << 21;
-constexpr u32 AGP_CNTL_KEEP_ON = 1u << 11;
+// AGP_CNTL bits.
+constexpr u32 PCI_DBI_OFF_BIT = 1u << 20;
+constexpr u32 AGP_DBI_OFF_BIT = 1u << 21;
+constexpr u32 KEEP_AGP_ON_BIT = 1u << 11;
 
 // The record as configured, and the tests' error IDs with their bus digit.
 AGP_INFO configured;
@@ -232,10 +233,10 @@ i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
             QRL_regw32(qrl_reg::PAD_CTLR_STRENGTH, PAD_STRENGTH_DEFAULT);
             QRL_delay_ms(10);
         }
-        if (c->noagpdbi) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | AGP_CNTL_AGP_DBI_OFF);
-        if (c->nopcidbi) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | AGP_CNTL_PCI_DBI_OFF);
+        if (c->noagpdbi) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | AGP_DBI_OFF_BIT);
+        if (c->nopcidbi) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | PCI_DBI_OFF_BIT);
     }
-    if (c->skipagpdisable) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | AGP_CNTL_KEEP_ON);
+    if (c->skipagpdisable) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | KEEP_AGP_ON_BIT);
 
     if (!agp_build_gart(v.agp_mem_linear, v.agp_size)) {
         say(c, "Error: Can't configure AGP window.\n");
