@@ -91,6 +91,33 @@ TEST_F(AgpE2e, RatesTheHardwareRefusesFailUnlessForced) {
     }
 }
 
+// The parser's default idle clock follows the host bridge: 0x20 on the
+// Intel i850, else 2; `agpmic:` sets it.
+TEST_F(AgpE2e, TheIdleClockFollowsTheHostBridge) {
+    struct Case {
+        const char* name;
+        std::string machine;
+        std::vector<std::string> extra;
+        const char* cntl;
+    } cases[] = {
+        {"AGP 3.x bridge", AGP3_BOARD8X, {}, "  AGP_CNTL            = 00000802"},
+        {"Intel i850", "agp_bridge = yes\nagp_chipset = i850\nboard1.bus = 1\n", {},
+         "  AGP_CNTL            = 00000820"},
+        {"agpmic:7", AGP3_BOARD8X, {"-agpmic:7"}, "  AGP_CNTL            = 00000807"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = {"-nw", "-nordfload", "-agp", "-nl"};
+        args.insert(args.end(), k.extra.begin(), k.extra.end());
+        RunResult r = run("quibran", args, k.machine);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(k.cntl)) << r.out;
+    }
+    RunResult r = run("quibran", {"-nw", "-nordfload", "-agp", "-nl"},
+                      "agp_bridge = yes\nagp_chipset = i850\nboard1.bus = 1\n");
+    EXPECT_TRUE(r.has_line("Configuring AGP subsystem for Intel i850 (P4) chipset ...")) << r.out;
+}
+
 TEST_F(AgpE2e, ARequestedSizeAboveTheBridgesApertureIsRefused) {
     RunResult r = run("quibran", {"-nw", "-ps", "-nordfload", "-agpsize256", "-nl"}, AGP3_BOARD8X);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
