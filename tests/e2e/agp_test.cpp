@@ -157,6 +157,12 @@ TEST_F(AgpE2e, FastWriteThatCannotBeSetUpFailsTheRun) {
     EXPECT_TRUE(r.has_line("Failure detected.")) << r.out;
     EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
 
+    // Without `nw` the driver asks for '1' after the error, and the exit
+    // routine of the failed run asks once more.
+    r = run("quibran", {"-ps", "-nordfload", "-fw", "4"}, AGP3_BOARD8X + "keys = 1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(count_prefix(r, "Press '1' key to continue ..."), 2) << r.out;
+
     r = run("quibran", {"-nw", "-ps", "-nordfload", "-fw", "4"},
             AGP3_BOARD8X + "agp_bridge_fw = yes\nboard1.agp_fw = yes\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
