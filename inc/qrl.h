@@ -17,3 +17,4 @@
 #include "qrl/fifo.h"
 #include "qrl/engine.h"
 #include "qrl/nd4g.h"
+#include "qrl/agp.h"

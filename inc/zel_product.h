@@ -122,4 +122,16 @@ constexpr u16 DECODER2_CHIP_ID = 0x4B32;  // second generation
 constexpr u32 DECODER1_VIP_ID = u32(DECODER1_CHIP_ID) << 16 | VENDOR_ID;
 constexpr u32 DECODER2_VIP_ID = u32(DECODER2_CHIP_ID) << 16 | VENDOR_ID;
 
+// The maker's host bridges and AGP bridges in the AGP chipset table.
+constexpr u16 CORVEL_S2K = id2('Y', 'A');
+constexpr u16 CORVEL_SLOT1 = id2('Y', 'B');
+constexpr u16 DASTIN = id2('Y', 'C');
+constexpr u16 DASTIN_B = id2('Y', 'D');
+constexpr u16 WISTEL_100 = id2('Y', 'E');
+constexpr u16 WISTEL_133 = id2('Y', 'F');
+constexpr u16 WISTEL_166 = id2('Y', 'G');
+
+// The generic AGP 3.x host bridge of another maker in the simulated PC.
+constexpr u16 OTHER_AGP3_HOST = 0x0035;
+
 }  // namespace zel_product

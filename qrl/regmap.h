@@ -101,6 +101,14 @@ constexpr u32 DISP_OUTPUT_CNTL = 0x0D64;
 constexpr u32 DISP_LIN_TRANS_GRPH_A = 0x0D80;  // GRPH_A to GRPH_F, then VID_A to VID_F
 constexpr u32 DISP_LIN_TRANS_VID_F = 0x0DAC;
 constexpr u32 RE_PERF_CNTL = 0x2680;
+
+// AGP and the PCI GART.
+constexpr u32 BUS_CNTL1 = 0x0034;          // bit 4: Fast Write
+constexpr u32 PAD_CTLR_STRENGTH = 0x0168;
+constexpr u32 AGP_BASE = 0x0170;
+constexpr u32 AGP_CNTL = 0x0174;           // low byte: maximum idle clock
+constexpr u32 AIC_CTRL = 0x01D0;           // bit 0: PCI GART on
+constexpr u32 AIC_PT_BASE = 0x01D8;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.
@@ -225,3 +233,49 @@ namespace qrl_mono_crtc {
 constexpr u8 CURSOR_START = 0x0A;
 constexpr u8 CURSOR_LOCATION_LOW = 0x0F;
 }  // namespace qrl_mono_crtc
+
+// AGP: the capability registers of either end (offsets from the capability),
+// and the chipsets' own configuration registers, by register layout.
+namespace qrl_agp {
+constexpr u8 CAP_ID = 0x02;
+constexpr u8 CAP_VERSION = 0x02;
+constexpr u8 CAP_STATUS = 0x04;
+constexpr u8 CAP_COMMAND = 0x08;
+constexpr u8 CAP_CTRL = 0x10;       // AGP 3.0: bit 7 GART cache on; +0x11 bit 0 aperture on
+constexpr u8 CAP_APSIZE = 0x14;     // AGP 3.0 aperture size code, bits 8-11 inverted
+constexpr u8 CAP_GARTLO = 0x18;     // AGP 3.0 GART base
+constexpr u8 AMD_NB_CTRL = 0x40;    // AMD bridges of the AGP 3.0 layout
+constexpr u8 AMD_MISC_DEVFN = 24 << 3 | 3;
+constexpr u8 AMD_MISC_GART = 0x98;
+constexpr u8 AMD_MISC_FLUSH = 0x9C;
+constexpr u8 REG_GART_MMIO = 0x14;  // the BAR of the mapped GART registers (A6, R, A7)
+// Intel and Micron.
+constexpr u8 INTEL_AGPCTRL = 0xB0;
+constexpr u8 INTEL_APSIZE = 0xB4;
+constexpr u8 INTEL_ATTBASE = 0xB8;
+constexpr u8 INTEL_NBXCFG = 0x51;
+constexpr u8 MICRON_ENABLE = 0x50;
+constexpr u8 MICRON_FLUSH = 0xBC;
+// VIA.
+constexpr u8 VIA_GARTCTRL = 0x80;
+constexpr u8 VIA_APSIZE = 0x84;
+constexpr u8 VIA_ATTBASE = 0x88;
+// AMD 640 and RCC, AMD 751.
+constexpr u8 A6_APSIZE = 0x8C;
+constexpr u8 R_COMPANION_CTRL = 0x92;
+constexpr u8 A7_APSIZE = 0xAC;
+constexpr u8 A7_MODE = 0xB0;
+constexpr u8 A7_CTRL = 0xB2;
+// SiS.
+constexpr u8 SIS_ATTBASE = 0x90;
+constexpr u8 SIS_APSIZE = 0x94;
+constexpr u8 SIS_TLBCTRL = 0x97;
+constexpr u8 SIS_FLUSH = 0x98;
+// ALi.
+constexpr u8 ALI_ATTBASE = 0xBC;
+constexpr u8 ALI_TLBCTRL = 0xC0;
+constexpr u8 ALI_FLUSH = 0xC4;
+constexpr u8 ALI_CACHE = 0xD0;
+// Intel I815.
+constexpr u8 I815_REVISION = 0x08;
+}  // namespace qrl_agp

@@ -1,5 +1,6 @@
 // The library's process-wide state, reset in one call: every module that
 // keeps state has its own reset beside that state, and this lists them.
+#include "agp.h"
 #include "cfg.h"
 #include "clock.h"
 #include "debug.h"
@@ -42,4 +43,5 @@ void qrl_reset_state() {
     monodisp_reset_state();
     dbwsupport_reset_state();
     hwcursor_reset_state();
+    agp_reset_state();
 }

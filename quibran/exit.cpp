@@ -4,12 +4,13 @@
 #include "platform.h"
 #include "qrl/openapp.h"
 #include "quibran.h"
+#include "shell/agp_run.h"
 #include "shell/modes.h"
 
 namespace {
-// Release steps of services that come with later parts.
+// Release steps; those of services that come later are empty.
 void exit_release_pm4(SHELL_CL*) {}
-void exit_restore_agp(SHELL_CL*) {}
+void exit_restore_agp(SHELL_CL* c) { QRL_agp_restore(c); }
 void exit_free_installed_modes(SHELL_CL* c) {
     if (c->var.installed_modes == nullptr) return;
     shell_free_installed_mode_list(static_cast<INSTALLED_MODE*>(c->var.installed_modes));

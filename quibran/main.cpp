@@ -8,6 +8,7 @@
 #include "quibran.h"
 #include "results.h"
 #include "runner.h"
+#include "shell/agp_run.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
 #include "shell/rdf.h"
@@ -96,8 +97,10 @@ void step_installed_modes_and_mode_list() {
     }
 }
 
-// AGP set-up when AGP is on.
-void step_agp_config() {}
+// AGP set-up when AGP is on; a failure ends the run with 1.
+void step_agp_config() {
+    if (cl.agp && !QRL_agp_config(&cl, quibran_tests, QUIBRAN_TEST_COUNT)) quibran_exit(&cl, 1);
+}
 
 // `nl`: the test list, then exit 0.
 void step_test_list() {

@@ -196,6 +196,7 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
         if (svc.set_fw == nullptr || svc.set_fw(1) == 0) {
             if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(bridge_fw);
             shell_log_printf(cl->var.log, LOG_BOTH, "Error: Fast Write not supported!\n");
+            cl->failure = 1;  // the run fails: exit 1 and no "PASS"
             if (!cl->nw) wait_key_1(1);
             return 1;
         }

@@ -1,4 +1,5 @@
 // The shell's one install call and its one state reset.
+#include "agp_run.h"
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
@@ -23,6 +24,7 @@ void shell_install() {
     shell_install_rdf();
     videoin_install();
     shell_install_debug_services();
+    shell_install_agp_services();
 }
 
 void shell_reset_state() {
@@ -40,4 +42,5 @@ void shell_reset_state() {
     rdf_reset_state();
     close_reset_state();
     prompt_reset_state();
+    shell_agp_reset_state();
 }

@@ -1,11 +1,13 @@
 #include "adapter.h"
 
+#include "agp_bridge.h"
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
 
+#include "agp_bridge.h"
 #include "crtc.h"
 #include "memfaults.h"
 #include "zel_product.h"
@@ -78,9 +80,13 @@ void Adapter::build_config(PciFunction& f, int fn) {
     f.add_capability(PM_CAP, CAP_ID_PM);
     f.set16(PM_CAPABILITIES, 0x0002);
     f.add_capability(AGP_CAP, CAP_ID_AGP);
-    f.set8(AGP_VERSION, 0x20);           // AGP 2.0
-    f.set32(AGP_STATUS, 0x1F000207);     // queue depth, SBA, 4x/2x/1x
-    f.writable(AGP_COMMAND, 4, 0x00000317);  // AGP command: rate, enable, SBA, FW
+    // An AGP 3.0 board in front of an AGP 3.x bridge answers in mode 3 with
+    // the AGP 3.0 rate encoding; anywhere else it is an AGP 2.0 board.
+    const MachineDesc& md = m_.desc();
+    const bool mode3 = md.agp_bridge && md.agp_chipset == AgpChipset::Generic && desc_.agp_rate >= 4;
+    f.set8(AGP_VERSION, mode3 ? 0x30 : 0x20);
+    f.set32(AGP_STATUS, agp_status_word(mode3, desc_.agp_rate, desc_.agp_sba, desc_.agp_fw));
+    f.writable(AGP_COMMAND, 4, agp_host::COMMAND_WRITABLE);  // depth, SBA, enable, Fast Write, rate
 }
 
 bool Adapter::integrated() const {

@@ -105,7 +105,14 @@ struct BoardDesc {
     u16 engine_clock = 16600;  // engine clock in the ROM's PLL block, 10 kHz units
     VipSlot vip[4] = {VipSlot::Decoder2, VipSlot::None, VipSlot::None, VipSlot::None};
     u16 decoder_revision = 1;  // VIP_REVISION_ID of a second-generation decoder
+    // The board's AGP capability.
+    u8 agp_rate = 4;          // highest rate: 1, 2, 4 or 8
+    bool agp_fw = false;      // Fast Write
+    bool agp_sba = true;      // side-band addressing
 };
+
+// The chipset of an AGP host bridge.
+enum class AgpChipset { Generic, IntelI850 };
 
 struct MachineDesc {
     ClockMode clock = ClockMode::Real;
@@ -121,6 +128,11 @@ struct MachineDesc {
     bool windows = false;
     bool mouse = false;
     bool agp_bridge = false;
+    AgpChipset agp_chipset = AgpChipset::Generic;
+    u8 agp_bridge_rate = 4;            // highest rate: 1, 2, 4 or 8
+    bool agp_bridge_fw = false;
+    bool agp_bridge_sba = true;
+    u32 agp_aperture = 64u << 20;      // aperture size at power-up
     u16 host_vendor = 0;  // 0: another maker's host bridge
     u16 host_device = 0;
     u8 host_revision = 0;

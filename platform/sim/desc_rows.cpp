@@ -130,6 +130,32 @@ VipSlot vip_slot(const std::string& v) {
     if (l == "decoder2") return VipSlot::Decoder2;
     throw DescProblem{"VIP device must be none, decoder1 or decoder2, got '" + v + "'"};
 }
+// AGP: a rate is 1, 2, 4 or 8 (an optional 'x' behind it); the aperture a
+// power of two from 4M to 256M; the chipset the generic AGP 3.x bridge or
+// the Intel i850.
+u8 agp_rate(const std::string& v) {
+    std::string t = lower(v);
+    if (!t.empty() && t.back() == 'x') t.pop_back();
+    const u64 r = number(t, "AGP rate", 8);
+    if (r != 1 && r != 2 && r != 4 && r != 8) throw DescProblem{"AGP rate must be 1x, 2x, 4x or 8x, got '" + v + "'"};
+    return static_cast<u8>(r);
+}
+void set_agp_aperture(MachineDesc& d, const std::string& v) {
+    const u32 bytes = size_value(v, "AGP aperture size");
+    if (bytes < (4u << 20) || bytes > (256u << 20) || (bytes & (bytes - 1)) != 0)
+        throw DescProblem{"AGP aperture size must be 4M, 8M, ... or 256M, got '" + v + "'"};
+    d.agp_aperture = bytes;
+}
+void set_agp_chipset(MachineDesc& d, const std::string& v) {
+    const std::string t = lower(v);
+    if (t == "generic")
+        d.agp_chipset = AgpChipset::Generic;
+    else if (t == "i850")
+        d.agp_chipset = AgpChipset::IntelI850;
+    else
+        throw DescProblem{"AGP chipset must be 'generic' or 'i850', got '" + v + "'"};
+}
+
 }  // namespace
 
 const std::vector<KeyRow>& machine_key_rows() {
@@ -169,7 +195,9 @@ const std::vector<KeyRow>& machine_key_rows() {
          "running in a Windows DOS box", "`no`"},
         {"mouse", [](MachineDesc& d, const std::string& v) { d.mouse = yes_no(v); }, "a mouse driver (int 33h functions 0, 3, 4, 7, 8 and 15)", "`no`"},
         {"agp_bridge", [](MachineDesc& d, const std::string& v) { d.agp_bridge = yes_no(v); },
-         "an AGP bridge at 0:1.0 (secondary bus 1)", "`no`"},
+         "an AGP bridge at 0:1.0 (secondary bus 1), and the host bridge at 0:0.0 answers as its AGP target (an "
+         "AGP board sits on bus 1: `board1.bus = 1`)",
+         "`no`"},
         {"host", set_host,
          "`other`, or the two-letter id of one of the maker's host bridges (integrated chipsets) at 0:0.0",
          "`other`"},
@@ -178,6 +206,21 @@ const std::vector<KeyRow>& machine_key_rows() {
              d.host_revision = static_cast<u8>(number(v, "host revision", 0xFF));
          },
          "revision byte of the host bridge", "`0`"},
+        {"agp_chipset", set_agp_chipset,
+         "the AGP bridge's chipset: `generic` (an AGP 3.x bridge of another maker, version 3.5, mode 3; its aperture "
+         "size and GART in its AGP capability) or `i850` (Intel i850, 8086:2530, AGP 2.0; aperture size and GART in "
+         "its chipset registers)",
+         "`generic`"},
+        {"agp_bridge_rate", [](MachineDesc& d, const std::string& v) { d.agp_bridge_rate = agp_rate(v); },
+         "the bridge's highest AGP rate, `1x`-`8x` (in mode 3 the bridge offers 4x, or 4x and 8x)", "`4x`"},
+        {"agp_bridge_fw", [](MachineDesc& d, const std::string& v) { d.agp_bridge_fw = yes_no(v); },
+         "the bridge reports Fast Write", "`no`"},
+        {"agp_bridge_sba", [](MachineDesc& d, const std::string& v) { d.agp_bridge_sba = yes_no(v); },
+         "the bridge reports side-band addressing", "`yes`"},
+        {"agp_aperture", set_agp_aperture,
+         "the bridge's aperture size at power-up: `4M`, `8M`, ... `256M` (the aperture lies at 0xE0000000; the bridge "
+         "takes any size down to 4M)",
+         "`64M`"},
         {"boards", set_boards, "`0`, `1` or `2` adapters (write it before any `board2.` key)", "`1`"},
     };
     return rows;
@@ -233,6 +276,14 @@ const std::vector<BoardKeyRow>& board_key_rows() {
              b.decoder_revision = static_cast<u16>(number(v, "decoder revision", 0xFFFF));
          },
          "revision word (VIP_REVISION_ID) of the board's second-generation decoders", "`1`"},
+        {"agp_rate", [](BoardDesc& b, const std::string& v) { b.agp_rate = agp_rate(v); },
+         "the board's highest AGP rate, `1x`-`8x`; a board of 4x or 8x in front of a `generic` bridge answers as an "
+         "AGP 3.0 board in mode 3",
+         "`4x`"},
+        {"agp_fw", [](BoardDesc& b, const std::string& v) { b.agp_fw = yes_no(v); },
+         "the board's AGP status reports Fast Write", "`no`"},
+        {"agp_sba", [](BoardDesc& b, const std::string& v) { b.agp_sba = yes_no(v); },
+         "the board's AGP status reports side-band addressing", "`yes`"},
     };
     return rows;
 }

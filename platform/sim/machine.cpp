@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "adapter.h"
+#include "agp_bridge.h"
 #include "memfaults.h"
 #include "vga.h"
 #include "zel_product.h"
@@ -52,6 +53,7 @@ Machine::Machine(const MachineDesc& d)
 
 Machine::~Machine() {
     mem_fault_state_.reset();  // before the memory it guards goes away
+    agp_aperture_.reset();
     boards_.clear();
     if (lin_base_) ::munmap(lin_base_, SPACE);
 }
@@ -132,6 +134,10 @@ void Machine::build_pci() {
     host.set8(BASE_CLASS, CLASS_BRIDGE);
     bool behind = false;
     for (const BoardDesc& b : desc_.boards) behind = behind || b.bus == 1;
+    if (desc_.agp_bridge) {
+        install_agp_bridge(desc_, host);
+        agp_aperture_ = std::make_unique<AgpAperture>(*this, host, desc_.agp_chipset);
+    }
     if (desc_.agp_bridge)
         add_bridge(pci_, AGP_BRIDGE_DEVFN, zel_product::OTHER_VENDOR_ID, 0x0002).set8(PRIMARY_BUS, 0);
     else if (behind)
@@ -186,7 +192,12 @@ u32 Machine::map_window(u32 phys, u32 size) {
     Device* dev = nullptr;
     Adapter* memory_of = nullptr;
     u32 dev_off = 0;
+    if (agp_aperture_ && phys >= agp_aperture_->base() && phys - agp_aperture_->base() < agp_aperture_->size()) {
+        dev = agp_aperture_.get();
+        dev_off = phys - agp_aperture_->base();
+    }
     for (auto& b : boards_) {
+        if (dev) break;
         const Adapter::Space s = b->resolve(phys, &dev_off);
         if (s == Adapter::Space::Registers) dev = b.get();
         if (s == Adapter::Space::Memory) memory_of = b.get();

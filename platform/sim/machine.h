@@ -25,6 +25,7 @@
 namespace sim {
 
 class Adapter;
+class AgpAperture;
 class MemoryFaults;
 class VgaMemory;
 
@@ -94,6 +95,7 @@ class Machine {
     InterruptTable& interrupts() { return interrupts_; }
     DpmiState& dpmi() { return dpmi_; }
     CpuState& cpu() { return cpu_; }
+    AgpAperture* agp_aperture() { return agp_aperture_.get(); }  // null without an AGP bridge
 
     // -- what tests read ---------------------------------------------------------
     // The POST card's codes (width in bytes, value), as ports().post_card keeps them.
@@ -137,6 +139,7 @@ class Machine {
     MotherboardPorts ports_;
     std::vector<PortRange> port_ranges_;
     std::vector<std::unique_ptr<Adapter>> boards_;
+    std::unique_ptr<AgpAperture> agp_aperture_;
     std::vector<Window> windows_;
     RangeAllocator window_space_{memory_map::WINDOW_SPACE, memory_map::WINDOW_SPACE_SIZE};
     InterruptTable interrupts_;

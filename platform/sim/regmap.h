@@ -278,3 +278,25 @@ constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg
 
 }  // namespace sim
+
+// The AGP host bridge at 0:0.0: its AGP capability, aperture and GART
+// registers, by chipset layout.
+namespace agp_host {
+constexpr u8 CAP = 0xA0;
+constexpr u8 VERSION = CAP + 0x02;
+constexpr u8 STATUS = CAP + 0x04;
+constexpr u8 COMMAND = CAP + 0x08;
+constexpr u8 CTRL = CAP + 0x10;     // AGP 3.0: bit 7 GART on, bit 8 aperture on
+constexpr u8 APSIZE = CAP + 0x14;   // AGP 3.0: size code with bits 8-11 inverted
+constexpr u8 GARTLO = CAP + 0x18;   // AGP 3.0: GART base
+constexpr u8 I_NBXCFG = 0x51;       // Intel: bit 1 GART on
+constexpr u8 I_AGPCTRL = 0xB0;      // Intel: bit 7 GART cache on
+constexpr u8 I_APSIZE = 0xB4;       // Intel: size code in bits 0-5
+constexpr u8 I_ATTBASE = 0xB8;      // Intel: GART base
+constexpr u32 APERTURE_BASE = 0xE0000000u;
+constexpr u32 MAX_APERTURE = 0x10000000u;
+constexpr u8 STATUS_MODE3 = 0x08;
+constexpr u8 STATUS_FW = 0x10;
+constexpr u32 STATUS_SBA = 0x200;
+constexpr u32 COMMAND_WRITABLE = 0xFF000317u;  // depth, SBA, enable, Fast Write, rate
+}  // namespace agp_host

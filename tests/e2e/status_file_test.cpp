@@ -26,7 +26,8 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
         {"failing under logappend", {"-nw", "-ps", "-nordfload", "-logappend", "4"},
          "fault = stuck_vga 0xB8000 4 0x1 1\n", 1, "0VG010\n"},
         {"no installed-mode list", {"-nw", "-ps", "4"}, "fault = no_dos_memory\n", 1, ""},
-        {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"}, "", 1, ""},
+        {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"},
+         "agp_bridge = yes\nboard1.bus = 1\nboard1.agp_fw = yes\n", 1, ""},
         {"rejected machine description", {"-nw", "-ps", "-nordfload", "4"}, "board1.memory = 5M\n", 1, ""},
     };
     for (const Case& c : cases) {

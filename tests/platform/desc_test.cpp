@@ -82,6 +82,12 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"cpu_vendor = Intel\n", "f, line 1: cpu_vendor: CPU vendor must be 12 characters, got 'Intel'"},
         {"mtrr_used = 9\n", "f, line 1: mtrr_used: bad MTRR pair count '9'"},
         {"fault = fifo_full board1 7\n", "f, line 1: fault: fault fifo_full: unexpected '7'"},
+        {"agp_bridge_rate = 3x\n", "f, line 1: agp_bridge_rate: AGP rate must be 1x, 2x, 4x or 8x, got '3x'"},
+        {"board1.agp_rate = 3\n", "f, line 1: board1.agp_rate: AGP rate must be 1x, 2x, 4x or 8x, got '3'"},
+        {"agp_aperture = 5M\n", "f, line 1: agp_aperture: AGP aperture size must be 4M, 8M, ... or 256M, got '5M'"},
+        {"agp_aperture = 12M\n",
+         "f, line 1: agp_aperture: AGP aperture size must be 4M, 8M, ... or 256M, got '12M'"},
+        {"agp_chipset = via\n", "f, line 1: agp_chipset: AGP chipset must be 'generic' or 'i850', got 'via'"},
         // A NUL byte of the file is shown, not the end of the message.
         {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
         {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
