@@ -31,7 +31,8 @@ void fail(REGS& r, u8 status) {
     set_carry(r, true);
 }
 
-void installation_check(REGS& r) {
+void installation_check(Machine& m, REGS& r) {
+    if (!m.desc().pci_bios) return fail(r, PCI_FUNC_NOT_SUPPORTED);
     r.h.ah = PCI_SUCCESSFUL;
     r.h.al = 0x01;
     r.w.bx = 0x0210;
@@ -43,6 +44,7 @@ void installation_check(REGS& r) {
 void find_device(Machine& m, REGS& r) {
     u16 idx = 0;
     for (auto& [key, f] : m.pci().functions()) {
+        if (f->present && !f->present()) continue;
         if (f->read16(pci_cfg::VENDOR_ID) != r.w.dx || f->read16(pci_cfg::DEVICE_ID) != r.w.cx) continue;
         if (idx++ != r.w.si) continue;
         r.h.bh = static_cast<u8>(key >> 8);
@@ -90,7 +92,7 @@ void pci_bios(Machine& m, REGS& r) {
     m.clock().cost(PCI_BIOS_NS);
     set_carry(r, false);
     switch (r.h.al) {
-        case 0x01: return installation_check(r);
+        case 0x01: return installation_check(m, r);
         case 0x02: return find_device(m, r);
         case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: return config_access(m, r);
         default: return fail(r, PCI_FUNC_NOT_SUPPORTED);
