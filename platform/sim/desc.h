@@ -29,6 +29,7 @@ enum class FaultKind {
     NoDosMemory,    // DPMI 0100h fails
     PciFail,        // configuration accesses of one function fail (status 0x87)
     FifoFull,       // RBBM_STATUS never shows a free FIFO entry
+    PciWriteFail,   // configuration writes of one function fail (status 0x87)
 };
 
 struct NoAdapter {};
@@ -60,9 +61,10 @@ struct PciFail {
 };
 
 struct FifoFull {};
+struct PciWriteFail : PciFail {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull>;
+                               NoDosMemory, PciFail, FifoFull, PciWriteFail>;
 
 struct Fault {
     FaultArgs args;

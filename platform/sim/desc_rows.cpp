@@ -340,6 +340,17 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration accesses of that function (or register) fail with status 0x87"},
         {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
          "RBBM_STATUS never shows a free FIFO entry (the engine is idle)"},
+        {"pci_write_fail", BoardArg::None,
+         [](FaultWords& w) -> FaultArgs {
+             PciWriteFail f{};
+             f.bus = w.need("bus", 255);
+             f.device = w.need("device", 31);
+             f.function = w.need("function", 7);
+             f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
+             return f;
+         },
+         nullptr, "`bus device function [register]`",
+         "configuration writes of that function (or register) fail with status 0x87; reads answer"},
     };
     return rows;
 }

@@ -49,7 +49,8 @@ void add_igp_function1(PciBus& pci, PciFunction& host) {
     host.writable(IGP_CONTROL, 1, IGP_SHOW_FUNCTION1);
     PciFunction& f = pci.add(0, IGP_FUNCTION1);
     f.set16(VENDOR_ID, zel_product::VENDOR_ID);
-    f.set16(DEVICE_ID, host.read16(DEVICE_ID));
+    // The second display function's id: 'Y' and the host bridge's letter.
+    f.set16(DEVICE_ID, zel_product::id2('Y', static_cast<char>(host.read16(DEVICE_ID) & 0xFF)));
     f.set8(SUB_CLASS, SUB_CLASS_OTHER);
     f.set8(BASE_CLASS, CLASS_DISPLAY);
     make_ordinary(f);

@@ -78,13 +78,15 @@ void show_state_view(char state) {
     }
 }
 
+bool one_of(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
+
 // The header browser: next and previous device, and the views of the
 // current one, until a key that names none of them.
 void header_browser() {
     char state = 'n';
     int shown = -1;
-    while (std::strchr("nphlmuf", state)) {
-        if (shown != zp.current || std::strchr("hlmuf", state)) {
+    while (one_of("nphlmuf", state)) {
+        if (shown != zp.current || one_of("hlmuf", state)) {
             zp_clear_screen();
             show_state_view(state);
             shown = zp.current;
@@ -102,7 +104,7 @@ void header_browser() {
         } else if (k == 'p') {
             state = 'p';
             if (zp.current > 0) --zp.current;
-        } else if (k != 0 && std::strchr("hlmuf", k)) {
+        } else if (one_of("hlmuf", k)) {
             state = k;
         } else {
             state = 0;
