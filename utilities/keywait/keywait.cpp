@@ -2,7 +2,7 @@
 // dot every so many polls, and tells the batch file through its exit code
 // whether a key came.  The key is not read, so it stays in the keyboard
 // buffer; the wait is a count of polls, not a time.
-#include "keywait.h"
+#include "keywait_main.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,14 +15,14 @@ constexpr long POLLS_PER_DOT = 10000;
 
 constexpr int DOS = 0x21;
 constexpr u8 DOS_CONSOLE_OUTPUT = 0x06;
-constexpr u8 DOS_INPUT_STATUS = 0x0B;
+constexpr u8 DOS_KEY_CHECK = 0x0B;
 
 void print(const char* text) { plat_console_write(text, std::strlen(text)); }
 
 // The DOS input status: a key is waiting (it is not taken).
 bool key_waiting() {
     REGS r{};
-    r.h.ah = DOS_INPUT_STATUS;
+    r.h.ah = DOS_KEY_CHECK;
     int386(DOS, &r, &r);
     return r.h.al != 0;
 }

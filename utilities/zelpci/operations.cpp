@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "pcilib.h"
+#include "qrl/regmap.h"
 #include "zelpci.h"
 
 namespace {
 constexpr size_t FILE_NAME_MAX = 79;
-constexpr int CFG_COMMAND = 0x04;
 constexpr int CONFIG_SIZE = 256;
 
 PCI_DEVICE& current() { return zp.devices[static_cast<size_t>(zp.current)]; }
@@ -205,9 +205,9 @@ void write_op(const Access& a) {
     v &= a.mask;
     zp_printf("[BN=%02X/DN=%02X]: Write %s at [%02X] = %0*lX\n", d.bus, d.devfn, a.name, at, a.digits, v);
     a.write(d.bus, d.devfn, at, v);
-    if (at == CFG_COMMAND) {
+    if (at == qrl_pcicfg::COMMAND) {
         u16 command = d.command;
-        if (pci_read_word(d.bus, d.devfn, CFG_COMMAND, &command) == 0) d.command = command;
+        if (pci_read_word(d.bus, d.devfn, qrl_pcicfg::COMMAND, &command) == 0) d.command = command;
     }
     zelpci_press_any_key(zp.key_wait);
 }

@@ -7,6 +7,7 @@
 
 #include "pcilib.h"
 #include "platform.h"
+#include "qrl/regmap.h"
 #include "qrl/cfg.h"
 #include "shell/shell.h"
 #include "zelpci.h"
@@ -14,18 +15,8 @@
 ZelpciState zp;
 
 namespace {
-constexpr u8 CFG_VENDOR = 0x00;
-constexpr u8 CFG_DEVICE = 0x02;
-constexpr u8 CFG_COMMAND = 0x04;
-constexpr u8 CFG_STATUS = 0x06;
-constexpr u8 CFG_REVISION = 0x08;
-constexpr u8 CFG_PROG_IF = 0x09;
-constexpr u8 CFG_SUB_CLASS = 0x0A;
-constexpr u8 CFG_BASE_CLASS = 0x0B;
-constexpr u8 CFG_HEADER_TYPE = 0x0E;
-constexpr u8 CFG_CAP_PTR = 0x34;
-constexpr u8 CFG_IGP_CONTROL = 0x4C;
-constexpr u16 STATUS_CAP_LIST = 0x10;
+using namespace qrl_pcicfg;
+constexpr u16 CAP_LIST_BIT = 0x10;  // in the status word
 constexpr u8 HEADER_MULTI_FUNCTION = 0x80;
 constexpr u16 COMMAND_IO_AND_MEMORY = 0x03;
 constexpr u8 CLASS_DISPLAY = 0x03;
@@ -133,19 +124,19 @@ void fill_record(int index, u8 bus, u8 devfn, const u8 cfg[256]) {
     PCI_DEVICE& d = zp.devices[static_cast<size_t>(index)];
     d.bus = bus;
     d.devfn = devfn;
-    d.vendor = word(CFG_VENDOR);
-    d.device = word(CFG_DEVICE);
-    d.command = word(CFG_COMMAND);
-    d.revision = cfg[CFG_REVISION];
-    d.base_class = cfg[CFG_BASE_CLASS];
-    d.sub_class = cfg[CFG_SUB_CLASS];
-    d.prog_if = cfg[CFG_PROG_IF];
+    d.vendor = word(VENDOR);
+    d.device = word(DEVICE);
+    d.command = word(COMMAND);
+    d.revision = cfg[REVISION];
+    d.base_class = cfg[CLASS];
+    d.sub_class = cfg[SUBCLASS];
+    d.prog_if = cfg[PROG_IF];
     // The capability list: each pair's offset is the byte after the previous
     // pair's offset; an offset of 0 ends it.
     CAP_PAIR* caps = caps_of(index);
     for (int i = 0; i < CAP_PAIRS; ++i) caps[i] = CAP_PAIR{};
-    if (!(word(CFG_STATUS) & STATUS_CAP_LIST) || cfg[CFG_CAP_PTR] == 0) return;
-    u8 at = cfg[CFG_CAP_PTR];
+    if (!(word(STATUS) & CAP_LIST_BIT) || cfg[CAPABILITIES] == 0) return;
+    u8 at = cfg[CAPABILITIES];
     for (int i = 0; i < CAP_PAIRS && at != 0; ++i) {
         caps[i] = CAP_PAIR{at, cfg[at]};
         at = cfg[static_cast<u8>(at + 1)];
@@ -169,20 +160,20 @@ void note_igp_host(u8 bus, u8 devfn) {
     zp.igp_bus = bus;
     zp.igp_devfn = devfn;
     if (!zp.zeligp) return;
-    pci_read_byte(bus, devfn, CFG_IGP_CONTROL, &zp.igp_old);
-    pci_write_byte(bus, devfn, CFG_IGP_CONTROL, static_cast<u8>(zp.igp_old | 0x01));
+    pci_read_byte(bus, devfn, IGP_CONTROL, &zp.igp_old);
+    pci_write_byte(bus, devfn, IGP_CONTROL, static_cast<u8>(zp.igp_old | 0x01));
     zp.igp_changed = true;
 }
 
 void restore_igp_byte() {
-    if (zp.igp_changed) pci_write_byte(zp.igp_bus, zp.igp_devfn, CFG_IGP_CONTROL, zp.igp_old);
+    if (zp.igp_changed) pci_write_byte(zp.igp_bus, zp.igp_devfn, IGP_CONTROL, zp.igp_old);
     zp.igp_changed = false;
 }
 
 // One function: false when it does not answer or its space cannot be read.
 bool scan_function(u8 bus, u8 devfn, u8 cfg[256]) {
     u16 vendor = NO_FUNCTION;
-    if (pci_read_word(bus, devfn, CFG_VENDOR, &vendor) != 0 || vendor == NO_FUNCTION) return false;
+    if (pci_read_word(bus, devfn, VENDOR, &vendor) != 0 || vendor == NO_FUNCTION) return false;
     if (zp.debug) zp_printf("BN=%02X, DN=%02X, VENDOR_ID = %04X\n", bus, devfn, vendor);
     return pci_read_space(bus, devfn, cfg) == 0;
 }
@@ -199,7 +190,7 @@ void scan() {
                 if (!scan_function(b, devfn, cfg)) continue;
                 if (fn == 0) {
                     found0 = true;
-                    multi = (cfg[CFG_HEADER_TYPE] & HEADER_MULTI_FUNCTION) != 0;
+                    multi = (cfg[HEADER_TYPE] & HEADER_MULTI_FUNCTION) != 0;
                 }
                 const u16 vendor = static_cast<u16>(cfg[0] | cfg[1] << 8);
                 const u16 device = static_cast<u16>(cfg[2] | cfg[3] << 8);
