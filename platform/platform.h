@@ -160,6 +160,13 @@ int plat_getch();
 void plat_ungetch(int key);
 
 // ---------------------------------------------------------------------------
+// Console
+// ---------------------------------------------------------------------------
+// Writes screen bytes to standard output unchanged; on a terminal the bytes
+// above 0x7F show as the code page 437 characters a DOS screen has for them.
+void plat_console_write(const char* bytes, size_t count);
+
+// ---------------------------------------------------------------------------
 // Processor facilities
 // ---------------------------------------------------------------------------
 void plat_cli();

@@ -166,6 +166,10 @@ constexpr u8 SECONDARY_BUS = 0x19;   // of a PCI-to-PCI bridge
 constexpr u8 BASE_ADDRESS_4 = 0x20;  // the adapter's register window
 constexpr u8 CAPABILITIES = 0x34;    // pointer to the first capability
 constexpr u8 AGP_CAPABILITY = 0x50;  // where an AGP adapter's capability list starts
+// The configuration viewer's further offsets.
+constexpr u8 PROG_IF = 0x09;
+constexpr u8 HEADER_TYPE = 0x0E;
+constexpr u8 IGP_CONTROL = 0x4C;  // the maker's integrated host bridge: bit 0 shows its function 1
 }  // namespace qrl_pcicfg
 
 // Legacy I/O ports.

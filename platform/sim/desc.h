@@ -32,6 +32,7 @@ enum class FaultKind {
     VipBusy,        // the VIP host port's busy bit never clears
     VipTimeout,     // every VIP cycle to one device times out
     NoByteSwap,     // the memory aperture ignores every byte-swap setting
+    PciWriteFail,   // configuration writes of one function fail (status 0x87)
 };
 
 struct NoAdapter {};
@@ -68,9 +69,10 @@ struct VipTimeout {
     u32 device;  // VIP device 0-3
 };
 struct NoByteSwap {};
+struct PciWriteFail : PciFail {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2 };
@@ -113,6 +115,23 @@ struct BoardDesc {
 
 // The chipset of an AGP host bridge.
 enum class AgpChipset { Generic, IntelI850 };
+// A PCI function of the machine's own beyond the host bridge, bridges and
+// boards (key `pci_device`).
+struct PciDeviceDesc {
+    u8 bus, device, function;
+    u16 vendor, device_id;
+    u32 class_code;  // base class << 16 | sub class << 8 | programming interface
+    u8 header;       // header-type byte (bit 7: multi-function)
+    u16 command;
+};
+// A raw configuration byte (key `pci_byte`) or a capability appended to a
+// function's list (key `pci_cap`).
+struct PciByteDesc {
+    u8 bus, devfn, offset, value;
+};
+struct PciCapDesc {
+    u8 bus, devfn, offset, id;
+};
 
 struct MachineDesc {
     ClockMode clock = ClockMode::Real;
@@ -137,6 +156,12 @@ struct MachineDesc {
     u16 host_device = 0;
     u8 host_revision = 0;
     std::vector<BoardDesc> boards{BoardDesc{}};
+    bool pci_bios = true;  // the PCI BIOS answers its installation check
+    u8 text_rows = 25;     // rows of the text screen at boot (25 or 50)
+    std::vector<PciDeviceDesc> pci_devices;
+    std::vector<PciByteDesc> pci_bytes;
+    std::vector<PciCapDesc> pci_caps;
+    std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
 
     // The first fault of a kind (for a board), or null.

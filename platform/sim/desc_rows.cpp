@@ -156,6 +156,70 @@ void set_agp_chipset(MachineDesc& d, const std::string& v) {
         throw DescProblem{"AGP chipset must be 'generic' or 'i850', got '" + v + "'"};
 }
 
+
+// bus device function: the first three words of a PCI key's value.
+struct PciPlace {
+    u8 bus, devfn;
+};
+PciPlace pci_place(const std::vector<std::string>& w, const char* key) {
+    if (w.size() < 3) throw DescProblem{std::string(key) + ": bus device function expected"};
+    const u8 bus = static_cast<u8>(number(w[0], "bus", 255));
+    const u8 device = static_cast<u8>(number(w[1], "device", 31));
+    const u8 function = static_cast<u8>(number(w[2], "function", 7));
+    return {bus, static_cast<u8>(device << 3 | function)};
+}
+
+void no_more(const std::vector<std::string>& w, size_t used, const char* key) {
+    if (w.size() > used) throw DescProblem{std::string(key) + ": unexpected '" + w[used] + "'"};
+}
+
+// bus device function vendor device-id class [header] [command]
+void add_pci_device(MachineDesc& d, const std::string& v) {
+    const std::vector<std::string> w = words(v);
+    const PciPlace at = pci_place(w, "pci_device");
+    if (w.size() < 6) throw DescProblem{"pci_device: vendor, device id and class expected"};
+    PciDeviceDesc p{};
+    p.bus = at.bus;
+    p.device = static_cast<u8>(at.devfn >> 3);
+    p.function = static_cast<u8>(at.devfn & 7);
+    p.vendor = static_cast<u16>(number(w[3], "vendor", 0xFFFE));
+    p.device_id = device_id(w[4]);
+    p.class_code = static_cast<u32>(number(w[5], "class", 0xFFFFFF));
+    p.header = w.size() > 6 ? static_cast<u8>(number(w[6], "header type", 0xFF)) : 0;
+    p.command = w.size() > 7 ? static_cast<u16>(number(w[7], "command", 0xFFFF)) : 0x0007;
+    no_more(w, 8, "pci_device");
+    d.pci_devices.push_back(p);
+}
+
+// bus device function offset value / id
+template <class Row>
+Row pci_offset_row(const std::string& v, const char* key, const char* last, u64 last_max) {
+    const std::vector<std::string> w = words(v);
+    const PciPlace at = pci_place(w, key);
+    if (w.size() < 5) throw DescProblem{std::string(key) + ": offset and " + last + " expected"};
+    no_more(w, 5, key);
+    return Row{at.bus, at.devfn, static_cast<u8>(number(w[3], "offset", 0xFF)),
+               static_cast<u8>(number(w[4], last, last_max))};
+}
+
+void add_pci_cap(MachineDesc& d, const std::string& v) {
+    PciCapDesc c = pci_offset_row<PciCapDesc>(v, "pci_cap", "capability id", 0xFF);
+    if (c.offset < 0x40 || (c.offset & 3)) throw DescProblem{"pci_cap: offset must be a multiple of 4 from 0x40"};
+    d.pci_caps.push_back(c);
+}
+
+void add_pci_phantom(MachineDesc& d, const std::string& v) {
+    const std::vector<std::string> w = words(v);
+    if (w.size() != 2) throw DescProblem{"pci_phantom: bus device expected"};
+    const u16 bus = static_cast<u16>(number(w[0], "bus", 255));
+    d.pci_phantoms.push_back(static_cast<u16>(bus << 8 | number(w[1], "device", 31)));
+}
+
+void set_text_rows(MachineDesc& d, const std::string& v) {
+    const u64 rows = number(v, "text rows", 50);
+    if (rows != 25 && rows != 50) throw DescProblem{"text_rows must be 25 or 50"};
+    d.text_rows = static_cast<u8>(rows);
+}
 }  // namespace
 
 const std::vector<KeyRow>& machine_key_rows() {
@@ -222,6 +286,24 @@ const std::vector<KeyRow>& machine_key_rows() {
          "takes any size down to 4M)",
          "`64M`"},
         {"boards", set_boards, "`0`, `1` or `2` adapters (write it before any `board2.` key)", "`1`"},
+        {"pci_bios", [](MachineDesc& d, const std::string& v) { d.pci_bios = yes_no(v); },
+         "`no`: there is no PCI BIOS (its installation check fails)", "`yes`"},
+        {"text_rows", set_text_rows, "`25` or `50`: rows of the text screen (mode 3) at boot", "`25`"},
+        {"pci_device", add_pci_device,
+         "one more PCI function, one line each: `bus device function vendor device-id class [header] [command]` "
+         "(`class` as 0xBBSSPP; `header` with bit 7 for a multi-function device, default 0; `command` default 7); "
+         "vendor, device id and class are read-only, the status bits 8 and 11-15 are cleared by writing 1",
+         "none"},
+        {"pci_cap", add_pci_cap,
+         "`bus device function offset id`: a capability appended to that function's list (offset a multiple of 4 "
+         "from 0x40)",
+         "none"},
+        {"pci_byte", [](MachineDesc& d, const std::string& v) {
+             d.pci_bytes.push_back(pci_offset_row<PciByteDesc>(v, "pci_byte", "value", 0xFF));
+         },
+         "`bus device function offset value`: a configuration byte as the machine boots (after `pci_cap`)", "none"},
+        {"pci_phantom", add_pci_phantom,
+         "`bus device`: that single-function device answers at function 1 too, with function 0's space", "none"},
     };
     return rows;
 }
@@ -346,6 +428,17 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] device`", "every VIP cycle to that device (0-3) sets the time-out bit, as an absent device does"},
         {"no_byte_swap", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoByteSwap{}; }, nullptr,
          "`[board]`", "the memory aperture ignores the swap fields of SURFACE_CNTL and of the surfaces: every access is raw"},
+        {"pci_write_fail", BoardArg::None,
+         [](FaultWords& w) -> FaultArgs {
+             PciWriteFail f{};
+             f.bus = w.need("bus", 255);
+             f.device = w.need("device", 31);
+             f.function = w.need("function", 7);
+             f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
+             return f;
+         },
+         nullptr, "`bus device function [register]`",
+         "configuration writes of that function (or register) fail with status 0x87; reads answer"},
     };
     return rows;
 }

@@ -1,8 +1,9 @@
-// DOS, int 21h: the time of day from the machine's clock, a fixed date,
+// DOS, int 21h: direct console output, the input status, the time of day from the machine's clock, a fixed date,
 // the version (6.22) and the real-mode interrupt vectors.
 #include <cstring>
 
 #include "machine.h"
+#include "platform.h"
 #include "services.h"
 
 namespace sim {
@@ -32,6 +33,12 @@ void dos_service(Machine& m, REGS& r, SREGS& s) {
         case 0x30:  // DOS version 6.22
             r.h.al = 6;
             r.h.ah = 22;
+            break;
+        case 0x06:  // direct console output of DL (DL = FFh, input, is not used)
+            if (r.h.dl != 0xFF) plat_console_write(reinterpret_cast<const char*>(&r.h.dl), 1);
+            break;
+        case 0x0B:  // input status: AL = FFh when a key waits; the key stays
+            r.h.al = m.keyboard().waiting() ? 0xFF : 0x00;
             break;
         default:
             break;

@@ -127,6 +127,8 @@ bool Keyboard::hit() {
     return false;
 }
 
+bool Keyboard::waiting() { return pending_scan_ >= 0 || !pushed_.empty() || script_visible() || fill(); }
+
 int Keyboard::get() {
     if (pending_scan_ >= 0) {
         int s = pending_scan_;

@@ -12,6 +12,9 @@ class Keyboard {
     void init(const MachineDesc& d);
     ~Keyboard();
     bool hit();         // a key is waiting (polls the terminal)
+    // The same for a caller whose poll loop is bounded: never ends the
+    // program when no key can come.
+    bool waiting();
     int get();          // next key; exits with code 4 when none can come
     void unget(int key) { pushed_.push_front(key); }
     bool exhausted() const;

@@ -142,9 +142,10 @@ void Machine::build_pci() {
         add_bridge(pci_, AGP_BRIDGE_DEVFN, zel_product::OTHER_VENDOR_ID, 0x0002).set8(PRIMARY_BUS, 0);
     else if (behind)
         add_bridge(pci_, BOARD_BRIDGE_DEVFN, zel_product::VENDOR_ID, 0x0003);
-    if (desc_.fault<NoAdapter>()) return;
-    for (size_t i = 0; i < desc_.boards.size(); ++i)
-        boards_.push_back(std::make_unique<Adapter>(*this, static_cast<int>(i), desc_.boards[i]));
+    if (!desc_.fault<NoAdapter>())
+        for (size_t i = 0; i < desc_.boards.size(); ++i)
+            boards_.push_back(std::make_unique<Adapter>(*this, static_cast<int>(i), desc_.boards[i]));
+    install_pci_topology(desc_, pci_);
 }
 
 void Machine::build_low_memory() {

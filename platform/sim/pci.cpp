@@ -8,23 +8,29 @@ u16 PciFunction::read16(u8 reg) const {
 u32 PciFunction::read32(u8 reg) const {
     return static_cast<u32>(read16(reg)) | static_cast<u32>(read16(static_cast<u8>(reg + 2))) << 16;
 }
+namespace {
+// One byte of a write: writable bits take the value, write-1-to-clear bits
+// written as 1 go to 0, the rest stay.
+void write_byte(PciFunction& f, u8 r, u8 v) {
+    u8 b = static_cast<u8>((f.cfg[r] & ~f.mask[r]) | (v & f.mask[r]));
+    f.cfg[r] = static_cast<u8>(b & ~(v & f.clear_on_one[r]));
+}
+}  // namespace
+
 void PciFunction::write8(u8 reg, u8 v) {
-    cfg[reg] = static_cast<u8>((cfg[reg] & ~mask[reg]) | (v & mask[reg]));
+    write_byte(*this, reg, v);
     if (on_write) on_write(reg);
 }
 void PciFunction::write16(u8 reg, u16 v) {
-    for (int i = 0; i < 2; ++i) {
-        u8 r = static_cast<u8>(reg + i);
-        cfg[r] = static_cast<u8>((cfg[r] & ~mask[r]) | ((v >> (8 * i)) & mask[r]));
-    }
+    for (int i = 0; i < 2; ++i) write_byte(*this, static_cast<u8>(reg + i), static_cast<u8>(v >> (8 * i)));
     if (on_write) on_write(reg);
 }
 void PciFunction::write32(u8 reg, u32 v) {
-    for (int i = 0; i < 4; ++i) {
-        u8 r = static_cast<u8>(reg + i);
-        cfg[r] = static_cast<u8>((cfg[r] & ~mask[r]) | ((v >> (8 * i)) & mask[r]));
-    }
+    for (int i = 0; i < 4; ++i) write_byte(*this, static_cast<u8>(reg + i), static_cast<u8>(v >> (8 * i)));
     if (on_write) on_write(reg);
+}
+void PciFunction::write_one_to_clear(u8 reg, int bytes, u32 bits) {
+    for (int i = 0; i < bytes; ++i) clear_on_one[static_cast<u8>(reg + i)] |= static_cast<u8>(bits >> (8 * i));
 }
 void PciFunction::set16(u8 reg, u16 v) {
     cfg[reg] = static_cast<u8>(v);
@@ -62,7 +68,14 @@ PciFunction& PciBus::add(u8 bus, u8 devfn) {
 }
 PciFunction* PciBus::find(u8 bus, u8 devfn) {
     auto it = fns_.find(static_cast<u16>(bus << 8 | devfn));
-    return it == fns_.end() ? nullptr : it->second.get();
+    if (it == fns_.end()) {
+        const u16 device = static_cast<u16>(bus << 8 | devfn >> 3);
+        for (u16 p : phantoms_)
+            if (p == device && (devfn & 7) == 1) return find(bus, static_cast<u8>(devfn & 0xF8));
+        return nullptr;
+    }
+    PciFunction* f = it->second.get();
+    return f->present && !f->present() ? nullptr : f;
 }
 
 }  // namespace sim

@@ -3,16 +3,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "qrl_types.h"
 
 namespace sim {
+
+struct MachineDesc;
 
 // One PCI function: 256 bytes of configuration space and a write mask per
 // byte (bits set in the mask are writable; the rest read back as they are).
 struct PciFunction {
     u8 cfg[256] = {};
     u8 mask[256] = {};
+    u8 clear_on_one[256] = {};  // bits that a write of 1 clears (status bits)
+    // Null: the function always answers; otherwise it answers while true.
+    std::function<bool()> present;
     // Called after every configuration write (offset of the first byte).
     std::function<void(u8 reg)> on_write;
 
@@ -28,6 +34,7 @@ struct PciFunction {
     void set16(u8 reg, u16 v);
     void set32(u8 reg, u32 v);
     void writable(u8 reg, int bytes, u32 bits);  // mark bits writable
+    void write_one_to_clear(u8 reg, int bytes, u32 bits);
     // A memory (or I/O) BAR at reg of the given power-of-two size.
     void bar(u8 reg, u32 base, u32 size, bool io, bool prefetch = false);
     // Append a capability at `at` (id, then next pointer) to the list.
@@ -38,11 +45,19 @@ class PciBus {
   public:
     // Adds a function at bus:devfn (the bus owns it).
     PciFunction& add(u8 bus, u8 devfn);
+    // The function that answers at bus:devfn, or null.
     PciFunction* find(u8 bus, u8 devfn);
+    // A single-function device that answers at function 1 with function 0.
+    void add_phantom(u8 bus, u8 device) { phantoms_.push_back(static_cast<u16>(bus << 8 | device)); }
     const std::map<u16, std::unique_ptr<PciFunction>>& functions() const { return fns_; }
 
   private:
     std::map<u16, std::unique_ptr<PciFunction>> fns_;  // key: bus << 8 | devfn
+    std::vector<u16> phantoms_;                         // bus << 8 | device
 };
+
+// The description's further functions, phantoms, capabilities and bytes,
+// and the third integrated host bridge's function 1 (pci_topology.cpp).
+void install_pci_topology(const MachineDesc& d, PciBus& pci);
 
 }  // namespace sim

@@ -180,6 +180,15 @@ constexpr u16 COMMAND_BUS_MASTER = 1u << 2;
 constexpr u8 HEADER_MULTI_FUNCTION = 0x80;
 constexpr u8 CAP_ID_PM = 0x01;
 constexpr u8 CAP_ID_AGP = 0x02;
+// The PCI topology of the machine description.
+constexpr u8 STATUS = 0x06;
+constexpr u8 PROG_IF = 0x09;
+constexpr u8 CACHE_LINE = 0x0C;
+constexpr u8 CAP_PTR = 0x34;
+constexpr u16 STATUS_ERRORS = 0xF900;  // bits 8 and 11-15: written 1, they clear
+// The maker's third integrated host bridge: bit 0 shows function 1.
+constexpr u8 IGP_CONTROL = 0x4C;
+constexpr u8 IGP_SHOW_FUNCTION1 = 0x01;
 }  // namespace pci_cfg
 
 // Where a board's own capabilities sit in its configuration space.

@@ -1,7 +1,7 @@
 // int 1Ah: the BIOS tick count (AH = 00h) and the PCI BIOS (AH = B1h):
 // installation check, find device, and configuration reads and writes of
 // bytes, words and dwords, which fail with status 0x87 where a pci_fail
-// fault is described.
+// fault (or, for writes, a pci_write_fail fault) is described.
 #include <cstring>
 
 #include "machine.h"
@@ -31,7 +31,8 @@ void fail(REGS& r, u8 status) {
     set_carry(r, true);
 }
 
-void installation_check(REGS& r) {
+void installation_check(Machine& m, REGS& r) {
+    if (!m.desc().pci_bios) return fail(r, PCI_FUNC_NOT_SUPPORTED);
     r.h.ah = PCI_SUCCESSFUL;
     r.h.al = 0x01;
     r.w.bx = 0x0210;
@@ -43,6 +44,7 @@ void installation_check(REGS& r) {
 void find_device(Machine& m, REGS& r) {
     u16 idx = 0;
     for (auto& [key, f] : m.pci().functions()) {
+        if (f->present && !f->present()) continue;
         if (f->read16(pci_cfg::VENDOR_ID) != r.w.dx || f->read16(pci_cfg::DEVICE_ID) != r.w.cx) continue;
         if (idx++ != r.w.si) continue;
         r.h.bh = static_cast<u8>(key >> 8);
@@ -53,9 +55,16 @@ void find_device(Machine& m, REGS& r) {
     fail(r, PCI_DEVICE_NOT_FOUND);
 }
 
-bool config_fault(const MachineDesc& d, u8 bus, u8 devfn, u32 reg) {
+bool hits(const PciFail& f, u8 bus, u8 devfn, u32 reg) {
+    return f.bus == bus && f.devfn() == devfn && (f.reg == PciFail::EVERY_REGISTER || f.reg == reg);
+}
+
+bool config_fault(const MachineDesc& d, u8 bus, u8 devfn, u32 reg, bool write) {
     for (const PciFail* f : d.faults_of<PciFail>())
-        if (f->bus == bus && f->devfn() == devfn && (f->reg == PciFail::EVERY_REGISTER || f->reg == reg)) return true;
+        if (hits(*f, bus, devfn, reg)) return true;
+    if (write)
+        for (const PciWriteFail* f : d.faults_of<PciWriteFail>())
+            if (hits(*f, bus, devfn, reg)) return true;
     return false;
 }
 
@@ -66,7 +75,7 @@ void config_access(Machine& m, REGS& r) {
     const u32 reg = r.w.di;
     const int width = (r.h.al == 0x08 || r.h.al == 0x0B) ? 1 : (r.h.al == 0x09 || r.h.al == 0x0C) ? 2 : 4;
     const bool write = r.h.al >= 0x0B;
-    if (reg > 0xFF || (reg & static_cast<u32>(width - 1)) || config_fault(m.desc(), bus, devfn, reg))
+    if (reg > 0xFF || (reg & static_cast<u32>(width - 1)) || config_fault(m.desc(), bus, devfn, reg, write))
         return fail(r, PCI_BAD_REGISTER_NUMBER);
     r.h.ah = PCI_SUCCESSFUL;
     const u8 at = static_cast<u8>(reg);
@@ -90,7 +99,7 @@ void pci_bios(Machine& m, REGS& r) {
     m.clock().cost(PCI_BIOS_NS);
     set_carry(r, false);
     switch (r.h.al) {
-        case 0x01: return installation_check(r);
+        case 0x01: return installation_check(m, r);
         case 0x02: return find_device(m, r);
         case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: return config_access(m, r);
         default: return fail(r, PCI_FUNC_NOT_SUPPORTED);

@@ -402,11 +402,13 @@ Adapter* board_of_bios_instance(Machine& m, int instance) {
     return nullptr;
 }
 
-// The power-on mode is text mode 3.
+// The power-on mode is text mode 3, with the 8x8 font's 50 rows when the
+// description asks for them.
 void install_video_bios(Machine& m, InterruptTable& t) {
     t.video_bios_extended = [&m](REGS& r, SREGS&) { extended_service(m, r); };
     t.vectors[0x10] = [&m](REGS& r, SREGS& s) { video_service(m, r, s); };
     set_bios_text_mode(m, 3);
+    if (m.desc().text_rows == 50) m.lin_base()[BDA_ROWS] = 49;
 }
 
 }  // namespace sim
