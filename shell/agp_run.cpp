@@ -159,24 +159,30 @@ i16 set_fw(i16 flag) {
 }
 }  // namespace
 
-i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
-    SHELL_VAR& v = c->var;
-    set_idle_clock(c);
+namespace {
 
-    // Both ends.
+// Both ends: detection, and the chipset named on the screen.  False after
+// the 0AS report.
+bool detect_both_ends(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
     if (c->fhb) agp_set_params(1, v.hb_bus, v.hb_dev, 0, 0, v.hb_chipset);
     i16 card = 0, bridge = 0;
     if (!agp_detect(0, 0xFFFF, 0, &card, &bridge)) {
         say(c, "Error: AGP support is not available.\n");
         say(c, "Master detect = %d\n", card);
         say(c, "Target detect = %d\n", bridge);
-        return fail(c, "0AS");
+        return false;
     }
     agp_copy_info(&configured);
     say(c, "Configuring AGP subsystem for %s chipset ...\n", agp_get_infoptr(0)->chipset_name);
     v.agp_detected = 1;
+    return true;
+}
 
-    // The aperture size.
+// The aperture size: the system's, the chipset's minimum or the one
+// `agpsize` asks for.  The error code of a refused request, else null.
+const char* choose_aperture_size(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
     const i16 requested = v.agp_window_code;
     v.agp_aper_code = agp_get_aperture_size(0);
     v.agp_aper_code_saved = v.agp_aper_code;
@@ -186,45 +192,49 @@ i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
             say(c, "Error: Requested AGP size is larger than system AGP size.\n");
             say(c, "Requested size = %s\n", agp_aperture_text(requested));
             say(c, "System size    = %s\n", agp_aperture_text(v.agp_aper_code));
-            return fail(c, "0AT");
+            return "0AT";
         }
         if (agp_aperture_bytes(requested) < agp_aperture_bytes(v.agp_window_code)) {
             say(c, "Error: Requested AGP size is less than minimum size for this chipset.\n");
             say(c, "Requested size = %s\n", agp_aperture_text(requested));
             say(c, "Minimum size   = %s\n", agp_aperture_text(v.agp_window_code));
-            return fail(c, "0AU");
+            return "0AU";
         }
         v.agp_window_code = requested;
     }
     agp_set_aperture_size(0, v.agp_window_code);
+    return nullptr;
+}
 
-    // The rates.
-    u8 master = 1, target = 1;
-    if (!choose_rates(c, &master, &target)) return fail(c, "0AV");
-    const bool target_given = v.agp_rate != 0 && v.agp_target_rate != 0;
-
-    // The aperture mapping and the GART.
+// The aperture mapping, then the AGP memory behind it.  The error code, or
+// null.
+const char* map_aperture_and_memory(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
     if (!agp_alloc_memory()) {
         say(c, "Error: Can't configure AGP window.\n");
-        return fail(c, "0AX");
+        return "0AX";
     }
     v.agp_window_configured = 1;
     agp_copy_info(&configured);
 
-    // The AGP memory.
     v.agp_size = c->agpmin ? AGP_MIN_MEMORY : agp_aperture_bytes(v.agp_window_code);
     u32 address = 0, handle = 0;
     if (!nd4g_alloc(v.agp_size + 4096, &address, &handle)) {
         v.agp_window_configured = 0;
         agp_free_memory();
         say(c, "Error: Can't allocate %ld bytes of AGP memory.\n", static_cast<long>(v.agp_size));
-        return fail(c, "0AW");
+        return "0AW";
     }
     v.agp_mem_linear = (address + 4095) & ~4095u;
     v.agp_mem_handle = handle;
     v.agp_mem_allocated = 1;
+    return nullptr;
+}
 
-    // The adapter's AGP registers.
+// The adapter's AGP registers, saved for the restore, then the pad strength
+// and the DBI and keep-AGP-on bits the options ask for.
+void set_adapter_registers(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
     v.agp_saved_cntl = QRL_regr32(qrl_reg::AGP_CNTL);
     v.agp_saved_base = QRL_regr32(qrl_reg::AGP_BASE);
     if (pad_family()) {
@@ -237,13 +247,11 @@ i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
         if (c->nopcidbi) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | PCI_DBI_OFF_BIT);
     }
     if (c->skipagpdisable) QRL_regw32(qrl_reg::AGP_CNTL, QRL_regr32(qrl_reg::AGP_CNTL) | KEEP_AGP_ON_BIT);
+}
 
-    if (!agp_build_gart(v.agp_mem_linear, v.agp_size)) {
-        say(c, "Error: Can't configure AGP window.\n");
-        return fail(c, "0AX");
-    }
-
-    // Both ends on.
+// Both ends on at the chosen rates, the adapter's aperture as the bridge's,
+// and the AGP region placed above video memory.
+void enable_both_ends(SHELL_CL* c, u8 master, u8 target) {
     program_ends(c, master, target);
     agp_set_aperture_base(1, agp_get_aperture_base(0));
     agp_set_aperture_size(1, agp_get_aperture_size(0));
@@ -251,7 +259,25 @@ i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
     agp_set_enable(AGP_MASTER, 1);
     const u32 aperture = agp_aperture_bytes(agp_get_aperture_size(0));
     QRL_cfgptr->agp_aper_offset = aperture > QRL_cfgptr->mem_size ? aperture : QRL_cfgptr->mem_size;
+}
 
+}  // namespace
+
+i16 QRL_agp_config(SHELL_CL* c, TEST_ENTRY* tests, i16 n) {
+    SHELL_VAR& v = c->var;
+    set_idle_clock(c);
+    if (!detect_both_ends(c)) return fail(c, "0AS");
+    if (const char* code = choose_aperture_size(c)) return fail(c, code);
+    u8 master = 1, target = 1;
+    if (!choose_rates(c, &master, &target)) return fail(c, "0AV");
+    const bool target_given = v.agp_rate != 0 && v.agp_target_rate != 0;
+    if (const char* code = map_aperture_and_memory(c)) return fail(c, code);
+    set_adapter_registers(c);
+    if (!agp_build_gart(v.agp_mem_linear, v.agp_size)) {
+        say(c, "Error: Can't configure AGP window.\n");
+        return fail(c, "0AX");
+    }
+    enable_both_ends(c, master, target);
     print_success(c, master, target, target_given);
     mark_error_ids(tests, n, master);
     return 1;
