@@ -155,8 +155,10 @@ TEST_F(RunnerModeSet, BothRunnersSetTheModeForTheTestAndCloseItAfter) {
     }
 }
 
-TEST_F(RunnerModeSet, ARoutingThatNeedsCrtc2IsAModeSetError) {
-    shell->USECRTC2ONLY = 1;
+TEST_F(RunnerModeSet, ARefusedRoutingIsAModeSetError) {
+    // LVDS and TV both on CRTC2.
+    shell->routing_given[1] = shell->routing_given[3] = 1;
+    shell->var.routing[1] = shell->var.routing[3] = 2;
     EXPECT_EQ(run(true), RUN_GO_ON);
     EXPECT_EQ(seen.calls, 0);
     EXPECT_EQ(results[51].status, MR_MODE_SET_ERROR);
