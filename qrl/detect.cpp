@@ -266,7 +266,7 @@ i16 detect(i16 instance) {
         if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_ostra) || QRL_cap(is_pardo) || QRL_cap(is_hesper) ||
             QRL_cap(is_ilmar) || QRL_cap(is_kessik_lum) || QRL_cap(is_igp3_b)) {
             c.dualcrtc = &dualcrtc_block;
-            dualcrtc_block.state = 1;
+            dualcrtc_block.target_crtc = 1;
         }
     }
 

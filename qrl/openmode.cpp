@@ -93,7 +93,7 @@ u32 line_bytes(i16 depth, i32 pitch) {
     return depth == 4 ? static_cast<u32>(pitch / 2) : static_cast<u32>(pitch) * static_cast<u32>(depth / 8);
 }
 
-bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->state == 2; }
+bool dualcrtc_state2() { return QRL_cfgptr->dualcrtc && QRL_cfgptr->dualcrtc->target_crtc == 2; }
 
 // A surface that the frame-buffer mapping does not hold is not set: the
 // operator is told why, on screen and in the log.

@@ -109,6 +109,22 @@ constexpr u32 AGP_BASE = 0x0170;
 constexpr u32 AGP_CNTL = 0x0174;           // low byte: maximum idle clock
 constexpr u32 AIC_CTRL = 0x01D0;           // bit 0: PCI GART on
 constexpr u32 AIC_PT_BASE = 0x01D8;
+// Display routing: output enables and the BIOS scratch bytes.
+constexpr u32 BIOS_3_SCRATCH = 0x001C;
+constexpr u32 BIOS_6_SCRATCH = 0x0028;
+constexpr u32 VIPPAD_A = 0x0150;
+constexpr u32 VIPPAD1_A = 0x015C;
+constexpr u32 VIPPAD_MASK = 0x0198;
+constexpr u32 VIPPAD1_MASK = 0x019C;
+constexpr u32 VIPPAD_EN = 0x01A0;
+constexpr u32 VIPPAD1_EN = 0x01A4;
+constexpr u32 CRTC_MORE_CNTL = 0x027C;
+constexpr u32 FP2_GEN_CNTL = 0x0288;
+constexpr u32 LVDS_GEN_CNTL = 0x02D0;
+constexpr u32 LVDS_PLL_CNTL = 0x02D4;
+constexpr u32 TV_DAC_CNTL = 0x088C;
+constexpr u32 DISP_HW_DEBUG = 0x0D14;
+constexpr u32 DISP_TV_OUT_CNTL = 0x0D6C;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

@@ -25,6 +25,7 @@ void shell_install() {
     videoin_install();
     shell_install_debug_services();
     shell_install_agp_services();
+    shell_install_routing_services();
 }
 
 void shell_reset_state() {

@@ -461,6 +461,9 @@ void shell_install_library_services();
 // check in the library's, the options' and the runners' slots.  Part of
 // shell_install.
 void shell_install_debug_services();
+// The display routing behind the installed-mode query and the TV DAC mask
+// option.  Part of shell_install.
+void shell_install_routing_services();
 
 // The one install call every program makes first in main: every service the
 // shell provides goes into its consumer's slot (the platform, the library's

@@ -134,6 +134,7 @@ void Adapter::build_registers() {
     install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_register_faults(m_, index_, regs_);
+    install_bios_routing(*this);
 }
 
 void Adapter::build_rom() {
@@ -157,6 +158,7 @@ void Adapter::build_rom() {
     rom_[0x3E] = 0x22;
     rom_[0x43] = 0x33;
     rom_[0x42] = 0x44;
+    build_rom_display_tables(desc_, rom_, ROM_HEADER);
     rom_[ROM_PLL_BLOCK + 0x0E] = static_cast<u8>(desc_.crystal & 0xFF);
     rom_[ROM_PLL_BLOCK + 0x0F] = static_cast<u8>(desc_.crystal >> 8);
     rom_[ROM_PLL_BLOCK + 0x08] = static_cast<u8>(desc_.engine_clock & 0xFF);

@@ -30,6 +30,14 @@ class Adapter : public Device {
     u32 reg_aperture_size() const { return 0x10000; }
     u16 io_base() const;
     const std::vector<u8>& rom() const { return rom_; }
+    // What the video BIOS's routing service keeps: the device mask of the
+    // last routing set (in the service's own bits) and service b's
+    // expansion state.
+    struct BiosRouting {
+        u8 mask = 0;
+        u16 expansion = 0;
+    };
+    BiosRouting& bios_routing() { return bios_routing_; }
 
     // What a physical address of this board is: returns true and fills the
     // device and offset (registers) or memfd offset (video memory).
@@ -72,6 +80,7 @@ class Adapter : public Device {
     u8* vram_ = nullptr;
     u32 aper_size_;
     std::vector<u8> rom_;
+    BiosRouting bios_routing_;
     MemoryControllerState mc_;
     EngineState engine_;
     ByteSwapState byte_swap_;

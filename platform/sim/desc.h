@@ -33,6 +33,7 @@ enum class FaultKind {
     VipTimeout,     // every VIP cycle to one device times out
     NoByteSwap,     // the memory aperture ignores every byte-swap setting
     PciWriteFail,   // configuration writes of one function fail (status 0x87)
+    RoutingFail,    // the video BIOS's routing and panel services answer AH = 1
 };
 
 struct NoAdapter {};
@@ -65,6 +66,7 @@ struct PciFail {
 
 struct FifoFull {};
 struct VipBusy {};
+struct RoutingFail {};
 struct VipTimeout {
     u32 device;  // VIP device 0-3
 };
@@ -72,10 +74,14 @@ struct NoByteSwap {};
 struct PciWriteFail : PciFail {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
+                               RoutingFail>;
 
 // What sits in a VIP device slot of a board.
-enum class VipSlot { None, Decoder1, Decoder2 };
+enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
+// The video BIOS's routing service: a (AL = 14h, 15h), b (AL = 82h-84h) or
+// none (every routing call answers AH = 1).
+enum class RoutingService { A, B, None };
 
 struct Fault {
     FaultArgs args;
@@ -111,6 +117,15 @@ struct BoardDesc {
     u8 agp_rate = 4;          // highest rate: 1, 2, 4 or 8
     bool agp_fw = false;      // Fast Write
     bool agp_sba = true;      // side-band addressing
+    // The video BIOS's display routing and the ROM's display table.
+    RoutingService routing_service = RoutingService::A;
+    u8 routing_outputs = 0;   // device mask the routing query answers at power-up (0: the CRT alone)
+    u16 panel_width = 1024, panel_height = 768;  // the LVDS panel record the panel table holds
+    u8 panel_index = 0;       // BIOS_3_SCRATCH byte 2 at power-up
+    u16 lcd_expansion = 0;    // expansion state of service b (CX of AL = 82h)
+    bool display_table = true;  // the ROM's display table (information table word 0x38)
+    u8 display_table_revision = 7;
+    u8 tuner_type = 0;
 };
 
 // The chipset of an AGP host bridge.

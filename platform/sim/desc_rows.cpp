@@ -128,7 +128,23 @@ VipSlot vip_slot(const std::string& v) {
     if (l == "none") return VipSlot::None;
     if (l == "decoder1") return VipSlot::Decoder1;
     if (l == "decoder2") return VipSlot::Decoder2;
-    throw DescProblem{"VIP device must be none, decoder1 or decoder2, got '" + v + "'"};
+    if (l == "tv_encoder") return VipSlot::TvEncoder;
+    throw DescProblem{"VIP device must be none, decoder1, decoder2 or tv_encoder, got '" + v + "'"};
+}
+
+RoutingService routing_service(const std::string& v) {
+    const std::string l = lower(v);
+    if (l == "a") return RoutingService::A;
+    if (l == "b") return RoutingService::B;
+    if (l == "none") return RoutingService::None;
+    throw DescProblem{"routing service must be a, b or none, got '" + v + "'"};
+}
+
+void panel_size(const std::string& v, u16* width, u16* height) {
+    const size_t x = lower(v).find('x');
+    if (x == std::string::npos) throw DescProblem{"panel size must be WxH, got '" + v + "'"};
+    *width = static_cast<u16>(number(v.substr(0, x), "panel width", 0xFFFF));
+    *height = static_cast<u16>(number(v.substr(x + 1), "panel height", 0xFFFF));
 }
 // AGP: a rate is 1, 2, 4 or 8 (an optional 'x' behind it); the aperture a
 // power of two from 4M to 256M; the chipset the generic AGP 3.x bridge or
@@ -345,7 +361,8 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`16600`"},
         {"vip0", [](BoardDesc& b, const std::string& v) { b.vip[0] = vip_slot(v); },
          "what answers on VIP device 0: `decoder2` (the second-generation decoder, its register file at power-on "
-         "values), `decoder1` (the first-generation decoder, its VIP id at register 0) or `none`",
+         "values), `decoder1` (the first-generation decoder, its VIP id at register 0), `tv_encoder` (the external TV "
+         "encoder: the maker's vendor id at register 0, other registers keep what is written) or `none`",
          "`decoder2`"},
         {"vip1", [](BoardDesc& b, const std::string& v) { b.vip[1] = vip_slot(v); }, "the same for VIP device 1",
          "`none`"},
@@ -366,6 +383,40 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "the board's AGP status reports Fast Write", "`no`"},
         {"agp_sba", [](BoardDesc& b, const std::string& v) { b.agp_sba = yes_no(v); },
          "the board's AGP status reports side-band addressing", "`yes`"},
+        // Display routing through the video BIOS, the panel and the ROM's display table.
+        {"routing_service", [](BoardDesc& b, const std::string& v) { b.routing_service = routing_service(v); },
+         "the video BIOS's display-routing service: `a` (AL = 14h, 15h), `b` (AL = 82h, 83h, 84h) or `none` (every "
+         "routing call answers AH = 1); the routing query answers the device mask of the last routing set",
+         "`a`"},
+        {"routing_outputs",
+         [](BoardDesc& b, const std::string& v) { b.routing_outputs = static_cast<u8>(number(v, "device mask", 0xFF)); },
+         "the device mask (in the service's bits) the routing query answers at power-up; `0` for the CRT alone",
+         "`0`"},
+        {"lvds_panel", [](BoardDesc& b, const std::string& v) { panel_size(v, &b.panel_width, &b.panel_height); },
+         "`WxH`: the LVDS panel record of the ROM's panel table (AL = 80h gives DX:DI, the table's 16 entries all "
+         "name this record)",
+         "`1024x768`"},
+        {"panel_index",
+         [](BoardDesc& b, const std::string& v) { b.panel_index = static_cast<u8>(number(v, "panel index", 0xFF)); },
+         "the LVDS panel index in byte 2 of BIOS_3_SCRATCH at power-up", "`0`"},
+        {"lcd_expansion",
+         [](BoardDesc& b, const std::string& v) { b.lcd_expansion = static_cast<u16>(number(v, "expansion", 0xFFFF)); },
+         "the expansion state of service b (CX of AL = 82h, BX = 0007h) at power-up", "`0`"},
+        {"display_table",
+         [](BoardDesc& b, const std::string& v) {
+             if (lower(v) == "none") {
+                 b.display_table = false;
+                 return;
+             }
+             b.display_table = true;
+             b.display_table_revision = static_cast<u8>(number(v, "display table revision", 15));
+         },
+         "the ROM's display table (the board's multimedia table), behind word 38h of the ROM's information table: "
+         "its revision (low nibble of byte 2), or `none` (the word is 0)",
+         "`7`"},
+        {"tuner_type",
+         [](BoardDesc& b, const std::string& v) { b.tuner_type = static_cast<u8>(number(v, "tuner type", 0xFF)); },
+         "byte 0 of the ROM's display table", "`0`"},
     };
     return rows;
 }
@@ -421,6 +472,8 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration accesses of that function (or register) fail with status 0x87"},
         {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
          "RBBM_STATUS never shows a free FIFO entry (the engine is idle)"},
+        {"routing_fail", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return RoutingFail{}; }, nullptr,
+         "`[board]`", "the video BIOS's routing and panel calls (AL = 14h, 15h, 80h, 82h-84h) answer AH = 1"},
         {"vip_busy", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return VipBusy{}; }, nullptr, "`[board]`",
          "the VIP host port's busy bit (VIPH_CONTROL bit 13) never clears"},
         {"vip_timeout", BoardArg::Optional,

@@ -41,6 +41,7 @@ constexpr u32 CLOCK_CNTL_INDEX = 0x0008;
 constexpr u32 CLOCK_CNTL_DATA = 0x000C;
 constexpr u32 BIOS_0_SCRATCH = 0x0010;
 constexpr u32 BIOS_1_SCRATCH = 0x0014;
+constexpr u32 BIOS_3_SCRATCH = 0x001C;  // byte 2: LVDS panel index
 constexpr u32 BUS_CNTL = 0x0030;
 constexpr u32 CRTC_GEN_CNTL = 0x0050;
 constexpr u32 CRTC_EXT_CNTL = 0x0054;

@@ -52,6 +52,17 @@ void set_bios_text_mode(Machine& m, u8 mode);
 // The board that answers a video-BIOS instance, or null (video_bios.cpp).
 Adapter* board_of_bios_instance(Machine& m, int instance);
 
+// The video BIOS's display routing (bios_routing.cpp): the board's routing
+// state and scratch bytes at power-up, the ROM's display and panel tables,
+// and the routing and panel calls (AL = 14h, 15h, 80h, 82h-84h).  A routing
+// call returns true when it answers AH = 0; is_routing_call tells them from
+// the other extended services.
+struct BoardDesc;
+void install_bios_routing(Adapter& b);
+void build_rom_display_tables(const BoardDesc& d, std::vector<u8>& rom, u32 info_table);
+bool is_routing_call(u8 function);
+bool routing_call(Machine& m, Adapter& b, REGS& r);
+
 inline void set_carry(REGS& r, bool c) { r.x.cflag = c ? PLAT_CARRY : 0; }
 
 }  // namespace sim

@@ -295,6 +295,10 @@ constexpr bool (*EXTENDED_FUNCTIONS[])(Machine& m, Adapter& b, REGS& r) = {
 void extended_service(Machine& m, REGS& r) {
     Adapter* b = board_of_bios_instance(m, r.h.ah & 0x0F);
     const u8 fn = r.h.al;
+    if (b != nullptr && is_routing_call(fn)) {
+        r.h.ah = routing_call(m, *b, r) ? 0 : 1;
+        return;
+    }
     const bool ok = b != nullptr && fn < std::size(EXTENDED_FUNCTIONS) && EXTENDED_FUNCTIONS[fn](m, *b, r);
     r.h.ah = ok ? 0 : 1;
 }

@@ -252,6 +252,7 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2) s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision);
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
+        if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>();
     }
     s->stuck_busy = m.desc().fault<VipBusy>(board) != nullptr;
     for (const VipTimeout* t : m.desc().faults_of<VipTimeout>(board)) s->timeout[t->device & 3] = true;

@@ -3,6 +3,7 @@
 // first-generation decoder, which so far only answers its VIP id.
 #pragma once
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,17 @@ class Decoder2 : public VipDevice {
 struct Decoder1 : VipDevice {
     u32 read(u32 off, int width) override;
     void write(u32, int, u32) override {}
+};
+
+// The external TV encoder: the maker's vendor id at register 0, every other
+// register keeps what is written (per byte lane).
+class TvEncoder : public VipDevice {
+  public:
+    u32 read(u32 off, int width) override;
+    void write(u32 off, int width, u32 v) override;
+
+  private:
+    std::map<u32, u32> regs_;
 };
 
 struct VipState {

@@ -1,5 +1,5 @@
-// The CRTC1-only dual-CRTC services and the runners setting real modes on
-// the simulated board through them and through the plain mode set.
+// The runners setting real modes on the simulated board through the
+// dual-CRTC services and through the plain mode set.
 #include <memory>
 #include <vector>
 
@@ -12,82 +12,6 @@
 #include "shell/modes.h"
 
 namespace {
-
-DUALCRTC_MODESET request_for(i16 xres, const DUALCRTC_ROUTING& routing) {
-    DUALCRTC_MODESET r{};
-    r.crtc1.xres = r.crtc2.xres = xres;
-    r.crtc1.yres = r.crtc2.yres = 480;
-    r.crtc1.bpp = r.crtc2.bpp = 8;
-    r.crtc1.virtual_width = r.crtc2.virtual_width = xres;
-    r.crtc1.bios_mode = r.crtc2.bios_mode = 0x12;
-    r.crtc1.arg1 = r.crtc2.arg1 = -1;
-    r.routing = routing;
-    return r;
-}
-
-class DualCrtcStandIn : public DisplayTest {
-  protected:
-    void SetUp() override { open(); }
-    void TearDown() override {
-        dualcrtc_close();
-        DisplayTest::TearDown();
-    }
-};
-
-TEST_F(DualCrtcStandIn, WithoutTheBlockNothingHappens) {
-    qrl_cfg.dualcrtc = nullptr;
-    DUALCRTC_ROUTING routing{};
-    routing.tv = 2;
-    dualcrtc_read_routing(&routing);
-    EXPECT_EQ(routing.crt, 1);
-    EXPECT_EQ(routing.tv, 0);
-    EXPECT_EQ(routing.lcd_expansion[0], 0u);
-    DUALCRTC_MODESET r = request_for(640, routing);
-    EXPECT_EQ(dualcrtc_open(), 0);
-    EXPECT_EQ(dualcrtc_openmode(&r), DUALCRTC_NO_BLOCK);
-    EXPECT_EQ(dualcrtc_select_crtc1(), 0);
-    EXPECT_EQ(dualcrtc_close(), 0);
-}
-
-TEST_F(DualCrtcStandIn, RequestsAreCheckedBeforeCrtc1IsSet) {
-    qrl_cfg.dualcrtc = &dualcrtc_block;
-    DUALCRTC_ROUTING crt1{};
-    crt1.crt = 1;
-    DUALCRTC_MODESET r = request_for(640, crt1);
-    EXPECT_EQ(dualcrtc_close(), 0) << "not open";
-    EXPECT_EQ(dualcrtc_openmode(&r), DUALCRTC_NOT_OPEN);
-    ASSERT_EQ(dualcrtc_open(), 1);
-
-    struct Case {
-        const char* what;
-        DUALCRTC_ROUTING routing;
-        i16 xres, result;
-    } cases[] = {
-        {"panel and TV on CRTC2", {1, 2, 0, 0, 0, 2, {0, 0}}, 640, DUALCRTC_CONFLICT},
-        {"TV and external TV on CRTC1", {0, 1, 1, 0, 0, 0, {0, 0}}, 640, DUALCRTC_CONFLICT},
-        {"TV wider than 1024", {0, 3, 0, 0, 0, 0, {0, 0}}, 1280, DUALCRTC_TV_TOO_WIDE},
-        {"an output on CRTC2", {2, 0, 0, 0, 0, 0, {0, 0}}, 640, 0},
-        {"no output at all", {0, 0, 0, 0, 0, 0, {0, 0}}, 640, 0},
-    };
-    for (const Case& c : cases) {
-        DUALCRTC_MODESET q = request_for(c.xres, c.routing);
-        EXPECT_EQ(dualcrtc_openmode(&q), c.result) << c.what;
-    }
-    EXPECT_EQ(qrl_cfg.mode_open, 0) << "no mode was set";
-
-    EXPECT_EQ(dualcrtc_openmode(&r), 1);
-    EXPECT_EQ(r.crtc1.flags & 1, 1u) << "the mode set marks the request";
-    EXPECT_EQ(qrl_cfg.xres, 640);
-    // Both selections give the configuration of CRTC1.
-    qrl_cfg.xres = 1;
-    EXPECT_EQ(dualcrtc_select_crtc2(), 1);
-    EXPECT_EQ(qrl_cfg.xres, 640);
-    EXPECT_EQ(dualcrtc_select_crtc1(), 1);
-    EXPECT_EQ(dualcrtc_current_crtc(), 1);
-    EXPECT_EQ(dualcrtc_close(), 1);
-    EXPECT_EQ(dualcrtc_close(), 0) << "closed already";
-    QRL_closemode();
-}
 
 // ---------------------------------------------------------------------------
 struct Seen {
@@ -155,8 +79,10 @@ TEST_F(RunnerModeSet, BothRunnersSetTheModeForTheTestAndCloseItAfter) {
     }
 }
 
-TEST_F(RunnerModeSet, ARoutingThatNeedsCrtc2IsAModeSetError) {
-    shell->USECRTC2ONLY = 1;
+TEST_F(RunnerModeSet, ARefusedRoutingIsAModeSetError) {
+    // LVDS and TV both on CRTC2.
+    shell->routing_given[1] = shell->routing_given[3] = 1;
+    shell->var.routing[1] = shell->var.routing[3] = 2;
     EXPECT_EQ(run(true), RUN_GO_ON);
     EXPECT_EQ(seen.calls, 0);
     EXPECT_EQ(results[51].status, MR_MODE_SET_ERROR);

@@ -104,7 +104,7 @@ TEST_F(Detect, FailedRegisterTestLeavesIdentityClearButRunsTheLastStep) {
     EXPECT_EQ(detect(0), 0);
     EXPECT_EQ(qrl_cfg.chip_type, 0);
     EXPECT_TRUE(std::all_of(std::begin(qrl_cfg.caps), std::end(qrl_cfg.caps), [](u16 w) { return w == 0; }));
-    EXPECT_EQ(dualcrtc_block.available, 1);  // routing detection still ran
+    EXPECT_EQ(dualcrtc_no_bios_routing, 0);  // routing detection still ran: the BIOS answered its query
     EXPECT_EQ(qrl_cfg.saved_state_valid, 0);
 }
 
@@ -250,10 +250,9 @@ TEST_F(Detect, DisplayRoutingAndSenseRoutinesFollowTheChipGroup) {
         const char* device;
         bool routing;
         bool mm_sense;
-        i16 variant;
     } cases[] = {
-        {"BA", false, false, 1}, {"OA", true, false, 1}, {"PA", true, true, 1}, {"HI", true, true, 2},
-        {"FB", true, true, 2},   {"JA", true, true, 2},  {"ME", true, false, 1}, {"QA", true, true, 1},
+        {"BA", false, false}, {"OA", true, false}, {"PA", true, true}, {"HI", true, true},
+        {"FB", true, true},   {"JA", true, true},  {"ME", true, false}, {"QA", true, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.device);
@@ -261,11 +260,10 @@ TEST_F(Detect, DisplayRoutingAndSenseRoutinesFollowTheChipGroup) {
         ASSERT_EQ(detect(0), 1);
         EXPECT_EQ(qrl_cfg.dualcrtc != nullptr, k.routing);
         if (k.routing) {
-            EXPECT_EQ(dualcrtc_block.state, 1);
+            EXPECT_EQ(dualcrtc_block.target_crtc, 1);
         }
         EXPECT_EQ(sense_access.wait_reg_bits == wait_reg_bits, k.mm_sense);
         EXPECT_EQ(sense_access.tv_signature == tv_signature, k.mm_sense);
-        EXPECT_EQ(dualcrtc_block.variant, k.variant);
     }
 }
 
@@ -273,7 +271,7 @@ TEST_F(Detect, NoromMarksRoutingUnavailable) {
     start();
     QRL_set_norom(1);
     ASSERT_EQ(detect(0), 1);
-    EXPECT_EQ(dualcrtc_block.available, 0);
+    EXPECT_EQ(dualcrtc_no_bios_routing, 1);
 }
 
 TEST_F(Detect, VersionAndForceTwins) {

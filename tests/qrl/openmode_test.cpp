@@ -383,7 +383,7 @@ TEST_F(OpenModeTest, KeepFlagAndPaletteFlags) {
 }
 
 TEST_F(OpenModeTest, SecondCrtcPaletteWhenTheDualCrtcBlockAsks) {
-    DUALCRTC_BLOCK block{2, 1, 2};
+    DUALCRTC_BLOCK block{1, 1, 2, 1};  // CRTC2 being set
     qrl_cfg.dualcrtc = &block;
     set_reg(DAC_CNTL2, 0x1);
     ASSERT_EQ(openmode(640, 480, 8, 0, 0x2), 1);

@@ -1,0 +1,378 @@
+// The routing routines of the three groups of two-CRTC chips: prepare blanks
+// both CRTCs and switches on the outputs of a routing from the CRTC1 source
+// selections; apply connects every output to the CRTC the routing names.
+// A bit is set or cleared by a read-modify-write of the byte that holds it.
+#include "display/dualcrtc.h"
+#include "display/dualcrtc_runner.h"
+#include "qrl/palette.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
+#include "qrl/rom.h"
+
+namespace {
+using namespace qrl_reg;
+
+constexpr u16 VIP_TV_ENCODER_CONTROL = 0x4C;
+
+u32 byte_of(u32 reg, int bit) { return reg + static_cast<u32>(bit / 8); }
+
+void set_bit(u32 reg, int bit) {
+    const u32 at = byte_of(reg, bit);
+    QRL_regw8(at, static_cast<u8>(QRL_regr8(at) | (1u << (bit % 8))));
+}
+void clear_bit(u32 reg, int bit) {
+    const u32 at = byte_of(reg, bit);
+    QRL_regw8(at, static_cast<u8>(QRL_regr8(at) & ~(1u << (bit % 8))));
+}
+// Bits lo to lo + width - 1 (within one byte) = v.
+void field(u32 reg, int lo, int width, u8 v) {
+    const u32 at = byte_of(reg, lo);
+    const int shift = lo % 8;
+    const u8 mask = static_cast<u8>(((1u << width) - 1) << shift);
+    QRL_regw8(at, static_cast<u8>((QRL_regr8(at) & ~mask) | ((v << shift) & mask)));
+}
+// A CRTC1 source selection kept in its place in the register's byte.
+void selection(u32 reg, int lo, u8 sel) {
+    const u32 at = byte_of(reg, lo);
+    const u8 mask = static_cast<u8>(3u << (lo % 8));
+    QRL_regw8(at, static_cast<u8>((QRL_regr8(at) & ~mask) | (sel & mask)));
+}
+
+bool bios_in_use() { return rom_control.stubs_active == 0; }
+bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
+
+void blank_both() { set_bit(CRTC_EXT_CNTL, 10); set_bit(CRTC2_GEN_CNTL, 23); }
+void stop_both() { clear_bit(CRTC_GEN_CNTL, 25); clear_bit(CRTC2_GEN_CNTL, 25); }
+void crtc1_on() { set_bit(CRTC_GEN_CNTL, 25); clear_bit(CRTC_EXT_CNTL, 10); }
+void crtc2_on() { set_bit(CRTC2_GEN_CNTL, 25); clear_bit(CRTC2_GEN_CNTL, 23); }
+void crtc2_on_unblank1() { set_bit(CRTC2_GEN_CNTL, 25); clear_bit(CRTC_EXT_CNTL, 10); clear_bit(CRTC2_GEN_CNTL, 23); }
+void fp_on() { set_bit(FP_GEN_CNTL, 0); set_bit(FP_GEN_CNTL, 2); clear_bit(FP_GEN_CNTL, 1); }
+void fp_off() { set_bit(FP_GEN_CNTL, 1); clear_bit(FP_GEN_CNTL, 0); clear_bit(FP_GEN_CNTL, 2); }
+void fp2_on() { set_bit(FP2_GEN_CNTL, 2); clear_bit(FP2_GEN_CNTL, 1); }
+void fp2_off(int group) { set_bit(FP2_GEN_CNTL, group == 2 ? 1 : 0); clear_bit(FP2_GEN_CNTL, 2); }
+void lvds_on() { set_bit(LVDS_GEN_CNTL, 0); clear_bit(LVDS_GEN_CNTL, 1); }
+void lvds_off() { set_bit(LVDS_GEN_CNTL, 1); clear_bit(LVDS_GEN_CNTL, 0); }
+void tv_dac_off() { QRL_regw32(TV_DAC_CNTL, (QRL_regr32(TV_DAC_CNTL) & 0xFFFFFFFCu) | 0x07000044u); }
+void tv_dac_on() { QRL_regw32(TV_DAC_CNTL, QRL_regr32(TV_DAC_CNTL) & dualcrtc_tv_dac_mask); }
+void tv_dac_second() { QRL_regw32(TV_DAC_CNTL, (QRL_regr32(TV_DAC_CNTL) & 0xF800FCBBu) | 0x00880203u); }
+void rgb_source1(const DUALCRTC_ROUTING& r) {
+    const bool panel = r.lvds == 1 || r.tmds == 1 || r.ext_tmds == 1;
+    const bool expanded = (r.lcd_expansion[0] & 0xF) == 1 || (r.lcd_expansion[1] & 0xF) == 1;
+    field(TV_RGB_CNTL, 8, 2, panel && expanded ? 1 : 0);
+}
+void ext_tv_off() { clear_bit(DISP_TV_OUT_CNTL, 21); clear_bit(DAC_CNTL, 10); }
+void ext_tv_on() { set_bit(DISP_TV_OUT_CNTL, 21); set_bit(DAC_CNTL, 10); set_bit(DISP_OUTPUT_CNTL, 16); }
+void pads1() { set_bit(VIPPAD1_EN, 19); set_bit(VIPPAD1_MASK, 19); }
+void pads() { set_bit(VIPPAD_EN, 0); set_bit(VIPPAD_MASK, 0); }
+void clock_dance(int bit, bool set_debug) {
+    const u32 a = QRL_pllr32(qrl_pll::VCLK_ECP_CNTL), b = QRL_pllr32(qrl_pll::PIXCLKS_CNTL);
+    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, a & ~(1u << 6));
+    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, b & ~(1u << bit));
+    if (set_debug)
+        set_bit(DISP_HW_DEBUG, 5);
+    else
+        clear_bit(DISP_HW_DEBUG, 5);
+    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, a);
+    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, b);
+}
+void pixclks_high(u32 nibble) {
+    const u32 v = QRL_pllr32(qrl_pll::PIXCLKS_CNTL);
+    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, (v & ~0x00F00000u) | (nibble << 20));
+}
+// Through the library's VIP access: the automatic accessors once the
+// video-input code is installed.
+void vip_encoder_clear_bit0() {
+    qrl_vip_access.write32(VIP_TV_ENCODER_CONTROL, qrl_vip_access.read32(VIP_TV_ENCODER_CONTROL) & ~1u);
+}
+void crtc_wait() {
+    if (QRL_regr8(CRTC_GEN_CNTL + 3) & 0x02)
+        QRL_wait_vblank(3);
+    else if (QRL_regr8(CRTC2_GEN_CNTL + 3) & 0x02)
+        QRL_wait_vblank2(3);
+}
+// DISP_OUTPUT_CNTL bits 2-3 = v.
+void second_dac_source(u8 v) {
+    QRL_regw8(DISP_OUTPUT_CNTL, static_cast<u8>((QRL_regr8(DISP_OUTPUT_CNTL) & 0xF3) | (v << 2)));
+}
+
+// Prepare and apply share the CRT, TMDS and external TMDS steps on CRTC1 of
+// groups 1 and 3.
+void crt_on1(const u8* sel) { crtc1_on(); selection(DISP_OUTPUT_CNTL, 0, sel[0]); set_bit(CRTC_EXT_CNTL, 15); }
+void tmds_on1(const u8* sel) { crtc1_on(); selection(FP_GEN_CNTL, 10, sel[1]); fp_on(); }
+void exttmds_on1(const u8* sel) { crtc1_on(); selection(FP2_GEN_CNTL, 10, sel[2]); fp2_on(); }
+void lvds_on1_gen3(const u8* sel) {
+    crtc1_on();
+    field(LVDS_PLL_CNTL, 18, 2, 0);
+    selection(LVDS_PLL_CNTL, 18, sel[3]);
+    lvds_on();
+}
+void tv_on_gen2(const DUALCRTC_ROUTING& r, bool crtc1) {
+    if (crtc1) crtc1_on(); else crtc2_on();
+    clear_bit(DAC_CNTL2, 1);
+    if (crtc1) rgb_source1(r); else field(TV_RGB_CNTL, 8, 2, 2);
+    set_bit(TV_MASTER_CNTL, 31);
+    clear_bit(CRTC2_GEN_CNTL, 7);
+    tv_dac_on();
+}
+void tv_off_gen23() { clear_bit(CRTC2_GEN_CNTL, 7); clear_bit(TV_MASTER_CNTL, 31); tv_dac_off(); }
+void tv_pads1_unless_rom(bool set) {
+    if (dualcrtc_rom_table_check() == 1) return;
+    pads1();
+    if (set) set_bit(VIPPAD1_A, 19); else clear_bit(VIPPAD1_A, 19);
+}
+}  // namespace
+
+i16 dualcrtc_rom_table_check() {
+    const u32 base = QRL_cfgptr->rom_seg;
+    if (base >= 0x100000) return 0;
+    u16 signature = 0, info = 0, table = 0;
+    u8 revision = 0;
+    if (!dualcrtc_rom_read(0, 2, &signature) || signature != 0xAA55) return 0;
+    if (!dualcrtc_rom_read(0x48, 2, &info)) return 0;
+    if (!dualcrtc_rom_read(info + 0x38u, 2, &table) || table == 0) return 0;
+    if (!dualcrtc_rom_read(table + 2u, 1, &revision)) return 0;
+    return (revision & 0x0F) < 7 ? 1 : 0;
+}
+
+// -- group 1 -----------------------------------------------------------------------
+void dualcrtc_prepare_gen1(const DUALCRTC_ROUTING& r) {
+    const u8* sel = dualcrtc_panel_selects;
+    clear_bit(DAC_CNTL2, 5);
+    blank_both();
+    if (bios_in_use()) {
+        QRL_regw32(CRTC_MORE_CNTL, 0);
+        crtc_wait();
+    }
+    stop_both();
+    field(DISP_OUTPUT_CNTL, 0, 2, 0);
+    field(FP_GEN_CNTL, 10, 2, 0);
+    field(FP2_GEN_CNTL, 10, 2, 0);
+    set_bit(DISP_OUTPUT_CNTL, 16);
+    clear_bit(DISP_TV_OUT_CNTL, 16);
+    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15); else crt_on1(sel);
+    if (r.tmds == 0) fp_off(); else tmds_on1(sel);
+    if (r.ext_tmds == 0) fp2_off(1); else exttmds_on1(sel);
+    switch (dualcrtc_last_tv) {
+        case 0: ext_tv_off(); break;
+        case 1: case 2:
+            crtc1_on(); ext_tv_on(); clear_bit(DISP_TV_OUT_CNTL, 16); QRL_regw32(FP2_GEN_CNTL, 0);
+            break;
+        case 3: case 4:
+            QRL_regw32(FP2_GEN_CNTL, 0x0A000008u); clear_bit(DAC_CNTL, 10); pixclks_high(0); crtc1_on();
+            vip_encoder_clear_bit0();
+            break;
+        default: break;
+    }
+}
+
+void dualcrtc_apply_gen1(const DUALCRTC_ROUTING& r) {
+    const u8* sel = dualcrtc_panel_selects;
+    blank_both();
+    stop_both();
+    switch (r.crt) {
+        case 0: clear_bit(CRTC_EXT_CNTL, 15); break;
+        case 1: crt_on1(sel); break;
+        case 2: crtc2_on_unblank1(); field(DISP_OUTPUT_CNTL, 0, 2, 1); set_bit(CRTC_EXT_CNTL, 15); break;
+        default: break;
+    }
+    switch (r.tmds) {
+        case 0: fp_off(); break;
+        case 1: tmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP_GEN_CNTL, 10, 2, 1); fp_on(); break;
+        default: break;
+    }
+    switch (r.ext_tmds) {
+        case 0: fp2_off(1); break;
+        case 1: exttmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP2_GEN_CNTL, 10, 2, 1); fp2_on(); break;
+        default: break;
+    }
+    switch (r.tv) {
+        case 0: ext_tv_off(); break;
+        case 1: crtc1_on(); ext_tv_on(); clear_bit(DISP_TV_OUT_CNTL, 16); QRL_regw32(FP2_GEN_CNTL, 0); break;
+        case 2: crtc2_on(); ext_tv_on(); set_bit(DISP_TV_OUT_CNTL, 16); QRL_regw32(FP2_GEN_CNTL, 0); break;
+        case 3:
+            QRL_regw32(FP2_GEN_CNTL, 0x0A000008u); clear_bit(DAC_CNTL, 10); pixclks_high(0); crtc1_on();
+            vip_encoder_clear_bit0();
+            break;
+        case 4:
+            QRL_regw32(FP2_GEN_CNTL, 0x0A000408u); clear_bit(DAC_CNTL, 10); pixclks_high(0xA); crtc2_on();
+            vip_encoder_clear_bit0();
+            break;
+        default: break;
+    }
+}
+
+// -- group 2 -----------------------------------------------------------------------
+void dualcrtc_prepare_gen2(const DUALCRTC_ROUTING& r) {
+    clear_bit(DAC_CNTL2, 5);
+    blank_both();
+    if (bios_in_use()) {
+        QRL_regw8(CRTC_MORE_CNTL, static_cast<u8>(QRL_regr8(CRTC_MORE_CNTL) & ~0x30));
+        crtc_wait();
+    }
+    stop_both();
+    clear_bit(DAC_CNTL2, 0);
+    clear_bit(FP_GEN_CNTL, 13);
+    clear_bit(FP2_GEN_CNTL, 13);
+    clear_bit(LVDS_GEN_CNTL, 23);
+    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15);
+    else { crtc1_on(); clear_bit(DAC_CNTL2, 0); set_bit(CRTC_EXT_CNTL, 15); }
+    if (r.tmds == 0) fp_off();
+    else { crtc1_on(); clear_bit(FP_GEN_CNTL, 13); fp_on(); }
+    if (r.ext_tmds == 0) fp2_off(2);
+    else { crtc1_on(); clear_bit(FP2_GEN_CNTL, 13); fp2_on(); }
+    if (r.lvds == 0) lvds_off();
+    else { crtc1_on(); clear_bit(LVDS_GEN_CNTL, 23); lvds_on(); }
+    clear_bit(DAC_CNTL2, 1);
+    switch (r.tv) {
+        case 0: clear_bit(TV_MASTER_CNTL, 31); tv_dac_off(); clear_bit(CRTC2_GEN_CNTL, 7); break;
+        case 1: case 2:
+            clear_bit(DAC_CNTL2, 1); crtc1_on(); rgb_source1(r); set_bit(TV_MASTER_CNTL, 31); tv_dac_on();
+            clear_bit(CRTC2_GEN_CNTL, 7); tv_pads1_unless_rom(false);
+            break;
+        case 3: case 4:
+            set_bit(DAC_CNTL2, 1); crtc1_on(); clear_bit(TV_MASTER_CNTL, 31); set_bit(CRTC2_GEN_CNTL, 7);
+            tv_dac_second(); clock_dance(6, true); pads1(); set_bit(VIPPAD1_A, 19);
+            break;
+        default: break;
+    }
+}
+
+void dualcrtc_apply_gen2(const DUALCRTC_ROUTING& r) {
+    blank_both();
+    stop_both();
+    switch (r.crt) {
+        case 0: clear_bit(CRTC_EXT_CNTL, 15); break;
+        case 1:
+            crtc1_on(); clear_bit(DAC_CNTL2, 0); set_bit(CRTC_EXT_CNTL, 15);
+            if (r.tv != 1 && r.ext_tv != 1 && r.lvds != 1 && r.tmds != 1 && r.ext_tmds != 1)
+                field(DISP_OUTPUT_CNTL, 0, 2, 0);
+            break;
+        case 2: crtc2_on(); set_bit(DAC_CNTL2, 0); set_bit(CRTC_EXT_CNTL, 15); break;
+        default: break;
+    }
+    switch (r.tmds) {
+        case 0: fp_off(); break;
+        case 1: crtc1_on(); clear_bit(FP_GEN_CNTL, 13); fp_on(); break;
+        case 2: crtc2_on(); set_bit(FP_GEN_CNTL, 13); fp_on(); break;
+        default: break;
+    }
+    switch (r.ext_tmds) {
+        case 0: fp2_off(2); break;
+        case 1: crtc1_on(); clear_bit(FP2_GEN_CNTL, 13); fp2_on(); break;
+        case 2: crtc2_on(); set_bit(FP2_GEN_CNTL, 13); fp2_on(); break;
+        default: break;
+    }
+    switch (r.lvds) {
+        case 0: lvds_off(); break;
+        case 1: crtc1_on(); clear_bit(LVDS_GEN_CNTL, 23); lvds_on(); break;
+        case 2: crtc2_on(); set_bit(LVDS_GEN_CNTL, 23); lvds_on(); break;
+        default: break;
+    }
+    switch (r.tv) {
+        case 0: tv_off_gen23(); break;
+        case 1: case 2: tv_on_gen2(r, r.tv == 1); tv_pads1_unless_rom(false); break;
+        case 3:
+            set_bit(DAC_CNTL2, 1); crtc1_on(); set_bit(CRTC2_GEN_CNTL, 7); clear_bit(TV_MASTER_CNTL, 31);
+            tv_dac_second(); clock_dance(6, true); tv_pads1_unless_rom(true);
+            break;
+        case 4:
+            set_bit(DAC_CNTL2, 1); crtc2_on(); set_bit(CRTC2_GEN_CNTL, 7); clear_bit(TV_MASTER_CNTL, 31);
+            tv_dac_second(); clock_dance(7, false); pads1(); set_bit(VIPPAD1_A, 19);
+            break;
+        default: break;
+    }
+}
+
+// -- group 3 -----------------------------------------------------------------------
+void dualcrtc_prepare_gen3(const DUALCRTC_ROUTING& r) {
+    const u8* sel = dualcrtc_panel_selects;
+    clear_bit(DAC_CNTL2, 5);
+    blank_both();
+    stop_both();
+    field(DISP_OUTPUT_CNTL, 0, 2, 0);
+    field(FP_GEN_CNTL, 10, 2, 0);
+    field(FP2_GEN_CNTL, 10, 2, 0);
+    set_bit(DISP_OUTPUT_CNTL, 16);
+    clear_bit(DISP_TV_OUT_CNTL, 16);
+    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15); else crt_on1(sel);
+    if (r.tmds == 0) fp_off(); else tmds_on1(sel);
+    if (r.ext_tmds == 0) fp2_off(3); else exttmds_on1(sel);
+    if (!loopback()) {
+        if (r.lvds == 0) lvds_off(); else lvds_on1_gen3(sel);
+    }
+    clear_bit(DAC_CNTL2, 1);
+    switch (dualcrtc_last_tv) {
+        case 0: clear_bit(TV_MASTER_CNTL, 31); tv_dac_off(); clear_bit(CRTC2_GEN_CNTL, 7); break;
+        case 1: case 2:
+            clear_bit(DAC_CNTL2, 1); crtc1_on(); rgb_source1(r); set_bit(TV_MASTER_CNTL, 31); tv_dac_on();
+            clear_bit(CRTC2_GEN_CNTL, 7); clear_bit(VIPPAD_A, 0); pads();
+            break;
+        case 3: case 4:
+            set_bit(DAC_CNTL2, 1); crtc1_on(); clear_bit(TV_MASTER_CNTL, 31); set_bit(CRTC2_GEN_CNTL, 7);
+            clear_bit(CRTC2_GEN_CNTL, 23); tv_dac_second(); second_dac_source(sel[0]); set_bit(VIPPAD_A, 0); pads();
+            break;
+        default: break;
+    }
+    switch (dualcrtc_last_exttv) {
+        case 0: ext_tv_off(); break;
+        case 1: case 2: crtc1_on(); ext_tv_on(); clear_bit(DISP_TV_OUT_CNTL, 16); break;
+        default: break;
+    }
+}
+
+void dualcrtc_apply_gen3(const DUALCRTC_ROUTING& r) {
+    const u8* sel = dualcrtc_panel_selects;
+    blank_both();
+    stop_both();
+    switch (r.crt) {
+        case 0: clear_bit(CRTC_EXT_CNTL, 15); break;
+        case 1:
+            crt_on1(sel);
+            if (r.tv != 1 && r.ext_tv != 1 && r.lvds != 1 && r.tmds != 1 && r.ext_tmds != 1)
+                field(DISP_OUTPUT_CNTL, 0, 2, 0);
+            break;
+        case 2: crtc2_on_unblank1(); field(DISP_OUTPUT_CNTL, 0, 2, 1); set_bit(CRTC_EXT_CNTL, 15); break;
+        default: break;
+    }
+    switch (r.tmds) {
+        case 0: fp_off(); break;
+        case 1: tmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP_GEN_CNTL, 10, 2, 1); fp_on(); break;
+        default: break;
+    }
+    switch (r.ext_tmds) {
+        case 0: fp2_off(3); break;
+        case 1: exttmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP2_GEN_CNTL, 10, 2, 1); fp2_on(); break;
+        default: break;
+    }
+    if (!loopback()) {
+        switch (r.lvds) {
+            case 0: lvds_off(); break;
+            case 1: lvds_on1_gen3(sel); break;
+            case 2: crtc2_on(); field(LVDS_PLL_CNTL, 18, 2, 1); lvds_on(); break;
+            default: break;
+        }
+    }
+    switch (r.tv) {
+        case 0: tv_off_gen23(); break;
+        case 1: case 2: tv_on_gen2(r, r.tv == 1); clear_bit(VIPPAD_A, 0); pads(); break;
+        case 3:
+            set_bit(DAC_CNTL2, 1); crtc1_on(); clear_bit(CRTC2_GEN_CNTL, 23); set_bit(CRTC2_GEN_CNTL, 7);
+            clear_bit(TV_MASTER_CNTL, 31); tv_dac_second(); second_dac_source(sel[0]); set_bit(VIPPAD_A, 0); pads();
+            break;
+        case 4:
+            set_bit(DAC_CNTL2, 1); crtc2_on(); set_bit(CRTC2_GEN_CNTL, 7); clear_bit(TV_MASTER_CNTL, 31);
+            tv_dac_second(); second_dac_source(1); set_bit(VIPPAD_A, 0); pads();
+            break;
+        default: break;
+    }
+    switch (r.ext_tv) {
+        case 0: ext_tv_off(); break;
+        case 1: crtc1_on(); ext_tv_on(); clear_bit(DISP_TV_OUT_CNTL, 16); break;
+        case 2: crtc2_on(); ext_tv_on(); set_bit(DISP_TV_OUT_CNTL, 16); break;
+        default: break;
+    }
+}
