@@ -6,17 +6,19 @@
 
 // Queue modes (the value given to pm4_init).  Bit 4 marks the forms with a
 // vertex area; CP_CSQ_CNTL takes the low four bits.
-constexpr u32 CP_CSQ_CNTL_PDIS_IDIS = 0;
-constexpr u32 CP_CSQ_CNTL_PPIO_IDIS = 1;
-constexpr u32 CP_CSQ_CNTL_PBM_IDIS = 2;
-constexpr u32 CP_CSQ_CNTL_PPIO_IBM = 3;
-constexpr u32 CP_CSQ_CNTL_PBM_IBM = 4;
-constexpr u32 CP_CSQ_CNTL_PPIO_IPIO = 15;
-constexpr u32 CP_CSQ_CNTL_PPIO_IDIS_VTX = 17;
-constexpr u32 CP_CSQ_CNTL_PBM_IDIS_VTX = 18;
-constexpr u32 CP_CSQ_CNTL_PPIO_IBM_VTX = 19;
-constexpr u32 CP_CSQ_CNTL_PBM_IBM_VTX = 20;
-constexpr u32 CP_CSQ_CNTL_PPIO_IPIO_VTX = 31;
+enum PM4_QUEUE_MODE_VALUE : u32 {
+    CP_CSQ_CNTL_PDIS_IDIS = 0,
+    CP_CSQ_CNTL_PPIO_IDIS = 1,
+    CP_CSQ_CNTL_PBM_IDIS = 2,
+    CP_CSQ_CNTL_PPIO_IBM = 3,
+    CP_CSQ_CNTL_PBM_IBM = 4,
+    CP_CSQ_CNTL_PPIO_IPIO = 15,
+    CP_CSQ_CNTL_PPIO_IDIS_VTX = 17,
+    CP_CSQ_CNTL_PBM_IDIS_VTX = 18,
+    CP_CSQ_CNTL_PPIO_IBM_VTX = 19,
+    CP_CSQ_CNTL_PBM_IBM_VTX = 20,
+    CP_CSQ_CNTL_PPIO_IPIO_VTX = 31,
+};
 
 // The processor writes its read pointer back (0) or not.
 constexpr u32 PM4_RB_NO_UPDATE = 0x8000000;

@@ -113,7 +113,7 @@ constexpr u32 AIC_PT_BASE = 0x01D8;
 // Command processor: ring, queue apertures, indirect buffer, micro-engine
 // RAM and scratch write-back.
 constexpr u32 RBBM_CNTL = 0x00EC;            // bit 17: host data byte-swapped
-constexpr u32 HEADER = 0x0F0E;               // bit 7 read through its first byte
+constexpr u32 REG_HEADER = 0x0F0E;            // bit 7 read through its first byte
 constexpr u32 CP_RB_RPTR_ADDR = 0x070C;
 constexpr u32 CP_RB_WPTR_DELAY = 0x0718;
 constexpr u32 CP_IB_BASE = 0x0738;

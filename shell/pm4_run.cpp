@@ -87,7 +87,7 @@ void log_line(const char* line) { shell_log_printf(cl.var.log, LOG_FILE, "%s", l
 
 i16 pm4_alloc_fb(SHELL_CL* c, QRL_CFG* cfg) {
     const u32 bytes = c->var.pm4memsize, extra = rptr_area(c);
-    if ((QRL_regr8(HEADER) & 0x80) != 0 && cfg->mem_size > LOW_128MB && QRL_cap(is_pardo) && c->allow_pm4infbrealloc)
+    if ((QRL_regr8(REG_HEADER) & 0x80) != 0 && cfg->mem_size > LOW_128MB && QRL_cap(is_pardo) && c->allow_pm4infbrealloc)
         cfg->mem_size = LOW_128MB;
     if (static_cast<u64>(bytes) + extra > cfg->mem_size) {
         say(c, "Error: PM4 buffer (%08lXh bytes) does not fit in video memory (%08lXh bytes).\n", ul(bytes + extra),

@@ -33,6 +33,8 @@ enum class FaultKind {
     VipTimeout,     // every VIP cycle to one device times out
     NoByteSwap,     // the memory aperture ignores every byte-swap setting
     PciWriteFail,   // configuration writes of one function fail (status 0x87)
+    CpFrozen,       // the command processor stops consuming: its read pointer never moves
+    CpNoWriteback,  // the command processor never writes its read pointer or scratch registers back
 };
 
 struct NoAdapter {};
@@ -70,9 +72,12 @@ struct VipTimeout {
 };
 struct NoByteSwap {};
 struct PciWriteFail : PciFail {};
+struct CpFrozen {};
+struct CpNoWriteback {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
+                               CpFrozen, CpNoWriteback>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2 };
