@@ -5,6 +5,8 @@
 // back, or runs without its micro-engine code, ends in the FIFO time-out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "machine.h"
 #include "qrl/agp.h"
 #include "qrl/pm4.h"
@@ -12,6 +14,7 @@
 #include "shell/agp_run.h"
 #include "shell/pm4_run.h"
 #include "shell/shell.h"
+#include "quibran.h"
 
 namespace {
 using namespace qrl_reg;
@@ -32,9 +35,10 @@ enum Placement { FB, PCI, AGP };
 class Pm4RunTest : public QrlTest {
   protected:
     // The adapter opened and, for AGP, AGP configured; then the PM4 buffer
-    // configured for `mode`.  Returns QRL_pm4_config's answer.
-    i16 configure(Placement where, u32 mode, u32 ring_bytes = RING_BYTES, i16 userptr = 0) {
-        EXPECT_EQ(detect_and_open(where == AGP ? AGP_MACHINE : ""), QRL_OPEN_OK);
+    // configured for `mode`, on a machine with `faults`.  Returns QRL_pm4_config's answer.
+    i16 configure(Placement where, u32 mode, u32 ring_bytes = RING_BYTES, i16 userptr = 0,
+                  const std::string& faults = "") {
+        EXPECT_EQ(detect_and_open((where == AGP ? AGP_MACHINE : "") + faults), QRL_OPEN_OK);
         if (where == AGP) configure_agp();
         cl.pm4 = 1;
         cl.pm4infb = where == FB;
@@ -200,7 +204,7 @@ TEST_F(Pm4RunTest, AProcessorThatDoesNotConsumeEndsInTheQueueWaitTimeOut) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ASSERT_EQ(detect_and_open(k.fault), QRL_OPEN_OK);
+        ASSERT_EQ(detect_and_open(std::string(k.fault)), QRL_OPEN_OK);
         FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + 0x1000000);
         FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + 0x1000000);
         FIFO_set_pm4buf_memsize(RING_BYTES);
@@ -219,6 +223,24 @@ TEST_F(Pm4RunTest, AProcessorThatDoesNotConsumeEndsInTheQueueWaitTimeOut) {
         if (timed_out_wait == -1) FIFO_waitforpm4emptyfifo();
         EXPECT_EQ(timed_out_wait, k.wait);
     }
+}
+
+// With quibran's handler armed (`timeout:`) a frozen read pointer ends the
+// run through its FIFO time-out report, which names the queue wait.
+TEST_F(Pm4RunTest, AFrozenReadPointerEndsTheRunThroughTheProgramsTimeOutReport) {
+    EXPECT_EXIT(
+        {
+            ::dup2(2, 1);  // the report goes to the screen
+            cl.nw = 1;
+            if (configure(FB, 2, RING_BYTES, 0, "fault = cp_frozen\n") != 1) ::_exit(9);
+            pm4_init(2, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE);
+            FIFO_set_timeout_ticks(3);
+            FIFO_set_pm4_timeout_ticks(3);
+            FIFO_set_timeout(1, 1, 1, fifo_timeout_handler);
+            for (u32 i = 0; i < 3 * RING_BYTES / 4; ++i) pm4_write(pkthead_type2());
+            ::_exit(8);
+        },
+        testing::ExitedWithCode(1), "FIFO Function : FIFO_waitforpm4emptyfifo\\(\\)");
 }
 
 }  // namespace
