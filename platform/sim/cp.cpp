@@ -277,7 +277,8 @@ void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpStat
     });
 
     // The queue's free entries follow the mode; a processor that refused or
-    // holds work shows none.
+    // holds work shows none.  This takes the place of the engine block's
+    // form, which knows only the mode.
     regs.on_read(CP_CSQ_CNTL, [s, &regs](u32) -> u32 {
         const u32 v = regs.peek(CP_CSQ_CNTL) & ~CSQ_FREE_MASK;
         return v | (s->stalled ? 0 : queue_free(v >> CSQ_MODE_SHIFT));
