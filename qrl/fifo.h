@@ -134,8 +134,8 @@ i16 flushpc_zflush();
 void flushpc_zfree();
 
 // ---------------------------------------------------------------------------
-// Command processor.  Without a configured ring only queue mode 0 (off) is
-// taken; the ring calls are those the waits need.
+// Command processor: the calls the waits and the time-out handlers make
+// (the rest is in pm4.h).
 // ---------------------------------------------------------------------------
 i16 pm4_init(u32 mode, u32 ring_bytes, u32 rb_no_update);
 void pm4_stop();

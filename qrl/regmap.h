@@ -125,6 +125,24 @@ constexpr u32 LVDS_PLL_CNTL = 0x02D4;
 constexpr u32 TV_DAC_CNTL = 0x088C;
 constexpr u32 DISP_HW_DEBUG = 0x0D14;
 constexpr u32 DISP_TV_OUT_CNTL = 0x0D6C;
+
+
+// Command processor: ring, queue apertures, indirect buffer, micro-engine
+// RAM and scratch write-back.
+constexpr u32 RBBM_CNTL = 0x00EC;            // bit 17: host data byte-swapped
+constexpr u32 REG_HEADER = 0x0F0E;            // bit 7 read through its first byte
+constexpr u32 CP_RB_RPTR_ADDR = 0x070C;
+constexpr u32 CP_RB_WPTR_DELAY = 0x0718;
+constexpr u32 CP_IB_BASE = 0x0738;
+constexpr u32 CP_IB_BUFSZ = 0x073C;
+constexpr u32 SCRATCH_UMSK = 0x0770;
+constexpr u32 SCRATCH_ADDR = 0x0774;
+constexpr u32 CP_ME_RAM_ADDR = 0x07D4;
+constexpr u32 CP_ME_RAM_DATAH = 0x07DC;
+constexpr u32 CP_ME_RAM_DATAL = 0x07E0;
+constexpr u32 CP_CSQ_APER_PRIMARY = 0x1000;  // and the word register at 0x1004
+constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
+constexpr u32 SCRATCH_REG0 = 0x15E0;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

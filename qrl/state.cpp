@@ -21,6 +21,8 @@
 #include "logtrace.h"
 #include "monodisp.h"
 #include "regnames.h"
+#include "pm4.h"
+#include "vtxbuf.h"
 
 void qrl_reset_state() {
     cfg_reset_state();
@@ -44,4 +46,6 @@ void qrl_reset_state() {
     dbwsupport_reset_state();
     hwcursor_reset_state();
     agp_reset_state();
+    pm4_reset_state();
+    vtxbuf_reset_state();
 }

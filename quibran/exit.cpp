@@ -5,11 +5,12 @@
 #include "qrl/openapp.h"
 #include "quibran.h"
 #include "shell/agp_run.h"
+#include "shell/pm4_run.h"
 #include "shell/modes.h"
 
 namespace {
-// Release steps; those of services that come later are empty.
-void exit_release_pm4(SHELL_CL*) {}
+// Release steps.
+void exit_release_pm4(SHELL_CL* c) { QRL_pm4_release(c); }
 void exit_restore_agp(SHELL_CL* c) { QRL_agp_restore(c); }
 void exit_free_installed_modes(SHELL_CL* c) {
     if (c->var.installed_modes == nullptr) return;

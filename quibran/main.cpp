@@ -9,6 +9,7 @@
 #include "results.h"
 #include "runner.h"
 #include "shell/agp_run.h"
+#include "shell/pm4_run.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
 #include "shell/rdf.h"
@@ -110,8 +111,10 @@ void step_test_list() {
     }
 }
 
-// The command processor when PM4 is on.
-void step_pm4_config() {}
+// The command processor when PM4 is on; a failure ends the run with 1.
+void step_pm4_config() {
+    if (cl.pm4 && !QRL_pm4_config(&cl)) quibran_exit(&cl, 1);
+}
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
 void step_timeout_handler() {

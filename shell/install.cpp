@@ -6,6 +6,7 @@
 #include "menu.h"
 #include "modes.h"
 #include "options.h"
+#include "pm4_run.h"
 #include "parser.h"
 #include "prompt.h"
 #include "rdf.h"
@@ -26,6 +27,7 @@ void shell_install() {
     shell_install_debug_services();
     shell_install_agp_services();
     shell_install_routing_services();
+    shell_install_pm4_services();
 }
 
 void shell_reset_state() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board_blocks.h"
+#include "cp.h"
 #include "crtc.h"
 #include "machine.h"
 #include "regfile.h"
@@ -64,6 +65,8 @@ class Adapter : public Device {
     // The VIP host port and the devices in its four slots.
     VipState& vip() { return vip_; }
     const ByteSwapState& byte_swap() const { return byte_swap_; }
+    // The command processor's state.
+    CpState& cp() { return cp_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -86,6 +89,7 @@ class Adapter : public Device {
     ByteSwapState byte_swap_;
     DisplayState display_;
     VipState vip_;
+    CpState cp_;
 };
 
 

@@ -34,6 +34,8 @@ enum class FaultKind {
     NoByteSwap,     // the memory aperture ignores every byte-swap setting
     PciWriteFail,   // configuration writes of one function fail (status 0x87)
     RoutingFail,    // the video BIOS's routing and panel services answer AH = 1
+    CpFrozen,       // the command processor stops consuming: its read pointer never moves
+    CpNoWriteback,  // the command processor never writes its read pointer or scratch registers back
 };
 
 struct NoAdapter {};
@@ -72,10 +74,12 @@ struct VipTimeout {
 };
 struct NoByteSwap {};
 struct PciWriteFail : PciFail {};
+struct CpFrozen {};
+struct CpNoWriteback {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
-                               RoutingFail>;
+                               RoutingFail, CpFrozen, CpNoWriteback>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -492,6 +492,11 @@ const std::vector<FaultRow>& fault_rows() {
          },
          nullptr, "`bus device function [register]`",
          "configuration writes of that function (or register) fail with status 0x87; reads answer"},
+        {"cp_frozen", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpFrozen{}; }, nullptr, "`[board]`",
+         "the command processor stops consuming: ring words and queue-aperture words are taken in but never "
+         "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is"},
+        {"cp_no_writeback", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpNoWriteback{}; }, nullptr,
+         "`[board]`", "the command processor executes but never writes its read pointer or the scratch registers back to memory"},
     };
     return rows;
 }

@@ -117,6 +117,33 @@ constexpr u32 SURFACE0_UPPER_BOUND = 0x0B08;
 constexpr u32 SURFACE0_INFO = 0x0B0C;
 constexpr int SURFACE_COUNT = 8;
 constexpr u32 SURFACE_STRIDE = 0x10;
+
+// The command processor: ring, read-pointer write-back, queue apertures,
+// indirect buffer, micro-engine RAM and scratch write-back.
+constexpr u32 BUS_CNTL_BM_DISABLE = 1u << 6;
+constexpr u32 AIC_CTRL = 0x01D0;            // bit 0: PCI GART on
+constexpr u32 AIC_PT_BASE = 0x01D8;
+constexpr u32 AIC_LO_ADDR = 0x01DC;
+constexpr u32 AIC_HI_ADDR = 0x01E0;
+constexpr u32 CP_RB_BASE = 0x0700;
+constexpr u32 CP_RB_CNTL = 0x0704;          // bits 5-0 log2 of the size in 8-byte units, bit 27 no write-back
+constexpr u32 CP_RB_RPTR_ADDR = 0x070C;
+constexpr u32 CP_RB_RPTR = 0x0710;
+constexpr u32 CP_RB_WPTR = 0x0714;
+constexpr u32 CP_IB_BASE = 0x0738;
+constexpr u32 CP_IB_BUFSZ = 0x073C;
+constexpr u32 SCRATCH_UMSK = 0x0770;        // bits 7-0: scratch registers written back
+constexpr u32 SCRATCH_ADDR = 0x0774;        // bits 31-5: where they are written back
+constexpr u32 CP_ME_CNTL = 0x07D0;
+constexpr u32 CP_ME_RAM_ADDR = 0x07D4;
+constexpr u32 CP_ME_RAM_DATAH = 0x07DC;
+constexpr u32 CP_ME_RAM_DATAL = 0x07E0;
+constexpr u32 CP_CSQ_APER_PRIMARY = 0x1000;  // two word registers, 0x1000 and 0x1004
+constexpr u32 CP_CSQ_APER_PRIMARY_END = 0x1008;
+constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
+constexpr u32 SCRATCH_REG0 = 0x15E0;         // SCRATCH_REGn: + 4 n, n = 0 to 7
+constexpr u32 RB_NO_UPDATE = 1u << 27;
+constexpr u32 ME_RAM_ENTRIES = 256;
 }  // namespace mmio_reg
 
 // The CPU's model-specific registers.

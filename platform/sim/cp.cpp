@@ -1,0 +1,288 @@
+// The command processor.  It runs only once its micro-engine RAM has been
+// loaded (all 256 entries after CP_ME_RAM_ADDR := 0); until then it takes
+// no work, logs what it refused and shows a full queue, so a missing
+// microcode load ends in the program's queue waits.
+//
+// Work reaches it three ways, by the queue mode in CP_CSQ_CNTL bits 31-28:
+// words written to the primary queue aperture (0x1000/0x1004) in the
+// programmed-I/O modes and to the indirect one (0x1300) in mode 15; ring
+// words from the read pointer up to a newly written CP_RB_WPTR in the
+// bus-master modes, fetched from chip space (video memory, PCI memory behind
+// the adapter's PCI GART, or AGP memory behind the bridge's GART); and
+// indirect buffers at CP_IB_BASE of CP_IB_BUFSZ dwords, fetched when
+// CP_IB_BUFSZ is written, except in mode 15 where the host replays them.
+//
+// Packets: type 0 writes count + 1 registers (consecutive, or one register
+// again and again), type 1 two registers, type 2 is a filler, type 3 carries
+// an opcode and count + 1 data words; an opcode the micro-engine does not
+// know consumes its words and is logged.  Every register write takes the
+// board's register write path.  After ring work the read pointer is in
+// CP_RB_RPTR and, unless CP_RB_CNTL bit 27 says not to, also in memory at
+// CP_RB_RPTR_ADDR; the scratch registers enabled in SCRATCH_UMSK are
+// written back to SCRATCH_ADDR + 4 n whenever a packet writes them.
+#include "cp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "adapter.h"
+#include "agp_bridge.h"
+#include "machine.h"
+#include "regfile.h"
+
+namespace sim {
+
+namespace {
+using namespace mmio_reg;
+
+constexpr u32 PAGE = 4096;
+constexpr u32 QUEUE_FREE_PIO = 255, QUEUE_FREE_SHARED = 127;
+constexpr u32 SCRATCH_COUNT = 8;
+constexpr u8 KNOWN_OPCODES[] = {0x10, 0x91, 0x93, 0x92, 0x94, 0x95, 0x98, 0x19, 0x1D, 0x1E, 0x9A, 0x9B, 0x9C,
+                                0x23, 0x24, 0x25, 0x26, 0x2C, 0x30, 0x31, 0x28, 0x29, 0x2A, 0x2F, 0x32};
+
+// The queue modes by their four bits.
+enum QueueMode : u32 { OFF = 0, PPIO_IDIS = 1, PBM_IDIS = 2, PPIO_IBM = 3, PBM_IBM = 4, PPIO_IPIO = 15 };
+
+class CommandProcessor {
+  public:
+    CommandProcessor(Machine& m, Adapter& board, RegisterFile& regs, CpState& s)
+        : m_(m), board_(board), regs_(regs), s_(s) {}
+
+    u32 mode() const { return regs_.peek(CP_CSQ_CNTL) >> CSQ_MODE_SHIFT; }
+    bool primary_pio() const { return mode() == PPIO_IDIS || mode() == PPIO_IBM || mode() == PPIO_IPIO; }
+    bool primary_bm() const { return mode() == PBM_IDIS || mode() == PBM_IBM; }
+
+    // Whether work may run now; refused work is logged once per refusal.
+    bool may_run(const char* what) {
+        if (s_.frozen) {
+            s_.stalled = true;
+            return false;
+        }
+        if (s_.microcode_loaded) return true;
+        s_.stalled = true;
+        s_.log.push_back(std::string("refused ") + what + ": micro-engine RAM not loaded");
+        return false;
+    }
+
+    void me_ram_addr(u32 v) {
+        s_.me_ram_addr = v;
+        if (v == 0) s_.me_entries_loaded = 0;
+    }
+    void me_ram_low(u32) {
+        ++s_.me_ram_addr;
+        if (++s_.me_entries_loaded >= CpState::ME_ENTRIES) s_.microcode_loaded = true;
+    }
+
+    void pushed(PacketStream& stream, u32 word) {
+        if (may_run("a queue word")) feed(stream, word);
+    }
+
+    // Ring words from the read pointer up to the write pointer.
+    void run_ring(u32 wptr) {
+        if (!primary_bm() || !may_run("ring words")) return;
+        const u32 ring_dwords = 2u << (regs_.peek(CP_RB_CNTL) & 0x3F);
+        const u32 base = regs_.peek(CP_RB_BASE);
+        wptr &= ring_dwords - 1;
+        while (s_.rptr != wptr) {
+            u32 word = 0;
+            if (!fetch(base + 4 * s_.rptr, &word)) {
+                s_.log.push_back("ring word outside chip memory");
+                break;
+            }
+            s_.rptr = (s_.rptr + 1) & (ring_dwords - 1);
+            feed(s_.primary, word);
+        }
+        regs_.poke(CP_RB_RPTR, s_.rptr);
+        write_back_rptr();
+    }
+
+    // An indirect buffer fetched by bus mastering.
+    void run_indirect(u32 dwords) {
+        if (mode() == OFF || mode() == PPIO_IPIO || !may_run("an indirect buffer")) return;
+        ++s_.indirect_buffers;
+        const u32 base = regs_.peek(CP_IB_BASE);
+        PacketStream stream;
+        for (u32 i = 0; i < dwords; ++i) {
+            u32 word = 0;
+            if (!fetch(base + 4 * i, &word)) {
+                s_.log.push_back("indirect buffer word outside chip memory");
+                return;
+            }
+            feed(stream, word);
+        }
+    }
+
+  private:
+    // Where a chip-space address lands in host memory, or null.
+    u8* chip(u32 address) {
+        const u32 fb = regs_.peek(MC_FB_LOCATION);
+        const u32 fb_start = (fb & 0xFFFF) << 16, fb_end = (fb & 0xFFFF0000u) | 0xFFFF;
+        if (address >= fb_start && address <= fb_end && address - fb_start + 4 <= board_.aperture_size())
+            return board_.vram() + (address - fb_start);
+        if ((regs_.peek(AIC_CTRL) & 1) != 0) {
+            const u32 lo = regs_.peek(AIC_LO_ADDR), hi = regs_.peek(AIC_HI_ADDR);
+            if (address >= lo && address < hi) {
+                const u32 entry_at = regs_.peek(AIC_PT_BASE) + 4 * ((address - lo) / PAGE);
+                if (u64(entry_at) + 4 > Machine::RAM_TOP) return nullptr;
+                u32 entry = 0;
+                std::memcpy(&entry, m_.lin_base() + entry_at, 4);
+                const u32 ram = (entry & ~(PAGE - 1)) + (address & (PAGE - 1));
+                return entry != 0 && u64(ram) + 4 <= Machine::RAM_TOP ? m_.lin_base() + ram : nullptr;
+            }
+        }
+        const u32 agp = regs_.peek(MC_AGP_LOCATION);
+        const u32 agp_start = (agp & 0xFFFF) << 16, agp_end = (agp & 0xFFFF0000u) | 0xFFFF;
+        if (m_.agp_aperture() != nullptr && address >= agp_start && address <= agp_end) {
+            const u32 ram = m_.agp_aperture()->translate(address - agp_start);
+            return ram != 0 ? m_.lin_base() + ram : nullptr;
+        }
+        return nullptr;
+    }
+    bool fetch(u32 address, u32* word) {
+        const u8* p = chip(address);
+        if (p == nullptr) return false;
+        std::memcpy(word, p, 4);
+        return true;
+    }
+    void store(u32 address, u32 word) {
+        if (u8* p = chip(address)) std::memcpy(p, &word, 4);
+    }
+
+    void write_back_rptr() {
+        if (s_.no_writeback || (regs_.peek(CP_RB_CNTL) & RB_NO_UPDATE) != 0) return;
+        store(regs_.peek(CP_RB_RPTR_ADDR), s_.rptr);
+    }
+
+    void write_register(u32 offset, u32 value) {
+        ++s_.register_writes;
+        regs_.write(offset, 4, value);
+        if (offset >= SCRATCH_REG0 && offset < SCRATCH_REG0 + 4 * SCRATCH_COUNT) {
+            const u32 n = (offset - SCRATCH_REG0) / 4;
+            if (!s_.no_writeback && (regs_.peek(SCRATCH_UMSK) >> n & 1) != 0)
+                store((regs_.peek(SCRATCH_ADDR) & ~31u) + 4 * n, value);
+        }
+    }
+
+    void feed(PacketStream& p, u32 word) {
+        if (p.left == 0) {
+            header(p, word);
+            return;
+        }
+        --p.left;
+        switch (p.type) {
+            case 0:
+                write_register(p.reg, word);
+                if (!p.one_reg) p.reg += 4;
+                break;
+            case 1:
+                write_register(p.left == 1 ? p.reg : p.reg2, word);
+                break;
+            default: break;  // type-3 data: the micro-engine's own work
+        }
+    }
+
+    void header(PacketStream& p, u32 word) {
+        ++s_.packets;
+        p.type = word >> 30;
+        const u32 count = (word >> 16) & 0x3FFF;
+        switch (p.type) {
+            case 0:
+                p.left = count + 1;
+                p.reg = (word & 0x7FFF) * 4;
+                p.one_reg = (word >> 15 & 1) != 0;
+                break;
+            case 1:
+                p.left = 2;
+                p.reg = (word & 0x7FF) * 4;
+                p.reg2 = (word >> 11 & 0x7FF) * 4;
+                break;
+            case 2: p.left = 0; break;
+            default:
+                p.left = count + 1;
+                p.opcode = (word >> 8) & 0xFF;
+                if (!known(p.opcode)) {
+                    char line[80];
+                    std::snprintf(line, sizeof line, "unknown type-3 opcode %02X, %u words skipped",
+                                  static_cast<unsigned>(p.opcode), static_cast<unsigned>(p.left));
+                    s_.log.push_back(line);
+                }
+                break;
+        }
+    }
+
+    static bool known(u32 opcode) {
+        for (u8 k : KNOWN_OPCODES)
+            if (k == opcode) return true;
+        return false;
+    }
+
+    Machine& m_;
+    Adapter& board_;
+    RegisterFile& regs_;
+    CpState& s_;
+};
+
+u32 queue_free(u32 mode) {
+    if (mode == OFF) return 0;
+    return mode == PPIO_IDIS || mode == PBM_IDIS ? QUEUE_FREE_PIO : QUEUE_FREE_SHARED;
+}
+}  // namespace
+
+void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpState& state) {
+    state.frozen = m.desc().fault<CpFrozen>(board.index()) != nullptr;
+    state.no_writeback = m.desc().fault<CpNoWriteback>(board.index()) != nullptr;
+    auto cp = std::make_shared<CommandProcessor>(m, board, regs, state);
+    CpState* s = &state;
+
+    // The micro-engine RAM: an address, then high and low word per entry.
+    regs.on_write(CP_ME_RAM_ADDR, [cp, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        cp->me_ram_addr(regs.peek(CP_ME_RAM_ADDR));
+    });
+    regs.on_write(CP_ME_RAM_DATAL, [cp, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        cp->me_ram_low(v);
+    });
+
+    // The queue apertures take one word each write.
+    for (u32 aper = CP_CSQ_APER_PRIMARY; aper < CP_CSQ_APER_PRIMARY_END; aper += 4)
+        regs.on_write(aper, [cp, s](u32, int, u32 v) {
+            if (cp->primary_pio()) cp->pushed(s->primary, v);
+        });
+    regs.on_write(CP_CSQ_APER_INDIRECT, [cp, s](u32, int, u32 v) {
+        if (cp->mode() == PPIO_IPIO) cp->pushed(s->indirect, v);
+    });
+
+    // The read pointer: the host sets it (pm4_stop clears it); the
+    // processor moves it as it consumes the ring.
+    regs.on_write(CP_RB_RPTR, [s, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        s->rptr = regs.peek(CP_RB_RPTR);
+    });
+    regs.on_write(CP_RB_WPTR, [cp, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        cp->run_ring(regs.peek(CP_RB_WPTR));
+    });
+    regs.on_write(CP_IB_BUFSZ, [cp, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        cp->run_indirect(regs.peek(CP_IB_BUFSZ));
+    });
+    // A new queue mode starts with fresh packet streams and an empty queue.
+    regs.on_write(CP_CSQ_CNTL, [s, &regs](u32 off, int w, u32 v) {
+        regs.store(off, w, v);
+        s->primary = s->indirect = PacketStream{};
+        s->stalled = false;
+    });
+
+    // The queue's free entries follow the mode; a processor that refused or
+    // holds work shows none.  This takes the place of the engine block's
+    // form, which knows only the mode.
+    regs.on_read(CP_CSQ_CNTL, [s, &regs](u32) -> u32 {
+        const u32 v = regs.peek(CP_CSQ_CNTL) & ~CSQ_FREE_MASK;
+        return v | (s->stalled ? 0 : queue_free(v >> CSQ_MODE_SHIFT));
+    });
+}
+
+}  // namespace sim

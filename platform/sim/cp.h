@@ -1,0 +1,48 @@
+// The command processor of a board: it executes, in the thread and inside
+// the access that hands it work, the words pushed through the queue
+// apertures, the ring words up to a new write pointer and the indirect
+// buffers it is told to fetch.  Its register writes take the board's own
+// register write path, so they reach every engine a host write reaches.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "qrl_types.h"
+
+namespace sim {
+
+class Adapter;
+class Machine;
+class RegisterFile;
+
+// One packet stream being decoded: what the current header still expects.
+struct PacketStream {
+    u32 left = 0;        // data words still to come for the current packet
+    u32 type = 0;
+    u32 reg = 0;         // next register a type-0 packet writes
+    bool one_reg = false;
+    u32 reg2 = 0;        // a type-1 packet's second register
+    u32 opcode = 0;      // a type-3 packet's opcode
+};
+
+struct CpState {
+    static constexpr u32 ME_ENTRIES = 256;
+    u32 me_ram_addr = 0;
+    u32 me_ram_high = 0;
+    u32 me_entries_loaded = 0;  // entries written since CP_ME_RAM_ADDR was set to 0
+    bool microcode_loaded = false;
+    u32 rptr = 0;               // dwords
+    bool frozen = false;        // cp_frozen fault
+    bool no_writeback = false;  // cp_no_writeback fault
+    bool stalled = false;       // work refused or held: the queue shows no free entry
+    PacketStream primary, indirect;
+    // What it did, for tests and the log of unknown packets.
+    u64 packets = 0;
+    u64 register_writes = 0;
+    u64 indirect_buffers = 0;
+    std::vector<std::string> log;
+};
+
+void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpState& state);
+
+}  // namespace sim

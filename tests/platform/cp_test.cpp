@@ -1,0 +1,151 @@
+// The simulated command processor on its own: the packet types it decodes
+// from the queue aperture, the scratch write-back, what it does before its
+// micro-engine code is loaded, and its two faults on a bus-master ring.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "adapter.h"
+#include "sim_fixture.h"
+
+namespace {
+using namespace sim::mmio_reg;
+
+constexpr u32 RING_AT = 0x100000;  // offset of the ring in video memory
+constexpr u32 RPTR_AT = 0x200000;  // offset of the read-pointer write-back
+
+class CpTest : public SimTest {
+  protected:
+    sim::Adapter& start(const std::string& faults = "") {
+        boot(faults);
+        board_ = sim::current().boards()[0].get();
+        // Video memory from chip address 0, 32 MB.
+        regs().write(MC_FB_LOCATION, 4, 0x01FF0000);
+        return *board_;
+    }
+    sim::RegisterFile& regs() { return board_->regs(); }
+    void w(u32 off, u32 v) { regs().write(off, 4, v); }
+    void load_microcode() {
+        w(CP_ME_RAM_ADDR, 0);
+        for (u32 i = 0; i < ME_RAM_ENTRIES; ++i) {
+            w(CP_ME_RAM_DATAH, i);
+            w(CP_ME_RAM_DATAL, i);
+        }
+    }
+    void push(std::initializer_list<u32> words) {
+        for (u32 word : words) w(CP_CSQ_APER_PRIMARY, word);
+    }
+    u32 vram32(u32 off) {
+        u32 v = 0;
+        std::memcpy(&v, board_->vram() + off, 4);
+        return v;
+    }
+    void set_vram32(u32 off, u32 v) { std::memcpy(board_->vram() + off, &v, 4); }
+    // A bus-master ring of 64 dwords in video memory with write-back.
+    void start_ring() {
+        w(CP_RB_CNTL, 5);  // 2 << 5 dwords
+        w(CP_RB_BASE, RING_AT);
+        w(CP_RB_RPTR_ADDR, RPTR_AT);
+        w(CP_RB_RPTR, 0);
+        w(CP_CSQ_CNTL, 2u << CSQ_MODE_SHIFT);
+    }
+
+    sim::Adapter* board_ = nullptr;
+};
+
+TEST_F(CpTest, EveryPacketTypeIsDecodedAndItsWritesTakeTheRegisterPath) {
+    sim::Adapter& b = start();
+    load_microcode();
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    push({0x00010500, 0x11, 0x22});              // type 0: 0x1400, 0x1404
+    push({0x00018502, 0x33, 0x44});              // type 0, one register: 0x1408 twice
+    push({0x40000000 | (0x504 << 11) | 0x503,    // type 1: 0x140C, then 0x1410
+          0x55, 0x66});
+    push({0x80000000});                          // type 2
+    push({0xC0011000, 0x1, 0x2});                // type 3, known
+    push({0xC0002B00, 0x0500});                  // type 3, unknown: its word is not a header
+    push({0x00000505, 0x77});                    // type 0: 0x1414
+    EXPECT_EQ(regs().peek(0x1400), 0x11u);
+    EXPECT_EQ(regs().peek(0x1404), 0x22u);
+    EXPECT_EQ(regs().peek(0x1408), 0x44u);
+    EXPECT_EQ(regs().peek(0x140C), 0x55u);
+    EXPECT_EQ(regs().peek(0x1410), 0x66u);
+    EXPECT_EQ(regs().peek(0x1414), 0x77u);
+    EXPECT_EQ(b.cp().packets, 7u);
+    ASSERT_EQ(b.cp().log.size(), 1u);
+    EXPECT_NE(b.cp().log[0].find("opcode 2B"), std::string::npos) << b.cp().log[0];
+
+    // A write the processor makes reaches a register's behaviour: the
+    // micro-engine RAM address it sets starts a new load.
+    push({0x000001F5, 0});  // CP_ME_RAM_ADDR := 0
+    EXPECT_EQ(b.cp().me_entries_loaded, 0u);
+}
+
+TEST_F(CpTest, ScratchRegistersAreWrittenBackUnderTheirMask) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        u32 mask;
+        u32 expected;
+    } cases[] = {
+        {"enabled", "", 0x1, 0xABCD},
+        {"masked off", "", 0x0, 0},
+        {"no write-back fault", "fault = cp_no_writeback\n", 0x1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(k.fault);
+        load_microcode();
+        w(SCRATCH_ADDR, 0x1FFFFE0);
+        w(SCRATCH_UMSK, k.mask);
+        w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+        push({SCRATCH_REG0 >> 2, 0xABCD});
+        EXPECT_EQ(regs().peek(SCRATCH_REG0), 0xABCDu);
+        EXPECT_EQ(vram32(0x1FFFFE0), k.expected);
+    }
+}
+
+TEST_F(CpTest, WithoutItsMicroEngineCodeItRefusesWorkAndShowsAFullQueue) {
+    sim::Adapter& b = start();
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    EXPECT_EQ(regs().read(CP_CSQ_CNTL, 4) & CSQ_FREE_MASK, 255u);
+    push({0x00000500, 0x11});
+    EXPECT_EQ(regs().peek(0x1400), 0u);
+    EXPECT_EQ(regs().read(CP_CSQ_CNTL, 4) & CSQ_FREE_MASK, 0u);
+    ASSERT_FALSE(b.cp().log.empty());
+    EXPECT_NE(b.cp().log[0].find("not loaded"), std::string::npos);
+    // Loaded, and with the queue mode set again, it runs.
+    load_microcode();
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    push({0x00000500, 0x11});
+    EXPECT_EQ(regs().peek(0x1400), 0x11u);
+}
+
+TEST_F(CpTest, ABusMasterRingRunsToTheWritePointerAndWrapsUnlessFaulted) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        u32 rptr, written_back, reg;
+    } cases[] = {
+        {"sound", "", 2, 2, 0x99},
+        {"read pointer frozen", "fault = cp_frozen\n", 60, 0xFEED, 0},
+        {"no write-back", "fault = cp_no_writeback\n", 2, 0xFEED, 0x99},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(k.fault);
+        load_microcode();
+        start_ring();
+        // Start near the end of the ring so the packet wraps.
+        w(CP_RB_RPTR, 60);
+        set_vram32(RPTR_AT, 0xFEED);
+        const u32 words[] = {0x80000000, 0x80000000, 0x00010500, 0x98, 0x99, 0x80000000};
+        for (u32 i = 0; i < 6; ++i) set_vram32(RING_AT + 4 * ((60 + i) % 64), words[i]);
+        w(CP_RB_WPTR, 2);
+        EXPECT_EQ(regs().peek(CP_RB_RPTR), k.rptr);
+        EXPECT_EQ(vram32(RPTR_AT), k.written_back);
+        EXPECT_EQ(regs().peek(0x1404), k.reg);
+    }
+}
+
+}  // namespace
