@@ -111,6 +111,18 @@ struct BoardDesc {
     u8 agp_rate = 4;          // highest rate: 1, 2, 4 or 8
     bool agp_fw = false;      // Fast Write
     bool agp_sba = true;      // side-band addressing
+    // Board identification: the ROM's tables and the straps.
+    std::vector<u8> connectors{2};  // connector types of the ROM's connector table (2 = CRT); empty: no table
+    int tuner = -1;                  // byte 0 of the ROM's multimedia table; -1: no table
+    u16 ecostride = 0;               // word at power-management table + 0x11
+    bool emu_downgrade = false;      // ROM + 0x75 bit 2
+    bool ddr = false;                // DDR memory (MEM_SDRAM_MODE_REG bit 30, Pardo: PLL_PWRMGT_CNTL bit 31)
+    bool crystal_source = false;     // CLK_PIN_CNTL bit 0: reference clock from a crystal
+    u8 multi_function = 0;           // CONFIG_XSTRAP bits 5-4
+    u32 emu_straps = 0;              // CONFIG_XSTRAP bits 1 and 14
+    bool agp_cap = true;             // the AGP capability in the PCI capability list
+    u16 rom_info_table = 0x100;      // word at ROM + 0x48
+    bool second_id_own = true;       // the second function's id: a second-function id, or the board's
 };
 
 // The chipset of an AGP host bridge.
