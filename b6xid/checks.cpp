@@ -27,7 +27,7 @@ const char* const DEVICE_TYPES[] = {"SINGLE_FUNCTION", "MULTI_FUNCTION_PCI_PCI",
 const char* const EMU_TYPES[] = {"EMU_4P", "EMU_8P", ""};
 const char* const ECOSTRIDES[] = {"NO_ECOSTRIDE", "ECOSTRIDE", ""};
 
-constexpr u32 PCI_DATA_WORD = 0x18;
+constexpr u32 PCI_STRUCTURE_AT = 0x18;
 constexpr u32 EMU_DOWNGRADE_BYTE = 0x75;
 constexpr u8 EMU_DOWNGRADE_BIT = 0x04;
 constexpr u32 INFO_CHIP_SIGNATURE = 0x14;
@@ -40,7 +40,7 @@ constexpr u32 POWER_ECOSTRIDE = 0x11;
 constexpr int SIGNATURE_SEARCH = 1024;
 constexpr int MAX_CAPABILITIES = 10;
 constexpr u8 CAP_ID_AGP = 2;
-constexpr u8 STATUS_CAP_LIST = 0x10;
+constexpr u8 HAS_CAP_LIST = 0x10;
 constexpr u32 ROM_VALID_BELOW = 0x100000;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -143,7 +143,7 @@ u32 check_bus_id(const char* id, const QRL_CFG* cfg, int length) {
     bool agp = false;
     u8 status = 0;
     pci_read_byte(cfg->bn, cfg->dn, qrl_pcicfg::STATUS, &status);
-    if (status & STATUS_CAP_LIST) {
+    if (status & HAS_CAP_LIST) {
         u8 at = 0;
         pci_read_byte(cfg->bn, cfg->dn, qrl_pcicfg::CAPABILITIES, &at);
         for (int n = 0; n < MAX_CAPABILITIES && at != 0 && !agp; ++n) {
@@ -285,7 +285,7 @@ std::optional<u16> b6xid_reference_word() {
 
 void b6xid_copy_pci_data(u32 rom, u8* copy) {
     std::memset(copy, 0, 24);
-    const std::optional<u32> at = rom_pointer(rom, PCI_DATA_WORD);
+    const std::optional<u32> at = rom_pointer(rom, PCI_STRUCTURE_AT);
     if (!at) return;
     u8 bytes[24];
     for (u32 k = 0; k < 24; ++k) {
