@@ -134,4 +134,50 @@ constexpr u16 WISTEL_166 = id2('Y', 'G');
 // The generic AGP 3.x host bridge of another maker in the simulated PC.
 constexpr u16 OTHER_AGP3_HOST = 0x0035;
 
+// The second display function of a multi-function board carries one of these
+// device ids (four groups of four consecutive ids), never the board's own.
+constexpr int SECOND_FUNCTION_ID_COUNT = 16;
+constexpr u16 SECOND_FUNCTION_IDS[SECOND_FUNCTION_ID_COUNT] = {
+    id2('S', 'A'), id2('S', 'B'), id2('S', 'C'), id2('S', 'D'), id2('S', 'I'), id2('S', 'J'),
+    id2('S', 'K'), id2('S', 'L'), id2('T', 'A'), id2('T', 'B'), id2('T', 'C'), id2('T', 'D'),
+    id2('T', 'I'), id2('T', 'J'), id2('T', 'K'), id2('T', 'L')};
+
+// The chip identifiers a board-identification script may name, each with the
+// chip capability words it stands for: a row matches when any of `count`
+// consecutive words from `first` is set (one word for most rows; the "WS"
+// board variants take a group of four step words, the "_X" and per-series
+// step rows a group of eight).  The word numbers are those of the
+// capability block the library fills at detection.
+struct ChipIdRow {
+    const char* id;
+    u16 first;
+    u16 count;
+};
+constexpr int CHIP_ID_ROWS = 115;
+constexpr ChipIdRow CHIP_IDS[CHIP_ID_ROWS] = {
+    {"FAM_A", 0, 1}, {"FEN1", 26, 1}, {"FEN2", 33, 1}, {"OSTRA", 40, 1}, {"IGP1", 80, 1}, {"FAM_B", 99, 1},
+    {"FAM_C", 103, 1}, {"PARDO", 113, 1}, {"IGP2", 149, 1}, {"HESPER", 160, 1}, {"HESPER_S1", 161, 1},
+    {"HESPER_S2", 170, 1}, {"ILMAR", 220, 1}, {"ILMAR_S1", 221, 1}, {"ILMAR_S2", 238, 1},
+    {"KESSIK_LUM", 327, 1}, {"KESSIK_LUM_S1", 328, 1}, {"KESSIK_LUM_S2", 345, 1}, {"IGP3", 433, 1},
+    {"IGP3_A", 434, 1}, {"IGP3_B", 436, 1}, {"FAM_A_A11", 1, 1}, {"FAM_A_A12", 6, 1}, {"FAM_A_A13", 11, 1},
+    {"OSTRA_A11", 50, 1}, {"OSTRA_A12", 60, 1}, {"OSTRA_A13", 70, 1}, {"FAM_B_A11", 100, 1},
+    {"FAM_B_A12", 107, 1}, {"FAM_C_A11", 104, 1}, {"FAM_C_A12", 110, 1}, {"PARDO_A11", 122, 1},
+    {"PARDO_A12", 131, 1}, {"PARDO_A13", 140, 1}, {"HESPER_A11", 179, 1}, {"HESPER_A12", 198, 1},
+    {"PA", 114, 1}, {"PB", 115, 1}, {"PC", 116, 1}, {"PD", 117, 1}, {"PE", 118, 1}, {"PF", 119, 1},
+    {"PG", 120, 1}, {"PH", 121, 1}, {"OA", 41, 1}, {"OB", 42, 1}, {"OC", 43, 1}, {"OD", 44, 1}, {"OE", 45, 1},
+    {"OF", 46, 1}, {"OG", 47, 1}, {"OH", 48, 1}, {"OI", 49, 1}, {"BA_A11", 101, 1}, {"BB_A11", 102, 1},
+    {"BA_A12", 108, 1}, {"BB_A12", 109, 1}, {"CA_A11", 105, 1}, {"CB_A11", 106, 1}, {"CA_A12", 111, 1},
+    {"CB_A12", 112, 1}, {"HA", 162, 1}, {"HB", 163, 1}, {"HC", 164, 1}, {"HD", 165, 1}, {"HE", 166, 1},
+    {"HF", 167, 1}, {"HG", 168, 1}, {"HH", 169, 1}, {"HI", 171, 1}, {"HJ", 172, 1}, {"HK", 173, 1},
+    {"HL", 174, 1}, {"HM", 175, 1}, {"HN", 176, 1}, {"HO", 177, 1}, {"HP", 178, 1}, {"GA", 81, 1},
+    {"GB", 84, 1}, {"GC", 150, 1}, {"GD", 152, 1}, {"PA_A11", 123, 1}, {"PB_A11", 124, 1}, {"PC_A11", 125, 1},
+    {"PD_A11", 126, 1}, {"PE_A11", 127, 1}, {"PF_A11", 128, 1}, {"PG_A11", 129, 1}, {"PH_A11", 130, 1},
+    {"IA", 222, 1}, {"IB", 223, 1}, {"IC", 224, 1}, {"ID", 225, 1}, {"IE", 226, 1}, {"IF", 227, 1},
+    {"IG", 228, 1}, {"IH", 229, 1}, {"II", 230, 1}, {"IJ", 231, 1}, {"IK", 232, 1}, {"IL", 233, 1},
+    {"IM", 234, 1}, {"IN", 235, 1}, {"IO", 236, 1}, {"IP", 237, 1}, {"FAM_A_WS", 17, 4},
+    {"FAM_A_A11_WS", 2, 4}, {"FAM_A_A12_WS", 7, 4}, {"FAM_A_A13_WS", 12, 4}, {"HESPER_S1_A11", 181, 8},
+    {"HESPER_S1_A12", 200, 8}, {"HESPER_S2_A11", 190, 8}, {"HESPER_S2_A12", 209, 8}, {"PARDO_X", 114, 8},
+    {"PARDO_A13_X", 141, 8},
+};
+
 }  // namespace zel_product

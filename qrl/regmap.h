@@ -317,3 +317,12 @@ constexpr u8 ALI_CACHE = 0xD0;
 // Intel I815.
 constexpr u8 I815_REVISION = 0x08;
 }  // namespace qrl_agp
+
+// Board identification: the straps and mode bits that tell memory type,
+// clock source, device kind and EMU type.
+namespace qrl_board_id {
+constexpr u32 MEM_SDRAM_MODE_REG = 0x0158;  // bit 30: DDR memory (not the Pardo family)
+constexpr u32 CONFIG_XSTRAP = 0x00E4;       // bits 5-4 multi-function kind, bit 1 4-pipe EMU, bit 14 downgraded
+constexpr u32 HEADER_BYTE = 0x0F0E;         // HEADER: 8-bit mirror of the configuration header type
+constexpr u32 PLL_PWRMGT_CNTL = 0x15;       // PLL index; bit 31: DDR memory (Pardo family)
+}  // namespace qrl_board_id

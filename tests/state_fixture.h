@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "b6xid.h"
 #include "dbw.h"
 #include "qrl/cfg.h"
 #include "quibran.h"
@@ -22,5 +23,6 @@ class StateTest : public ::testing::Test {
         quibran_reset_state();
         videoin_reset_state();
         dbg_console_reset_state();
+        b6xid_reset_state();
     }
 };

@@ -56,8 +56,10 @@ void Adapter::build_config(PciFunction& f, int fn) {
     using namespace board_cfg;
     const u32 board_base = 0xC0000000u + static_cast<u32>(index_) * 0x20000000u;
     f.set16(VENDOR_ID, zel_product::VENDOR_ID);
-    f.set16(DEVICE_ID, desc_.device);
-    u16 command = fn == 0 ? (COMMAND_IO | COMMAND_MEMORY) : COMMAND_MEMORY;
+    // The second display function carries an id of its own and decodes I/O
+    // and memory like the first.
+    f.set16(DEVICE_ID, fn == 0 || !desc_.second_id_own ? desc_.device : second_function_id(desc_.device));
+    u16 command = COMMAND_IO | COMMAND_MEMORY;
     if (desc_.bus_master) command |= COMMAND_BUS_MASTER;
     f.set16(COMMAND, command);
     f.writable(COMMAND, 2, COMMAND_IO | COMMAND_MEMORY | COMMAND_BUS_MASTER);
@@ -79,6 +81,7 @@ void Adapter::build_config(PciFunction& f, int fn) {
     // Power management, then AGP capability (status read-only, command writable).
     f.add_capability(PM_CAP, CAP_ID_PM);
     f.set16(PM_CAPABILITIES, 0x0002);
+    if (!desc_.agp_cap) return;
     f.add_capability(AGP_CAP, CAP_ID_AGP);
     // An AGP 3.0 board in front of an AGP 3.x bridge answers in mode 3 with
     // the AGP 3.0 rate encoding; anywhere else it is an AGP 2.0 board.
@@ -131,6 +134,7 @@ void Adapter::build_registers() {
     install_memory_controller_registers(regs_, mc_);
     install_engine_registers(m_, index_, regs_, engine_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
+    install_board_id_registers(*this, regs_, display_);  // straps and mode bits (board_id.cpp)
     install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
@@ -164,6 +168,7 @@ void Adapter::build_rom() {
     rom_[ROM_PLL_BLOCK + 0x0F] = static_cast<u8>(desc_.crystal >> 8);
     rom_[ROM_PLL_BLOCK + 0x08] = static_cast<u8>(desc_.engine_clock & 0xFF);
     rom_[ROM_PLL_BLOCK + 0x09] = static_cast<u8>(desc_.engine_clock >> 8);
+    build_board_id_rom(*this, rom_);
     u8 sum = 0;
     for (size_t i = 0; i + 1 < rom_.size(); ++i) sum = static_cast<u8>(sum + rom_[i]);
     rom_.back() = static_cast<u8>(-sum);

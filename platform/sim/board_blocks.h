@@ -3,6 +3,8 @@
 // Adapter::build_registers() calls, and keeps its state in a plain struct
 // that tests can read.
 #pragma once
+#include <vector>
+
 #include "qrl_types.h"
 #include "regmap.h"
 
@@ -54,5 +56,15 @@ void install_byte_swap_registers(const Machine& m, Adapter& board, RegisterFile&
 // Bits of registers that keep their reset value (stuck_register faults);
 // installed last, over every other block (register_faults.cpp).
 void install_register_faults(const Machine& m, int board, RegisterFile& regs);
+
+// Board identification: the straps in CONFIG_XSTRAP, the DDR bit of
+// MEM_SDRAM_MODE_REG (PLL_PWRMGT_CNTL on the Pardo family), the clock source
+// in CLK_PIN_CNTL and the HEADER mirror of the configuration header type;
+// and the video ROM's identification tables (board_id.cpp).
+struct DisplayState;
+void install_board_id_registers(const Adapter& board, RegisterFile& regs, DisplayState& display);
+void build_board_id_rom(const Adapter& board, std::vector<u8>& rom);
+// The second display function's device id for a board's device id.
+u16 second_function_id(u16 device);
 
 }  // namespace sim

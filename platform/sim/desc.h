@@ -127,9 +127,22 @@ struct BoardDesc {
     u16 panel_width = 1024, panel_height = 768;  // the LVDS panel record the panel table holds
     u8 panel_index = 0;       // BIOS_3_SCRATCH byte 2 at power-up
     u16 lcd_expansion = 0;    // expansion state of service b (CX of AL = 82h)
-    bool display_table = true;  // the ROM's display table (information table word 0x38)
+    // The ROM's display table, which is also the multimedia table
+    // (information table word 0x38; keys `display_table` and `tuner`).
+    bool display_table = false;
     u8 display_table_revision = 7;
-    u8 tuner_type = 0;
+    u8 tuner_type = 0;  // its byte 0
+    // Board identification: the ROM's tables and the straps.
+    std::vector<u8> connectors{2};  // connector types of the ROM's connector table (2 = CRT); empty: no table
+    u16 ecostride = 0;               // word at power-management table + 0x11
+    bool emu_downgrade = false;      // ROM + 0x75 bit 2
+    bool ddr = false;                // DDR memory (MEM_SDRAM_MODE_REG bit 30, Pardo: PLL_PWRMGT_CNTL bit 31)
+    bool crystal_source = false;     // CLK_PIN_CNTL bit 0: reference clock from a crystal
+    u8 multi_function = 0;           // CONFIG_XSTRAP bits 5-4
+    u32 emu_straps = 0;              // CONFIG_XSTRAP bits 1 and 14
+    bool agp_cap = true;             // the AGP capability in the PCI capability list
+    u16 rom_info_table = 0x100;      // word at ROM + 0x48
+    bool second_id_own = true;       // the second function's id: a second-function id, or the board's
 };
 
 // The chipset of an AGP host bridge.

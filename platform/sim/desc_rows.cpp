@@ -1,6 +1,7 @@
 // The key and fault tables of the machine description.
 #include "desc_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "regmap.h"
@@ -324,6 +325,43 @@ const std::vector<KeyRow>& machine_key_rows() {
     return rows;
 }
 
+// Board identification keys.
+namespace {
+void set_connectors(BoardDesc& b, const std::string& v) {
+    b.connectors.clear();
+    if (v == "none") return;
+    size_t at = 0;
+    while (at <= v.size()) {
+        const size_t comma = std::min(v.find(',', at), v.size());
+        b.connectors.push_back(static_cast<u8>(number(v.substr(at, comma - at), "connector type", 15)));
+        at = comma + 1;
+    }
+    if (b.connectors.size() > 15) throw DescProblem{"at most 15 connectors"};
+}
+void set_memory_type(BoardDesc& b, const std::string& v) {
+    if (v != "sdr" && v != "ddr") throw DescProblem{"memory type must be sdr or ddr, got '" + v + "'"};
+    b.ddr = v == "ddr";
+}
+void set_clock_source(BoardDesc& b, const std::string& v) {
+    if (v != "crystal" && v != "oscillator") throw DescProblem{"clock source must be crystal or oscillator, got '" + v + "'"};
+    b.crystal_source = v == "crystal";
+}
+void set_emu_straps(BoardDesc& b, const std::string& v) {
+    if (v == "8p")
+        b.emu_straps = 0;
+    else if (v == "4p")
+        b.emu_straps = board_id_reg::EMU_4P;
+    else if (v == "downgraded")
+        b.emu_straps = board_id_reg::EMU_DOWNGRADED;
+    else
+        throw DescProblem{"EMU straps must be 8p, 4p or downgraded, got '" + v + "'"};
+}
+void set_second_function_id(BoardDesc& b, const std::string& v) {
+    if (v != "own" && v != "board") throw DescProblem{"second function id must be own or board, got '" + v + "'"};
+    b.second_id_own = v == "own";
+}
+}  // namespace
+
 const std::vector<BoardKeyRow>& board_key_rows() {
     static const std::vector<BoardKeyRow> rows = {
         {"device", [](BoardDesc& b, const std::string& v) { b.device = device_id(v); },
@@ -411,12 +449,55 @@ const std::vector<BoardKeyRow>& board_key_rows() {
              b.display_table = true;
              b.display_table_revision = static_cast<u8>(number(v, "display table revision", 15));
          },
-         "the ROM's display table (the board's multimedia table), behind word 38h of the ROM's information table: "
-         "its revision (low nibble of byte 2), or `none` (the word is 0)",
-         "`7`"},
-        {"tuner_type",
-         [](BoardDesc& b, const std::string& v) { b.tuner_type = static_cast<u8>(number(v, "tuner type", 0xFF)); },
-         "byte 0 of the ROM's display table", "`0`"},
+         "the ROM's display table (also its multimedia table), behind word 38h of the ROM's information table: "
+         "its revision (low nibble of byte 2; `tuner` alone gives 7), or `none` (the word is 0)",
+         "`none`"},
+        {"connectors", set_connectors,
+         "connector types of the video ROM's connector table, comma-separated (`0` none, `1` proprietary, `2` CRT, "
+         "`3` DVI-I, `4` DVI-D, `5`-`15` types without a name), at most 15; `none`: no connector table",
+         "`2`"},
+        {"tuner",
+         [](BoardDesc& b, const std::string& v) {
+             if (lower(v) == "none") {
+                 b.display_table = false;
+                 return;
+             }
+             b.display_table = true;
+             b.tuner_type = static_cast<u8>(number(v, "tuner type", 0xFF));
+         },
+         "the tuner type in byte 0 of the ROM's display table, which it adds when `display_table` has not (`0`: a "
+         "table without a tuner); `none`: no table",
+         "`none`"},
+        {"ecostride",
+         [](BoardDesc& b, const std::string& v) { b.ecostride = static_cast<u16>(number(v, "EcoStride", 0xFFFF)); },
+         "word at +0x11 of the video ROM's power-management table (`0`: EcoStride not supported)", "`0`"},
+        {"emu_downgrade", [](BoardDesc& b, const std::string& v) { b.emu_downgrade = yes_no(v); },
+         "the video ROM's EMU downgrade bit (ROM + 0x75, bit 2)", "`no`"},
+        {"memory_type", set_memory_type,
+         "`sdr` or `ddr`: MEM_SDRAM_MODE_REG bit 30, on the Pardo family PLL_PWRMGT_CNTL (PLL 0x15) bit 31",
+         "`sdr`"},
+        {"clock_source", set_clock_source, "`crystal` or `oscillator`: CLK_PIN_CNTL (PLL 1) bit 0", "`oscillator`"},
+        {"multi_function",
+         [](BoardDesc& b, const std::string& v) {
+             b.multi_function = static_cast<u8>(number(v, "multi-function kind", 3));
+         },
+         "CONFIG_XSTRAP bits 5-4: `1` PCI-PCI, `2` AGP-PCI, `3` AGP-AGP multi-function device, `0` none", "`0`"},
+        {"emu_straps", set_emu_straps,
+         "CONFIG_XSTRAP EMU straps: `8p` (bits 1 and 14 clear), `4p` (bit 1), `downgraded` (bit 14)", "`8p`"},
+        {"agp_cap", [](BoardDesc& b, const std::string& v) { b.agp_cap = yes_no(v); },
+         "`no`: the adapter's PCI capability list holds no AGP capability; it still carries its power-management "
+         "capability",
+         "`yes`"},
+        {"rom_info_table",
+         [](BoardDesc& b, const std::string& v) {
+             b.rom_info_table = static_cast<u16>(number(v, "information table offset", 0xFFFF));
+         },
+         "the word at ROM + 0x48, the information table's offset; the tables are built at 0x100 whatever it says",
+         "`0x100`"},
+        {"second_function_id", set_second_function_id,
+         "device id of the secondary display function (`functions 2`): `own`, one of the maker's second-function "
+         "ids, or `board`, the board's own device id",
+         "`own`"},
     };
     return rows;
 }

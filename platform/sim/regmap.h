@@ -24,6 +24,7 @@ constexpr u16 XMS_ENTRY_SEGMENT = 0xF000; // the XMS driver's far entry
 constexpr u16 XMS_ENTRY_OFFSET = 0xF100;
 constexpr u32 WINDOW_SPACE = 0x40000000;  // linear addresses of DPMI mappings
 constexpr u32 WINDOW_SPACE_SIZE = 0x80000000;
+constexpr u32 COLOUR_TEXT = 0xB8000;  // page 0 of the colour text modes
 }  // namespace memory_map
 
 // The display's 60 Hz frame; vertical blank is its last twentieth, on the
@@ -337,3 +338,15 @@ constexpr u8 STATUS_FW = 0x10;
 constexpr u32 STATUS_SBA = 0x200;
 constexpr u32 COMMAND_WRITABLE = 0xFF000317u;  // depth, SBA, enable, Fast Write, rate
 }  // namespace agp_host
+
+// Board identification straps and mode bits.
+namespace board_id_reg {
+constexpr u32 MEM_SDRAM_MODE_REG = 0x0158;  // bit 30: DDR memory
+constexpr u32 CONFIG_XSTRAP = 0x00E4;       // bits 5-4 multi-function kind, bits 1 and 14 EMU straps
+constexpr u32 HEADER_DWORD = 0x0F0C;        // byte 2 (0xF0E) mirrors configuration byte 0x0E
+constexpr u32 PLL_PWRMGT_CNTL = 0x15;       // PLL index; bit 31: DDR memory on the Pardo family
+constexpr u32 DDR_MODE = 1u << 30;
+constexpr u32 PLL_DDR = 1u << 31;
+constexpr u32 EMU_4P = 1u << 1;
+constexpr u32 EMU_DOWNGRADED = 1u << 14;
+}  // namespace board_id_reg

@@ -45,6 +45,8 @@ void install_mouse(Machine& m, InterruptTable& t);
 // int 10h AH = 0Eh: console output as character cells; on the monochrome
 // adapter while the BIOS data area describes it (teletype.cpp).
 void teletype_output(Machine& m, REGS& r);
+// Int 10h AH = 09h: character and attribute at the page-0 cursor (teletype.cpp).
+void write_char_attr(Machine& m, REGS& r);
 
 // The text-mode part of a BIOS mode set: the BIOS data area and blank text
 // pages (video_bios.cpp).

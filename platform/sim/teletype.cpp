@@ -4,6 +4,16 @@
 // adapter's text memory; carriage return, line feed and backspace move the
 // cursor, and the screen scrolls at its last row.  Console output for the
 // colour adapter is not kept.
+//
+// Character and attribute writes (AH = 09h) land on page 0 of the current
+// text mode, at the cursor, which they do not move; a count that runs past
+// column 79 is clipped at the end of the row.  When standard output is a
+// terminal the characters are shown there as well, so an operator sees
+// them; files and pipes get nothing from here.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "machine.h"
@@ -56,6 +66,24 @@ void teletype_output(Machine& m, REGS& r) {
     }
     low[BDA_CURSOR] = static_cast<u8>(x);
     low[BDA_CURSOR + 1] = static_cast<u8>(y);
+}
+
+void write_char_attr(Machine& m, REGS& r) {
+    if (r.h.bh != 0) return;
+    u8* low = m.lin_base();
+    const bool mono = low[BDA_VIDEO_MODE] == 7;
+    u8* cells = low + (mono ? memory_map::MONO_TEXT : memory_map::COLOUR_TEXT);
+    const int x = low[BDA_CURSOR], y = low[BDA_CURSOR + 1];
+    if (x >= COLUMNS || y >= ROWS) return;
+    const int count = std::min<int>(r.w.cx, COLUMNS - x);
+    for (int i = 0; i < count; ++i) {
+        cells[2 * (y * COLUMNS + x + i)] = r.h.al;
+        cells[2 * (y * COLUMNS + x + i) + 1] = r.h.bl;
+    }
+    if (count > 0 && ::isatty(STDOUT_FILENO)) {
+        for (int i = 0; i < count; ++i) std::fputc(r.h.al, stdout);
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace sim

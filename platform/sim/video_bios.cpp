@@ -374,7 +374,7 @@ struct VideoFunction {
 constexpr VideoFunction STANDARD_FUNCTIONS[] = {
     {0x00, standard_mode_set},    {0x02, set_cursor_position}, {0x03, get_cursor},
     {0x0F, get_mode},             {0x11, character_generator}, {0x12, alternate_select},
-    {0x1A, display_combination},  {0x0E, teletype_output},
+    {0x1A, display_combination},  {0x0E, teletype_output},     {0x09, write_char_attr},
 };
 
 // AH = 0xA0-0xAF go to the extended services of the interrupt table; the

@@ -43,8 +43,8 @@ TEST_F(Detect, TopologyTable) {
         i16 board_index, rom_instance;
         u8 pcidevices;
     } cases[] = {
-        {"VGA function of a two-function board", "board1.functions = 2\n", 0, 1, 0, 0, 0, 0, 0, 2},
-        {"secondary function shares the board index", "board1.functions = 2\n", 1, 1, 0, 0, 1, 0, 0, 2},
+        {"VGA function of a two-function board", "board1.functions = 2\nboard1.second_function_id = board\n", 0, 1, 0, 0, 0, 0, 0, 2},
+        {"secondary function shares the board index", "board1.functions = 2\nboard1.second_function_id = board\n", 1, 1, 0, 0, 1, 0, 0, 2},
         {"no VGA function: the other display controller is instance 0", "board1.vga = no\n", 0, 1, 0, 0, 0, 0,
          0, 1},
         {"first ROM not at 0xC0000 shifts the BIOS instance", "board1.rom = 0xC8000\n", 0, 1, 0, 0, 0, 0, 1, 1},

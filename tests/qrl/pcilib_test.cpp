@@ -31,7 +31,7 @@ TEST_F(PciLib, BiosIsPresent) {
 }
 
 TEST_F(PciLib, ScanFindsTheAdapterByVendorDeviceAndIndex) {
-    sim::Machine& m = boot("board1.functions = 2\nboards = 2\nboard2.device = HA\n");
+    sim::Machine& m = boot("board1.functions = 2\nboard1.second_function_id = board\nboards = 2\nboard2.device = HA\n");
     const u8 b0 = m.boards()[0]->devfn(), b1 = m.boards()[1]->devfn();
     struct Case {
         u16 device;
