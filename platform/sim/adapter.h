@@ -56,6 +56,7 @@ class Adapter : public Device {
     // The VIP host port and the devices in its four slots.
     VipState& vip() { return vip_; }
     const ByteSwapState& byte_swap() const { return byte_swap_; }
+    const TwoDEngineState& engine2d() const { return engine2d_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -77,6 +78,7 @@ class Adapter : public Device {
     ByteSwapState byte_swap_;
     DisplayState display_;
     VipState vip_;
+    TwoDEngineState engine2d_;
 };
 
 

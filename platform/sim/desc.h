@@ -33,6 +33,9 @@ enum class FaultKind {
     VipTimeout,     // every VIP cycle to one device times out
     NoByteSwap,     // the memory aperture ignores every byte-swap setting
     PciWriteFail,   // configuration writes of one function fail (status 0x87)
+    RopWrong,       // the 2D engine computes one ROP3 code wrong
+    BlitNoDirection,  // the 2D engine copies in address order whatever the directions
+    EngineStuckBit,   // bits of every dword the 2D engine writes are stuck
 };
 
 struct NoAdapter {};
@@ -70,9 +73,17 @@ struct VipTimeout {
 };
 struct NoByteSwap {};
 struct PciWriteFail : PciFail {};
+struct RopWrong {
+    u32 rop;  // the ROP3 code computed wrong
+};
+struct BlitNoDirection {};
+struct EngineStuckBit {
+    u32 mask, value;  // bits of every engine-written dword forced to 0 or 1
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
-                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail>;
+                               NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
+                               RopWrong, BlitNoDirection, EngineStuckBit>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2 };
