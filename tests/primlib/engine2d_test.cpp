@@ -327,3 +327,82 @@ TEST_F(Engine2d, ChecksumMaskPerDepth) {
 }
 
 }  // namespace
+
+namespace {
+// Host data through the engine: a 16 x 16 one-bit glyph expanded at 16 bpp,
+// opaque or transparent, with the bits of each byte in either order.
+class Engine2dHostData : public Engine2d {
+  protected:
+    u16 pixel16(i32 x, i32 y) {
+        u16 v;
+        std::memcpy(&v, board().vram() + (u32(y) * u32(qrl_cfg.pitch) + u32(x)) * 2, 2);
+        return v;
+    }
+};
+
+TEST_F(Engine2dHostData, GlyphExpandsAsItsBitsSay) {
+    // Rows of the glyph, the leftmost pixel in bit 15.
+    constexpr u16 ROWS[16] = {0xFFE0, 0xFFF8, 0xFFFC, 0xE01C, 0xE01C, 0xE01C, 0xE01C, 0xFFFC,
+                              0xFFF8, 0xFFE0, 0xE0E0, 0xE070, 0xE038, 0xE01C, 0xE00E, 0xE007};
+    u8 bytes[32];
+    for (int i = 0; i < 32; ++i) bytes[i] = static_cast<u8>(i % 2 == 0 ? ROWS[i / 2] >> 8 : ROWS[i / 2]);
+    u8 reversed[32];
+    QRL_translate_bytes(bytes, 32, reversed);
+    struct Case {
+        u32 type, lsb_first;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " byte order " << c.lsb_first);
+        mode(64, 32, 16);
+        std::memset(board().vram(), 0x5A, 64 * 32 * 2);
+        QRL_initengine();
+        QRL_set_src_datatype(c.type);
+        QRL_set_datatype_bit30(c.lsb_first);
+        QRL_set_src_source(4);
+        QRL_set_rop3(0xCC);
+        QRL_set_src_fg_color(0xF800);
+        QRL_set_src_bg_color(0x001F);
+        QRL_flush_control_shadow(0);
+        QRL_regw32(DST_X_Y, 8u << 16 | 4);
+        QRL_regw32(DST_HEIGHT_WIDTH, 16u << 16 | 16);
+        u32 data[8];
+        std::memcpy(data, c.lsb_first ? reversed : bytes, 32);
+        for (int i = 0; i < 7; ++i) QRL_regw32(HOST_DATA0, data[i]);
+        QRL_regw32(HOST_DATA_LAST, data[7]);
+        int wrong = 0;
+        for (i32 y = 0; y < 32; ++y)
+            for (i32 x = 0; x < 64; ++x) {
+                u16 want = 0x5A5A;
+                if (x >= 8 && x < 24 && y >= 4 && y < 20) {
+                    const bool set = ROWS[y - 4] >> (15 - (x - 8)) & 1;
+                    if (set) want = 0xF800;
+                    else if (c.type == 0) want = 0x001F;
+                }
+                wrong += pixel16(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Engine lines leave out their end point, so a closed polyline draws each
+// vertex once; with an XOR ROP a doubled vertex would vanish.
+TEST_F(Engine2d, EngineLinesLeaveOutTheEndPoint) {
+    mode(32, 32, 32);
+    std::memset(board().vram(), 0, 32 * 32 * 4);
+    QRL_initengine();
+    QRL_set_rop3(0x5A);  // brush XOR destination
+    QRL_flush_control_shadow(0);
+    QRL_set_brush_color(0x00FFFFFF);
+    QRL_set_src_fg_color(0x00FFFFFF);
+    QRL_draw_line(2, 2, 12, 2, 0);
+    QRL_set_line_end(12, 9);
+    QRL_set_line_end(2, 2);
+    int lit = 0;
+    for (i32 y = 0; y < 32; ++y)
+        for (i32 x = 0; x < 32; ++x) lit += pixel32(x, y) != 0;
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{12, 2}, std::pair{12, 9}, std::pair{7, 2}, std::pair{12, 5}})
+        EXPECT_EQ(pixel32(x, y), 0x00FFFFFFu) << x << "," << y;
+    // Ten along the top, seven down the side, ten back along the diagonal.
+    EXPECT_EQ(lit, 27);
+}
+}  // namespace
