@@ -46,7 +46,8 @@ struct Frame {
         const CHKSUM_AREA area{t->cfg->pitch, t->cfg->yres, t->cfg};
         const u32 value = QRL_checksum_crc(&area);
         const u32 expected = QRL_expected_checksum(t);
-        if (value != expected) shell_report_test_error(&pass_status, &result, saved_status, t, expected, value, nullptr);
+        if (value != expected)
+            shell_report_test_error(&pass_status, &result, saved_status, t, expected, value, nullptr);
     }
     i16 end() {
         shell_test_end(saved_status, abort_request, &result, t);
@@ -54,7 +55,7 @@ struct Frame {
     }
 };
 
-enum Colour { BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, YELLOW = 14, WHITE = 15 };
+enum Colour { BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, LIGHT_GREY = 7, DARK_GREY = 8, YELLOW = 14, WHITE = 15 };
 
 void fill(i32 x, i32 y, i32 w, i32 h, int colour) {
     QRL_fill_rect(static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(w), static_cast<u16>(h),
@@ -99,7 +100,9 @@ i16 line_test(TEST* t, u32 rop, u32 brush_type) {
             for (u16 k : {20, 15, 10, 5})
                 QRL_draw_circle(xres / 2, yres / 2, static_cast<u16>(radius), 0, static_cast<u16>(0x100 | k));
         FIFO_waitforidle();
-        if (t->cl->logext) shell_log_printf(t->cl->var.log, LOG_FILE, "DP_MIX: %08lX\n", static_cast<unsigned long>(QRL_regr32(DP_MIX)));
+        if (t->cl->logext)
+            shell_log_printf(t->cl->var.log, LOG_FILE, "DP_MIX: %08lX\n",
+                             static_cast<unsigned long>(QRL_regr32(DP_MIX)));
         f.check();
     });
     return f.end();

@@ -14,7 +14,8 @@ using TwoDE2e = ProgramTest;
 bool summary(const RunResult& r, const std::string& number, const std::string& result) {
     const std::string head = "[" + number + std::string(3 - number.size(), ' ') + "] ";
     for (const std::string& l : r.lines())
-        if (l.rfind(head, 0) == 0 && l.size() >= result.size() && l.compare(l.size() - result.size(), result.size(), result) == 0)
+        if (l.rfind(head, 0) == 0 && l.size() >= result.size() &&
+            l.compare(l.size() - result.size(), result.size(), result) == 0)
             return true;
     return false;
 }

@@ -175,7 +175,8 @@ TEST_F(Engine2d, ScreenBlitOverlappingAboveLeftWalksFromTheBottomRight) {
     EXPECT_TRUE(cntl_seen);
     ASSERT_GE(w.size(), 3u);
     EXPECT_EQ(std::vector<Write>(w.end() - 3, w.end()),
-              (std::vector<Write>{{SRC_Y_X, 19u << 16 | 19}, {DST_Y_X, 29u << 16 | 29}, {DST_HEIGHT_WIDTH, 20u << 16 | 20}}));
+              (std::vector<Write>{
+                  {SRC_Y_X, 19u << 16 | 19}, {DST_Y_X, 29u << 16 | 29}, {DST_HEIGHT_WIDTH, 20u << 16 | 20}}));
     EXPECT_EQ(QRL_get_shadow_register(DP_CNTL), cntl);
     EXPECT_EQ(QRL_get_shadow_register(DP_MIX), mix);
     EXPECT_EQ(QRL_get_shadow_register(DP_DATATYPE), datatype);
