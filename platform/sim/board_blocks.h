@@ -75,7 +75,7 @@ struct TwoDEngineState {
     bool no_direction = false;
     u32 stuck_mask = 0, stuck_value = 0;
 };
-void install_engine2d_registers(const Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& state);
+void install_engine2d_registers(Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& state);
 
 // Bits of registers that keep their reset value (stuck_register faults);
 // installed last, over every other block (register_faults.cpp).

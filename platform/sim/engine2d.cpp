@@ -43,8 +43,10 @@
 //   CLR_CMP_CLR_DST) or bits 0-2 (source against CLR_CMP_CLR_SRC), under
 //   CLR_CMP_MSK, says so: 0 draw always, 1 never, 4 draw when different,
 //   5 draw when equal.
-// - Bounded: a pixel whose bytes do not all lie in video memory is dropped
-//   and counted.
+// - Bounded: a pixel lands in video memory, or, when its address lies in the
+//   AGP region of MC_AGP_LOCATION, at AGP_BASE + its offset in the region,
+//   through the AGP bridge's aperture and GART into system memory; any
+//   other pixel is dropped and counted.
 //
 // Faults: rop_wrong (that ROP3 code gives the inverted result), blit_no_direction
 // (blits walk left to right, top to bottom, whatever the directions say),
@@ -53,6 +55,7 @@
 #include <memory>
 
 #include "adapter.h"
+#include "agp_bridge.h"
 #include "board_blocks.h"
 #include "machine.h"
 
@@ -87,7 +90,8 @@ bool compare_skips(u32 fn, u32 value, u32 reference, u32 mask) {
 
 class Engine {
   public:
-    Engine(Adapter& board, RegisterFile& regs, TwoDEngineState& s) : board_(board), regs_(regs), s_(s) {}
+    Engine(Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& s)
+        : m_(m), board_(board), regs_(regs), s_(s) {}
 
     u32 reg(u32 off) const { return regs_.peek(off); }
     u32 bytes_per_pixel() const {
@@ -101,21 +105,31 @@ class Engine {
     }
     u32 pixel_mask() const { return bytes_per_pixel() == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes_per_pixel())) - 1; }
 
-    bool address(u32 offset, u32 pitch, i32 x, i32 y, u32* at) const {
-        if (x < 0 || y < 0) return false;
-        const u64 a = u64(offset) + u64(y) * pitch + u64(x) * bytes_per_pixel();
-        if (a + bytes_per_pixel() > board_.vram_size()) return false;
-        *at = static_cast<u32>(a);
-        return true;
+    // The memory a pixel's address reaches, or null.
+    u8* memory(u64 a) const {
+        const u32 n = bytes_per_pixel();
+        if (a + n <= board_.vram_size()) return board_.vram() + a;
+        const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
+        const u64 start = u64(loc & 0xFFFF) << 16, end = u64(loc & 0xFFFF0000u) | 0xFFFF;
+        AgpAperture* aperture = m_.agp_aperture();
+        if (aperture == nullptr || a < start || a + n - 1 > end) return nullptr;
+        const u64 bus = u64(reg(AGP_BASE)) + (a - start);
+        if (bus < aperture->base()) return nullptr;
+        const u32 ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
+        return ram == 0 ? nullptr : m_.lin_base() + ram;
     }
-    u32 load(u32 at) const {
+    u8* pixel_at(u32 offset, u32 pitch, i32 x, i32 y) const {
+        if (x < 0 || y < 0) return nullptr;
+        return memory(u64(offset) + u64(y) * pitch + u64(x) * bytes_per_pixel());
+    }
+    u32 load(const u8* at) const {
         u32 v = 0;
-        std::memcpy(&v, board_.vram() + at, bytes_per_pixel());
+        std::memcpy(&v, at, bytes_per_pixel());
         return v;
     }
     u32 read_src(i32 x, i32 y) const {
-        u32 at = 0;
-        return address(reg(SRC_OFFSET), reg(SRC_PITCH), x, y, &at) ? load(at) : 0;
+        const u8* at = pixel_at(reg(SRC_OFFSET), reg(SRC_PITCH), x, y);
+        return at != nullptr ? load(at) : 0;
     }
 
     bool inside_scissors(i32 x, i32 y) const {
@@ -127,8 +141,9 @@ class Engine {
     // One pixel of the destination from brush p and source s.
     void plot(i32 x, i32 y, u32 s) {
         if (!inside_scissors(x, y)) return;
-        u32 at = 0;
-        if (!address(reg(DST_OFFSET), reg(DST_PITCH), x, y, &at)) {
+        const u64 address = u64(reg(DST_OFFSET)) + u64(y) * reg(DST_PITCH) + u64(x) * bytes_per_pixel();
+        u8* at = memory(address);
+        if (at == nullptr) {
             ++s_.clipped_writes;
             return;
         }
@@ -142,13 +157,14 @@ class Engine {
         if (s_.rop_fault && rop == s_.rop_fault_code) r = ~r;
         const u32 wm = reg(DP_WRITE_MSK);
         const u32 out = ((d & ~wm) | (r & wm)) & pixel_mask();
-        std::memcpy(board_.vram() + at, &out, bytes_per_pixel());
+        std::memcpy(at, &out, bytes_per_pixel());
         if (s_.stuck_mask != 0) {
-            const u32 dword_at = at & ~3u;
+            // Memory blocks start dword aligned, so the dword is whole.
+            u8* dword_at = at - (address & 3);
             u32 w = 0;
-            std::memcpy(&w, board_.vram() + dword_at, 4);
+            std::memcpy(&w, dword_at, 4);
             w = (w & ~s_.stuck_mask) | (s_.stuck_value ? s_.stuck_mask : 0);
-            std::memcpy(board_.vram() + dword_at, &w, 4);
+            std::memcpy(dword_at, &w, 4);
         }
         ++s_.pixels_written;
     }
@@ -227,6 +243,7 @@ class Engine {
     }
 
   private:
+    Machine& m_;
     Adapter& board_;
     RegisterFile& regs_;
     TwoDEngineState& s_;
@@ -234,13 +251,13 @@ class Engine {
 
 }  // namespace
 
-void install_engine2d_registers(const Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& state) {
+void install_engine2d_registers(Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& state) {
     const int b = board.index();
     if (const RopWrong* f = m.desc().fault<RopWrong>(b)) state.rop_fault = true, state.rop_fault_code = f->rop;
     state.no_direction = m.desc().fault<BlitNoDirection>(b) != nullptr;
     if (const EngineStuckBit* f = m.desc().fault<EngineStuckBit>(b))
         state.stuck_mask = f->mask, state.stuck_value = f->value;
-    auto engine = std::make_shared<Engine>(board, regs, state);
+    auto engine = std::make_shared<Engine>(m, board, regs, state);
     TwoDEngineState* s = &state;
     RegisterFile* r = &regs;
 

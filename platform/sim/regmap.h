@@ -317,6 +317,7 @@ constexpr u32 SC_TOP_LEFT = 0x16EC;
 constexpr u32 SC_BOTTOM_RIGHT = 0x16F0;
 constexpr u32 HOST_DATA0 = 0x17C0;
 constexpr u32 HOST_DATA_LAST = 0x17E0;
+constexpr u32 AGP_BASE = 0x0170;  // bus address of the AGP region's first byte
 }  // namespace engine2d_reg
 
 }  // namespace sim

@@ -32,6 +32,16 @@ TEST_F(TwoDE2e, AllThreePassAgainstTheShippedReferenceData) {
     EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
 }
 
+// With `agp` every move is repeated through AGP memory and copied back, so
+// the frame comes out as without it; an engine that could not reach AGP
+// memory would copy back nothing.
+TEST_F(TwoDE2e, MovingBlitThroughAgpMemoryPasses) {
+    RunResult r =
+        run("quibran", {"-nw", "-agp", "7"}, "agp_bridge = yes\nagp_chipset = i850\nboard1.bus = 1\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(summary(r, "7", ": PASS")) << r.out;
+}
+
 TEST_F(TwoDE2e, ZeroReferenceDataFails) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "5"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
