@@ -326,3 +326,54 @@ constexpr u32 CONFIG_XSTRAP = 0x00E4;       // bits 5-4 multi-function kind, bit
 constexpr u32 HEADER_BYTE = 0x0F0E;         // HEADER: 8-bit mirror of the configuration header type
 constexpr u32 PLL_PWRMGT_CNTL = 0x15;       // PLL index; bit 31: DDR memory (Pardo family)
 }  // namespace qrl_board_id
+
+// The 2D engine: its control registers, drawing registers, colours,
+// scissors and the pitch/offset registers the engine set-up programs.
+namespace qrl_2d {
+constexpr u32 DST_OFFSET = 0x1404;
+constexpr u32 DST_PITCH = 0x1408;
+constexpr u32 DST_HEIGHT = 0x1410;
+constexpr u32 SRC_Y_X = 0x1434;
+constexpr u32 DST_Y_X = 0x1438;
+constexpr u32 DST_HEIGHT_WIDTH = 0x143C;
+constexpr u32 DP_GUI_MASTER_CNTL = 0x146C;
+constexpr u32 BRUSH_Y_X = 0x1474;
+constexpr u32 DP_BRUSH_BKGD_CLR = 0x1478;
+constexpr u32 DP_BRUSH_FRGD_CLR = 0x147C;
+constexpr u32 BRUSH_DATA0 = 0x1480;
+constexpr u32 DST_X_Y = 0x1594;
+constexpr u32 SRC_OFFSET = 0x15AC;
+constexpr u32 SRC_PITCH = 0x15B0;
+constexpr u32 CLR_CMP_CNTL = 0x15C0;
+constexpr u32 CLR_CMP_CLR_SRC = 0x15C4;
+constexpr u32 CLR_CMP_CLR_DST = 0x15C8;
+constexpr u32 CLR_CMP_MSK = 0x15CC;
+constexpr u32 DP_DST_ENDIAN = 0x15D0;
+constexpr u32 DP_SRC_ENDIAN = 0x15D4;
+constexpr u32 DP_SRC_FRGD_CLR = 0x15D8;
+constexpr u32 DP_SRC_BKGD_CLR = 0x15DC;
+constexpr u32 DST_LINE_START = 0x1600;
+constexpr u32 DST_LINE_END = 0x1604;
+constexpr u32 DST_LINE_PATCOUNT = 0x1608;
+constexpr u32 DP_CNTL = 0x16C0;
+constexpr u32 DP_DATATYPE = 0x16C4;
+constexpr u32 DP_MIX = 0x16C8;
+constexpr u32 DP_WRITE_MSK = 0x16CC;
+constexpr u32 DP_CNTL_XDIR_YDIR_YMAJOR = 0x16D0;
+constexpr u32 DEFAULT_PITCH_OFFSET = 0x16E0;
+constexpr u32 DEFAULT_SC_BOTTOM_RIGHT = 0x16E8;
+constexpr u32 SC_TOP_LEFT = 0x16EC;
+constexpr u32 SC_BOTTOM_RIGHT = 0x16F0;
+constexpr u32 SRC_SC_BOTTOM_RIGHT = 0x16F4;
+constexpr u32 DST_TILE = 0x1700;
+constexpr u32 SRC_TILE = 0x1704;
+constexpr u32 HOST_DATA0 = 0x17C0;
+constexpr u32 HOST_DATA_LAST = 0x17E0;
+constexpr u32 RE_SCISSOR_TL_0 = 0x1CD8;
+constexpr u32 RE_SCISSOR_BR_0 = 0x1CDC;
+constexpr u32 RE_SCISSOR_TL_1 = 0x1CE0;
+constexpr u32 RE_SCISSOR_BR_1 = 0x1CE4;
+constexpr u32 RE_SCISSOR_TL_2 = 0x1CE8;
+constexpr u32 RE_SCISSOR_BR_2 = 0x1CEC;
+constexpr u32 RE_AUX_SCISSOR_CNTL = 0x26F0;
+}  // namespace qrl_2d

@@ -15,10 +15,7 @@ i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 
-// 2D engine and IDCT tests.
-i16 test_sd_P(TEST* t) { return not_executed(t); }
-i16 test_srfb_m2l(TEST* t) { return not_executed(t); }
-i16 test_Winblt64(TEST* t) { return not_executed(t); }
+// IDCT test.
 i16 test_BIDCT(TEST* t) { return not_executed(t); }
 
 // 3D, transform-and-lighting and command-processor tests.

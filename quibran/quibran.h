@@ -71,20 +71,14 @@ constexpr int QUIBRAN_TEXT_ROW = 20;
 // The table and the reference arrays as at load time.
 void quibran_reset_state();
 
-// Services of the 2D library that the 2D set-up calls; each is installed
-// by that library, and an empty slot means its step does nothing:
-//   initengine: the engine's defaults for the current mode (QRL_initengine);
-//   force_crtc, force_palette: the CRTC timing and the palette from the mode
-//     record (QRL_force_crtc, QRL_force_palette);
+// Tiling services that the 2D set-up calls; an empty slot means its step
+// does nothing:
 //   save_tiling_state, restore_tiling_state, deftile: the tiling registers
 //     saved, restored and set to their defaults for the mode.
 struct QRL_TILING_STATE {
     u32 words[40];  // the library's record of the tiling registers
 };
 struct QUIBRAN_2D_SERVICES {
-    void (*initengine)(QRL_CFG* cfg);
-    void (*force_crtc)(QRL_CFG* cfg);
-    void (*force_palette)(QRL_CFG* cfg);
     void (*save_tiling_state)(QRL_TILING_STATE* state);
     void (*restore_tiling_state)(QRL_TILING_STATE* state);
     void (*deftile)(QRL_TILING_STATE* state);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "debug.h"
+#include "engine2d/engine2d.h"
 #include "hooks.h"
 #include "qrl/clock.h"
 #include "qrl/engine.h"
@@ -173,10 +174,6 @@ void align_pitch(TEST* t) {
     QRL_fill_visible(0);
 }
 
-void call(void (*service)(QRL_CFG*), QRL_CFG* cfg) {
-    if (service != nullptr) service(cfg);
-}
-
 // ---------------------------------------------------------------------------
 // IDCT test (row 7)
 // ---------------------------------------------------------------------------
@@ -268,14 +265,14 @@ i16 setup_2d_tests(TEST* t, i16 phase) {
             pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->ring_bytes, c->pm4userptr ? 0 : 0x8000000);
         else
             engine_soft_reset();
-        call(svc.initengine, cfg);
+        QRL_initengine();
         if (static_cast<ProgramOptions*>(t->options)->fsetcrtc) {
             wait_idle();
-            call(svc.force_crtc, cfg);
+            QRL_force_crtc(cfg);
         }
         if (static_cast<ProgramOptions*>(t->options)->fsetpal) {
             wait_idle();
-            call(svc.force_palette, cfg);
+            QRL_force_palette(cfg);
         }
         wait_idle();
         if (c->tile && cfg->double_scan == 0) {

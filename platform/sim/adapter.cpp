@@ -138,6 +138,7 @@ void Adapter::build_registers() {
     install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
+    install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)
     install_register_faults(m_, index_, regs_);
     install_bios_routing(*this);
 }

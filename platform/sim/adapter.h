@@ -67,6 +67,7 @@ class Adapter : public Device {
     const ByteSwapState& byte_swap() const { return byte_swap_; }
     // The command processor's state.
     CpState& cp() { return cp_; }
+    const TwoDEngineState& engine2d() const { return engine2d_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -90,6 +91,7 @@ class Adapter : public Device {
     DisplayState display_;
     VipState vip_;
     CpState cp_;
+    TwoDEngineState engine2d_;
 };
 
 

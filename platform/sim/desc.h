@@ -36,6 +36,9 @@ enum class FaultKind {
     RoutingFail,    // the video BIOS's routing and panel services answer AH = 1
     CpFrozen,       // the command processor stops consuming: its read pointer never moves
     CpNoWriteback,  // the command processor never writes its read pointer or scratch registers back
+    RopWrong,       // the 2D engine computes one ROP3 code wrong
+    BlitNoDirection,  // the 2D engine copies in address order whatever the directions
+    EngineStuckBit,   // bits of every dword the 2D engine writes are stuck
 };
 
 struct NoAdapter {};
@@ -76,10 +79,17 @@ struct NoByteSwap {};
 struct PciWriteFail : PciFail {};
 struct CpFrozen {};
 struct CpNoWriteback {};
+struct RopWrong {
+    u32 rop;  // the ROP3 code computed wrong
+};
+struct BlitNoDirection {};
+struct EngineStuckBit {
+    u32 mask, value;  // bits of every engine-written dword forced to 0 or 1
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
-                               RoutingFail, CpFrozen, CpNoWriteback>;
+                               RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

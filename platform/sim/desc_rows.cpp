@@ -578,6 +578,22 @@ const std::vector<FaultRow>& fault_rows() {
          "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is"},
         {"cp_no_writeback", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpNoWriteback{}; }, nullptr,
          "`[board]`", "the command processor executes but never writes its read pointer or the scratch registers back to memory"},
+        {"rop_wrong", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return RopWrong{w.need("ROP3 code", 0xFF)}; }, nullptr, "`[board] rop`",
+         "the 2D engine computes that ROP3 code wrong: every pixel it draws with it comes out inverted"},
+        {"blit_no_direction", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return BlitNoDirection{}; }, nullptr,
+         "`[board]`",
+         "the 2D engine places a blit by its directions but copies it left to right and top to bottom, so an "
+         "overlapping blit reads pixels it has already written"},
+        {"engine_stuck_bit", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             EngineStuckBit f{};
+             f.mask = w.need("mask", 0xFFFFFFFF);
+             f.value = w.need("0/1", 1);
+             return f;
+         },
+         nullptr, "`[board] mask 0/1`",
+         "the mask's bits of every dword the 2D engine writes into memory are forced to 0 or 1"},
     };
     return rows;
 }

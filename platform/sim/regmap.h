@@ -315,6 +315,40 @@ constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg
 
+// The 2D engine's registers (engine2d.cpp).
+namespace engine2d_reg {
+constexpr u32 DST_OFFSET = 0x1404;
+constexpr u32 DST_PITCH = 0x1408;
+constexpr u32 SRC_Y_X = 0x1434;
+constexpr u32 DST_Y_X = 0x1438;
+constexpr u32 DST_HEIGHT_WIDTH = 0x143C;
+constexpr u32 DP_GUI_MASTER_CNTL = 0x146C;
+constexpr u32 DP_BRUSH_BKGD_CLR = 0x1478;
+constexpr u32 DP_BRUSH_FRGD_CLR = 0x147C;
+constexpr u32 DST_X_Y = 0x1594;
+constexpr u32 SRC_OFFSET = 0x15AC;
+constexpr u32 SRC_PITCH = 0x15B0;
+constexpr u32 CLR_CMP_CNTL = 0x15C0;
+constexpr u32 CLR_CMP_CLR_SRC = 0x15C4;
+constexpr u32 CLR_CMP_CLR_DST = 0x15C8;
+constexpr u32 CLR_CMP_MSK = 0x15CC;
+constexpr u32 DP_SRC_FRGD_CLR = 0x15D8;
+constexpr u32 DP_SRC_BKGD_CLR = 0x15DC;
+constexpr u32 DST_LINE_START = 0x1600;
+constexpr u32 DST_LINE_END = 0x1604;
+constexpr u32 DP_CNTL = 0x16C0;
+constexpr u32 DP_DATATYPE = 0x16C4;
+constexpr u32 DP_MIX = 0x16C8;
+constexpr u32 DP_WRITE_MSK = 0x16CC;
+constexpr u32 DP_CNTL_XDIR_YDIR_YMAJOR = 0x16D0;
+constexpr u32 DEFAULT_SC_BOTTOM_RIGHT = 0x16E8;
+constexpr u32 SC_TOP_LEFT = 0x16EC;
+constexpr u32 SC_BOTTOM_RIGHT = 0x16F0;
+constexpr u32 HOST_DATA0 = 0x17C0;
+constexpr u32 HOST_DATA_LAST = 0x17E0;
+constexpr u32 AGP_BASE = 0x0170;  // bus address of the AGP region's first byte
+}  // namespace engine2d_reg
+
 }  // namespace sim
 
 // The AGP host bridge at 0:0.0: its AGP capability, aperture and GART

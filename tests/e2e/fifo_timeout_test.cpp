@@ -43,7 +43,7 @@ TEST_F(FifoTimeout, AHungEngineInTheTwoDSetUpEndsTheRunWithTheReport) {
     EXPECT_EQ(from(r, REPORT[0], REPORT.size()), REPORT) << r.out;
 
     // A sound engine passes the same wait with the time-out armed.
-    r = run("quibran", {"-nw", "-nordfload", "-t", "5"});
+    r = run("quibran", {"-nw", "-t", "5"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_FALSE(r.has_line(REPORT[0]));
     EXPECT_TRUE(r.has_line("No failures detected."));
@@ -94,7 +94,7 @@ TEST_F(FifoTimeout, ChkemmRefusesAnExpandedMemoryManager) {
 
 // `wc` makes the frame buffer write-combining in the lowest free MTRR pair.
 TEST_F(FifoTimeout, WriteCombiningPrintsThePairItTook) {
-    RunResult r = run("quibran", {"-nw", "-nordfload", "-wc", "-debug", "5"}, "mtrr_used = 2\n");
+    RunResult r = run("quibran", {"-nw", "-wc", "-debug", "5"}, "mtrr_used = 2\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> want = {"mtrr_cpu_vendor GenuineIntel", "mtrr_index 00000204",
                                            "mtrr_base0 C0000001",          "mtrr_base1 00000000",

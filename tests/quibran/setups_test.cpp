@@ -117,6 +117,7 @@ TEST_F(SetupTest, TwoDSetUpAlignsThePitchAndPutsItBack) {
         open();
         QRL_cfgptr->pitch = c.pitch;
         QRL_cfgptr->depth = c.depth;
+        QRL_cfgptr->xres = 640;
         QRL_cfgptr->yres = 100;
         QRL_cfgptr->surface_height = 100;
         snapshot = *QRL_cfgptr;
@@ -128,6 +129,8 @@ TEST_F(SetupTest, TwoDSetUpAlignsThePitchAndPutsItBack) {
         if (c.want_pitch != c.pitch) {
             EXPECT_EQ(reg(CRTC_PITCH), static_cast<u32>(c.want_pitch / 8));
         }
+        // The engine is set up for the aligned pitch.
+        EXPECT_EQ(reg(qrl_2d::DST_PITCH), static_cast<u32>(c.want_pitch * c.depth / 8));
         ASSERT_EQ(setup_2d_tests(&test, 1), 1);
         EXPECT_EQ(snapshot.pitch, c.pitch);
         EXPECT_EQ(QRL_cfgptr->pitch, c.pitch);
@@ -139,6 +142,8 @@ TEST_F(SetupTest, FpalignLeavesThePitchAlone) {
     open();
     QRL_cfgptr->pitch = 1400;
     QRL_cfgptr->depth = 32;
+    QRL_cfgptr->xres = 640;
+    QRL_cfgptr->yres = 100;
     QRL_cfgptr->surface_height = 100;
     snapshot = *QRL_cfgptr;
     shell->fpalign = 1;

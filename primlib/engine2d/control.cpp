@@ -1,0 +1,325 @@
+// The 2D engine's control shadow, its field setters and flush, the direct
+// colour and scissor writers, and the engine set-up for the current mode.
+#include <cstring>
+#include <initializer_list>
+
+#include "engine2d.h"
+#include "qrl/debug.h"
+#include "qrl/fifo.h"
+#include "qrl/palette.h"
+#include "qrl/pixel.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
+#include "display/dualcrtc.h"
+
+namespace {
+using namespace qrl_2d;
+
+enum Entry { GMC, AUX, CNTL, XDIR, DATATYPE, MIX, CMP, DST_ENDIAN, SRC_ENDIAN, ENTRIES };
+constexpr u32 OFFSETS[ENTRIES] = {DP_GUI_MASTER_CNTL, RE_AUX_SCISSOR_CNTL, DP_CNTL, DP_CNTL_XDIR_YDIR_YMAJOR,
+                                  DP_DATATYPE, DP_MIX, CLR_CMP_CNTL, DP_DST_ENDIAN, DP_SRC_ENDIAN};
+QRL_CNTL_SHADOW shadow;
+constexpr i16 PIXFMT_1555_FORMAT = 1555;
+
+// Every field value passes the library's width check before it is used.
+u32 checked(u32 value, u32 width, const char* text, const char* module, int line) {
+    const u32 value_scratch = value;
+    QRL_assert(width >= 32 || (value_scratch >> width) == 0, text, module, line);
+    return value;
+}
+#define FIELD(v, w) checked((v), (w), "((value_scratch) >> (0x" #w ")) == 0", "setcntl", __LINE__)
+
+void put(Entry e, u32 shift, u32 width, u32 value) {
+    const u32 mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << shift;
+    shadow.e[e].value = (shadow.e[e].value & ~mask) | ((value << shift) & mask);
+}
+void mark(Entry e) { shadow.e[e].dirty = 1; }
+
+bool no_aux_scissors() {
+    const QRL_CFG* c = QRL_cfgptr;
+    return c->caps[is_pardo] != 0 || c->caps[is_kessik_lum] != 0;
+}
+
+void write(Entry e) { QRL_regw32(OFFSETS[e], shadow.e[e].value); }
+
+u32 dst_datatype(const QRL_CFG* c) {
+    switch (c->depth) {
+        case 8: return 2;
+        case 16: return c->pixel_format == PIXFMT_1555_FORMAT ? 3 : 4;
+        case 32: return 6;
+        default: return 0;
+    }
+}
+
+void gmc_src_type(u32 t) {
+    put(GMC, 12, 2, t & 3);
+    put(GMC, 27, 1, t >> 2);
+}
+}  // namespace
+
+void QRL_set_gmc_controls(const GMC_CONTROLS* c) {
+    put(GMC, 0, 1, FIELD(u32(c->b0), 1));
+    put(GMC, 1, 1, FIELD(u32(c->b1), 1));
+    put(GMC, 2, 1, FIELD(u32(c->b2), 1));
+    put(GMC, 3, 1, FIELD(u32(c->b3), 1));
+    put(GMC, 28, 1, FIELD(u32(c->b28), 1));
+    put(GMC, 30, 1, FIELD(u32(c->b30), 1));
+    mark(GMC);
+}
+void QRL_set_gmc_brush_type(u32 t) { put(GMC, 4, 4, FIELD(t, 4)); put(DATATYPE, 8, 4, t); mark(GMC); }
+void QRL_set_gmc_dst_datatype(u32 t) { put(GMC, 8, 4, FIELD(t, 4)); put(DATATYPE, 0, 4, t); mark(GMC); }
+void QRL_set_gmc_src_datatype(u32 t) { gmc_src_type(FIELD(t, 3)); put(DATATYPE, 16, 3, t); mark(GMC); }
+void QRL_set_gmc_bit14(u32 v) { put(GMC, 14, 1, FIELD(v, 1)); put(DATATYPE, 30, 1, v); mark(GMC); }
+void QRL_set_gmc_rop3(u32 r) { put(GMC, 16, 8, FIELD(r, 8)); put(MIX, 16, 8, r); mark(GMC); }
+void QRL_set_gmc_src_source(u32 s) { put(GMC, 24, 3, FIELD(s, 3)); put(MIX, 8, 3, s); mark(GMC); }
+void QRL_set_aux_scissor_cntl(const AUX_SCISSOR_FLAGS* f) {
+    for (u32 n = 0; n < 3; ++n) {
+        put(AUX, 28 + n, 1, FIELD(u32(f->f[2 * n]), 1));
+        put(AUX, 24 + n, 1, FIELD(u32(f->f[2 * n + 1]), 1));
+    }
+    mark(AUX);
+}
+void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f) {
+    put(CNTL, 0, 1, FIELD(u32(f->xdir), 1));
+    put(CNTL, 1, 1, FIELD(u32(f->ydir), 1));
+    put(CNTL, 3, 2, FIELD(u32(f->dst_tile), 2));
+    put(XDIR, 31, 1, u32(f->xdir));
+    put(XDIR, 15, 1, u32(f->ydir));
+    mark(CNTL);
+}
+void QRL_set_directions(u32 x, u32 y) {
+    put(XDIR, 31, 1, FIELD(x, 1));
+    put(XDIR, 15, 1, FIELD(y, 1));
+    put(CNTL, 0, 1, x);
+    put(CNTL, 1, 1, y);
+    mark(XDIR);
+}
+void QRL_set_dst_datatype(u32 t) { put(DATATYPE, 0, 4, FIELD(t, 4)); put(GMC, 8, 4, t); mark(DATATYPE); }
+void QRL_set_brush_type(u32 t) { put(DATATYPE, 8, 4, FIELD(t, 4)); put(GMC, 4, 4, t); mark(DATATYPE); }
+void QRL_set_src_datatype(u32 t) { put(DATATYPE, 16, 3, FIELD(t, 3)); gmc_src_type(t); mark(DATATYPE); }
+void QRL_set_datatype_bit30(u32 v) { put(DATATYPE, 30, 1, FIELD(v, 1)); put(GMC, 14, 1, v); mark(DATATYPE); }
+void QRL_set_src_source(u32 s) { put(MIX, 8, 3, FIELD(s, 3)); put(GMC, 24, 3, s); mark(MIX); }
+void QRL_set_rop3(u32 r) { put(MIX, 16, 8, FIELD(r, 8)); put(GMC, 16, 8, r); mark(MIX); }
+void QRL_set_clr_cmp_cntl(const CLR_CMP_FIELDS* f) {
+    put(CMP, 24, 2, FIELD(u32(f->src_sel), 2));
+    put(CMP, 0, 3, FIELD(u32(f->fn_src), 3));
+    put(CMP, 8, 3, FIELD(u32(f->fn_dst), 3));
+    mark(CMP);
+}
+
+// Defaults for the current mode: every entry dirty but the direction alias.
+void QRL_init_control_shadow() {
+    const u32 dt = dst_datatype(QRL_cfgptr);
+    shadow = {};
+    shadow.e[GMC].value = 0x52F030DFu | dt << 8;
+    shadow.e[CNTL].value = 0x00000003;
+    shadow.e[XDIR].value = 0x80008000u;
+    shadow.e[DATATYPE].value = 0x00030D00u | dt;
+    shadow.e[MIX].value = 0x00F00200u;
+    for (int e = 0; e < ENTRIES; ++e) shadow.e[e].dirty = e == XDIR ? 0 : 1;
+}
+
+// Mode 1 sends the whole state (never the direction alias); any other mode
+// sends the dirty entries after reserving one FIFO entry per dirty flag.
+void QRL_flush_control_shadow(u16 mode) {
+    if (mode == 1) {
+        FIFO_waitforfifo(8);
+        for (Entry e : {GMC, AUX, CNTL, DATATYPE, MIX, CMP, DST_ENDIAN, SRC_ENDIAN})
+            if (e != AUX || !no_aux_scissors()) write(e);
+        for (auto& entry : shadow.e) entry.dirty = 0;
+        return;
+    }
+    u32 count = 0;
+    for (const auto& entry : shadow.e) count += entry.dirty == 1;
+    FIFO_waitforfifo(count);
+    for (int e = 0; e < ENTRIES; ++e) {
+        if (shadow.e[e].dirty != 1) continue;
+        shadow.e[e].dirty = 0;
+        if (e != AUX || !no_aux_scissors()) write(static_cast<Entry>(e));
+    }
+}
+
+u32 QRL_get_shadow_register(u16 offset) {
+    for (Entry e : {GMC, AUX, CNTL, XDIR, DATATYPE, MIX, CMP})
+        if (OFFSETS[e] == offset) return shadow.e[e].value;
+    return 0;
+}
+
+void QRL_set_shadow_register(u16 offset, u32 v) {
+    auto changes = [v](Entry e) { return shadow.e[e].value != v; };
+    switch (offset) {
+        case DP_GUI_MASTER_CNTL:
+            shadow.e[GMC].value = v;
+            mark(GMC);
+            QRL_set_brush_type(v >> 4 & 0xF);
+            QRL_set_dst_datatype(v >> 8 & 0xF);
+            QRL_set_src_datatype((v >> 27 & 1) << 2 | (v >> 12 & 3));
+            QRL_set_datatype_bit30(v >> 14 & 1);
+            QRL_set_rop3(v >> 16 & 0xFF);
+            QRL_set_src_source(v >> 24 & 7);
+            return;
+        case DP_CNTL:
+        case CLR_CMP_CNTL:
+        case RE_AUX_SCISSOR_CNTL: {
+            const Entry e = offset == DP_CNTL ? CNTL : offset == CLR_CMP_CNTL ? CMP : AUX;
+            if (changes(e)) shadow.e[e].value = v, mark(e);
+            return;
+        }
+        case DP_DATATYPE:
+            if (!changes(DATATYPE)) return;
+            mark(DATATYPE);
+            QRL_set_dst_datatype(v & 0xF);
+            QRL_set_brush_type(v >> 8 & 0xF);
+            QRL_set_src_datatype(v >> 16 & 7);
+            QRL_set_datatype_bit30(v >> 30 & 1);
+            return;
+        case DP_MIX:
+            if (!changes(MIX)) return;
+            mark(MIX);
+            QRL_set_src_source(v >> 8 & 7);
+            QRL_set_rop3(v >> 16 & 0xFF);
+            return;
+        default: return;
+    }
+}
+
+void QRL_save_control_shadow(QRL_CNTL_SHADOW* b) { *b = shadow; }
+void QRL_restore_control_shadow(const QRL_CNTL_SHADOW* b) { shadow = *b; }
+void engine2d_reset_state() { shadow = {}; }
+
+namespace {
+void direct(u32 reg, u32 v) {
+    FIFO_waitforfifo(1);
+    QRL_regw32(reg, v);
+}
+u32 x_units(u32 x) { return QRL_cfgptr->depth == 24 ? x * 3 : x; }
+u32 coord(u32 v, int line) {
+    const u32 value_scratch = v;
+    QRL_assert((value_scratch >> 0x0E) == 0, "((value_scratch) >> (0x0E)) == 0", "setregs", line);
+    return v;
+}
+}  // namespace
+
+void QRL_set_clr_cmp_src(u32 v) { direct(CLR_CMP_CLR_SRC, v); }
+void QRL_set_clr_cmp_dst(u32 v) { direct(CLR_CMP_CLR_DST, v); }
+void QRL_set_clr_cmp_mask(u32 v) { direct(CLR_CMP_MSK, v); }
+void QRL_set_brush_color(u32 v) { direct(DP_BRUSH_FRGD_CLR, v); }
+void QRL_set_brush_bkgd_color(u32 v) { direct(DP_BRUSH_BKGD_CLR, v); }
+void QRL_set_src_fg_color(u32 v) { direct(DP_SRC_FRGD_CLR, v); }
+void QRL_set_src_bg_color(u32 v) { direct(DP_SRC_BKGD_CLR, v); }
+void QRL_set_write_mask(u32 v) { direct(DP_WRITE_MSK, v); }
+
+void QRL_set_scissor(u16 x, u16 y, u16 width, u16 height) {
+    const u32 l = x_units(x), r = x_units(u32(x) + width);
+    const u32 top = coord(y, __LINE__), left = coord(l, __LINE__);
+    const u32 bottom = coord(u32(y) + height, __LINE__), right = coord(r, __LINE__);
+    FIFO_waitforfifo(2);
+    QRL_regw32(SC_TOP_LEFT, top << 16 | left);
+    QRL_regw32(SC_BOTTOM_RIGHT, bottom << 16 | right);
+}
+void QRL_set_src_scissor(u16 x, u16 y) {
+    const u32 yy = coord(y, __LINE__), xx = coord(x_units(x), __LINE__);
+    direct(SRC_SC_BOTTOM_RIGHT, yy << 16 | xx);
+}
+void QRL_set_default_scissor(u16 width, u16 height) {
+    const u32 h = coord(u32(height) - 1, __LINE__), w = coord(x_units(width) - 1, __LINE__);
+    direct(DEFAULT_SC_BOTTOM_RIGHT, h << 16 | w);
+}
+// No default scissor of the second CRTC is programmed: the width and height
+// are worked out and a FIFO entry reserved, as the engine set-up expects.
+void QRL_set_default_scissor2(u16, u16) { FIFO_waitforfifo(1); }
+
+void QRL_set_aux_scissor(u16 x, u16 y, u16 width, u16 height, u16 n) {
+    QRL_assert(n <= 2, "(sc_num == 0) || (sc_num == 1) || (sc_num == 2)", "setregs", __LINE__);
+    const bool b24 = QRL_cfgptr->depth == 24;
+    const u16 left = static_cast<u16>(b24 ? 3 * x : x);
+    const u16 right = static_cast<u16>(b24 ? 3 * x + 3 * width - 1 : x + width - 1);
+    const u16 top = y, bottom = static_cast<u16>(y + height - 1);
+    for (u16 v : {right, bottom, left, top}) {
+        const u32 value_scratch = v;
+        QRL_assert((value_scratch >> 0x0B) == 0, "((value_scratch) >> (0x0B)) == 0", "setregs", __LINE__);
+    }
+    if (no_aux_scissors()) return;
+    static constexpr u32 BR[3] = {RE_SCISSOR_BR_0, RE_SCISSOR_BR_1, RE_SCISSOR_BR_2};
+    static constexpr u32 TL[3] = {RE_SCISSOR_TL_0, RE_SCISSOR_TL_1, RE_SCISSOR_TL_2};
+    FIFO_waitforfifo(2);
+    QRL_regw32(BR[n], u32(bottom) << 16 | right);
+    QRL_regw32(TL[n], u32(top) << 16 | left);
+}
+void QRL_set_aux_scissor0(u16 x, u16 y, u16 w, u16 h) { QRL_set_aux_scissor(x, y, w, h, 0); }
+void QRL_set_aux_scissor1(u16 x, u16 y, u16 w, u16 h) { QRL_set_aux_scissor(x, y, w, h, 1); }
+void QRL_set_aux_scissor2(u16 x, u16 y, u16 w, u16 h) { QRL_set_aux_scissor(x, y, w, h, 2); }
+
+// The engine's offsets, pitches, tiling, scissors, controls and colours for
+// the current mode.
+void QRL_initengine() {
+    const QRL_CFG* c = QRL_cfgptr;
+    const u32 pitch_bytes = u32(c->pitch) * u32(c->depth / 8);
+    const u32 offset = c->surface_offset;
+    FIFO_waitforfifo(7);
+    QRL_regw32(DST_OFFSET, offset);
+    QRL_regw32(SRC_OFFSET, offset);
+    u32 value_scratch = offset >> 10;
+    QRL_assert((value_scratch >> 0x16) == 0, "((value_scratch) >> (0x16)) == 0", "initeng", __LINE__);
+    value_scratch = pitch_bytes >> 6;
+    QRL_assert((value_scratch >> 0x08) == 0, "((value_scratch) >> (0x08)) == 0", "initeng", __LINE__);
+    QRL_regw32(DEFAULT_PITCH_OFFSET, (pitch_bytes >> 6) << 22 | offset >> 10);
+    QRL_regw32(DST_PITCH, pitch_bytes);
+    QRL_regw32(SRC_PITCH, pitch_bytes);
+    QRL_regw32(DST_TILE, QRL_regr32(DST_TILE) & ~3u);
+    QRL_regw32(SRC_TILE, QRL_regr32(SRC_TILE) & ~1u);
+    QRL_set_scissor(0, 0, static_cast<u16>(c->xres), static_cast<u16>(c->yres));
+    QRL_set_src_scissor(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
+    QRL_set_default_scissor(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
+    QRL_init_control_shadow();
+    QRL_flush_control_shadow(1);
+    QRL_set_clr_cmp_src(0);
+    QRL_set_clr_cmp_dst(0);
+    QRL_set_clr_cmp_mask(0xFFFFFFFF);
+    QRL_set_brush_color(0xFFFFFFFF);
+    QRL_set_brush_bkgd_color(0);
+    QRL_set_src_fg_color(0xFFFFFFFF);
+    QRL_set_src_bg_color(0);
+    QRL_set_write_mask(0xFFFFFFFF);
+    FIFO_waitforfifo(4);
+    QRL_regw32(DST_Y_X, 0);
+    QRL_regw32(SRC_Y_X, 0);
+    QRL_regw32(BRUSH_Y_X, 0);
+    QRL_regw32(DST_HEIGHT, 1);
+    if (c->dualcrtc != nullptr && (QRL_regr32(qrl_reg::CRTC2_GEN_CNTL) >> 25 & 1)) {
+        FIFO_waitforfifo(1);
+        QRL_set_default_scissor2(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
+    }
+}
+
+void QRL_force_crtc(const QRL_CFG* m) {
+    using namespace qrl_reg;
+    u32 code = 5;
+    switch (m->depth) {
+        case 4: code = 1; break;
+        case 8: code = 2; break;
+        case 15: code = 3; break;
+        case 16: code = 4; break;
+        case 24: code = 5; break;
+        case 32: code = 6; break;
+        default: break;
+    }
+    const u32 chars = u32(m->xres) >> 3, yres = u32(m->yres);
+    QRL_regw32(CRTC_GEN_CNTL, 0x03000000u | code << 8);
+    QRL_regw32(CRTC_H_SYNC_STRT_WID, (chars * 8 + 128) | 0x10000);
+    QRL_regw32(CRTC_H_TOTAL_DISP, (chars - 1) << 16 | (chars + 32));
+    QRL_regw32(CRTC_V_SYNC_STRT_WID, (yres + 16) | 0x10000);
+    QRL_regw32(CRTC_V_TOTAL_DISP, (yres - 1) << 16 | (yres + 32));
+    QRL_regw32(CRTC_PITCH, u32(m->pitch) / 8);
+}
+
+void QRL_force_palette(const QRL_CFG* m) {
+    using namespace qrl_reg;
+    if (m->depth == 4 || m->depth == 8) {
+        QRL_default_palette();
+        return;
+    }
+    QRL_regw32(DAC_CNTL, 0xFF000100u);
+    QRL_regw32(PALETTE_INDEX, 0);
+    for (u32 i = 0; i < 256; ++i) QRL_regw32(PALETTE_DATA, i << 16 | i << 8 | i);
+}

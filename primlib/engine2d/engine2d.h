@@ -1,0 +1,102 @@
+// The 2D engine library: the control shadow with its field setters and
+// flush, the engine set-up, the drawing primitives and the screen checksum.
+#pragma once
+#include "qrl/cfg.h"
+#include "qrl_types.h"
+
+struct TEST;
+
+// Control shadow.
+struct QRL_CNTL_ENTRY {
+    u32 value;
+    u32 dirty;
+};
+struct QRL_CNTL_SHADOW {
+    QRL_CNTL_ENTRY e[9];
+};
+struct GMC_CONTROLS { i32 b0, b1, b2, b3, b28, b30; };
+struct AUX_SCISSOR_FLAGS { i32 f[6]; };
+struct DP_CNTL_FIELDS { i32 xdir, ydir, dst_tile; };
+struct CLR_CMP_FIELDS { i32 src_sel, fn_src, fn_dst; };
+
+void QRL_set_gmc_controls(const GMC_CONTROLS* c);
+void QRL_set_gmc_brush_type(u32 type);
+void QRL_set_gmc_dst_datatype(u32 type);
+void QRL_set_gmc_src_datatype(u32 type);
+void QRL_set_gmc_bit14(u32 value);
+void QRL_set_gmc_rop3(u32 rop);
+void QRL_set_gmc_src_source(u32 select);
+void QRL_set_aux_scissor_cntl(const AUX_SCISSOR_FLAGS* f);
+void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f);
+void QRL_set_directions(u32 x, u32 y);
+void QRL_set_dst_datatype(u32 type);
+void QRL_set_brush_type(u32 type);
+void QRL_set_src_datatype(u32 type);
+void QRL_set_datatype_bit30(u32 value);
+void QRL_set_src_source(u32 select);
+void QRL_set_rop3(u32 rop);
+void QRL_set_clr_cmp_cntl(const CLR_CMP_FIELDS* f);
+
+void QRL_init_control_shadow();
+void QRL_flush_control_shadow(u16 mode);
+u32 QRL_get_shadow_register(u16 offset);
+void QRL_set_shadow_register(u16 offset, u32 value);
+void QRL_save_control_shadow(QRL_CNTL_SHADOW* buffer);
+void QRL_restore_control_shadow(const QRL_CNTL_SHADOW* buffer);
+// The shadow as at load time (all zero).
+void engine2d_reset_state();
+
+void QRL_set_clr_cmp_src(u32 v);
+void QRL_set_clr_cmp_dst(u32 v);
+void QRL_set_clr_cmp_mask(u32 v);
+void QRL_set_brush_color(u32 v);
+void QRL_set_brush_bkgd_color(u32 v);
+void QRL_set_src_fg_color(u32 v);
+void QRL_set_src_bg_color(u32 v);
+void QRL_set_write_mask(u32 v);
+
+void QRL_set_scissor(u16 x, u16 y, u16 width, u16 height);
+void QRL_set_src_scissor(u16 x, u16 y);
+void QRL_set_default_scissor(u16 width, u16 height);
+void QRL_set_default_scissor2(u16 width, u16 height);
+void QRL_set_aux_scissor(u16 x, u16 y, u16 width, u16 height, u16 n);
+void QRL_set_aux_scissor0(u16 x, u16 y, u16 width, u16 height);
+void QRL_set_aux_scissor1(u16 x, u16 y, u16 width, u16 height);
+void QRL_set_aux_scissor2(u16 x, u16 y, u16 width, u16 height);
+
+void QRL_initengine();
+void QRL_force_crtc(const QRL_CFG* mode);
+void QRL_force_palette(const QRL_CFG* mode);
+
+// Drawing.
+void QRL_drawrect(u16 x, u16 y, u16 width, u16 height);
+void QRL_fill_rect(u16 x, u16 y, u16 width, u16 height, u32 colour);
+void QRL_drawblit(u16 sx, u16 sy, u16 dx, u16 dy, u16 width, u16 height);
+void QRL_screen_blit(i16 dx, i16 dy, i16 sx, i16 sy, u16 width, u16 height);
+void QRL_set_line_start(i32 x, i32 y);
+void QRL_set_line_end(i32 x, i32 y);
+void QRL_draw_line(i32 x0, i32 y0, i32 x1, i32 y1, u32 count);
+void QRL_draw_circle(i32 cx, i32 cy, u16 r, u32 count, u16 step);
+i32 QRL_draw_line_sw(i32 x0, i32 y0, i32 x1, i32 y1, u32 colour, const QRL_CFG* cfg);
+u16 QRL_expand_mono(const u32* src, u16 count, u32 packing, u32 bitorder, const QRL_CFG* cfg, u32 fg, u32 bg,
+                    void* dst);
+u16 QRL_translate_bytes(const u8* src, u16 count, u8* dst);
+u32 QRL_depth_color_mask(i16 depth, i16 pixel_format);
+
+// Screen checksum.
+struct CHKSUM_AREA {
+    i16 pitch;
+    i32 lines;
+    const QRL_CFG* cfg;
+};
+u32 QRL_compute_checksum(const CHKSUM_AREA* area, i16 kind);
+u32 QRL_checksum_sum(const CHKSUM_AREA* area);
+u32 QRL_checksum_crc(const CHKSUM_AREA* area);
+u32 QRL_checksum_sum2(const CHKSUM_AREA* area);
+u32 QRL_checksum_crc2(const CHKSUM_AREA* area);
+u32 QRL_expected_checksum(const TEST* test);
+void QRL_verify_checksum(TEST* test, u16 code, i16* screen_error, i16* error, i16* abort, u32* current_repeat);
+void QRL_verify_checksum2(TEST* test, u16 code, i16* screen_error, i16* error, i16* abort, u32* current_repeat);
+// The checksum's dword loop over total dwords from p (exposed for the
+// benchmark): kind bit 0 selects the CRC step.
+u32 chksum_accumulate(const u32* p, u32 total, u32 per_line, u32 visible, u32 mask, bool crc);
