@@ -262,7 +262,7 @@ i16 setup_2d_tests(TEST* t, i16 phase) {
         cfg->surface_height = height;
         if (!c->fpalign) align_pitch(t);
         if (pm4_on(t))
-            pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->ring_bytes, c->pm4userptr ? 0 : 0x8000000);
+            pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, c->pm4userptr ? 0 : 0x8000000);
         else
             engine_soft_reset();
         QRL_initengine();
@@ -303,7 +303,7 @@ i16 setup_idct_test(TEST* t, i16 phase) {
     idct_saved_perf = QRL_regr32(RE_PERF_CNTL);
     i16 saved_status = 0, error_flag = 0, status = 0, abort_request = 0;
     shell_test_begin(&saved_status, &error_flag, &status, &abort_request, t);
-    if (pm4_on(t)) pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->ring_bytes, 0x8000000);
+    if (pm4_on(t)) pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, 0x8000000);
     return 1;
 }
 

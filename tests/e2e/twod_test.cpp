@@ -32,6 +32,19 @@ TEST_F(TwoDE2e, AllThreePassAgainstTheShippedReferenceData) {
     EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
 }
 
+// With the command processor on, the set-ups start it in their queue mode
+// and the library's register writes become packets; the ring in video
+// memory and in PCI memory draw the same frames.
+TEST_F(TwoDE2e, AllThreePassWithTheCommandProcessorOn) {
+    for (const char* placement : {"-pm4infb", "-pm4"}) {
+        SCOPED_TRACE(placement);
+        RunResult r = run("quibran", {"-nw", placement, "5", "6", "7"});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("  PM4 init and microcode load done.")) << r.out;
+        for (const char* n : {"5", "6", "7"}) EXPECT_TRUE(summary(r, n, ": PASS")) << n << "\n" << r.out;
+    }
+}
+
 // With `agp` every move is repeated through AGP memory and copied back, so
 // the frame comes out as without it; an engine that could not reach AGP
 // memory would copy back nothing.
