@@ -19,12 +19,8 @@
 #include "qrl/pixel.h"
 #include "quibran.h"
 
-namespace {
+#include "board.h"
 
-constexpr u32 VIDEO_MEMORY = 32u << 20;
-constexpr u32 FILL_BYTES = VIDEO_MEMORY - 256;  // what test 0 covers
-
-// One simulated PC with a 32 MB board and the library open on it.
 u32 open_board() {
     static u32 fb = 0;
     if (fb != 0) return fb;
@@ -36,6 +32,10 @@ u32 open_board() {
     fb = QRL_get_cfgptr(0)->fb_pointer;
     return fb;
 }
+
+namespace {
+
+constexpr u32 FILL_BYTES = VIDEO_MEMORY - 256;  // what test 0 covers
 
 void SimulatedFillPass(benchmark::State& state) {
     const u32 fb = open_board();
@@ -85,6 +85,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 };
 
+// One line comparing two benchmarks' times per pass, when both ran.
+void print_ratio(const RatioReporter& r, const char* what, const std::string& top, const std::string& bottom) {
+    const auto t = r.seconds.find(top);
+    const auto b = r.seconds.find(bottom);
+    if (t != r.seconds.end() && b != r.seconds.end() && b->second > 0)
+        std::printf("%s: %.3f\n", what, t->second / b->second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +104,8 @@ int main(int argc, char** argv) {
     const auto host = reporter.seconds.find("HostLoopPass");
     if (sim != reporter.seconds.end() && host != reporter.seconds.end() && host->second > 0)
         std::printf("fill pass ratio (simulated / host loop): %.3f\n", sim->second / host->second);
+    print_ratio(reporter, "checksum kind 0 bandwidth / memcpy bandwidth", "HostMemcpyFrame", "ChecksumSumPass");
+    print_ratio(reporter, "checksum kind 1 time / plain host loop time", "ChecksumCrcPass", "HostCrcLoop");
     sim::shutdown();
     return 0;
 }

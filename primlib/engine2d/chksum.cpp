@@ -32,28 +32,43 @@ u32 pixel_mask(i16 depth) {
         default: return 0xFFFFFFFF;
     }
 }
+
+// The CRC step over a run of visible dwords: a rotate through the masked
+// dword and a running sum.  Each step needs the previous crc and sum.
+void crc_run(const u32* p, u32 n, u32 mask, u32& c, u32& sum) {
+    for (u32 i = 0; i < n; ++i) {
+        const u32 v = p[i] & mask;
+        c = ((v ^ (c << 1)) & 0xFFFFFFFEu) | (c >> 31);
+        sum += c;
+        c = sum;
+    }
+}
+
+// The masked sum over a run of dwords.  With every bit kept the mask drops
+// out and the sum is a plain one the compiler can spread across lanes.
+u32 masked_sum_run(const u32* p, u32 n, u32 mask, u32 sum) {
+    if (mask == 0xFFFFFFFFu) {
+        for (u32 i = 0; i < n; ++i) sum += p[i];
+        return sum;
+    }
+    for (u32 i = 0; i < n; ++i) sum = (sum + p[i]) & mask;
+    return sum;
+}
 }  // namespace
 
-// The visible dwords of each line by the CRC step (a rotate through the
-// masked dword and a running sum) or the masked sum; padding dwords by a
-// masked sum of their own.
+// The visible dwords of each line by the CRC step or the masked sum;
+// padding dwords by a masked sum of their own.  Taken a line at a time,
+// its visible run then its padding run.
 u32 chksum_accumulate(const u32* p, u32 total, u32 per_line, u32 visible, u32 mask, bool crc) {
-    u32 c = CRC_START, sum = 0, pad = 0, column = 0;
-    for (u32 i = 0; i < total; ++i) {
-        const u32 d = p[i];
-        if (column < visible) {
-            if (crc) {
-                const u32 v = d & mask;
-                c = ((v ^ (c << 1)) & 0xFFFFFFFEu) | (c >> 31);
-                sum += c;
-                c = sum;
-            } else {
-                sum = (sum + d) & mask;
-            }
-        } else {
-            pad = (pad + d) & mask;
-        }
-        if (++column == per_line) column = 0;
+    u32 c = CRC_START, sum = 0, pad = 0;
+    const u32 shown = visible < per_line ? visible : per_line;
+    for (u32 i = 0; i < total; i += per_line) {
+        const u32 left = total - i;
+        const u32 line = left < per_line ? left : per_line;
+        const u32 seen = shown < line ? shown : line;
+        if (crc) crc_run(p + i, seen, mask, c, sum);
+        else sum = masked_sum_run(p + i, seen, mask, sum);
+        pad = masked_sum_run(p + i + seen, line - seen, mask, pad);
     }
     return sum + pad;
 }
