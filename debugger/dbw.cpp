@@ -7,10 +7,14 @@
 
 namespace {
 i16 disabled = 0;
+DBW_EXT_FN extension = nullptr;
 }  // namespace
 
 void dbw_disable(i16 flag) { disabled = flag; }
-void dbw_reset_state() { disabled = 0; }
+void dbw_reset_state() {
+    disabled = 0;
+    extension = nullptr;
+}
 void debugger_reset_state() { dbw_reset_state(); }
 i16 dbw_is_disabled() { return disabled; }
 
@@ -26,3 +30,6 @@ void dbw_select_crtc(i16 n) {
     // Only adapters with the dual-CRTC display block have a second CRTC to follow.
     if (QRL_cfgptr->dualcrtc) dbw_state.crtc = static_cast<i16>(n % 3);
 }
+
+void dbw_set_extension(DBW_EXT_FN handler) { extension = handler; }
+DBW_EXT_FN dbw_extension() { return extension; }

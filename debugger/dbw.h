@@ -23,3 +23,10 @@ void dbw_main(u32 color1, u32 color2, QRL_CFG* cfg, void* arg);
 void dbw_enter(u32 color1, u32 color2, QRL_CFG* cfg, void* arg);
 // The CRTC whose offset register the debugger follows (n modulo 3).
 void dbw_select_crtc(i16 n);
+
+// A program's own debugger commands: the debugger hands every command word
+// it does not know to the stored handler (null: none installed).
+struct DBW_EXT_ARGS;
+using DBW_EXT_FN = void (*)(DBW_EXT_ARGS* args);
+void dbw_set_extension(DBW_EXT_FN handler);
+DBW_EXT_FN dbw_extension();

@@ -143,6 +143,9 @@ constexpr u32 CP_ME_RAM_DATAL = 0x07E0;
 constexpr u32 CP_CSQ_APER_PRIMARY = 0x1000;  // and the word register at 0x1004
 constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
 constexpr u32 SCRATCH_REG0 = 0x15E0;
+// Overlay base and colour key kept around the audio program's run.
+constexpr u32 OV0_BASE_ADDR = 0x043C;
+constexpr u32 OV0_KEY_CNTL = 0x04F4;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.
