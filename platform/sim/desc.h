@@ -122,6 +122,7 @@ struct BoardDesc {
     int bus = 0;              // 0, or 1: behind a PCI-to-PCI bridge of the maker
     bool reg_bar = true;      // false: the register BAR reads 0
     bool bus_master = true;   // PCI command bit 2 at power-up
+    bool bm_disable_held = false;  // BUS_CNTL bit 6 set at power-up and held
     bool vga = true;          // false: function 0 is another display controller (sub-class 0x80)
     u16 crystal = 2700;       // reference crystal in the ROM's PLL block, 10 kHz units
     u16 engine_clock = 16600;  // engine clock in the ROM's PLL block, 10 kHz units

@@ -498,6 +498,8 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "device id of the secondary display function (`functions 2`): `own`, one of the maker's second-function "
          "ids, or `board`, the board's own device id",
          "`own`"},
+        {"bm_disable_held", [](BoardDesc& b, const std::string& v) { b.bm_disable_held = yes_no(v); },
+         "`yes`: BUS_CNTL bit 6 (bus mastering disabled) is set at power-up and no write clears it", "`no`"},
     };
     return rows;
 }
