@@ -30,27 +30,11 @@ i16 first_selection = 1;
 i16 selection_flag = 0;
 i16 token_count = 0;
 char title[96];
-char title_suffix[48];
 QRL_CFG local_cfg;
 u32 saved_fb_location;
 u32 saved_display_base;
 
 constexpr u32 BUS_MASTER_DISABLED = 0x40;
-constexpr u32 DECODER_MASTER_STOP = 0xFC;
-
-bool file_exists(const char* name) {
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-}
-
-void stop_decoder_clocks() {
-    decoder_write_reg(qrl_decoder::CLOCK_SEL_CNTL, 0);
-    decoder_write_reg(qrl_decoder::MASTER_CNTL, DECODER_MASTER_STOP);
-}
-
-bool second_generation() { return options.chip_id == zel_product::DECODER2_CHIP_ID; }
 
 void detect_and_open() {
     const i16 found = detect(cl.var.instance);
@@ -116,46 +100,6 @@ void switch_frame_buffer(i16 restore) {
     QRL_regw32(qrl_reg::OV0_BASE_ADDR, QRL_regr32(qrl_reg::MC_FB_LOCATION) << 16);
 }
 
-void not_detected() {
-    std::printf("***ERROR: Brix Kinetra Chip not detected!\n");
-    zelaudio_exit(&cl, 1);
-}
-
-void start_decoder() {
-    u16 chip = 0;
-    if (decoder_detect(&chip) && chip == zel_product::DECODER1_CHIP_ID) {
-        options.nodsphc = 1;
-        decoder_device.direct_mode = 1;
-        options.chip_id = chip;
-        return;
-    }
-    decoder_device.direct_mode = 1;
-    decoder_load_defaults(options.dsp_pll);
-    decoder_power_up();
-    if (!decoder_detect(&chip)) not_detected();
-    options.chip_id = chip;
-    if (chip == zel_product::DECODER1_CHIP_ID) not_detected();
-    decoder_device.direct_mode = options.nodsphc;
-    if (options.nodsphc != 0) return;
-    if (!file_exists(ZELAUDIO_DSP_FIRMWARE)) {
-        std::printf("***ERROR: Failed to download %s!\n", ZELAUDIO_DSP_FIRMWARE);
-        zelaudio_exit(&cl, 1);
-    }
-    stop_decoder_clocks();
-    decoder_load_defaults(options.dsp_pll);
-    decoder_power_up();
-}
-
-void build_title() {
-    title_suffix[0] = '\0';
-    if (second_generation()) {
-        u32 revision = 0;
-        decoder_read_reg(qrl_decoder::VIP_REVISION_ID, &revision);
-        std::snprintf(title_suffix, sizeof title_suffix, " (A1%d - VIP mode %d)", static_cast<int>(revision & 0xFFFF) + 1,
-                      static_cast<int>(decoder_device.vip_device));
-    }
-    std::snprintf(title, sizeof title, "%s Test Program%s", ZELAUDIO_NAME, title_suffix);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,8 +134,8 @@ int main(int argc, char** argv) {
     const u32 saved_key_cntl = QRL_regr32(qrl_reg::OV0_KEY_CNTL);
     const u32 saved_display = QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR);
     switch_frame_buffer(0);
-    start_decoder();
-    build_title();
+    zelaudio_start_decoder(&cl, &options);
+    zelaudio_format_title(&options, title, sizeof title);
     dbw_set_extension(dbwExtCommand);
 
     shell_run_tests(selection_flag, first_selection, token_count, &cl, zelaudio_tests, mode_table, font_8x14(),
@@ -204,7 +148,7 @@ int main(int argc, char** argv) {
     switch_frame_buffer(1);
     QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved_key_cntl);
     QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved_display);
-    if (second_generation()) stop_decoder_clocks();
+    if (zelaudio_second_generation(&options)) zelaudio_stop_decoder_clocks();
     k1_stop();
     if (cl.updaterdf) {
         i16 opened = 0;

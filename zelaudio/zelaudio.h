@@ -72,6 +72,17 @@ void zelaudio_test_hook(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, 
 // with exit code 1.
 [[noreturn]] void zelaudio_fifo_timeout_handler(i16 wait, u32 gui_stat, u32 pm4_stat);
 
+// Finds and starts the decoder: a first-generation chip forces nodsphc; a
+// second-generation one is powered up with the default registers and, unless
+// nodsphc, needs the DSP firmware file.  Failures end through the exit routine.
+void zelaudio_start_decoder(SHELL_CL* c, ZelaudioOptions* o);
+bool zelaudio_second_generation(const ZelaudioOptions* o);
+// CLOCK_SEL_CNTL = 0, MASTER_CNTL = 0xFC on the decoder.
+void zelaudio_stop_decoder_clocks();
+// "ZELAUDIO Test Program", with the revision and VIP device of a
+// second-generation decoder behind it.
+void zelaudio_format_title(const ZelaudioOptions* o, char* title, size_t size);
+
 // Waits for a key; an extended key (0 prefix) gives 256 plus its scan code.
 i32 read_key_code();
 
