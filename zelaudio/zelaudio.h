@@ -34,6 +34,10 @@ struct ZelaudioOptions {
     i16 cmdretry;
 };
 
+// The program: start-up, the run and the exit routine; returns only for a
+// command-line error (1) or the help page (0).
+int zelaudio_main(int argc, char** argv);
+
 void zelaudio_option_defaults(SHELL_CL* c);
 // The parser's option callback: the option at `index` of its argument list.
 void zelaudio_parse_option(SHELL_CL* c, i16 index, i16 count, i16* handled);
