@@ -1,0 +1,81 @@
+// zelaudio's whole run in process: a failing row, the '1' wait and the
+// frame-buffer switch that the skip-tests form of -idf leaves out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "hooks.h"
+#include "machine.h"
+#include "platform.h"
+#include "qrl/regmap.h"
+#include "sim_fixture.h"
+#include "zelaudio.h"
+
+namespace {
+// A row body that records one failure of its mode, as a real body does.
+i16 failing_row(TEST* t) {
+    std::fprintf(stderr, "stand-in ran\n");
+    i16 saved = 0, pass = 0, result = 0, stop = 0;
+    shell_test_begin(&saved, &pass, &result, &stop, t);
+    shell_report_test_error(&pass, &result, saved, t, 0, 0, "stand-in failure");
+    shell_test_end(saved, stop, &result, t);
+    return result;
+}
+
+// At the exit: how many MC_FB_LOCATION writes the board saw.  The library's
+// own set-up writes it once; the switch and the switch back add two.
+void report_fb_writes() {
+    int n = 0;
+    for (const sim::AccessRecord& a : sim::current().access_log)
+        if (a.kind == sim::AccessRecord::Mmio && a.write && a.addr == qrl_reg::MC_FB_LOCATION) ++n;
+    std::fprintf(stderr, "fb writes: %d\n", n);
+}
+
+class ZelaudioRun : public SimTest {
+  protected:
+    void SetUp() override {
+        old_dir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("zelaudio_run_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        std::fclose(std::fopen("bk2_pmem.bin", "wb"));
+        zelaudio_reset_state();
+    }
+    void TearDown() override {
+        zelaudio_reset_state();
+        std::filesystem::current_path(old_dir_);
+        std::filesystem::remove_all(dir_);
+        SimTest::TearDown();
+    }
+    [[noreturn]] static void run(std::vector<std::string> args) {
+        ::dup2(2, 1);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        sim::current().log_accesses = true;
+        plat_at_exit(report_fb_writes);
+        std::vector<char*> argv;
+        static std::string name = "zelaudio";
+        argv.push_back(name.data());
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::exit(100 + zelaudio_main(static_cast<int>(args.size() + 1), argv.data()));
+    }
+    std::filesystem::path old_dir_, dir_;
+};
+}  // namespace
+
+TEST_F(ZelaudioRun, FailingRowEndsWithOneAndWaitsForTheKey) {
+    zelaudio_tests[0].test = failing_row;
+    boot("keys = x 1\n");
+    EXPECT_EXIT(run({"1"}), ::testing::ExitedWithCode(1),
+                "stand-in ran(.|\n)*FB switch(.|\n)*Press '1' key to continue(.|\n)*fb writes: 3\n");
+}
+
+TEST_F(ZelaudioRun, SkipTestsFormOfIdfLeavesTheFrameBufferAlone) {
+    boot();
+    EXPECT_EXIT(run({"-nw", "-idf!", "1"}), ::testing::ExitedWithCode(0), "fb writes: 1\n");
+}
