@@ -53,6 +53,7 @@
 // rounding constant twice).
 #include "idct_mc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -209,6 +210,7 @@ class Unit {
         }
         board_.vram()[address] = value;
         ++s_.pixels_written;
+        s_.highest_write = std::max(s_.highest_write, address);
     }
     int predict(u32 base, u32 src, u32 u, u32 v, u32 pitch) {
         const u32 hx = (src & 0xFFFF) + 2 * u, hy = (src >> 16 & 0xFFF) + 2 * v;

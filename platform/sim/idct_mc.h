@@ -27,6 +27,7 @@ struct IdctMcState {
     bool have_runs = false, have_first = false;
     // What it did.
     u64 blocks = 0, operations = 0, pixels_written = 0, dropped_accesses = 0;
+    u64 highest_write = 0;  // the highest video-memory offset written
     std::vector<std::string> log;
     // Faults: one output byte off by one (the top-left byte of one
     // macroblock in one destination area, 1 upper / 2 lower), and half-pel

@@ -118,6 +118,8 @@ TEST_F(IdctMcTest, RandomRegistersNeverReachOutsideVideoMemory) {
     }
     EXPECT_GT(a.idct_mc().dropped_accesses, 0u);
     EXPECT_GT(a.idct_mc().pixels_written, 0u);
+    EXPECT_LT(a.idct_mc().highest_write, size);
+    EXPECT_GT(a.idct_mc().highest_write, size - 0x10000u);
 }
 
 }  // namespace
