@@ -380,3 +380,18 @@ constexpr u32 RE_SCISSOR_TL_2 = 0x1CE8;
 constexpr u32 RE_SCISSOR_BR_2 = 0x1CEC;
 constexpr u32 RE_AUX_SCISSOR_CNTL = 0x26F0;
 }  // namespace qrl_2d
+
+// The IDCT and motion-compensation unit.
+namespace qrl_idct {
+constexpr u32 PP_SRC_OFFSET_0 = 0x1840;
+constexpr u32 PP_SRC_OFFSET_1 = 0x1844;
+constexpr u32 SE_MC_SRC2_CNTL = 0x19D4;
+constexpr u32 SE_MC_SRC1_CNTL = 0x19D8;
+constexpr u32 SE_MC_DST_CNTL = 0x19DC;
+constexpr u32 SE_MC_CNTL_START = 0x19E0;
+constexpr u32 RB3D_COLOROFFSET = 0x1C40;
+constexpr u32 RB3D_COLORPITCH = 0x1C48;
+constexpr u32 IDCT_RUNS = 0x1F80;
+constexpr u32 IDCT_LEVELS = 0x1F84;
+constexpr u32 IDCT_CONTROL = 0x1FBC;
+}  // namespace qrl_idct

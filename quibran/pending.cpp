@@ -15,8 +15,6 @@ i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 
-// IDCT test.
-i16 test_BIDCT(TEST* t) { return not_executed(t); }
 
 // 3D, transform-and-lighting and command-processor tests.
 i16 test_pp_fog_table(TEST* t) { return not_executed(t); }

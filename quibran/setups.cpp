@@ -303,7 +303,10 @@ i16 setup_idct_test(TEST* t, i16 phase) {
     idct_saved_perf = QRL_regr32(RE_PERF_CNTL);
     i16 saved_status = 0, error_flag = 0, status = 0, abort_request = 0;
     shell_test_begin(&saved_status, &error_flag, &status, &abort_request, t);
-    if (pm4_on(t)) pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, 0x8000000);
+    // The IDCT test sends its work as packets whenever the command
+    // processor was configured, so it restarts it here.
+    if (pm4_on(t) || (t->cl->pm4 != 0 && t->cl->pm4_configured != 0))
+        pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, 0x8000000);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // quibran's test table, its mode-key lists, reference checksum arrays and
 // help table.
+#include "idct.h"
 #include "quibran.h"
 
 namespace {
@@ -95,6 +96,7 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
 // reference checksums.
 void quibran_reset_state() {
     quibran_setups_reset_state();
+    quibran_idct_reset_state();
     quibran_2d_services = QUIBRAN_2D_SERVICES{};
     quibran_agp_services = QUIBRAN_AGP_SERVICES{};
     for (TEST_ENTRY& t : quibran_tests) {

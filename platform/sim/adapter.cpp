@@ -139,6 +139,7 @@ void Adapter::build_registers() {
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
     install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)
+    install_idct_mc_registers(m_, *this, regs_, idct_mc_);    // IDCT and motion compensation (idct_mc.cpp)
     install_register_faults(m_, index_, regs_);
     install_bios_routing(*this);
 }

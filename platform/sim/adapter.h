@@ -6,6 +6,7 @@
 #include "board_blocks.h"
 #include "cp.h"
 #include "crtc.h"
+#include "idct_mc.h"
 #include "machine.h"
 #include "regfile.h"
 #include "vip.h"
@@ -68,6 +69,7 @@ class Adapter : public Device {
     // The command processor's state.
     CpState& cp() { return cp_; }
     const TwoDEngineState& engine2d() const { return engine2d_; }
+    const IdctMcState& idct_mc() const { return idct_mc_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -92,6 +94,7 @@ class Adapter : public Device {
     VipState vip_;
     CpState cp_;
     TwoDEngineState engine2d_;
+    IdctMcState idct_mc_;
 };
 
 

@@ -39,6 +39,7 @@ using namespace mmio_reg;
 constexpr u32 PAGE = 4096;
 constexpr u32 QUEUE_FREE_PIO = 255, QUEUE_FREE_SHARED = 127;
 constexpr u32 SCRATCH_COUNT = 8;
+constexpr u32 IDCT_OPCODE = 0x31;  // handed whole to the IDCT unit
 constexpr u8 KNOWN_OPCODES[] = {0x10, 0x91, 0x93, 0x92, 0x94, 0x95, 0x98, 0x19, 0x1D, 0x1E, 0x9A, 0x9B, 0x9C,
                                 0x23, 0x24, 0x25, 0x26, 0x2C, 0x30, 0x31, 0x28, 0x29, 0x2A, 0x2F, 0x32};
 
@@ -179,7 +180,12 @@ class CommandProcessor {
             case 1:
                 write_register(p.left == 1 ? p.reg : p.reg2, word);
                 break;
-            default: break;  // type-3 data: the micro-engine's own work
+            default:  // type-3 data: the micro-engine's own work
+                if (p.opcode == IDCT_OPCODE) {
+                    p.data.push_back(word);
+                    if (p.left == 0 && s_.idct_packet) s_.idct_packet(p.data);
+                }
+                break;
         }
     }
 
@@ -202,6 +208,7 @@ class CommandProcessor {
             default:
                 p.left = count + 1;
                 p.opcode = (word >> 8) & 0xFF;
+                p.data.clear();
                 if (!known(p.opcode)) {
                     char line[80];
                     std::snprintf(line, sizeof line, "unknown type-3 opcode %02X, %u words skipped",

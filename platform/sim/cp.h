@@ -4,6 +4,7 @@
 // buffers it is told to fetch.  Its register writes take the board's own
 // register write path, so they reach every engine a host write reaches.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct PacketStream {
     bool one_reg = false;
     u32 reg2 = 0;        // a type-1 packet's second register
     u32 opcode = 0;      // a type-3 packet's opcode
+    std::vector<u32> data;  // an IDCT packet's words so far
 };
 
 struct CpState {
@@ -41,6 +43,9 @@ struct CpState {
     u64 register_writes = 0;
     u64 indirect_buffers = 0;
     std::vector<std::string> log;
+    // Where a whole IDCT packet (opcode 0x31) goes: the IDCT and
+    // motion-compensation unit, once installed.
+    std::function<void(const std::vector<u32>&)> idct_packet;
 };
 
 void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpState& state);

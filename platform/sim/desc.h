@@ -39,6 +39,8 @@ enum class FaultKind {
     RopWrong,       // the 2D engine computes one ROP3 code wrong
     BlitNoDirection,  // the 2D engine copies in address order whatever the directions
     EngineStuckBit,   // bits of every dword the 2D engine writes are stuck
+    IdctOffByOne,     // one output byte of the IDCT unit is one too high
+    IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
 };
 
 struct NoAdapter {};
@@ -86,10 +88,16 @@ struct BlitNoDirection {};
 struct EngineStuckBit {
     u32 mask, value;  // bits of every engine-written dword forced to 0 or 1
 };
+struct IdctOffByOne {
+    u32 reconstruction;  // destination area: 1 upper, 2 lower
+    u32 macroblock;      // 0-255
+};
+struct IdctHalfpelRounding {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
-                               RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit>;
+                               RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
+                               IdctOffByOne, IdctHalfpelRounding>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -596,6 +596,19 @@ const std::vector<FaultRow>& fault_rows() {
          },
          nullptr, "`[board] mask 0/1`",
          "the mask's bits of every dword the 2D engine writes into memory are forced to 0 or 1"},
+        {"idct_off_by_one", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             IdctOffByOne f{};
+             f.reconstruction = w.need("area (1 upper, 2 lower)", 3);
+             f.macroblock = w.need("macroblock", 0xFF);
+             return f;
+         },
+         nullptr, "`[board] area macroblock`",
+         "the IDCT unit writes the top-left byte of that macroblock one higher in that destination area (1: rows "
+         "32 on, the first reconstruction; 2: rows 64 on, the second)"},
+        {"idct_halfpel_rounding", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return IdctHalfpelRounding{}; },
+         nullptr, "`[board]`",
+         "the IDCT unit's half-pel averages add their rounding constant twice, so they come out half a step high"},
     };
     return rows;
 }

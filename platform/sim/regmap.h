@@ -384,3 +384,19 @@ constexpr u32 PLL_DDR = 1u << 31;
 constexpr u32 EMU_4P = 1u << 1;
 constexpr u32 EMU_DOWNGRADED = 1u << 14;
 }  // namespace board_id_reg
+
+// The IDCT and motion-compensation unit (idct_mc.cpp).
+namespace idct_mc_reg {
+constexpr u32 PP_SRC_OFFSET_0 = 0x1840;   // byte offset of reference picture 1
+constexpr u32 PP_SRC_OFFSET_1 = 0x1844;   // byte offset of reference picture 2
+constexpr u32 SE_MC_SRC2_CNTL = 0x19D4;
+constexpr u32 SE_MC_SRC1_CNTL = 0x19D8;
+constexpr u32 SE_MC_DST_CNTL = 0x19DC;
+constexpr u32 SE_MC_CNTL_START = 0x19E0;  // a write runs one operation
+constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // byte offset of the destination surface
+constexpr u32 RB3D_COLORPITCH = 0x1C48;   // destination and source pitch, pixels of one byte
+constexpr u32 IDCT_RUNS = 0x1F80;
+constexpr u32 IDCT_LEVELS = 0x1F84;
+constexpr u32 IDCT_CONTROL = 0x1FBC;      // bit 8: reset
+constexpr u32 IDCT_BLOCK_END = 0xFFFFFFFF;
+}  // namespace idct_mc_reg

@@ -1,0 +1,125 @@
+// The simulated IDCT and motion-compensation unit on its own: a packet
+// through the command processor builds the same macroblock as the register
+// path, and no register values make it reach outside video memory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "adapter.h"
+#include "sim_fixture.h"
+
+namespace {
+using namespace sim::mmio_reg;
+using namespace idct_mc_reg;
+
+constexpr u32 PITCH = 256;
+
+class IdctMcTest : public SimTest {
+  protected:
+    sim::Adapter& start() {
+        boot();
+        board_ = sim::current().boards()[0].get();
+        w(MC_FB_LOCATION, 0x01FF0000);
+        w(RB3D_COLORPITCH, PITCH);
+        w(RB3D_COLOROFFSET, 0);
+        w(PP_SRC_OFFSET_0, 0);
+        w(PP_SRC_OFFSET_1, 32);
+        for (u32 y = 0; y < 17; ++y)
+            for (u32 x = 0; x < 17; ++x) {
+                board_->vram()[y * PITCH + x] = static_cast<u8>(3 * x + y);
+                board_->vram()[y * PITCH + 32 + x] = static_cast<u8>(x + 5 * y + 7);
+            }
+        return *board_;
+    }
+    void w(u32 off, u32 v) { board_->regs().write(off, 4, v); }
+    // One luminance block with a DC level and one AC coefficient, the
+    // other five empty; then one 16 x 16 op and two chroma ops.
+    void direct(u32 dst_area) {
+        w(IDCT_CONTROL, 0x100);
+        for (int b = 0; b < 6; ++b) {
+            if (b == 1) {
+                w(IDCT_RUNS, 0x00013F3F);
+                w(IDCT_LEVELS, 0x0040FFF0);
+                w(IDCT_LEVELS, 0xFFF0FFF0);
+            }
+            w(IDCT_RUNS, IDCT_BLOCK_END);
+        }
+        for (const auto& op : ops(dst_area)) {
+            w(SE_MC_SRC2_CNTL, op[0]);
+            w(SE_MC_SRC1_CNTL, op[1]);
+            w(SE_MC_DST_CNTL, op[2]);
+            w(SE_MC_CNTL_START, op[3]);
+        }
+    }
+    static std::vector<std::array<u32, 4>> ops(u32 area) {
+        return {{0x10001, 0x30000001, 0x300000 | area << 5, 0xCA000000},
+                {0x1, 0x30000000, 0x300010 | area << 5, 0x2A000000},
+                {0x100010, 0x30110010, 0x380010 | area << 5, 0x2A000000}};
+    }
+    std::vector<u32> packet(u32 area) {
+        std::vector<u32> p = {0xC0003100, 0x100};
+        for (const auto& op : ops(area)) p.insert(p.end(), {2, op[0], op[1], op[2], op[3]});
+        for (int b = 0; b < 6; ++b) {
+            if (b == 1) p.insert(p.end(), {1, 0x00013F3F, 0xFFF0FFF0, 0x0040FFF0});
+            p.push_back(0);
+        }
+        p[0] |= static_cast<u32>(p.size() - 2) << 16;
+        return p;
+    }
+    std::vector<u8> macroblock(u32 area) {
+        std::vector<u8> out;
+        for (u32 y = 0; y < 24; ++y)
+            out.insert(out.end(), board_->vram() + (32 * area + y) * PITCH + 48, board_->vram() + (32 * area + y) * PITCH + 64);
+        return out;
+    }
+    sim::Adapter* board_ = nullptr;
+};
+
+TEST_F(IdctMcTest, PacketBuildsTheSameMacroblockAsRegisters) {
+    start();
+    direct(1);
+    // The command processor in programmed-I/O mode with its code loaded.
+    w(CP_ME_RAM_ADDR, 0);
+    for (u32 i = 0; i < ME_RAM_ENTRIES; ++i) w(CP_ME_RAM_DATAH, i), w(CP_ME_RAM_DATAL, i);
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    for (u32 word : packet(2)) w(CP_CSQ_APER_PRIMARY, word);
+    const std::vector<u8> a = macroblock(1), b = macroblock(2);
+    EXPECT_EQ(a, b);
+    // The residual shows: the block-1 quarter differs from a prediction alone.
+    EXPECT_NE(a[8], 0);
+    EXPECT_EQ(board_->idct_mc().operations, 6u);
+    EXPECT_EQ(board_->idct_mc().blocks, 12u);
+    EXPECT_TRUE(board_->idct_mc().log.empty());
+}
+
+// Random register values, and offsets and pitches near the end of video
+// memory: every access outside it is dropped.
+TEST_F(IdctMcTest, RandomRegistersNeverReachOutsideVideoMemory) {
+    sim::Adapter& a = start();
+    std::mt19937 rng(23);
+    const u32 size = a.vram_size();
+    auto near_end = [&] { return size - (rng() & 0xFFFF); };
+    for (int n = 0; n < 400; ++n) {
+        w(RB3D_COLORPITCH, rng() % 3 == 0 ? 0x3FFF : rng());
+        w(RB3D_COLOROFFSET, rng() % 2 ? near_end() : rng());
+        w(PP_SRC_OFFSET_0, rng() % 2 ? near_end() : rng());
+        w(PP_SRC_OFFSET_1, rng());
+        w(IDCT_RUNS, rng());
+        w(IDCT_LEVELS, rng());
+        w(IDCT_LEVELS, rng());
+        if (n % 3 == 0) w(IDCT_RUNS, IDCT_BLOCK_END);
+        w(SE_MC_SRC2_CNTL, rng());
+        w(SE_MC_SRC1_CNTL, rng());
+        w(SE_MC_DST_CNTL, rng());
+        w(SE_MC_CNTL_START, rng());
+    }
+    EXPECT_GT(a.idct_mc().dropped_accesses, 0u);
+    EXPECT_GT(a.idct_mc().pixels_written, 0u);
+    EXPECT_LT(a.idct_mc().highest_write, size);
+    EXPECT_GT(a.idct_mc().highest_write, size - 0x10000u);
+}
+
+}  // namespace
