@@ -32,10 +32,9 @@ TEST_F(TwoDE2e, AllThreePassAgainstTheShippedReferenceData) {
     EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
 }
 
-// With the command processor on, the set-ups start it in their queue mode
-// and the library's register writes become packets; the ring in video
-// memory and in PCI memory draw the same frames.
-TEST_F(TwoDE2e, AllThreePassWithTheCommandProcessorOn) {
+// With the command processor configured (its ring in video memory or in
+// PCI memory, its microcode loaded) the 2D tests still draw the same frames.
+TEST_F(TwoDE2e, AllThreePassWithTheCommandProcessorConfigured) {
     for (const char* placement : {"-pm4infb", "-pm4"}) {
         SCOPED_TRACE(placement);
         RunResult r = run("quibran", {"-nw", placement, "5", "6", "7"});
