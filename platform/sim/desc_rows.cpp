@@ -327,6 +327,17 @@ const std::vector<KeyRow>& machine_key_rows() {
 
 // Board identification keys.
 namespace {
+// The ROM's display table: `none` removes it; a number adds it and sets one
+// of its bytes (the revision, or the tuner type).
+void display_table_byte(BoardDesc& b, const std::string& v, const char* what, u64 max, u8* byte) {
+    if (lower(v) == "none") {
+        b.display_table = false;
+        return;
+    }
+    b.display_table = true;
+    *byte = static_cast<u8>(number(v, what, max));
+}
+
 void set_connectors(BoardDesc& b, const std::string& v) {
     b.connectors.clear();
     if (v == "none") return;
@@ -442,12 +453,7 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "the expansion state of service b (CX of AL = 82h, BX = 0007h) at power-up", "`0`"},
         {"display_table",
          [](BoardDesc& b, const std::string& v) {
-             if (lower(v) == "none") {
-                 b.display_table = false;
-                 return;
-             }
-             b.display_table = true;
-             b.display_table_revision = static_cast<u8>(number(v, "display table revision", 15));
+             display_table_byte(b, v, "display table revision", 15, &b.display_table_revision);
          },
          "the ROM's display table (also its multimedia table), behind word 38h of the ROM's information table: "
          "its revision (low nibble of byte 2; `tuner` alone gives 7), or `none` (the word is 0)",
@@ -457,14 +463,7 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`3` DVI-I, `4` DVI-D, `5`-`15` types without a name), at most 15; `none`: no connector table",
          "`2`"},
         {"tuner",
-         [](BoardDesc& b, const std::string& v) {
-             if (lower(v) == "none") {
-                 b.display_table = false;
-                 return;
-             }
-             b.display_table = true;
-             b.tuner_type = static_cast<u8>(number(v, "tuner type", 0xFF));
-         },
+         [](BoardDesc& b, const std::string& v) { display_table_byte(b, v, "tuner type", 0xFF, &b.tuner_type); },
          "the tuner type in byte 0 of the ROM's display table, which it adds when `display_table` has not (`0`: a "
          "table without a tuner); `none`: no table",
          "`none`"},
