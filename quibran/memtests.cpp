@@ -17,6 +17,7 @@
 #include "qrl/regmap.h"
 #include "quibran.h"
 #include "runner.h"
+#include "test_frame.h"
 
 QUIBRAN_AGP_SERVICES quibran_agp_services;
 
@@ -39,30 +40,7 @@ bool debug(const TEST* t) { return t->cl->debug != 0; }
 // that what was written before shows as the memory holds it).
 volatile u32* video_memory(const TEST* t) { return plat_lin_as<volatile u32>(t->cfg->fb_pointer); }
 
-// The frame every body runs in: the begin hook, the sub-test passes each
-// handed to the sub-test prompt, the end hook with the prompt's answer.
-struct Frame {
-    TEST* t;
-    i16 saved_status = 0, pass_status = 1, result = 1, abort_request = 0;
-
-    explicit Frame(TEST* test) : t(test) { shell_test_begin(&saved_status, &pass_status, &result, &abort_request, t); }
-    template <class Pass>
-    void passes(Pass pass) {
-        for (i32 rep = 0; rep < t->var->subtest_repeat; ++rep) {
-            pass_status = 1;
-            pass();
-            t->var->subtest_current = rep;
-            t->subtest_state = pass_status;
-            abort_request = shell_subtest_prompt(t);
-            if (abort_request == 1) break;
-        }
-    }
-    void report(const char* message) { shell_report_test_error(&pass_status, &result, saved_status, t, 0, 0, message); }
-    i16 end() {
-        shell_test_end(saved_status, abort_request, &result, t);
-        return result;
-    }
-};
+using Frame = TestFrame;
 
 // ---------------------------------------------------------------------------
 // Fill all memory, then read

@@ -16,42 +16,23 @@
 #include "qrl/regmap.h"
 #include "quibran.h"
 #include "runner.h"
+#include "test_frame.h"
 
 namespace {
 using namespace qrl_2d;
 
 ProgramOptions& options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
 
-// The begin hook, the sub-test passes each checked and handed to the
-// sub-test prompt, and the end hook.
-struct Frame {
-    TEST* t;
-    i16 saved_status = 0, pass_status = 1, result = 1, abort_request = 0;
-
-    explicit Frame(TEST* test) : t(test) { shell_test_begin(&saved_status, &pass_status, &result, &abort_request, t); }
-    template <class Pass>
-    void passes(Pass pass) {
-        for (i32 rep = 0; rep < t->var->subtest_repeat; ++rep) {
-            pass_status = 1;
-            pass();
-            t->var->subtest_current = rep;
-            t->subtest_state = pass_status;
-            abort_request = shell_subtest_prompt(t);
-            if (abort_request == 1) break;
-        }
-    }
+// The test frame, and the check each pass ends with.
+struct Frame : TestFrame {
+    using TestFrame::TestFrame;
     // Waits for the engine, then compares the frame's CRC with the reference.
     void check() {
         FIFO_waitforidle();
         const CHKSUM_AREA area{t->cfg->pitch, t->cfg->yres, t->cfg};
         const u32 value = QRL_checksum_crc(&area);
         const u32 expected = QRL_expected_checksum(t);
-        if (value != expected)
-            shell_report_test_error(&pass_status, &result, saved_status, t, expected, value, nullptr);
-    }
-    i16 end() {
-        shell_test_end(saved_status, abort_request, &result, t);
-        return result;
+        if (value != expected) report(expected, value, nullptr);
     }
 };
 

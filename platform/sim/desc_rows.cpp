@@ -504,6 +504,17 @@ const std::vector<BoardKeyRow>& board_key_rows() {
 }
 
 // In the order of FaultKind.
+// bus device function [register]: the place a PCI fault acts.
+template <class Fault>
+Fault pci_fault(FaultWords& w) {
+    Fault f{};
+    f.bus = w.need("bus", 255);
+    f.device = w.need("device", 31);
+    f.function = w.need("function", 7);
+    f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
+    return f;
+}
+
 const std::vector<FaultRow>& fault_rows() {
     static const std::vector<FaultRow> rows = {
         {"no_adapter", BoardArg::None, [](FaultWords&) -> FaultArgs { return NoAdapter{}; }, nullptr, "",
@@ -542,14 +553,7 @@ const std::vector<FaultRow>& fault_rows() {
         {"no_dos_memory", BoardArg::None, [](FaultWords&) -> FaultArgs { return NoDosMemory{}; }, nullptr, "",
          "DPMI DOS memory allocation fails"},
         {"pci_fail", BoardArg::None,
-         [](FaultWords& w) -> FaultArgs {
-             PciFail f{};
-             f.bus = w.need("bus", 255);
-             f.device = w.need("device", 31);
-             f.function = w.need("function", 7);
-             f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
-             return f;
-         },
+         [](FaultWords& w) -> FaultArgs { return pci_fault<PciFail>(w); },
          nullptr, "`bus device function [register]`",
          "configuration accesses of that function (or register) fail with status 0x87"},
         {"fifo_full", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return FifoFull{}; }, nullptr, "`[board]`",
@@ -564,14 +568,7 @@ const std::vector<FaultRow>& fault_rows() {
         {"no_byte_swap", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoByteSwap{}; }, nullptr,
          "`[board]`", "the memory aperture ignores the swap fields of SURFACE_CNTL and of the surfaces: every access is raw"},
         {"pci_write_fail", BoardArg::None,
-         [](FaultWords& w) -> FaultArgs {
-             PciWriteFail f{};
-             f.bus = w.need("bus", 255);
-             f.device = w.need("device", 31);
-             f.function = w.need("function", 7);
-             f.reg = w.optional("register", 255, PciFail::EVERY_REGISTER);
-             return f;
-         },
+         [](FaultWords& w) -> FaultArgs { return pci_fault<PciWriteFail>(w); },
          nullptr, "`bus device function [register]`",
          "configuration writes of that function (or register) fail with status 0x87; reads answer"},
         {"cp_frozen", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpFrozen{}; }, nullptr, "`[board]`",
