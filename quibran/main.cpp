@@ -77,19 +77,7 @@ void step_load_reference_data() {
 
 // The installed-mode list, the usable mode-table rows, the picks and `ml`.
 void step_installed_modes_and_mode_list() {
-    if (!cl.noinstmodes) {
-        i16 count = 0;
-        INSTALLED_MODE* list = shell_get_installed_modes(&count);
-        cl.var.installed_modes = list;
-        if (list == nullptr) {
-            shell_log_printf(cl.var.log, LOG_BOTH, "Error: Can't retrieve available installed modes list.\n");
-            quibran_exit(&cl, 1);
-        }
-        if (count == 0) {
-            shell_log_printf(cl.var.log, LOG_BOTH, "Error: No installed modes available.\n");
-            quibran_exit(&cl, 1);
-        }
-    }
+    if (!shell_take_installed_modes(&cl)) quibran_exit(&cl, 1);
     modelist_check_picks(&cl, mode_table, &local_cfg);
     if (cl.crtc_pick || cl.mode_pick) modelist_print_picks(&cl, mode_table);
     if (cl.ml) {

@@ -153,3 +153,19 @@ void shell_free_installed_mode_list(INSTALLED_MODE* list) {
     installed_handle_kept = false;
     shell_installed_mode_count = 0;
 }
+
+bool shell_take_installed_modes(SHELL_CL* c) {
+    if (c->noinstmodes) return true;
+    i16 count = 0;
+    INSTALLED_MODE* list = shell_get_installed_modes(&count);
+    c->var.installed_modes = list;
+    if (list == nullptr) {
+        shell_log_printf(c->var.log, LOG_BOTH, "Error: Can't retrieve available installed modes list.\n");
+        return false;
+    }
+    if (count == 0) {
+        shell_log_printf(c->var.log, LOG_BOTH, "Error: No installed modes available.\n");
+        return false;
+    }
+    return true;
+}

@@ -54,6 +54,9 @@ void modes_table_reset_state();
 
 // Installed-mode list (one DPMI block; the handle is kept here).
 INSTALLED_MODE* shell_get_installed_modes(i16* count);
+// The programs' start-up step: unless `noinstmodes`, the installed-mode list
+// into `var`; false (after its error line) when it cannot be had or is empty.
+bool shell_take_installed_modes(SHELL_CL* c);
 INSTALLED_MODE* shell_build_installed_mode_list(i16* count);
 void shell_free_installed_mode_list(INSTALLED_MODE* list);
 // The installed-mode count of the list built last (0 when none).

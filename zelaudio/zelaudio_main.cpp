@@ -59,19 +59,7 @@ void check_bus_master() {
 }
 
 void installed_modes_and_lists() {
-    if (!cl.noinstmodes) {
-        i16 count = 0;
-        INSTALLED_MODE* list = shell_get_installed_modes(&count);
-        cl.var.installed_modes = list;
-        if (list == nullptr) {
-            shell_log_printf(cl.var.log, LOG_BOTH, "Error: Can't retrieve available installed modes list.\n");
-            zelaudio_exit(&cl, 1);
-        }
-        if (count == 0) {
-            shell_log_printf(cl.var.log, LOG_BOTH, "Error: No installed modes available.\n");
-            zelaudio_exit(&cl, 1);
-        }
-    }
+    if (!shell_take_installed_modes(&cl)) zelaudio_exit(&cl, 1);
     if (modelist_check_picks(&cl, mode_table, &local_cfg) == 0) {
         shell_log_printf(cl.var.log, LOG_BOTH, "Error: Given mode selections leave no modes available.\n");
         zelaudio_exit(&cl, 1);
