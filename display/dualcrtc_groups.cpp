@@ -165,6 +165,25 @@ void dualcrtc_prepare_gen1(const DUALCRTC_ROUTING& r) {
     }
 }
 
+namespace {
+// The TMDS and external-TMDS outputs of groups 1 and 3: off, on CRTC1 by
+// the selection bytes, or on CRTC2.
+void route_flat_panels(const DUALCRTC_ROUTING& r, const u8* sel, int group) {
+    switch (r.tmds) {
+        case 0: fp_off(); break;
+        case 1: tmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP_GEN_CNTL, 10, 2, 1); fp_on(); break;
+        default: break;
+    }
+    switch (r.ext_tmds) {
+        case 0: fp2_off(group); break;
+        case 1: exttmds_on1(sel); break;
+        case 2: crtc2_on(); field(FP2_GEN_CNTL, 10, 2, 1); fp2_on(); break;
+        default: break;
+    }
+}
+}  // namespace
+
 void dualcrtc_apply_gen1(const DUALCRTC_ROUTING& r) {
     const u8* sel = dualcrtc_panel_selects;
     blank_both();
@@ -175,18 +194,7 @@ void dualcrtc_apply_gen1(const DUALCRTC_ROUTING& r) {
         case 2: crtc2_on_unblank1(); field(DISP_OUTPUT_CNTL, 0, 2, 1); set_bit(CRTC_EXT_CNTL, 15); break;
         default: break;
     }
-    switch (r.tmds) {
-        case 0: fp_off(); break;
-        case 1: tmds_on1(sel); break;
-        case 2: crtc2_on(); field(FP_GEN_CNTL, 10, 2, 1); fp_on(); break;
-        default: break;
-    }
-    switch (r.ext_tmds) {
-        case 0: fp2_off(1); break;
-        case 1: exttmds_on1(sel); break;
-        case 2: crtc2_on(); field(FP2_GEN_CNTL, 10, 2, 1); fp2_on(); break;
-        default: break;
-    }
+    route_flat_panels(r, sel, 1);
     switch (r.tv) {
         case 0: ext_tv_off(); break;
         case 1: crtc1_on(); ext_tv_on(); clear_bit(DISP_TV_OUT_CNTL, 16); QRL_regw32(FP2_GEN_CNTL, 0); break;
@@ -336,18 +344,7 @@ void dualcrtc_apply_gen3(const DUALCRTC_ROUTING& r) {
         case 2: crtc2_on_unblank1(); field(DISP_OUTPUT_CNTL, 0, 2, 1); set_bit(CRTC_EXT_CNTL, 15); break;
         default: break;
     }
-    switch (r.tmds) {
-        case 0: fp_off(); break;
-        case 1: tmds_on1(sel); break;
-        case 2: crtc2_on(); field(FP_GEN_CNTL, 10, 2, 1); fp_on(); break;
-        default: break;
-    }
-    switch (r.ext_tmds) {
-        case 0: fp2_off(3); break;
-        case 1: exttmds_on1(sel); break;
-        case 2: crtc2_on(); field(FP2_GEN_CNTL, 10, 2, 1); fp2_on(); break;
-        default: break;
-    }
+    route_flat_panels(r, sel, 3);
     if (!loopback()) {
         switch (r.lvds) {
             case 0: lvds_off(); break;
