@@ -223,3 +223,5 @@ void plat_console_write(const char* bytes, size_t count) {
     }
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
+
+void plat_monitor_verdict(const char*, i32, i32, i32) {}

@@ -185,6 +185,14 @@ u32 plat_read_cr3();
 void plat_sgdt(u8 out[6]);
 
 // ---------------------------------------------------------------------------
+// Monitor
+// ---------------------------------------------------------------------------
+// Called once each time the operator is asked for a verdict on the screen.
+// When the machine has a monitor, it keeps a picture of what the active CRTC
+// shows, named after the test and the mode; without one nothing happens.
+void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp);
+
+// ---------------------------------------------------------------------------
 // Program end
 // ---------------------------------------------------------------------------
 // Run at plat_exit() in reverse order of registration (log flushes).
