@@ -31,4 +31,3 @@ i16 test_culling01(TEST* t) { return not_executed(t); }
 // Display tests.
 i16 test_ComboApp(TEST* t) { return not_executed(t); }
 i16 test_RMXComboApp(TEST* t) { return not_executed(t); }
-i16 test_Text(TEST* t) { return not_executed(t); }

@@ -100,3 +100,7 @@ void QRL_verify_checksum2(TEST* test, u16 code, i16* screen_error, i16* error, i
 // The checksum's dword loop over total dwords from p (exposed for the
 // benchmark): kind bit 0 selects the CRC step.
 u32 chksum_accumulate(const u32* p, u32 total, u32 per_line, u32 visible, u32 mask, bool crc);
+
+// Display CRC of CRTC 1.  The CRTC's CRC block is not read yet: the value is
+// 0, the same for every picture.
+u32 QRL_getcrc_crtc1();
