@@ -31,6 +31,9 @@ void set_colours_7_9(u32 colour7, u32 colour9, bool with_88_row) {
 u32 white() { return QRL_get_color(15); }
 u32 black() { return QRL_get_color(0); }
 
+// The pixel format of a 16-bpp mode; format 0 is 565, as for the standard colours.
+i16 format16(const QRL_CFG* cfg) { return cfg->pixel_format == PIXFMT_DEFAULT ? PIXFMT_565 : cfg->pixel_format; }
+
 bool is_8bpp_or_88(const QRL_CFG* cfg) {
     return cfg->depth == 8 || (cfg->depth == 16 && cfg->pixel_format == PIXFMT_88);
 }
@@ -214,13 +217,13 @@ struct RampFormat {
     u32 green;
 };
 bool ramp_format(const QRL_CFG* cfg, RampFormat* f) {
-    f->green = cfg->depth == 16 && cfg->pixel_format == PIXFMT_565 ? 2 : 1;
+    f->green = cfg->depth == 16 && format16(cfg) == PIXFMT_565 ? 2 : 1;
     if (cfg->depth == 8 || cfg->depth == 24 || cfg->depth == 32) {
         f->levels = 256;
         return true;
     }
     if (cfg->depth != 16) return false;
-    switch (cfg->pixel_format) {
+    switch (format16(cfg)) {
     case PIXFMT_88: f->levels = 256; return true;
     case PIXFMT_4444: f->levels = 16; return true;
     case PIXFMT_555:
@@ -246,7 +249,7 @@ bool line_colours(const QRL_CFG* cfg, LineColours* c) {
         return true;
     }
     if (cfg->depth != 16) return false;
-    switch (cfg->pixel_format) {
+    switch (format16(cfg)) {
     case PIXFMT_565: *c = {31, 63, 31, 0}; return true;
     case PIXFMT_555: *c = {31, 31, 31, 0}; return true;
     case PIXFMT_4444: *c = {15, 15, 15, 0}; return true;
