@@ -97,6 +97,49 @@ TEST_F(Patterns, EveryPatternPutsColours7And9BackAndRampPatternsChangeThem) {
     }
 }
 
+// Every pattern in every depth draws inside the visible screen only: below
+// it nothing changes, and the pitch's spare pixels right of it are at most
+// cleared (patterns 6 and 17 clear the visible surface, whole lines of the
+// pitch, first).
+TEST_F(Patterns, EveryPatternDrawsOnlyOnTheVisibleScreen) {
+    struct Case {
+        i16 depth, format;
+    } cases[] = {{8, 0}, {16, 555}, {16, 565}, {16, 4444}, {16, 88}, {24, 0}, {32, 0}};
+    constexpr i16 XRES = 160, YRES = 120, PITCH = 192;
+    constexpr u8 SPARE = 0xEE;
+    for (const Case& c : cases) {
+        use_mode(XRES, YRES, c.depth, c.format);
+        QRL_get_cfgptr(0)->pitch = snapshot.pitch = PITCH;
+        const u32 bpp = bytes_per_pixel(), line = PITCH * bpp, screen = line * (YRES + 8);
+        for (u16 pattern = 0; pattern < PATTERN_COUNT; ++pattern) {
+            SCOPED_TRACE(std::to_string(c.depth) + "/" + std::to_string(c.format) + " pattern " + std::to_string(pattern));
+            std::memset(board().vram(), SPARE, screen);
+            draw_test_pattern(pattern, &test);
+            const u8* v = board().vram();
+            int drawn = 0, outside = 0;
+            for (u32 off = 0; off < screen; ++off) {
+                if (off >= line * YRES)
+                    outside += v[off] != SPARE;
+                else if (off % line >= XRES * bpp)
+                    outside += v[off] != SPARE && v[off] != 0;
+                else
+                    drawn += v[off] != SPARE;
+            }
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(outside, 0);
+            const bool dotted = c.depth != 16 || c.format == 555 || c.format == 565;
+            if (pattern == 8 && dotted) {
+                // One pixel of four stays white: pixel 0 on even rows, 2 on odd rows.
+                const u32 white = QRL_get_color(15) & QRL_pixel_mask(&snapshot);
+                int wrong = 0;
+                for (i32 y = 0; y < YRES; ++y)
+                    for (i32 x = 0; x < XRES; ++x) wrong += pixel(x, y) != (x % 4 == (y % 2) * 2 ? white : 0u);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
 TEST_F(Patterns, TheCharacterBlockLeavesCode0BlankAndStartsAgainAfter255) {
     use_mode(800, 600, 8);
     draw_test_pattern(PATTERN_TEXT, &test);
