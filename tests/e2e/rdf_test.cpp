@@ -185,7 +185,8 @@ TEST_F(RdfE2e, GenchksumAppendsEachTestsBlockToTheChecksumFile) {
 // The file the build installs beside the program is the one the program
 // makes of a full run: rerun it here and compare.
 TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
-    RunResult r = run_here({"-nw", "-updaterdf", "*"});
+    // The text-pattern test takes the operator's pass in each of its two modes.
+    RunResult r = run_here({"-nw", "-updaterdf", "*"}, "keys = WAIT 1 WAIT 1\n");
     EXPECT_TRUE(r.has_line("new RDF ('" + progdir() + "QUIBRAN.RDF'): Done.")) << r.out << r.err;
     std::ifstream shipped(std::string(PROGRAM_DIR) + "/QUIBRAN.RDF", std::ios::binary);
     std::stringstream s;
