@@ -2,6 +2,7 @@
 // time-out and the number they report, calibration, the dispatcher with and
 // without the program's handler, the cache flushes and the tick waits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -196,7 +197,7 @@ TEST_F(Fifo, CalibrationCountsReadsPerTick) {
 
 // Without the program's handler the library reports and ends the program.
 TEST_F(Fifo, WithoutAHandlerTheLibraryReportsAndExits) {
-    const std::string path = ::testing::TempDir() + "fifo_default.txt";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_fifo_default.txt";
     struct Case {
         i16 wait;
         const char* name;

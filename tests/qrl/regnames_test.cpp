@@ -1,6 +1,7 @@
 // The register-name tables, their lookups, the operator's register
 // expressions and the register dump.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -158,7 +159,7 @@ TEST_F(RegNames, ParseRegisterTakesNamesNumbersAndExpressions) {
 
 class RegDump : public QrlTest {
   protected:
-    std::string file_ = ::testing::TempDir() + "regdump.txt";
+    std::string file_ = ::testing::TempDir() + std::to_string(::getpid()) + "_regdump.txt";
     void TearDown() override {
         std::remove(file_.c_str());
         QrlTest::TearDown();
