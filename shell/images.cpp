@@ -133,7 +133,7 @@ bool close_enough(u32 a, u32 b, u32 tolerance) { return (a > b ? a - b : b - a) 
 // ---------------------------------------------------------------------------
 
 struct Compare {
-    Compare(TEST* test) : t(test), cfg(*test->cfg), g(geometry_of(test)) {}
+    explicit Compare(TEST* test) : t(test), cfg(*test->cfg), g(geometry_of(test)) {}
     TEST* t;
     const QRL_CFG& cfg;
     Geometry g;
@@ -234,12 +234,12 @@ void compare_line(Compare& k, i32 line) {
         if (k.screen[b] != 0) line_bad = off_screen_bad = true;
     if (!line_bad) return;
     k.any_bad_line = true;
-    fb_fill_rect(k.cfg.xres - 5, line, 5, 1, off_screen_bad ? k.t->color9 : k.t->color15, &k.cfg);
+    if (k.cfg.xres >= 5) fb_fill_rect(k.cfg.xres - 5, line, 5, 1, off_screen_bad ? k.t->color9 : k.t->color15, &k.cfg);
     if (k.text != nullptr) write_text_line(k, line);
 }
 
 void mark_bad_columns(Compare& k) {
-    if (!k.any_bad_line) return;
+    if (!k.any_bad_line || k.cfg.yres < 3) return;
     for (u32 p = 0; p < k.bad_column.size(); ++p)
         if (k.bad_column[p]) fb_fill_rect(static_cast<i32>(p), k.cfg.yres - 3, 1, 3, k.t->color15, &k.cfg);
 }
