@@ -1,7 +1,8 @@
 // shelltest's start-up, run and exit, as every program on the shell has them:
 // detect and open the adapter, take the installed modes, run the selected
 // tests and print the summary.  Around the run it prints the video BIOS's
-// display routing, which the run must leave as it found it.
+// display routing, which the run must leave as it found it, and after it the
+// status of every slot the tests visited.
 #include <cstdio>
 
 #include "display/dualcrtc_runner.h"
@@ -41,6 +42,15 @@ void print_bios_routing(const char* when) {
     std::printf("shelltest: BIOS routing %s: crt %d tv %d tmds %d lvds %d exttmds %d lcd %lx %lx\n", when, r.crt,
                 r.tv, r.tmds, r.lvds, r.ext_tmds, static_cast<unsigned long>(r.lcd_expansion[0]),
                 static_cast<unsigned long>(r.lcd_expansion[1]));
+}
+// The status of every slot each test visited, for the tests to check.
+void print_visited_slots() {
+    for (int i = 0; i < SHELLTEST_TEST_COUNT; ++i) {
+        const MODE_RESULT* results = shelltest_tests[i].results;
+        if (results == nullptr) continue;
+        for (int slot = 0; slot < SHELL_NSLOTS; ++slot)
+            if (results[slot].flags & 0xF) std::printf("shelltest: test %d slot %d status %d\n", i + 1, slot, results[slot].status);
+    }
 }
 }  // namespace
 
@@ -86,6 +96,7 @@ int main(int argc, char** argv) {
                     saved_text_mode, SHELLTEST_TEST_COUNT, SHELLTEST_NAME, SHELLTEST_VERSION, shell_run_test,
                     nullptr, shell_report_results, shelltest_reference_arrays, SHELLTEST_CHK_NAME);
     print_bios_routing("after");
+    print_visited_slots();
 
     shell_set_text_mode(saved_text_mode);
     shell_print_summary(&cl, shelltest_tests, mode_table, SHELLTEST_TEST_COUNT, 1);
