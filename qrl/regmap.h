@@ -146,6 +146,21 @@ constexpr u32 SCRATCH_REG0 = 0x15E0;
 // Overlay base and colour key kept around the audio program's run.
 constexpr u32 OV0_BASE_ADDR = 0x043C;
 constexpr u32 OV0_KEY_CNTL = 0x04F4;
+// Overlay scaler: the registers its least services and the shell's overlay
+// marker write.  The windows, video-key range, buffer pitches and the 16-bit
+// register at 0x494 (halved by the marker at 8 bpp) sit where this map
+// places them until the overlay driver brings its whole list.
+constexpr u32 OV0_Y_X_START = 0x0400;
+constexpr u32 OV0_Y_X_END = 0x0404;
+constexpr u32 OV1_Y_X_START = 0x0408;
+constexpr u32 OV1_Y_X_END = 0x040C;
+constexpr u32 OV0_VID_BUF0_BASE_ADRS = 0x0440;  // OV0_VID_BUFn_BASE_ADRS: + 4 n, n = 0 to 5
+constexpr u32 OV0_VID_BUF_PITCH0_VALUE = 0x0460;
+constexpr u32 OV0_VID_BUF_PITCH1_VALUE = 0x0464;
+constexpr u32 OV0_AUTO_FLIP_CNTRL = 0x0470;
+constexpr u32 OV0_MARKER_HALVED = 0x0494;
+constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
+constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

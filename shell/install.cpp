@@ -3,9 +3,11 @@
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
+#include "images.h"
 #include "menu.h"
 #include "modes.h"
 #include "options.h"
+#include "ovlmarker.h"
 #include "pm4_run.h"
 #include "parser.h"
 #include "prompt.h"
@@ -28,6 +30,7 @@ void shell_install() {
     shell_install_agp_services();
     shell_install_routing_services();
     shell_install_pm4_services();
+    shell_install_images();
 }
 
 void shell_reset_state() {
@@ -46,4 +49,5 @@ void shell_reset_state() {
     close_reset_state();
     prompt_reset_state();
     shell_agp_reset_state();
+    ovlmarker_reset_state();
 }

@@ -145,6 +145,23 @@ constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
 constexpr u32 SCRATCH_REG0 = 0x15E0;         // SCRATCH_REGn: + 4 n, n = 0 to 7
 constexpr u32 RB_NO_UPDATE = 1u << 27;
 constexpr u32 ME_RAM_ENTRIES = 256;
+// Overlay scaler: plain storage on the simulated board (no overlay is
+// drawn); the tests read what the overlay services and the marker wrote.
+constexpr u32 OV0_Y_X_START = 0x0400;
+constexpr u32 OV0_Y_X_END = 0x0404;
+constexpr u32 OV1_Y_X_START = 0x0408;
+constexpr u32 OV1_Y_X_END = 0x040C;
+constexpr u32 OV0_SCALE_CNTL = 0x0420;
+constexpr u32 OV0_BASE_ADDR = 0x043C;
+constexpr u32 OV0_VID_BUF0_BASE_ADRS = 0x0440;
+constexpr u32 OV0_VID_BUF_PITCH0_VALUE = 0x0460;
+constexpr u32 OV0_VID_BUF_PITCH1_VALUE = 0x0464;
+constexpr u32 OV0_AUTO_FLIP_CNTRL = 0x0470;
+constexpr u32 OV0_MARKER_HALVED = 0x0494;
+constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
+constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
+constexpr u32 OV0_KEY_CNTL = 0x04F4;
+constexpr u32 DISP_MERGE_CNTL = 0x0D60;
 }  // namespace mmio_reg
 
 // The CPU's model-specific registers.
