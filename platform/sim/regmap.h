@@ -145,6 +145,18 @@ constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
 constexpr u32 SCRATCH_REG0 = 0x15E0;         // SCRATCH_REGn: + 4 n, n = 0 to 7
 constexpr u32 RB_NO_UPDATE = 1u << 27;
 constexpr u32 ME_RAM_ENTRIES = 256;
+
+// What the monitor reads of a CRTC (monitor.cpp).  CRTC_GEN_CNTL and
+// CRTC2_GEN_CNTL: bit 25 the CRTC is enabled, bits 11-8 the pixel-width
+// code, bit 12 blue in the high bits of the 10-bit format, bit 0 doubled
+// scan.  DAC_CNTL: bit 8 the 8-bit DAC, bits 31-24 the DAC mask.
+constexpr u32 CRTC_EN = 1u << 25;
+constexpr u32 CRTC_PIX_WIDTH_SHIFT = 8;
+constexpr u32 CRTC_PIX_WIDTH_MASK = 0xF;
+constexpr u32 CRTC_BLUE_HIGH = 1u << 12;
+constexpr u32 CRTC_DBL_SCAN = 1u;
+constexpr u32 DAC_8BIT_EN = 1u << 8;
+constexpr u32 DAC_MASK_SHIFT = 24;
 }  // namespace mmio_reg
 
 // The CPU's model-specific registers.
