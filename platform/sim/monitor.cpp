@@ -67,7 +67,7 @@ bool read_scan(Adapter& b, Scan* s) {
     s->height = (r.peek(CRTC_V_TOTAL_DISP) >> 16 & 0xFFF) + 1;
     if (s->gen_cntl & CRTC_DBL_SCAN) s->height = (s->height + 1) / 2;
     s->start = r.peek(c.offset) & 0x07FFFFFF;
-    s->line_bytes = (r.peek(c.pitch) & 0x7FF) * 8 * bits / 8;
+    s->line_bytes = (r.peek(c.pitch) & 0x7FF) * bits;  // 8 pixels a unit
     s->palette = b.display().palette[c.palette];
     s->dac_cntl = r.peek(DAC_CNTL);
     return true;
@@ -81,11 +81,15 @@ u8 dac_out(const Scan& s, u32 c10) {
     return static_cast<u8>(c6 << 2 | c6 >> 4);
 }
 
+void put(u8* rgb, u32 red, u32 green, u32 blue) {
+    rgb[0] = static_cast<u8>(red);
+    rgb[1] = static_cast<u8>(green);
+    rgb[2] = static_cast<u8>(blue);
+}
+
 void from_palette(const Scan& s, u32 index, u8* rgb) {
     const u32 e = s.palette[index & (s.dac_cntl >> DAC_MASK_SHIFT) & 0xFF];
-    rgb[0] = dac_out(s, e >> 20 & 0x3FF);
-    rgb[1] = dac_out(s, e >> 10 & 0x3FF);
-    rgb[2] = dac_out(s, e & 0x3FF);
+    put(rgb, dac_out(s, e >> 20 & 0x3FF), dac_out(s, e >> 10 & 0x3FF), dac_out(s, e & 0x3FF));
 }
 
 // An n-bit component widened to 8 bits by repeating its high bits.
@@ -115,19 +119,14 @@ void convert(Adapter& b, const Scan& s, u32 x, u32 y, u8* rgb) {
     switch (s.code) {
         case PIX_8:
         case PIX_88: return from_palette(s, v & 0xFF, rgb);
-        case PIX_555: rgb[0] = widen(v >> 10, 5), rgb[1] = widen(v >> 5, 5), rgb[2] = widen(v, 5); return;
-        case PIX_565: rgb[0] = widen(v >> 11, 5), rgb[1] = widen(v >> 5, 6), rgb[2] = widen(v, 5); return;
-        case PIX_4444: rgb[0] = widen(v >> 8, 4), rgb[1] = widen(v >> 4, 4), rgb[2] = widen(v, 4); return;
-        case PIX_10BIT: {
-            const bool blue_high = (s.gen_cntl & CRTC_BLUE_HIGH) != 0;
-            rgb[blue_high ? 2 : 0] = static_cast<u8>(v >> 22);
-            rgb[1] = static_cast<u8>(v >> 12);
-            rgb[blue_high ? 0 : 2] = static_cast<u8>(v >> 2);
-            return;
-        }
-        default:  // 24 and 32 bits: blue, green, red
-            rgb[0] = static_cast<u8>(v >> 16), rgb[1] = static_cast<u8>(v >> 8), rgb[2] = static_cast<u8>(v);
-            return;
+        case PIX_555: return put(rgb, widen(v >> 10, 5), widen(v >> 5, 5), widen(v, 5));
+        case PIX_565: return put(rgb, widen(v >> 11, 5), widen(v >> 5, 6), widen(v, 5));
+        case PIX_4444: return put(rgb, widen(v >> 8, 4), widen(v >> 4, 4), widen(v, 4));
+        case PIX_10BIT:  // each component's high 8 bits
+            if (s.gen_cntl & CRTC_BLUE_HIGH) return put(rgb, v >> 2 & 0xFF, v >> 12 & 0xFF, v >> 22 & 0xFF);
+            return put(rgb, v >> 22 & 0xFF, v >> 12 & 0xFF, v >> 2 & 0xFF);
+        default:  // 24 and 32 bits: red, green, blue bytes from the top
+            return put(rgb, v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
     }
 }
 
