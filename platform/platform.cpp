@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "sim/machine.h"
+#include "sim/monitor.h"
 
 namespace plat_detail {
 u8* lin_base = nullptr;
@@ -224,4 +225,6 @@ void plat_console_write(const char* bytes, size_t count) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
-void plat_monitor_verdict(const char*, i32, i32, i32) {}
+void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp) {
+    sim::monitor_verdict(M(), test, xres, yres, bpp);
+}

@@ -218,6 +218,7 @@ struct MachineDesc {
     std::vector<PciCapDesc> pci_caps;
     std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
+    std::string monitor;  // directory of the monitor's pictures; empty: no monitor
 
     // The first fault of a kind (for a board), or null.
     const Fault* fault(FaultKind k, int board = -1) const;

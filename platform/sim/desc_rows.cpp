@@ -1,6 +1,8 @@
 // The key and fault tables of the machine description.
 #include "desc_rows.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -232,6 +234,14 @@ void add_pci_phantom(MachineDesc& d, const std::string& v) {
     d.pci_phantoms.push_back(static_cast<u16>(bus << 8 | number(w[1], "device", 31)));
 }
 
+// The monitor's directory must be there when the machine boots.
+void set_monitor(MachineDesc& d, const std::string& v) {
+    struct stat st {};
+    if (v.empty() || ::stat(v.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw DescProblem{"no directory '" + v + "'"};
+    d.monitor = v;
+}
+
 void set_text_rows(MachineDesc& d, const std::string& v) {
     const u64 rows = number(v, "text rows", 50);
     if (rows != 25 && rows != 50) throw DescProblem{"text_rows must be 25 or 50"};
@@ -321,6 +331,11 @@ const std::vector<KeyRow>& machine_key_rows() {
          "`bus device function offset value`: a configuration byte as the machine boots (after `pci_cap`)", "none"},
         {"pci_phantom", add_pci_phantom,
          "`bus device`: that single-function device answers at function 1 too, with function 0's space", "none"},
+        // The monitor (monitor.cpp).
+        {"monitor", set_monitor,
+         "a directory (relative to the program's working directory), which must exist: each operator verdict "
+         "prompt leaves there a PNG picture of what the active CRTC shows, `<test>-<xres>x<yres>x<bpp>-<nnn>.png`",
+         "none: no monitor"},
     };
     return rows;
 }

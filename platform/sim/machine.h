@@ -15,6 +15,7 @@
 #include "desc.h"
 #include "dpmi.h"
 #include "keyboard.h"
+#include "monitor.h"
 #include "pci.h"
 #include "platform.h"
 #include "ports.h"
@@ -96,6 +97,7 @@ class Machine {
     DpmiState& dpmi() { return dpmi_; }
     CpuState& cpu() { return cpu_; }
     AgpAperture* agp_aperture() { return agp_aperture_.get(); }  // null without an AGP bridge
+    MonitorState& monitor() { return monitor_; }  // the pictures of the verdict prompts (monitor.h)
 
     // -- what tests read ---------------------------------------------------------
     // The POST card's codes (width in bytes, value), as ports().post_card keeps them.
@@ -147,6 +149,7 @@ class Machine {
     CpuState cpu_;
     std::unique_ptr<VgaMemory> vga_mem_;
     std::unique_ptr<MemoryFaults> mem_fault_state_;
+    MonitorState monitor_;
 };
 
 // The running machine.  Built on first use from the file named by the

@@ -162,6 +162,18 @@ constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
 constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
 constexpr u32 OV0_KEY_CNTL = 0x04F4;
 constexpr u32 DISP_MERGE_CNTL = 0x0D60;
+
+// What the monitor reads of a CRTC (monitor.cpp).  CRTC_GEN_CNTL and
+// CRTC2_GEN_CNTL: bit 25 the CRTC is enabled, bits 11-8 the pixel-width
+// code, bit 12 blue in the high bits of the 10-bit format, bit 0 doubled
+// scan.  DAC_CNTL: bit 8 the 8-bit DAC, bits 31-24 the DAC mask.
+constexpr u32 CRTC_EN = 1u << 25;
+constexpr u32 CRTC_PIX_WIDTH_SHIFT = 8;
+constexpr u32 CRTC_PIX_WIDTH_MASK = 0xF;
+constexpr u32 CRTC_BLUE_HIGH = 1u << 12;
+constexpr u32 CRTC_DBL_SCAN = 1u;
+constexpr u32 DAC_8BIT_EN = 1u << 8;
+constexpr u32 DAC_MASK_SHIFT = 24;
 }  // namespace mmio_reg
 
 // The CPU's model-specific registers.

@@ -1,0 +1,45 @@
+// The monitor of the simulated PC.  On the real bench the operator answers a
+// visual test by looking at the monitor; here the machine description may
+// name a directory (key `monitor`), and each operator verdict prompt leaves
+// there a PNG picture of what the board's active CRTC shows, read from the
+// board's own state: its CRTC registers, its video memory and, for the
+// palette depths, the DAC and the CRTC's palette.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "qrl_types.h"
+
+namespace sim {
+
+class Adapter;
+class Machine;
+
+// What a CRTC shows: 8-bit red, green, blue per pixel, rows top down.
+struct MonitorPicture {
+    u32 width = 0, height = 0;
+    std::vector<u8> rgb;
+};
+
+// What the monitor has done in this run (tests read it).
+struct MonitorState {
+    u32 prompts = 0;                  // verdict prompts seen with a monitor
+    std::vector<std::string> files;   // pictures written, in order
+    u32 failures = 0;                 // pictures that could not be written
+};
+
+// The CRTC a board's output comes from: 2 when CRTC2 is enabled and CRTC1
+// is not, 1 otherwise.
+int monitor_crtc(Adapter& b);
+// What the board's active CRTC shows; false when it shows no graphics mode
+// (display off, or no pixel width a CRTC scans).
+bool monitor_picture(Adapter& b, MonitorPicture* out);
+// The picture's file name: the test name made file-name safe, the mode and
+// a sequence number, "Text-800x600x24-001.png".
+std::string monitor_file_name(const char* test, i32 xres, i32 yres, i32 bpp, u32 sequence);
+// A verdict prompt: with a monitor, writes the picture of the first board
+// that shows a graphics mode.  Nothing goes to standard output; a picture
+// that cannot be taken or written is one line on standard error.
+void monitor_verdict(Machine& m, const char* test, i32 xres, i32 yres, i32 bpp);
+
+}  // namespace sim

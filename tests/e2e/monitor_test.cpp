@@ -1,0 +1,88 @@
+// The simulated PC's monitor in a run: each operator verdict prompt leaves
+// one PNG picture of what the adapter shows, in the directory the machine
+// description names.
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "harness.h"
+
+using MonitorE2e = ProgramTest;
+
+namespace {
+struct Picture {
+    bool ok = false;
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    unsigned pixel(unsigned x, unsigned y) const {
+        const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+        return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+    }
+};
+
+Picture read_png(const std::string& path) {
+    Picture pic;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+    image.format = PNG_FORMAT_RGB;
+    pic.rgb.resize(PNG_IMAGE_SIZE(image));
+    pic.ok = png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr) != 0;
+    pic.width = image.width;
+    pic.height = image.height;
+    png_image_free(&image);
+    return pic;
+}
+
+std::vector<std::string> pngs(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".png") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+TEST_F(MonitorE2e, EachVerdictPromptOfTheTextPatternLeavesThePictureOfItsMode) {
+    // Two modes, one verdict prompt each ("1" answers it as seen right).
+    RunResult r = run("quibran", {"-nw", "-nordfload", "21"}, "keys = 1 1\nmonitor = .\n");
+    const std::vector<std::string> files = pngs(dir());
+    if (files.empty() && r.out.find("PASS") == std::string::npos)
+        GTEST_SKIP() << "the text-pattern test asks no verdict in this tree";
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(files.size(), 2u) << r.out;
+    const auto page = std::find_if(files.begin(), files.end(),
+                                   [](const std::string& f) { return f.find("-800x600x24-") != std::string::npos; });
+    ASSERT_NE(page, files.end());
+    EXPECT_EQ(page->rfind("Text-", 0), 0u) << *page;
+
+    // A white page with the title row drawn across its centre.
+    const Picture p = read_png(path(*page));
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.width, 800u);
+    ASSERT_EQ(p.height, 600u);
+    for (auto [x, y] : {std::pair{0u, 0u}, {799u, 0u}, {0u, 599u}, {799u, 599u}})
+        EXPECT_EQ(p.pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    bool title = false;
+    for (unsigned y = 80; y < 100 && !title; ++y)
+        for (unsigned x = 300; x < 500 && !title; ++x) title = p.pixel(x, y) != 0xFFFFFFu;
+    EXPECT_TRUE(title);
+}
+
+TEST_F(MonitorE2e, AMonitorDirectoryThatIsNotThereIsALineError) {
+    RunResult r = run("quibran", {"-nw", "-ps", "-nordfload"}, "monitor = pictures\n");  // line 1 names the clock
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Simulated PC: " + path("machine.txt") + ", line 2: monitor: no directory 'pictures'\n");
+}
+
+TEST_F(MonitorE2e, TheMonitorChangesNeitherTheScreenNorTheExitCode) {
+    RunResult plain = run("quibran", {"-nw", "-nordfload", "21"}, "keys = 1 1\n");
+    RunResult watched = run("quibran", {"-nw", "-nordfload", "21"}, "keys = 1 1\nmonitor = .\n");
+    EXPECT_EQ(watched.exit_code, plain.exit_code);
+    EXPECT_EQ(watched.out, plain.out);
+}
