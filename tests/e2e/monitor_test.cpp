@@ -50,8 +50,6 @@ TEST_F(MonitorE2e, EachVerdictPromptOfTheTextPatternLeavesThePictureOfItsMode) {
     // Two modes, one verdict prompt each ("1" answers it as seen right).
     RunResult r = run("quibran", {"-nw", "-nordfload", "21"}, "keys = 1 1\nmonitor = .\n");
     const std::vector<std::string> files = pngs(dir());
-    if (files.empty() && r.out.find("PASS") == std::string::npos)
-        GTEST_SKIP() << "the text-pattern test asks no verdict in this tree";
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(files.size(), 2u) << r.out;
