@@ -95,3 +95,15 @@ TEST_F(RunnersE2e, VideoMemoryIsSharedBetweenTheCrtcsThatCarryOutputs) {
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     }
 }
+
+TEST_F(RunnersE2e, WithoutTheDualCrtcBlockRoutedAndPairRowsRunInTheSingleOutputRunner) {
+    // The routed row walks its key list; the pair row its CRTC1 keys up to
+    // their -1 (the CRTC1 list is longer than the pairs).
+    RunResult r = run("shelltest", {"-nw", "2", "3"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    for (const char* slot : {"53", "55", "63"})
+        EXPECT_TRUE(r.has_line(std::string("shelltest: test 2 slot ") + slot + " status 1")) << r.out;
+    for (const char* slot : {"53", "55", "65"})
+        EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status 1")) << r.out;
+    EXPECT_FALSE(r.has_line("shelltest: test 3 slot 63 status 1")) << r.out;
+}
