@@ -552,7 +552,8 @@ void run_mode(ListRun& r, i32 key, i32 row, i16 slot, MODE_RESULT* result) {
     if (r.run == RUN_STOP) result->status = MR_STOPPED;
     if (skip != 0 || r.run == RUN_STOP) return;
 
-    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, mode_set_flags(r.c, r.t, r.path.flags, tile_filter), &display);
+    const u32 flags = mode_set_flags(r.c, r.t, r.path.flags, tile_filter);
+    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, flags, &display);
     if (set != 1) {
         r.path.close();
         mode_set_failed(r.c, result);

@@ -49,7 +49,8 @@ void print_visited_slots() {
         const MODE_RESULT* results = shelltest_tests[i].results;
         if (results == nullptr) continue;
         for (int slot = 0; slot < SHELL_NSLOTS; ++slot)
-            if (results[slot].flags & 0xF) std::printf("shelltest: test %d slot %d status %d\n", i + 1, slot, results[slot].status);
+            if (results[slot].flags & 0xF)
+                std::printf("shelltest: test %d slot %d status %d\n", i + 1, slot, results[slot].status);
     }
 }
 }  // namespace
