@@ -2,6 +2,9 @@
 // and mode-pair row (test 3) on a board with the dual-CRTC block.  shelltest
 // prints the routing each mode ran with, the video BIOS's routing before and
 // after the run, and the status of every slot visited.
+#include <string>
+#include <vector>
+
 #include "harness.h"
 
 using RunnersE2e = ProgramTest;
@@ -106,4 +109,29 @@ TEST_F(RunnersE2e, WithoutTheDualCrtcBlockRoutedAndPairRowsRunInTheSingleOutputR
     for (const char* slot : {"53", "55", "65"})
         EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status 1")) << r.out;
     EXPECT_FALSE(r.has_line("shelltest: test 3 slot 63 status 1")) << r.out;
+}
+
+TEST_F(RunnersE2e, APairWhoseModeSetFailsMarksBothCrtcs) {
+    // LVDS and TV both on CRTC2 is a routing the mode set refuses.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exit_code;
+        const char* status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a mode-set error fails the run", {"-nw", "-LVDS2", "-TV2", "3"}, 1, "3", "Test 002: 03 03 \n\n"},
+        {"under nomserr the modes are not available", {"-nw", "-nomserr", "-LVDS2", "-TV2", "3"}, 0, "6",
+         "Test 002: 06 06 \n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run("shelltest", c.args, TWO_CRTC_BOARD);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        for (const char* slot : {"53", "55", "63", "65"})
+            EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status " + c.status)) << r.out;
+        EXPECT_EQ(r.out.find(" pair "), std::string::npos) << r.out;  // the test never ran
+        EXPECT_EQ(read("SHELLTST.out"), c.out);
+    }
 }
