@@ -135,3 +135,15 @@ TEST_F(RunnersE2e, APairWhoseModeSetFailsMarksBothCrtcs) {
         EXPECT_EQ(read("SHELLTST.out"), c.out);
     }
 }
+
+TEST_F(RunnersE2e, APairThatFailsFailsTheRunAndReportsToTheAuxFile) {
+    RunResult r = run("shelltest", {"-nw", "-failpair", "3"}, TWO_CRTC_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("shelltest: test 3 slot 53 status 1")) << r.out;
+    EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 2")) << r.out;
+    EXPECT_TRUE(r.has_line("   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): TEST FAILURE")) << r.out;
+    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 02 \n\n");
+    const std::string aux = read("SHELLTST.aux");
+    EXPECT_NE(aux.find("****Test 2 - Modelist 1\n    Error ID 0TX003\n"), std::string::npos) << aux;
+    EXPECT_NE(aux.find("s1::bars differ\n"), std::string::npos) << aux;
+}

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const i16 parsed = shell_parse_command_line(&cl, 0, argc, argv, &first_selection, &selection_flag, &token_count,
                                                 shelltest_tests, SHELLTEST_TEST_COUNT, shelltest_help,
                                                 SHELLTEST_NAME, SHELLTEST_VERSION, SHELLTEST_LOG_NAME,
-                                                SHELLTEST_STATUS_NAME, saved_text_mode, nullptr);
+                                                SHELLTEST_STATUS_NAME, saved_text_mode, shelltest_parse_option);
     if (parsed == 0) return 1;
     if (parsed == 2) return 0;
     shell_status_start(&cl);

@@ -1,6 +1,7 @@
 // shelltest's table: its three tests, their keys and reference arrays, and
 // the bodies, which draw a known picture and tell what the runner gave them.
 #include <cstdio>
+#include <cstring>
 
 #include "display/dualcrtc_runner.h"
 #include "qrl/cfg.h"
@@ -8,6 +9,7 @@
 #include "qrl/pixel.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
+#include "shell/parser.h"
 #include "shelltest.h"
 
 namespace {
@@ -57,6 +59,7 @@ i16 test_pairs(TEST* t) {
     TestFrame f(t);
     tell(t);
     draw_bars(t->cfg);
+    if (shelltest_fail_pair && t->display != nullptr && t->display->pair == 1) f.report(0x1234, 0x4321, "bars differ");
     return f.end();
 }
 
@@ -93,4 +96,16 @@ TEST_ENTRY shelltest_tests[SHELLTEST_TEST_COUNT] = {
 
 QRL_UDWORD* shelltest_reference_arrays[SHELLTEST_TEST_COUNT] = {nullptr, nullptr, ref_pairs};
 
-const char* const shelltest_help[] = {"\n", ""};
+const char* const shelltest_help[] = {"\n", "  -failpair         the mode-pair test fails its second pair", ""};
+
+i16 shelltest_fail_pair = 0;
+
+void shelltest_parse_option(SHELL_CL*, i16 index, i16, i16* handled) {
+    *handled = 0;
+    if (index < 0 || index >= shell_arg_count || index >= SHELL_ARG_ENTRIES) return;
+    const char* option = shell_arg_list[index];
+    if (option != nullptr && (option[0] == '-' || option[0] == '/') && std::strcmp(option + 1, "failpair") == 0) {
+        shelltest_fail_pair = 1;
+        *handled = 1;
+    }
+}
