@@ -4,6 +4,7 @@
 // display routing, which the run must leave as it found it, and after it the
 // status of every slot the tests visited.
 #include <cstdio>
+#include <cstring>
 
 #include "display/dualcrtc_runner.h"
 #include "platform.h"
@@ -54,6 +55,18 @@ void print_visited_slots() {
     }
 }
 }  // namespace
+
+i16 shelltest_fail_pair = 0;
+
+void shelltest_parse_option(SHELL_CL*, i16 index, i16, i16* handled) {
+    *handled = 0;
+    if (index < 0 || index >= shell_arg_count || index >= SHELL_ARG_ENTRIES) return;
+    const char* option = shell_arg_list[index];
+    if (option != nullptr && (option[0] == '-' || option[0] == '/') && std::strcmp(option + 1, "failpair") == 0) {
+        shelltest_fail_pair = 1;
+        *handled = 1;
+    }
+}
 
 int main(int argc, char** argv) {
     shell_install();

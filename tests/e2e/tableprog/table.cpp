@@ -1,7 +1,6 @@
 // shelltest's table: its three tests, their keys and reference arrays, and
 // the bodies, which draw a known picture and tell what the runner gave them.
 #include <cstdio>
-#include <cstring>
 
 #include "display/dualcrtc_runner.h"
 #include "qrl/cfg.h"
@@ -9,7 +8,6 @@
 #include "qrl/pixel.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
-#include "shell/parser.h"
 #include "shelltest.h"
 
 namespace {
@@ -97,15 +95,3 @@ TEST_ENTRY shelltest_tests[SHELLTEST_TEST_COUNT] = {
 QRL_UDWORD* shelltest_reference_arrays[SHELLTEST_TEST_COUNT] = {nullptr, nullptr, ref_pairs};
 
 const char* const shelltest_help[] = {"\n", "  -failpair         the mode-pair test fails its second pair", ""};
-
-i16 shelltest_fail_pair = 0;
-
-void shelltest_parse_option(SHELL_CL*, i16 index, i16, i16* handled) {
-    *handled = 0;
-    if (index < 0 || index >= shell_arg_count || index >= SHELL_ARG_ENTRIES) return;
-    const char* option = shell_arg_list[index];
-    if (option != nullptr && (option[0] == '-' || option[0] == '/') && std::strcmp(option + 1, "failpair") == 0) {
-        shelltest_fail_pair = 1;
-        *handled = 1;
-    }
-}
