@@ -77,12 +77,12 @@ bool pick_row(const PairRun& r, bool pick, i16* picked, Side* s) {
     return same;
 }
 
-Side side_of(const PairRun& r, i32 key) {
+// A key's row and slot; its result record is taken once the slot is known.
+Side side_of(i32 key) {
     Side s{};
     s.key = key;
     s.row = modelist_find_key(key);
     s.slot = static_cast<i16>(key % 1000);
-    s.result = &r.t.results[s.slot];
     return s;
 }
 
@@ -235,8 +235,8 @@ void run_test_in_pair(PairRun& r, int p, const Side& s1, const Side& s2, TEST_DI
 
 // One pair of the list.
 void run_pair(PairRun& r, int p) {
-    Side s1 = side_of(r, r.pairs.crtc1_keys[p]);
-    Side s2 = side_of(r, r.pairs.crtc2_keys[p]);
+    Side s1 = side_of(r.pairs.crtc1_keys[p]);
+    Side s2 = side_of(r.pairs.crtc2_keys[p]);
     if (s1.slot < 0 || s1.slot >= SHELL_NSLOTS || s2.slot < 0 || s2.slot >= SHELL_NSLOTS) return;
     s1.result = &r.t.results[s1.slot];
     s2.result = &r.t.results[s2.slot];
@@ -271,11 +271,13 @@ void run_pair(PairRun& r, int p) {
     bool tile_filter = false;
     const FilterCall f{r.filter, r.c, r.tests, r.modes, r.index, r.pairs.crtc1_keys};
     skip = filtered_skip(f, s1.key, s1.row, s1.slot, s1.sizes, skip, &tile_filter);
-    if (skip == 1 || r.run == RUN_STOP) {
-        const i16 status = skip == 1 ? MR_SKIPPED : MR_STOPPED;
-        s1.result->status = s2.result->status = status;
-        or_nibble(r, p, status);
-    }
+    const i16 skipped = skip == 1 ? MR_SKIPPED : MR_NOT_EXECUTED;
+    const i16 stopped = r.run == RUN_STOP ? MR_STOPPED : MR_NOT_EXECUTED;
+    for (const i16 status : {skipped, stopped})
+        if (status != MR_NOT_EXECUTED) {
+            s1.result->status = s2.result->status = status;
+            or_nibble(r, p, status);
+        }
     if (skip != 0 || r.run == RUN_STOP) return;
 
     const i16 set = set_pair_modes(r, s1, s2, tile_filter);

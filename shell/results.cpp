@@ -52,8 +52,11 @@ void verdict(SHELL_CL* c, const char* word) {
     }
 }
 
+// The keys the single-output listing walks: a routed test's key list, a
+// mode-pair test's CRTC1 keys (as the single-output runner ran them).
 const i32* key_list(const TEST_ENTRY& t) {
     if ((t.flags & TEST_KIND_MASK) == TEST_KIND_ROUTED && t.keys) return *reinterpret_cast<i32* const*>(t.keys);
+    if ((t.flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && t.keys) return *reinterpret_cast<i32* const*>(t.keys);
     return t.keys;
 }
 

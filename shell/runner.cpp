@@ -552,7 +552,8 @@ void run_mode(ListRun& r, i32 key, i32 row, i16 slot, MODE_RESULT* result) {
     if (r.run == RUN_STOP) result->status = MR_STOPPED;
     if (skip != 0 || r.run == RUN_STOP) return;
 
-    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, mode_set_flags(r.c, r.t, r.path.flags, tile_filter), &display);
+    const u32 flags = mode_set_flags(r.c, r.t, r.path.flags, tile_filter);
+    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, flags, &display);
     if (set != 1) {
         r.path.close();
         mode_set_failed(r.c, result);
@@ -580,7 +581,8 @@ void run_key(ListRun& r, i32 key) {
 
 // The walk over the key list that the runners share, along the path of
 // their way of setting a mode.  A routed test's keys and routing words come
-// from its ROUTED_KEYS record, key i set with routing word i.
+// from its ROUTED_KEYS record, key i set with routing word i (the single
+// path has no routing and walks the keys alone).
 i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                   i16 index, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
     TEST_ENTRY& t = tests[index];
@@ -604,6 +606,10 @@ i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_
         r.key_list = routed ? routed->keys : nullptr;
         r.words = routed ? routed->routing : nullptr;
     }
+    // Mode pairs reach this walk only on an adapter without the dual-CRTC
+    // block, where they run in their CRTC1 modes.
+    if ((t.flags & TEST_KIND_MASK) == TEST_KIND_PAIRS)
+        r.key_list = t.keys ? reinterpret_cast<const MODE_PAIRS*>(t.keys)->crtc1_keys : nullptr;
 
     const u16 start_tick = (c->idf && !c->idf_skip) ? shell_tick_word() : 0;
     if (r.gen) path.clear_run_arrays(c->var.checksums);

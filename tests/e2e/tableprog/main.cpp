@@ -4,6 +4,7 @@
 // display routing, which the run must leave as it found it, and after it the
 // status of every slot the tests visited.
 #include <cstdio>
+#include <cstring>
 
 #include "display/dualcrtc_runner.h"
 #include "platform.h"
@@ -49,10 +50,23 @@ void print_visited_slots() {
         const MODE_RESULT* results = shelltest_tests[i].results;
         if (results == nullptr) continue;
         for (int slot = 0; slot < SHELL_NSLOTS; ++slot)
-            if (results[slot].flags & 0xF) std::printf("shelltest: test %d slot %d status %d\n", i + 1, slot, results[slot].status);
+            if (results[slot].flags & 0xF)
+                std::printf("shelltest: test %d slot %d status %d\n", i + 1, slot, results[slot].status);
     }
 }
 }  // namespace
+
+i16 shelltest_fail_pair = 0;
+
+void shelltest_parse_option(SHELL_CL*, i16 index, i16, i16* handled) {
+    *handled = 0;
+    if (index < 0 || index >= shell_arg_count || index >= SHELL_ARG_ENTRIES) return;
+    const char* option = shell_arg_list[index];
+    if (option != nullptr && (option[0] == '-' || option[0] == '/') && std::strcmp(option + 1, "failpair") == 0) {
+        shelltest_fail_pair = 1;
+        *handled = 1;
+    }
+}
 
 int main(int argc, char** argv) {
     shell_install();
@@ -64,7 +78,7 @@ int main(int argc, char** argv) {
     const i16 parsed = shell_parse_command_line(&cl, 0, argc, argv, &first_selection, &selection_flag, &token_count,
                                                 shelltest_tests, SHELLTEST_TEST_COUNT, shelltest_help,
                                                 SHELLTEST_NAME, SHELLTEST_VERSION, SHELLTEST_LOG_NAME,
-                                                SHELLTEST_STATUS_NAME, saved_text_mode, nullptr);
+                                                SHELLTEST_STATUS_NAME, saved_text_mode, shelltest_parse_option);
     if (parsed == 0) return 1;
     if (parsed == 2) return 0;
     shell_status_start(&cl);

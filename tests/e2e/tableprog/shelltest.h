@@ -14,3 +14,7 @@ constexpr int SHELLTEST_TEST_COUNT = 3;
 extern TEST_ENTRY shelltest_tests[SHELLTEST_TEST_COUNT];
 extern QRL_UDWORD* shelltest_reference_arrays[SHELLTEST_TEST_COUNT];
 extern const char* const shelltest_help[];
+
+// `-failpair`: the mode-pair test reports an error in its second pair.
+extern i16 shelltest_fail_pair;
+void shelltest_parse_option(SHELL_CL* c, i16 index, i16 count, i16* handled);

@@ -57,6 +57,7 @@ i16 test_pairs(TEST* t) {
     TestFrame f(t);
     tell(t);
     draw_bars(t->cfg);
+    if (shelltest_fail_pair && t->display != nullptr && t->display->pair == 1) f.report(0x1234, 0x4321, "bars differ");
     return f.end();
 }
 
@@ -93,4 +94,4 @@ TEST_ENTRY shelltest_tests[SHELLTEST_TEST_COUNT] = {
 
 QRL_UDWORD* shelltest_reference_arrays[SHELLTEST_TEST_COUNT] = {nullptr, nullptr, ref_pairs};
 
-const char* const shelltest_help[] = {"\n", ""};
+const char* const shelltest_help[] = {"\n", "  -failpair         the mode-pair test fails its second pair", ""};
