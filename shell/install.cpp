@@ -8,6 +8,7 @@
 #include "options.h"
 #include "pm4_run.h"
 #include "parser.h"
+#include "pass_status.h"
 #include "prompt.h"
 #include "rdf.h"
 #include "results.h"
@@ -28,6 +29,7 @@ void shell_install() {
     shell_install_agp_services();
     shell_install_routing_services();
     shell_install_pm4_services();
+    shell_install_pass_status();
 }
 
 void shell_reset_state() {
