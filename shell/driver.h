@@ -21,6 +21,13 @@ struct MODE_PAIRS {
     i32* routing;
 };
 
+// The keys field of a kind-0x100 test: the key list (ending with -1) and one
+// routing word per key.
+struct ROUTED_KEYS {
+    i32* keys;
+    i32* routing;
+};
+
 // The per-test dispatcher (shell_run_test in every program): 1 go on, 7 stop.
 typedef i16 (*SHELL_DISPATCH_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                                  i16 index, i16 count, QRL_UDWORD** refs, const char* chk_name,

@@ -17,8 +17,15 @@
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
 #include "shell/modes.h"
+#include "shell/runner_steps.h"
 
 SHELL_RUNNER_SERVICES shell_runner_services = {};
+
+namespace runner_steps {
+QRL_CFG snapshot_a, snapshot_b;
+alignas(8) u8 work_area[SHELL_WORKBUF_BYTES];
+}  // namespace runner_steps
+using namespace runner_steps;
 
 namespace {
 
@@ -32,8 +39,6 @@ constexpr i16 SKIP_TILE_BIT = 0x4000;
 // and the work area handed to every test.
 i16 picked_rows[SHELL_NSLOTS];
 DUALCRTC_MODESET request;
-alignas(8) u8 work_area[SHELL_WORKBUF_BYTES];
-QRL_CFG snapshot_a, snapshot_b;
 }  // namespace
 
 void runner_reset_state() {
@@ -42,9 +47,10 @@ void runner_reset_state() {
     std::memset(work_area, 0, sizeof work_area);
     snapshot_a = snapshot_b = QRL_CFG{};
     shell_runner_services = SHELL_RUNNER_SERVICES{};
+    pairs_runner_reset_state();
 }
 
-namespace {
+namespace runner_steps {
 
 bool is_failure(i16 status) {
     return status == MR_FAILURE || status == MR_MODE_SET_ERROR || status == MR_TIMEOUT ||
@@ -55,12 +61,6 @@ bool is_failure(i16 status) {
 // the height raised to a multiple of 32 lines times the bytes per pixel, 15
 // bpp counted as 16), a buffer of two bytes per pixel over the same lines,
 // and the adapter memory left after the frame (0 when it does not fit).
-struct ModeSizes {
-    u32 frame;
-    u32 buffer;
-    u32 left;
-};
-
 ModeSizes mode_sizes(const SHELL_CL* c, const MODE_ENTRY& row, u32 mem_size) {
     i16 pitch = 0, align = 0;
     QRL_calc_pitch(row.xres, row.bpp, c->tile ? MODESET_TILED : 0, &pitch, &align);
@@ -83,29 +83,62 @@ u32 surface_offset(const SHELL_CL* c) {
 
 u32 display_offset(const SHELL_CL* c) { return c->fcrtcoffset ? c->crtc1_offset : surface_offset(c); }
 
-// The routing of the request: BIOS routing, command-line overrides, the
-// one-CRTC options and the panel-limit flag of the test.
-void route_request(const SHELL_CL* c, const TEST_ENTRY& t, DUALCRTC_ROUTING* r) {
-    dualcrtc_read_routing(r);
-    i16* fields[5] = {&r->crt, &r->tv, &r->tmds, &r->lvds, &r->ext_tmds};
+}  // namespace runner_steps
+
+namespace {
+// The routing fields in the order of the command-line routing options.
+constexpr i16 DUALCRTC_ROUTING::* const ROUTING_FIELDS[5] = {&DUALCRTC_ROUTING::crt, &DUALCRTC_ROUTING::tv,
+                                                             &DUALCRTC_ROUTING::tmds, &DUALCRTC_ROUTING::lvds,
+                                                             &DUALCRTC_ROUTING::ext_tmds};
+constexpr u32 WORD_LEAVE = 3;      // a two-bit field of 3 leaves the BIOS's routing
+constexpr u32 WORD_LCD_LEAVE = 2;  // an LCD field of 2 leaves the BIOS's expansion
+
+// TV through the second DAC: 3 on CRTC1, 4 on CRTC2.
+bool tv_on_crtc(i16 tv, i16 crtc) { return tv == crtc || tv == crtc + 2; }
+
+// The routing word's fields over the routing: each two-bit field unless it
+// is 3, TV through the second DAC taking the place of the TV field, and the
+// LCD field's bit 8 into both expansion words unless the field is 2.
+void apply_routing_word(u32 word, DUALCRTC_ROUTING* r) {
+    auto take = [](i16* field, u32 value) {
+        if (value != WORD_LEAVE) *field = static_cast<i16>(value);
+    };
+    take(&r->crt, word & 3);
+    const u32 second_dac = (word >> 10) & 3;
+    if (second_dac != 0)
+        r->tv = static_cast<i16>(second_dac + 2);
+    else
+        take(&r->tv, (word >> 2) & 3);
+    take(&r->tmds, (word >> 4) & 3);
+    take(&r->ext_tmds, (word >> 16) & 3);
+    take(&r->lvds, (word >> 6) & 3);
+    if (((word >> 8) & 3) != WORD_LCD_LEAVE) r->lcd_expansion[0] = r->lcd_expansion[1] = (word >> 8) & 1;
+}
+}  // namespace
+
+void shell_route_outputs(const SHELL_CL* c, u16 test_flags, const i32* word, DUALCRTC_ROUTING* r) {
+    const u32 w = word != nullptr ? static_cast<u32>(*word) : 0;
     if (c->USECRTC2ONLY)
-        for (i16* f : fields)
-            if (*f) *f = 2;
+        for (auto f : ROUTING_FIELDS)
+            if (r->*f) r->*f = (f == &DUALCRTC_ROUTING::tv && word != nullptr && (w & 0xC00)) ? 4 : 2;
+    if (word != nullptr) apply_routing_word(w, r);
     for (int i = 0; i < 5; ++i)
-        if (c->routing_given[i]) *fields[i] = c->var.routing[i];
+        if (c->routing_given[i]) r->*ROUTING_FIELDS[i] = c->var.routing[i];
     if (c->LCDEXPANDED || c->LCDNONEXPANDED) r->lcd_expansion[0] = r->lcd_expansion[1] = static_cast<u32>(c->var.routing[6]);
-    if (c->USECRTC2ONLY) {
-        for (i16* f : fields)
-            if (*f != 2) *f = 0;
-    } else if (c->USECRTC1ONLY) {
-        for (i16* f : fields)
-            if (*f != 1) *f = 0;
-    }
-    if (t.flags & TEST_FLAG_PANEL_LIMIT) {
+    // A routed word keeps TV through the second DAC on the CRTC kept.
+    const i16 kept = c->USECRTC2ONLY ? 2 : c->USECRTC1ONLY ? 1 : 0;
+    if (kept != 0)
+        for (auto f : ROUTING_FIELDS) {
+            const bool stays = f == &DUALCRTC_ROUTING::tv && word != nullptr ? tv_on_crtc(r->*f, kept) : r->*f == kept;
+            if (!stays) r->*f = 0;
+        }
+    if (test_flags & TEST_FLAG_PANEL_LIMIT) {
         r->lcd_expansion[0] |= 0x10;
         r->lcd_expansion[1] |= 0x10;
     }
 }
+
+namespace runner_steps {
 
 void count_outputs(const DUALCRTC_ROUTING& r, TEST_DISPLAY* d) {
     d->crtc1_outputs = d->crtc2_outputs = 0;
@@ -152,15 +185,6 @@ QRL_UWORD* gui_crc_array(const TEST_ENTRY* tests, i16 index) {
     return tests[0].gui_crc ? tests[0].gui_crc[index] : nullptr;
 }
 
-// The per-output arrays in the order of the reference data file:
-// "", tv1a..tv1d, tmds1, lvds1, auxtmds1, auxlvds1, crt2, tv2a..tv2d, tmds2,
-// lvds2, auxtmds2, auxlvds2, exttmds1, auxexttmds1, exttmds2, auxexttmds2.
-enum : int {
-    PO_CRT1 = 0, PO_TV1 = 1, PO_TMDS1 = 5, PO_LVDS1 = 6, PO_AUXTMDS1 = 7, PO_AUXLVDS1 = 8, PO_CRT2 = 9, PO_TV2 = 10,
-    PO_TMDS2 = 14, PO_LVDS2 = 15, PO_AUXTMDS2 = 16, PO_AUXLVDS2 = 17, PO_EXTTMDS1 = 18, PO_AUXEXTTMDS1 = 19,
-    PO_EXTTMDS2 = 20, PO_AUXEXTTMDS2 = 21,
-};
-
 void copy_array(QRL_UDWORD* to, const QRL_UDWORD* from) {
     if (to) std::memcpy(to, from, sizeof(QRL_UDWORD) * SHELL_NSLOTS);
 }
@@ -203,6 +227,95 @@ void close_mode(SHELL_CL* c) {
     else
         QRL_closemode();
 }
+
+// The program's filter may skip the mode (1) and add the tile bit, which is
+// taken out of the skip word and handed back in `tile_filter`.
+i16 filtered_skip(const FilterCall& f, i32 key, i32 row, i16 slot, const ModeSizes& sizes, i16 skip,
+                  bool* tile_filter) {
+    if (f.filter)
+        f.filter(f.c, f.tests, f.modes, f.index, f.keys, key, static_cast<i16>(row), slot, snapshot_a.mem_size,
+                 sizes.frame, sizes.buffer, sizes.left, &snapshot_a, &skip);
+    *tile_filter = (skip & SKIP_TILE_BIT) != 0;
+    return static_cast<i16>(skip & ~SKIP_TILE_BIT);
+}
+
+// The mode-set flags of the test, with the tiling of `tile`.
+u32 mode_set_flags(const SHELL_CL* c, const TEST_ENTRY& t, u32 path_flags, bool tile_filter) {
+    u32 flags = (t.flags & 0xFF) == TEST_FLAG_MODESET_2 ? 2 : path_flags;
+    if (c->tile) flags |= (tile_filter ? MODESET_TILE_FILTER : 0) | MODESET_TILED;
+    return flags;
+}
+
+// The context the test sees in the mode just set.
+TEST test_context(SHELL_CL* c, TEST_ENTRY* tests, i16 index, QRL_UDWORD* ref_entry, const MODE_ENTRY& m, i16 slot,
+                  MODE_RESULT* result, const FONT_DESC* font, TEST_DISPLAY* display) {
+    TEST test{};
+    test.result = result;
+    test.cfg = &snapshot_a;
+    test.font = font;
+    test.workbuf = work_area;
+    test.description = tests[index].description;
+    test.errid = tests[index].error_id;
+    test.checksums = ref_entry;
+    test.gui_crc = gui_crc_array(tests, index);
+    test.mode_refresh = m.refresh;
+    test.index = index;
+    test.slot = slot;
+    test.color15 = QRL_get_color(15);
+    test.color9 = QRL_get_color(9);
+    test.cl = c;
+    test.var = &c->var;
+    test.options = c->program_options;
+    test.display = display;
+    return test;
+}
+
+// End of a key: ESC stops the run (any other key is dropped), as does a
+// failure under exit-on-first-error.
+i16 check_stop(const SHELL_CL* c, i16 run) {
+    if (plat_kbhit()) {
+        int k = plat_getch();
+        if (k == 0)
+            plat_getch();
+        else if (k == ESC)
+            run = RUN_STOP;
+    }
+    if (c->failure && c->eofe) run = RUN_STOP;
+    return run;
+}
+
+// After the list: the track line, the generated checksums, the updated
+// reference arrays (unless they were stored mode by mode) and the
+// IDFILE.LOG line.
+void write_after_list(SHELL_CL* c, TEST_ENTRY* tests, i16 index, QRL_UDWORD** refs, const char* chk_file,
+                      u16 start_tick, bool update, bool per_output) {
+    SHELL_VAR& var = c->var;
+    const TEST_ENTRY& t = tests[index];
+    QRL_UDWORD* ref_entry = refs ? refs[index] : nullptr;
+    if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, t.error_id, index + 1);
+    if (c->genchksum && ref_entry) {
+        if (shell_runner_services.rdf_write_test)
+            shell_runner_services.rdf_write_test(c, chk_file, tests, index, var.checksums.run_main);
+        if (shell_runner_services.rdf_write_gui_crc && gui_crc_array(tests, index))
+            shell_runner_services.rdf_write_gui_crc(c, chk_file, tests, index, var.checksums.run_gui_crc);
+    }
+    if (c->updaterdf && ref_entry && update) update_reference(c, tests, index, refs, per_output);
+    if (c->idf) shell_write_idfile_line(c, t.error_id, t.description, start_tick);
+}
+
+void clear_main_run_array(SHELL_CHECKSUMS& k) { std::memset(k.run_main, 0, sizeof k.run_main); }
+
+void clear_every_run_array(SHELL_CHECKSUMS& k) {
+    clear_main_run_array(k);
+    std::memset(k.run_tv, 0, sizeof k.run_tv);
+    std::memset(k.run_tmds, 0, sizeof k.run_tmds);
+    std::memset(k.run_lvds, 0, sizeof k.run_lvds);
+    std::memset(k.run_ext_tmds, 0, sizeof k.run_ext_tmds);
+}
+
+}  // namespace runner_steps
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The two ways of setting a mode.  The runner of adapters with the dual-CRTC
@@ -247,19 +360,14 @@ struct ListRun {
     bool no_mode_set;          // the test sets no mode
     bool per_output;           // per-output checksums and reference arrays
     bool gen;                  // `genchksum` or `updaterdf`: the run arrays are filled
+    const i32* key_list;       // the keys walked
+    const i32* words;          // a routed test's routing word per key, else null
+    const i32* word = nullptr;  // the routing word of the key being run, else null
     i16 run = RUN_GO_ON;
     bool first_mode = true;
+
+    FilterCall filter_call() const { return FilterCall{filter, c, tests, modes, index, const_cast<i32*>(key_list)}; }
 };
-
-void clear_main_run_array(SHELL_CHECKSUMS& k) { std::memset(k.run_main, 0, sizeof k.run_main); }
-
-void clear_every_run_array(SHELL_CHECKSUMS& k) {
-    clear_main_run_array(k);
-    std::memset(k.run_tv, 0, sizeof k.run_tv);
-    std::memset(k.run_tmds, 0, sizeof k.run_tmds);
-    std::memset(k.run_lvds, 0, sizeof k.run_lvds);
-    std::memset(k.run_ext_tmds, 0, sizeof k.run_ext_tmds);
-}
 
 void clear_main_checksum(SHELL_CHECKSUMS& k) { k.main = 0; }
 
@@ -291,7 +399,8 @@ i16 set_dual_mode(const ListRun& r, const MODE_ENTRY& m, u32 flags, TEST_DISPLAY
     dualcrtc_open();
     fill_half(&request.crtc1, m, flags);
     fill_half(&request.crtc2, m, flags);
-    route_request(r.c, r.t, &request.routing);
+    dualcrtc_read_routing(&request.routing);
+    shell_route_outputs(r.c, r.t.flags, r.word, &request.routing);
     count_outputs(request.routing, d);
     if (request.routing.tv == 1) request.crtc1.bios_mode = shell_bios_mode_number(m.xres, m.yres);
     if (request.routing.tv == 2) request.crtc2.bios_mode = shell_bios_mode_number(m.xres, m.yres);
@@ -374,48 +483,6 @@ i16 own_skip(const ListRun& r, const MODE_ENTRY& m, const ModeSizes& sizes) {
     return skip;
 }
 
-// The program's filter may skip the mode (1) and add the tile bit, which is
-// taken out of the skip word and handed back in `tile_filter`.
-i16 filtered_skip(const ListRun& r, i32 key, i32 row, i16 slot, const ModeSizes& sizes, i16 skip,
-                  bool* tile_filter) {
-    if (r.filter)
-        r.filter(r.c, r.tests, r.modes, r.index, r.t.keys, key, static_cast<i16>(row), slot, snapshot_a.mem_size,
-                 sizes.frame, sizes.buffer, sizes.left, &snapshot_a, &skip);
-    *tile_filter = (skip & SKIP_TILE_BIT) != 0;
-    return static_cast<i16>(skip & ~SKIP_TILE_BIT);
-}
-
-// The mode-set flags of the test, with the tiling of `tile`.
-u32 mode_set_flags(const ListRun& r, bool tile_filter) {
-    u32 flags = (r.t.flags & 0xFF) == TEST_FLAG_MODESET_2 ? 2 : r.path.flags;
-    if (r.c->tile) flags |= (tile_filter ? MODESET_TILE_FILTER : 0) | MODESET_TILED;
-    return flags;
-}
-
-// The context the test sees in the mode just set.
-TEST test_context(const ListRun& r, const MODE_ENTRY& m, i16 slot, MODE_RESULT* result, const FONT_DESC* font,
-                  TEST_DISPLAY* display) {
-    TEST test{};
-    test.result = result;
-    test.cfg = &snapshot_a;
-    test.font = font;
-    test.workbuf = work_area;
-    test.description = r.t.description;
-    test.errid = r.t.error_id;
-    test.checksums = r.ref_entry;
-    test.gui_crc = gui_crc_array(r.tests, r.index);
-    test.mode_refresh = m.refresh;
-    test.index = r.index;
-    test.slot = slot;
-    test.color15 = QRL_get_color(15);
-    test.color9 = QRL_get_color(9);
-    test.cl = r.c;
-    test.var = &r.c->var;
-    test.options = r.c->program_options;
-    test.display = display;
-    return test;
-}
-
 // The status the test left: a mode-set error under `nomserr` counts as not
 // available, any other failure marks the run failed.  A stop request or a
 // failure under `eofe` stops the run.
@@ -439,7 +506,7 @@ void run_test_in_mode(ListRun& r, const MODE_ENTRY& m, i16 slot, MODE_RESULT* re
         r.path.clear_current_checksums(var.checksums);
         var.current_checksum = 0;
     }
-    TEST test = test_context(r, m, slot, result, font, display);
+    TEST test = test_context(r.c, r.tests, r.index, r.ref_entry, m, slot, result, font, display);
     if (r.first_mode) {
         var.first_slot = slot;
         r.first_mode = false;
@@ -480,12 +547,12 @@ void run_mode(ListRun& r, i32 key, i32 row, i16 slot, MODE_RESULT* result) {
     const i16 own = own_skip(r, m, sizes);
     TEST_DISPLAY display = base_display(r, m);
     bool tile_filter = false;
-    const i16 skip = filtered_skip(r, key, row, slot, sizes, own, &tile_filter);
+    const i16 skip = filtered_skip(r.filter_call(), key, row, slot, sizes, own, &tile_filter);
     if (skip == 1) result->status = MR_SKIPPED;
     if (r.run == RUN_STOP) result->status = MR_STOPPED;
     if (skip != 0 || r.run == RUN_STOP) return;
 
-    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, mode_set_flags(r, tile_filter), &display);
+    const i16 set = r.no_mode_set ? 1 : r.path.set_mode(r, m, mode_set_flags(r.c, r.t, r.path.flags, tile_filter), &display);
     if (set != 1) {
         r.path.close();
         mode_set_failed(r.c, result);
@@ -511,37 +578,9 @@ void run_key(ListRun& r, i32 key) {
     run_mode(r, key, row, slot, result);
 }
 
-// End of a key: ESC stops the run (any other key is dropped), as does a
-// failure under exit-on-first-error.
-void check_stop(ListRun& r) {
-    if (plat_kbhit()) {
-        int k = plat_getch();
-        if (k == 0)
-            plat_getch();
-        else if (k == ESC)
-            r.run = RUN_STOP;
-    }
-    if (r.c->failure && r.c->eofe) r.run = RUN_STOP;
-}
-
-// After the list: the track line, the generated checksums, the updated
-// reference arrays and the IDFILE.LOG line.
-void write_after_list(const ListRun& r, const char* chk_file, u16 start_tick) {
-    SHELL_CL* c = r.c;
-    SHELL_VAR& var = c->var;
-    if (c->track && !c->genchksum) shell_write_track_line(c, chk_file, r.t.error_id, r.index + 1);
-    if (c->genchksum && r.ref_entry) {
-        if (shell_runner_services.rdf_write_test)
-            shell_runner_services.rdf_write_test(c, chk_file, r.tests, r.index, var.checksums.run_main);
-        if (shell_runner_services.rdf_write_gui_crc && gui_crc_array(r.tests, r.index))
-            shell_runner_services.rdf_write_gui_crc(c, chk_file, r.tests, r.index, var.checksums.run_gui_crc);
-    }
-    if (c->updaterdf && r.ref_entry) update_reference(c, r.tests, r.index, r.refs, r.per_output);
-    if (c->idf) shell_write_idfile_line(c, r.t.error_id, r.t.description, start_tick);
-}
-
-// The walk over the key list that both runners share, along the path of
-// their way of setting a mode.
+// The walk over the key list that the runners share, along the path of
+// their way of setting a mode.  A routed test's keys and routing words come
+// from its ROUTED_KEYS record, key i set with routing word i.
 i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                   i16 index, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
     TEST_ENTRY& t = tests[index];
@@ -557,16 +596,24 @@ i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_
               refs ? refs[index] : nullptr,
               (t.flags & 0xFF) == TEST_FLAG_NO_MODE_SET,
               path.per_output && (t.flags & TEST_FLAG_PER_OUTPUT),
-              c->genchksum || c->updaterdf};
+              c->genchksum || c->updaterdf,
+              t.keys,
+              nullptr};
+    if ((t.flags & TEST_KIND_MASK) == TEST_KIND_ROUTED) {
+        const ROUTED_KEYS* routed = reinterpret_cast<const ROUTED_KEYS*>(t.keys);
+        r.key_list = routed ? routed->keys : nullptr;
+        r.words = routed ? routed->routing : nullptr;
+    }
 
     const u16 start_tick = (c->idf && !c->idf_skip) ? shell_tick_word() : 0;
     if (r.gen) path.clear_run_arrays(c->var.checksums);
     for (i16& p : picked_rows) p = -1;
-    for (const i32* key = t.keys; key && *key != MODE_KEY_END; ++key) {
-        run_key(r, *key);
-        check_stop(r);
+    for (int i = 0; r.key_list && r.key_list[i] != MODE_KEY_END; ++i) {
+        r.word = r.words ? &r.words[i] : nullptr;
+        run_key(r, r.key_list[i]);
+        r.run = check_stop(c, r.run);
     }
-    write_after_list(r, chk_file, start_tick);
+    write_after_list(c, tests, index, refs, chk_file, start_tick, true, r.per_output);
     return r.run;
 }
 
@@ -574,6 +621,12 @@ i16 run_mode_list(const ModeSetPath& path, SHELL_CL* c, TEST_ENTRY* tests, MODE_
 
 i16 shell_run_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
                              i16, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter) {
+    return run_mode_list(DUAL_PATH, c, tests, modes, font, index, refs, chk_file, filter);
+}
+
+i16 shell_run_routed_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
+                                    i16 index, i16, QRL_UDWORD** refs, const char* chk_file,
+                                    SHELL_FILTER_FN filter) {
     return run_mode_list(DUAL_PATH, c, tests, modes, font, index, refs, chk_file, filter);
 }
 
@@ -586,4 +639,6 @@ i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* 
 void shell_install_runners() {
     shell_runners.single = shell_run_mode_list_test_single;
     shell_runners.mode_list = shell_run_mode_list_test;
+    shell_runners.routed = shell_run_routed_mode_list_test;
+    shell_runners.dualcrtc = shell_run_dualcrtc_test;
 }

@@ -83,6 +83,28 @@ constexpr i16 RUN_STOP = 7;
 i16 shell_run_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
                              i16 index, i16 count, QRL_UDWORD** refs, const char* chk_file,
                              SHELL_FILTER_FN filter);
+// The routed mode-list runner (kind 0x100): the mode-list runner with the
+// keys of the test's ROUTED_KEYS record, each mode set on the routing of its
+// routing word.
+i16 shell_run_routed_mode_list_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
+                                    i16 index, i16 count, QRL_UDWORD** refs, const char* chk_file,
+                                    SHELL_FILTER_FN filter);
+// The mode-pair runner (kind 0x200): one mode on each CRTC at a time, over
+// the pairs of the test's MODE_PAIRS record up to the first -1 in either
+// list; each pair's outcome is ORed into its routing word's result nibble.
+i16 shell_run_dualcrtc_test(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
+                            i16 count, QRL_UDWORD** refs, const char* chk_file, SHELL_FILTER_FN filter);
+// Stores the current output checksums of one pair into test `index`'s
+// per-output reference arrays: CRTC1 outputs at slot1, CRTC2 outputs at slot2.
+void shell_store_run_checksums(SHELL_CL* c, QRL_UDWORD** refs, i16 index, i16 slot1, i16 slot2);
+
+// The routing a mode is set with, over the routing read from the video BIOS
+// in `r`: `USECRTC2ONLY` moves every output on to CRTC2, a routed test's
+// routing word (null for kind 0) sets its fields, the routing options of the
+// command line override, the one-CRTC options turn the other CRTC's outputs
+// off, and test flag 0x800 lifts the panel-size limit.
+void shell_route_outputs(const SHELL_CL* c, u16 test_flags, const i32* word, DUALCRTC_ROUTING* r);
+
 // The single-output runner of adapters without the block (every kind).
 i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes,
                                     const FONT_DESC* font, i16 index, i16 count, QRL_UDWORD** refs,

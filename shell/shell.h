@@ -96,6 +96,7 @@ typedef void (*SHELL_FILTER_FN)(SHELL_CL* cl, TEST_ENTRY* tests, void* modes, i1
 // The runners' checksums of the mode just run and their per-test run arrays.
 struct SHELL_CHECKSUMS {
     u32 main;             // current main checksum
+    u32 crtc2_main;       // current CRTC2 main checksum of a mode pair
     u32 tv[4];            // current TV values a-d
     u32 tmds;
     u32 lvds;

@@ -41,6 +41,7 @@ enum class FaultKind {
     EngineStuckBit,   // bits of every dword the 2D engine writes are stuck
     IdctOffByOne,     // one output byte of the IDCT unit is one too high
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
+    BiosModeMissing,      // the video BIOS lacks one of its modes
 };
 
 struct NoAdapter {};
@@ -93,11 +94,14 @@ struct IdctOffByOne {
     u32 macroblock;      // 0-255
 };
 struct IdctHalfpelRounding {};
+struct BiosModeMissing {
+    u32 mode;  // the BIOS mode number left out
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -605,6 +605,11 @@ const std::vector<FaultRow>& fault_rows() {
         {"idct_halfpel_rounding", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return IdctHalfpelRounding{}; },
          nullptr, "`[board]`",
          "the IDCT unit's half-pel averages add their rounding constant twice, so they come out half a step high"},
+        {"bios_mode_missing", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return BiosModeMissing{w.need("BIOS mode", 0xFF)}; }, nullptr,
+         "`[board] mode`",
+         "the video BIOS lacks that mode number: its mode list leaves it out, and its mode information and mode "
+         "set refuse it"},
     };
     return rows;
 }

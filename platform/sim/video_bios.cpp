@@ -147,6 +147,12 @@ const BiosMode* find_mode(u8 mode) {
     return nullptr;
 }
 
+// A mode the board's BIOS has: one of the list, unless the fault takes it out.
+bool has_mode(Machine& m, Adapter& b, u8 mode) {
+    const BiosModeMissing* f = m.desc().fault<BiosModeMissing>(b.index());
+    return f == nullptr || f->mode != mode;
+}
+
 u32 real_address(u16 segment, u16 offset) { return (static_cast<u32>(segment) << 4) + offset; }
 
 u16 refresh_of(const Timing& t) {
@@ -190,7 +196,7 @@ bool set_mode(Machine& m, Adapter& b, REGS& r, u8 code) {
         return t.h_total != 0 && t.v_total != 0 && program_mode(b, xres, yres, t, code);
     }
     const BiosMode* bm = find_mode(mode);
-    if (!bm) return false;
+    if (!bm || !has_mode(m, b, mode)) return false;
     return program_mode(b, bm->xres, bm->yres, bm->t, code);
 }
 
@@ -269,18 +275,19 @@ bool rom_pointers(Machine&, Adapter& b, REGS& r) {
     return true;
 }
 
-bool mode_list(Machine& m, Adapter&, REGS& r) {
+bool mode_list(Machine& m, Adapter& b, REGS& r) {
     u8 list[64] = {};
     int n = 0;
-    for (const BiosMode& bm : MODES) list[n++] = bm.mode;
+    for (const BiosMode& bm : MODES)
+        if (has_mode(m, b, bm.mode)) list[n++] = bm.mode;
     std::memcpy(m.lin_base() + real_address(r.w.dx, r.w.bx), list, sizeof list);
     return true;
 }
 
-bool mode_information(Machine& m, Adapter&, REGS& r) {
+bool mode_information(Machine& m, Adapter& b, REGS& r) {
     const BiosMode* bm = find_mode(r.h.ch);
     const u8 depth = r.h.cl & 7;
-    if (!bm || depth < 1 || depth > 6) return false;
+    if (!bm || !has_mode(m, b, r.h.ch) || depth < 1 || depth > 6) return false;
     mode_info(m, *bm, depth, real_address(r.w.dx, r.w.bx));
     return true;
 }

@@ -1,0 +1,97 @@
+// The routed and mode-pair runners, through shelltest's routed row (test 2)
+// and mode-pair row (test 3) on a board with the dual-CRTC block.  shelltest
+// prints the routing each mode ran with, the video BIOS's routing before and
+// after the run, and the status of every slot visited.
+#include "harness.h"
+
+using RunnersE2e = ProgramTest;
+
+namespace {
+const char* const TWO_CRTC_BOARD = "board1.device = PA\n";
+// The video BIOS reports the CRT and TMDS on CRTC1 at power-up.
+const char* const CRT_AND_TMDS_BOARD = "board1.device = PA\nboard1.routing_outputs = 0x5\n";
+
+const char* const BIOS_ROUTING_BEFORE = "shelltest: BIOS routing before: crt 1 tv 0 tmds 1 lvds 0 exttmds 0 lcd 0 0";
+const char* const BIOS_ROUTING_AFTER = "shelltest: BIOS routing after: crt 1 tv 0 tmds 1 lvds 0 exttmds 0 lcd 0 0";
+}  // namespace
+
+TEST_F(RunnersE2e, TheRoutedRowRunsEachModeOnItsWordsRoutingAndLeavesTheBiosRouting) {
+    RunResult r = run("shelltest", {"-nw", "2"}, CRT_AND_TMDS_BOARD);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line(BIOS_ROUTING_BEFORE)) << r.out;
+    // 0x303: the CRT where the BIOS has it, the rest off, LCD expansion 1.
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 53 crt 1 tv 0 tmds 0 lvds 0 exttmds 0 lcd 1 1 outputs 1 0"))
+        << r.out;
+    // 0x222: CRT and TMDS on CRTC2, the LCD expansion left as the BIOS has it.
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 55 crt 2 tv 0 tmds 2 lvds 0 exttmds 0 lcd 0 0 outputs 0 2"))
+        << r.out;
+    // 0x10201: CRT and external TMDS on CRTC1.
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 63 crt 1 tv 0 tmds 0 lvds 0 exttmds 1 lcd 0 0 outputs 2 0"))
+        << r.out;
+    EXPECT_TRUE(r.has_line(BIOS_ROUTING_AFTER)) << r.out;
+    for (const char* slot : {"53", "55", "63"})
+        EXPECT_TRUE(r.has_line(std::string("shelltest: test 2 slot ") + slot + " status 1")) << r.out;
+    EXPECT_TRUE(r.has_line("[2  ] Routed modes                                        : PASS")) << r.out;
+}
+
+TEST_F(RunnersE2e, CommandLineRoutingOptionsOverrideTheRoutingWords) {
+    RunResult r = run("shelltest", {"-nw", "-TMDS1", "-CRTOFF", "-LCDNONEXPANDED", "2"}, CRT_AND_TMDS_BOARD);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 53 crt 0 tv 0 tmds 1 lvds 0 exttmds 0 lcd 0 0 outputs 1 0"))
+        << r.out;
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 55 crt 0 tv 0 tmds 1 lvds 0 exttmds 0 lcd 0 0 outputs 1 0"))
+        << r.out;
+    EXPECT_TRUE(r.has_line("shelltest: test 2 slot 63 crt 0 tv 0 tmds 1 lvds 0 exttmds 1 lcd 0 0 outputs 2 0"))
+        << r.out;
+    EXPECT_TRUE(r.has_line(BIOS_ROUTING_AFTER)) << r.out;
+}
+
+TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
+    RunResult r = run("shelltest", {"-nw", "3"}, CRT_AND_TMDS_BOARD);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("pair 0 crtc2 slot 55"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pair 1 crtc2 slot 63"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("pair 2"), std::string::npos) << r.out;  // its CRTC2 key is -1
+    for (const char* slot : {"53", "55", "63", "65"})
+        EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status 1")) << r.out;
+    EXPECT_TRUE(r.has_line(BIOS_ROUTING_AFTER)) << r.out;
+    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 01 \n\n");
+}
+
+TEST_F(RunnersE2e, APairWhoseCrtc1ModeIsNotInstalledGetsStatus4OnCrtc1Only) {
+    // The BIOS lacks its 800x600 mode, the CRTC1 half of pair 1.
+    RunResult r = run("shelltest", {"-nw", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 4")) << r.out;
+    EXPECT_TRUE(r.has_line("shelltest: test 3 slot 63 status 0")) << r.out;
+    EXPECT_EQ(r.out.find("pair 1 "), std::string::npos) << r.out;  // the test did not run in it
+    EXPECT_TRUE(r.has_line("shelltest: test 3 slot 53 status 1")) << r.out;
+    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 04 \n\n");
+}
+
+// Pair 0 sets 640x480 at 16 bpp on CRTC1 with the CRT and at 32 bpp
+// (0x12C000 bytes) on CRTC2 with TMDS.
+struct MemoryCase {
+    const char* name;
+    const char* memory;
+    const char* option;
+    const char* line;
+};
+
+TEST_F(RunnersE2e, VideoMemoryIsSharedBetweenTheCrtcsThatCarryOutputs) {
+    const MemoryCase cases[] = {
+        {"both CRTCs on 32 MB: 16 MB each, CRTC2 from 16 MB", "32M", "-nw",
+         "outputs 1 1 pair 0 crtc2 slot 55 start 0 1000000 free2 ed4000"},
+        {"both CRTCs on 64 MB: 32 MB each", "64M", "-nw",
+         "outputs 1 1 pair 0 crtc2 slot 55 start 0 2000000 free2 1ed4000"},
+        {"CRTC1 alone: all of it, both screens at 0", "32M", "-USECRTC1ONLY",
+         "outputs 1 0 pair 0 crtc2 slot 55 start 0 0 free2 1ed4000"},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run("shelltest", {"-nw", c.option, "3"},
+                          std::string(TWO_CRTC_BOARD) + "board1.memory = " + c.memory + "\n");
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    }
+}
