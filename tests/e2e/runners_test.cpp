@@ -47,7 +47,7 @@ TEST_F(RunnersE2e, CommandLineRoutingOptionsOverrideTheRoutingWords) {
 }
 
 TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
-    RunResult r = run("shelltest", {"-nw", "3"}, CRT_AND_TMDS_BOARD);
+    RunResult r = run("shelltest", {"-nw", "-e", "3"}, CRT_AND_TMDS_BOARD);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("pair 0 crtc2 slot 55"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pair 1 crtc2 slot 63"), std::string::npos) << r.out;
@@ -55,18 +55,23 @@ TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
     for (const char* slot : {"53", "55", "63", "65"})
         EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status 1")) << r.out;
     EXPECT_TRUE(r.has_line(BIOS_ROUTING_AFTER)) << r.out;
-    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 01 \n\n");
+    // The pairs' nibbles come back through the merged ".ret" to the summary.
+    EXPECT_NE(r.out.find("   CRTC1: 640 x  480 - 16 bpp ( 60 Hz): TEST PASSED\n"
+                         "   CRTC2: 640 x  480 - 32 bpp ( 60 Hz)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(RunnersE2e, APairWhoseCrtc1ModeIsNotInstalledGetsStatus4OnCrtc1Only) {
     // The BIOS lacks its 800x600 mode, the CRTC1 half of pair 1.
-    RunResult r = run("shelltest", {"-nw", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
+    RunResult r =
+        run("shelltest", {"-nw", "-e", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 4")) << r.out;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 63 status 0")) << r.out;
     EXPECT_EQ(r.out.find("pair 1 "), std::string::npos) << r.out;  // the test did not run in it
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 53 status 1")) << r.out;
-    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 04 \n\n");
+    EXPECT_NE(r.out.find("   CRTC1: 800 x  600 - 32 bpp         : MODE NOT INSTALLED\n"), std::string::npos) << r.out;
 }
 
 // Pair 0 sets 640x480 at 16 bpp on CRTC1 with the CRT and at 32 bpp
@@ -94,4 +99,33 @@ TEST_F(RunnersE2e, VideoMemoryIsSharedBetweenTheCrtcsThatCarryOutputs) {
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     }
+}
+
+// Two suite passes write two ".out" groups and an error block per failed
+// pair and pass to ".aux"; the summary lists the pairs by the merged codes
+// of ".ret" with the detail lines of ".tmp", and no pass status file stays.
+TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
+    RunResult r = run("shelltest", {"-nw", "-r2", "3"},
+                      std::string(CRT_AND_TMDS_BOARD) + "fault = stuck_vram 0 4 0x1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Test suite ran 2 of 2 times.")) << r.out;
+    // Each pair's CRTC1 and CRTC2 detail lines, from the first of its two
+    // blocks in ".tmp".
+    EXPECT_NE(r.out.find("[3  ] Mode pairs                                          : FAIL\n"
+                         "    Error ID 0TX003\n"
+                         "  CRT:CRTC1 , TV:OFF , EXTTV:OFF , TMDS:CRTC2 , EXTTMDS:OFF , LVDS:OFF (LCD DEFAULT MODE)\n"
+                         "   CRTC1: 640 x  480 - 16 bpp ( 60 Hz): TEST FAILURE\n"
+                         "    Expected checksum [12345678h], Read [12345679h]\n"
+                         "   CRTC2: 640 x  480 - 32 bpp ( 60 Hz)\n"
+                         "    Expected checksum [00000000h], Read [00000000h]\n"
+                         "  CRT:CRTC1 , TV:OFF , EXTTV:OFF , TMDS:CRTC2 , EXTTMDS:OFF , LVDS:OFF (LCD DEFAULT MODE)\n"
+                         "   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): TEST FAILURE\n"
+                         "    Expected checksum [12345678h], Read [12345679h]\n"
+                         "   CRTC2: 800 x  600 - 16 bpp ( 60 Hz)\n"
+                         "    Expected checksum [00000000h], Read [00000000h]\n"
+                         "Failure detected.\n"),
+              std::string::npos)
+        << r.out;
+    for (const char* ext : {"aux", "out", "tmp", "ret"})
+        EXPECT_FALSE(exists(std::string("SHELLTST.") + ext)) << ext;
 }
