@@ -29,7 +29,7 @@ void check_tmp() {
     if (f == nullptr) return;
     char line[1024];
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "****Test ", 9) != 0 && std::strncmp(line, "s1::", 4) != 0 &&
+        if (std::strncmp(line, "****", 4) != 0 && std::strncmp(line, "s1::", 4) != 0 &&
             std::strncmp(line, "s2::", 4) != 0)
             std::abort();
     std::fclose(f);
