@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform.h"
 #include "qrl/cfg.h"
@@ -11,6 +12,7 @@
 #include "qrl/csregion.h"
 #include "qrl/regaccess.h"
 #include "shell/parser.h"
+#include "shell/pass_status.h"
 #include "shell/select.h"
 #include "shell/status_file.h"
 #include "shell/strutil.h"
@@ -135,12 +137,6 @@ void build_chk_base(SHELL_CL* cl, const char* chk_name) {
     base[dir + stem] = 0;
 }
 
-FILE* open_status_stream(const char* base, const char* ext) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s.%s", base, ext);
-    return shell_open_file(name, "w+");
-}
-
 void print_mtrr_state(SHELL_CL* cl) {
     if (shell_driver_services.wc_state == nullptr) return;
     SHELL_MTRR_STATE s{};
@@ -208,8 +204,8 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
     // 5. The ".aux" and ".out" streams.
     if (cl->aux_files) {
         build_chk_base(cl, chk_name);
-        cl->var.aux = open_status_stream(cl->var.chk_base, "aux");
-        cl->var.out = open_status_stream(cl->var.chk_base, "out");
+        cl->var.aux = shell_open_pass_file(cl->var.chk_base, "aux", "w+");
+        cl->var.out = shell_open_pass_file(cl->var.chk_base, "out", "w+");
     }
 
     // 6. The AGP window: off, or in the upper half of video memory.
@@ -327,13 +323,9 @@ i16 shell_run_test(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FON
         runner != nullptr ? runner(cl, tests, modes, font, index, count, refs, chk_name, filter) : 1;
 
     if (pairs != nullptr && cl->aux_files && cl->var.out != nullptr) {
-        FILE* out = cl->var.out;
-        std::fprintf(out, "Test %03i: ", index);
-        for (int p = 0, n = pair_count(); p < n; ++p) {
-            if (p > 0 && p % 20 == 0) std::fprintf(out, "\n          ");
-            std::fprintf(out, "%02x ", (pairs->routing[p] >> 12) & 0xF);
-        }
-        std::fprintf(out, "\n\n");
+        std::vector<i16> codes(static_cast<size_t>(pair_count()));
+        for (size_t p = 0; p < codes.size(); ++p) codes[p] = static_cast<i16>((pairs->routing[p] >> 12) & 0xF);
+        shell_write_status_group(cl->var.out, index, codes.data(), static_cast<int>(codes.size()), "\n\n");
     }
 
     if (cl->fclks) shell_restore_pll_state();

@@ -10,6 +10,7 @@
 #include "ovlmarker.h"
 #include "pm4_run.h"
 #include "parser.h"
+#include "pass_status.h"
 #include "prompt.h"
 #include "rdf.h"
 #include "results.h"
@@ -31,6 +32,7 @@ void shell_install() {
     shell_install_routing_services();
     shell_install_pm4_services();
     shell_install_images();
+    shell_install_pass_status();
 }
 
 void shell_reset_state() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "runner.h"
 #include "shell/driver.h"
 #include "shell/modes.h"
+#include "shell/pass_status.h"
 #include "shell/status_file.h"
 #include "shell/strutil.h"
 
@@ -183,52 +185,17 @@ void tmp_details(FILE* tmp, int test, int pair, std::string* s1, std::string* s2
     }
 }
 
-// The values of one ".ret" line: from column 10 on, one "%hx " every three
-// columns, (length - 10) / 3 of them (the length counts the line end).
-void ret_values(const char* line, std::vector<i16>* codes) {
-    const size_t len = std::strlen(line);
-    if (len < 10) return;
-    const size_t n = (len - 10) / 3;
-    for (size_t i = 0; i < n && codes->size() < 200; ++i) {
-        unsigned short v = 0;
-        if (std::sscanf(line + 10 + 3 * i, "%hx ", &v) != 1) break;
-        codes->push_back(static_cast<i16>(v));
-    }
-}
-
 // Reads the ".ret" group of one test, one line ahead across tests (the
 // groups are in test order).  True when the test had a group.
-bool ret_group(FILE* ret, int test, std::string* pending, std::vector<i16>* codes) {
+bool ret_group(StatusGroupReader* ret, int test, std::vector<i16>* codes) {
     codes->clear();
-    if (!ret) return false;
-    char buf[256];
-    bool found = false, skipping = false;
-    for (;;) {
-        std::string line;
-        if (!pending->empty()) {
-            line = *pending;
-            pending->clear();
-        } else if (std::fgets(buf, sizeof buf, ret)) {
-            line = buf;
-        } else {
-            return found;
-        }
-        if (line.compare(0, 4, "Test") == 0) {
-            if (found) {
-                *pending = line;
-                return true;
-            }
-            int n = -1;
-            std::sscanf(line.c_str(), "Test %03i:", &n);
-            if (n > test) {
-                *pending = line;
-                return false;
-            }
-            skipping = n < test;
-            found = n == test;
-        }
-        if (found && !skipping) ret_values(line.c_str(), codes);
-    }
+    if (ret == nullptr) return false;
+    int n = 0;
+    while (ret->peek(&n) && n < test) ret->take(nullptr);
+    if (!ret->peek(&n) || n != test) return false;
+    i16 group[PASS_STATUS_CODES] = {};
+    codes->assign(group, group + ret->take(group));
+    return true;
 }
 
 }  // namespace
@@ -382,29 +349,23 @@ namespace {
 void open_merged_results(SHELL_CL* c) {
     SHELL_VAR& v = c->var;
     if (!c->aux_files || !v.chk_base[0]) return;
-    char name[96];
-    std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-    v.aux = shell_open_file(name, "r");
-    std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-    v.out = shell_open_file(name, "r");
+    v.aux = shell_open_pass_file(v.chk_base, "tmp", "r");
+    v.out = shell_open_pass_file(v.chk_base, "ret", "r");
 }
 
 // Read once, then removed.
 void close_merged_results(SHELL_CL* c) {
     SHELL_VAR& v = c->var;
     if (!c->aux_files || !v.chk_base[0]) return;
-    char name[96];
     if (v.aux) {
         std::fclose(v.aux);
         v.aux = nullptr;
-        std::snprintf(name, sizeof name, "%s.tmp", v.chk_base);
-        shell_remove_file(name);
+        shell_remove_pass_file(v.chk_base, "tmp");
     }
     if (v.out) {
         std::fclose(v.out);
         v.out = nullptr;
-        std::snprintf(name, sizeof name, "%s.ret", v.chk_base);
-        shell_remove_file(name);
+        shell_remove_pass_file(v.chk_base, "ret");
     }
 }
 
@@ -439,11 +400,12 @@ void list_test_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 co
     shell_log_printf(log, LOG_BOTH, "Checking test status array ...\n");
     disperr_save_current_entry();
     int silent = 0;
-    std::string pending;
+    std::optional<StatusGroupReader> ret;
+    if (v.out) ret.emplace(v.out);
     std::vector<i16> codes;
     for (i16 i = 0; i < count; ++i) {
         const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(tests[i].keys);
-        if (ret_group(v.out, i, &pending, &codes) && (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && pairs &&
+        if (ret_group(ret ? &*ret : nullptr, i, &codes) && (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && pairs &&
             pairs->crtc1_keys && pairs->routing) {
             for (size_t p = 0; p < codes.size() && pairs->crtc1_keys[p] != MODE_KEY_END; ++p)
                 pairs->routing[p] = static_cast<i32>((static_cast<u32>(pairs->routing[p]) & ~0xF000u) |

@@ -50,7 +50,7 @@ TEST_F(RunnersE2e, CommandLineRoutingOptionsOverrideTheRoutingWords) {
 }
 
 TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
-    RunResult r = run("shelltest", {"-nw", "3"}, CRT_AND_TMDS_BOARD);
+    RunResult r = run("shelltest", {"-nw", "-e", "3"}, CRT_AND_TMDS_BOARD);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("pair 0 crtc2 slot 55"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pair 1 crtc2 slot 63"), std::string::npos) << r.out;
@@ -58,18 +58,23 @@ TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
     for (const char* slot : {"53", "55", "63", "65"})
         EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status 1")) << r.out;
     EXPECT_TRUE(r.has_line(BIOS_ROUTING_AFTER)) << r.out;
-    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 01 \n\n");
+    // The pairs' nibbles come back through the merged ".ret" to the summary.
+    EXPECT_NE(r.out.find("   CRTC1: 640 x  480 - 16 bpp ( 60 Hz): TEST PASSED\n"
+                         "   CRTC2: 640 x  480 - 32 bpp ( 60 Hz)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(RunnersE2e, APairWhoseCrtc1ModeIsNotInstalledGetsStatus4OnCrtc1Only) {
     // The BIOS lacks its 800x600 mode, the CRTC1 half of pair 1.
-    RunResult r = run("shelltest", {"-nw", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
+    RunResult r =
+        run("shelltest", {"-nw", "-e", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 4")) << r.out;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 63 status 0")) << r.out;
     EXPECT_EQ(r.out.find("pair 1 "), std::string::npos) << r.out;  // the test did not run in it
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 53 status 1")) << r.out;
-    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 04 \n\n");
+    EXPECT_NE(r.out.find("   CRTC1: 800 x  600 - 32 bpp         : MODE NOT INSTALLED\n"), std::string::npos) << r.out;
 }
 
 // Pair 0 sets 640x480 at 16 bpp on CRTC1 with the CRT and at 32 bpp
@@ -118,12 +123,13 @@ TEST_F(RunnersE2e, APairWhoseModeSetFailsMarksBothCrtcs) {
         std::vector<std::string> args;
         int exit_code;
         const char* status;
-        const char* out;
+        const char* summary;
     };
     const Case cases[] = {
-        {"a mode-set error fails the run", {"-nw", "-LVDS2", "-TV2", "3"}, 1, "3", "Test 002: 03 03 \n\n"},
+        {"a mode-set error fails the run", {"-nw", "-LVDS2", "-TV2", "3"}, 1, "3",
+         "   CRTC1: 800 x  600 - 32 bpp         : MODE SET ERROR\n"},
         {"under nomserr the modes are not available", {"-nw", "-nomserr", "-LVDS2", "-TV2", "3"}, 0, "6",
-         "Test 002: 06 06 \n\n"},
+         "   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): MODE NOT AVAILABLE\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,18 +138,50 @@ TEST_F(RunnersE2e, APairWhoseModeSetFailsMarksBothCrtcs) {
         for (const char* slot : {"53", "55", "63", "65"})
             EXPECT_TRUE(r.has_line(std::string("shelltest: test 3 slot ") + slot + " status " + c.status)) << r.out;
         EXPECT_EQ(r.out.find(" pair "), std::string::npos) << r.out;  // the test never ran
-        EXPECT_EQ(read("SHELLTST.out"), c.out);
+        // The pair's code comes back from the merged ".ret" into the summary.
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+        EXPECT_FALSE(exists("SHELLTST.ret"));
     }
 }
 
-TEST_F(RunnersE2e, APairThatFailsFailsTheRunAndReportsToTheAuxFile) {
+TEST_F(RunnersE2e, APairThatFailsFailsTheRunAndReportsItsDetailInTheSummary) {
     RunResult r = run("shelltest", {"-nw", "-failpair", "3"}, TWO_CRTC_BOARD);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 53 status 1")) << r.out;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 2")) << r.out;
     EXPECT_TRUE(r.has_line("   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): TEST FAILURE")) << r.out;
-    EXPECT_EQ(read("SHELLTST.out"), "Test 002: 01 02 \n\n");
-    const std::string aux = read("SHELLTST.aux");
-    EXPECT_NE(aux.find("****Test 2 - Modelist 1\n    Error ID 0TX003\n"), std::string::npos) << aux;
-    EXPECT_NE(aux.find("s1::bars differ\n"), std::string::npos) << aux;
+    // The pair codes (01 02) come back from ".ret", the detail line of the
+    // failed pair from its ".aux" block by way of ".tmp".
+    EXPECT_NE(r.out.find("   CRTC1: 640 x  480 - 16 bpp ( 60 Hz): TEST PASSED\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): TEST FAILURE\n    bars differ\n"), std::string::npos)
+        << r.out;
+}
+
+// Two suite passes write two ".out" groups and an error block per failed
+// pair and pass to ".aux"; the summary lists the pairs by the merged codes
+// of ".ret" with the detail lines of ".tmp", and no pass status file stays.
+TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
+    RunResult r = run("shelltest", {"-nw", "-r2", "3"},
+                      std::string(CRT_AND_TMDS_BOARD) + "fault = stuck_vram 0 4 0x1 1\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Test suite ran 2 of 2 times.")) << r.out;
+    // Each pair's CRTC1 and CRTC2 detail lines, from the first of its two
+    // blocks in ".tmp".
+    EXPECT_NE(r.out.find("[3  ] Mode pairs                                          : FAIL\n"
+                         "    Error ID 0TX003\n"
+                         "  CRT:CRTC1 , TV:OFF , EXTTV:OFF , TMDS:CRTC2 , EXTTMDS:OFF , LVDS:OFF (LCD DEFAULT MODE)\n"
+                         "   CRTC1: 640 x  480 - 16 bpp ( 60 Hz): TEST FAILURE\n"
+                         "    Expected checksum [12345678h], Read [12345679h]\n"
+                         "   CRTC2: 640 x  480 - 32 bpp ( 60 Hz)\n"
+                         "    Expected checksum [00000000h], Read [00000000h]\n"
+                         "  CRT:CRTC1 , TV:OFF , EXTTV:OFF , TMDS:CRTC2 , EXTTMDS:OFF , LVDS:OFF (LCD DEFAULT MODE)\n"
+                         "   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): TEST FAILURE\n"
+                         "    Expected checksum [12345678h], Read [12345679h]\n"
+                         "   CRTC2: 800 x  600 - 16 bpp ( 60 Hz)\n"
+                         "    Expected checksum [00000000h], Read [00000000h]\n"
+                         "Failure detected.\n"),
+              std::string::npos)
+        << r.out;
+    for (const char* ext : {"aux", "out", "tmp", "ret"})
+        EXPECT_FALSE(exists(std::string("SHELLTST.") + ext)) << ext;
 }

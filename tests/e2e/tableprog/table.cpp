@@ -53,9 +53,16 @@ i16 test_routed(TEST* t) {
     return f.end();
 }
 
+// The first dword of the CRTC1 screen must read back as it was written; a
+// stuck bit there is reported for both CRTCs.
 i16 test_pairs(TEST* t) {
     TestFrame f(t);
     tell(t);
+    const u32 written = 0x12345678;
+    u32 read = 0;
+    QRL_cpu_to_fb(&written, t->cfg->surface_offset, 4);
+    QRL_fb_to_cpu(&read, t->cfg->surface_offset, 4);
+    if (read != written) f.report(written, read, nullptr);
     draw_bars(t->cfg);
     if (shelltest_fail_pair && t->display != nullptr && t->display->pair == 1) f.report(0x1234, 0x4321, "bars differ");
     return f.end();
