@@ -1,42 +1,16 @@
 // The simulated PC's monitor in a run: each operator verdict prompt leaves
 // one PNG picture of what the adapter shows, in the directory the machine
 // description names.
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "harness.h"
+#include "png_picture.h"
 
 using MonitorE2e = ProgramTest;
 
 namespace {
-struct Picture {
-    bool ok = false;
-    unsigned width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    unsigned pixel(unsigned x, unsigned y) const {
-        const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
-        return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
-    }
-};
-
-Picture read_png(const std::string& path) {
-    Picture pic;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-    image.format = PNG_FORMAT_RGB;
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    pic.ok = png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr) != 0;
-    pic.width = image.width;
-    pic.height = image.height;
-    png_image_free(&image);
-    return pic;
-}
-
 std::vector<std::string> pngs(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -59,7 +33,7 @@ TEST_F(MonitorE2e, EachVerdictPromptOfTheTextPatternLeavesThePictureOfItsMode) {
     EXPECT_EQ(page->rfind("Text-", 0), 0u) << *page;
 
     // A white page with the title row drawn across its centre.
-    const Picture p = read_png(path(*page));
+    const PngPicture p = read_png(path(*page));
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.width, 800u);
     ASSERT_EQ(p.height, 600u);

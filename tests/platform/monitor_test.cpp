@@ -1,6 +1,5 @@
 // The monitor: a verdict prompt leaves a PNG picture of what the active CRTC
 // shows, read back here with libpng and compared pixel by pixel.
-#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "adapter.h"
 #include "monitor.h"
+#include "png_picture.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -56,26 +56,6 @@ const DepthCase DEPTHS[] = {
      {{1, 64, 255}, {0, 255, 0}, {0, 0, 0}, {64, 64, 64}}},
 };
 
-struct Decoded {
-    bool ok = false;
-    u32 width = 0, height = 0;
-    std::vector<u8> rgb;
-};
-
-Decoded read_png(const std::string& path) {
-    Decoded d;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return d;
-    image.format = PNG_FORMAT_RGB;
-    d.rgb.resize(PNG_IMAGE_SIZE(image));
-    d.ok = png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr) != 0;
-    d.width = image.width;
-    d.height = image.height;
-    png_image_free(&image);
-    return d;
-}
 }  // namespace
 
 class MonitorTest : public SimTest {
@@ -140,7 +120,7 @@ TEST_F(MonitorTest, EveryDepthShowsTheVideoMemoryOfTheMode) {
         fill(c);
         plat_monitor_verdict(c.name, 16, 4, c.bpp);
         const std::string file = dir_ + "/" + c.name + "-16x4x" + std::to_string(c.bpp) + "-001.png";
-        const Decoded d = read_png(file);
+        const PngPicture d = read_png(file);
         ASSERT_TRUE(d.ok) << file;
         ASSERT_EQ(d.width, SHOWN_W);
         ASSERT_EQ(d.height, SHOWN_H);
@@ -158,7 +138,7 @@ TEST_F(MonitorTest, TheCrtcNotTheModeArgumentsSizesThePicture) {
     set_mode(6u << 8 | CRTC_DBL_SCAN, 0);
     wr(CRTC_V_TOTAL_DISP, (2 * SHOWN_H - 1) << 16);  // doubled scan: each memory line twice
     plat_monitor_verdict("Text", 800, 600, 24);
-    const Decoded d = read_png(dir_ + "/Text-800x600x24-001.png");
+    const PngPicture d = read_png(dir_ + "/Text-800x600x24-001.png");
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, SHOWN_W);
     EXPECT_EQ(d.height, SHOWN_H);
