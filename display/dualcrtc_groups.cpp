@@ -134,6 +134,22 @@ i16 dualcrtc_rom_table_check() {
     return (revision & 0x0F) < 7 ? 1 : 0;
 }
 
+namespace {
+// Groups 1 and 3 before a mode set: the outputs taken off both CRTCs'
+// selections, then the CRT, TMDS and external TMDS the routing asks for
+// brought up on CRTC1 (the mode set moves them to CRTC2 later).
+void prepare_crt_and_tmds_on1(const DUALCRTC_ROUTING& r, const u8* sel, int group) {
+    field(DISP_OUTPUT_CNTL, 0, 2, 0);
+    field(FP_GEN_CNTL, 10, 2, 0);
+    field(FP2_GEN_CNTL, 10, 2, 0);
+    set_bit(DISP_OUTPUT_CNTL, 16);
+    clear_bit(DISP_TV_OUT_CNTL, 16);
+    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15); else crt_on1(sel);
+    if (r.tmds == 0) fp_off(); else tmds_on1(sel);
+    if (r.ext_tmds == 0) fp2_off(group); else exttmds_on1(sel);
+}
+}  // namespace
+
 // -- group 1 -----------------------------------------------------------------------
 void dualcrtc_prepare_gen1(const DUALCRTC_ROUTING& r) {
     const u8* sel = dualcrtc_panel_selects;
@@ -144,14 +160,7 @@ void dualcrtc_prepare_gen1(const DUALCRTC_ROUTING& r) {
         crtc_wait();
     }
     stop_both();
-    field(DISP_OUTPUT_CNTL, 0, 2, 0);
-    field(FP_GEN_CNTL, 10, 2, 0);
-    field(FP2_GEN_CNTL, 10, 2, 0);
-    set_bit(DISP_OUTPUT_CNTL, 16);
-    clear_bit(DISP_TV_OUT_CNTL, 16);
-    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15); else crt_on1(sel);
-    if (r.tmds == 0) fp_off(); else tmds_on1(sel);
-    if (r.ext_tmds == 0) fp2_off(1); else exttmds_on1(sel);
+    prepare_crt_and_tmds_on1(r, sel, 1);
     switch (dualcrtc_last_tv) {
         case 0: ext_tv_off(); break;
         case 1: case 2:
@@ -299,14 +308,7 @@ void dualcrtc_prepare_gen3(const DUALCRTC_ROUTING& r) {
     clear_bit(DAC_CNTL2, 5);
     blank_both();
     stop_both();
-    field(DISP_OUTPUT_CNTL, 0, 2, 0);
-    field(FP_GEN_CNTL, 10, 2, 0);
-    field(FP2_GEN_CNTL, 10, 2, 0);
-    set_bit(DISP_OUTPUT_CNTL, 16);
-    clear_bit(DISP_TV_OUT_CNTL, 16);
-    if (r.crt == 0) clear_bit(CRTC_EXT_CNTL, 15); else crt_on1(sel);
-    if (r.tmds == 0) fp_off(); else tmds_on1(sel);
-    if (r.ext_tmds == 0) fp2_off(3); else exttmds_on1(sel);
+    prepare_crt_and_tmds_on1(r, sel, 3);
     if (!loopback()) {
         if (r.lvds == 0) lvds_off(); else lvds_on1_gen3(sel);
     }

@@ -88,15 +88,21 @@ u16 first_call_cx(const DUALCRTC_ROUTING& r) {
     return cx;
 }
 
+// The routing service's first call, which tells the BIOS which outputs
+// are wanted; left out when none is, and on a loop-back board other than
+// Ostra.
+void announce_outputs(const DUALCRTC_ROUTING& r, u8 function) {
+    const u16 cx = first_call_cx(r);
+    if (cx == 0 || (loopback() && !QRL_cap(is_ostra))) return;
+    REGS q{};
+    q.w.cx = cx;
+    bios(function, q);
+}
+
 bool panel_on(const DUALCRTC_ROUTING& r, i16 crtc) { return r.lvds == crtc || r.tmds == crtc || r.ext_tmds == crtc; }
 
 void set_routing_a(const DUALCRTC_ROUTING& r, i16 crtc) {
-    const u16 cx = first_call_cx(r);
-    if (cx && (!loopback() || QRL_cap(is_ostra))) {
-        REGS q{};
-        q.w.cx = cx;
-        bios(0x14, q);
-    }
+    announce_outputs(r, 0x14);
     REGS q{};
     q.h.ch = 1;
     q.h.cl = crtc_mask(r, crtc, SERVICE_A);
@@ -116,12 +122,7 @@ void set_routing_a(const DUALCRTC_ROUTING& r, i16 crtc) {
 }
 
 void set_routing_b(const DUALCRTC_ROUTING& r, i16 crtc) {
-    const u16 cx = first_call_cx(r);
-    if (cx && (!loopback() || QRL_cap(is_ostra))) {
-        REGS q{};
-        q.w.cx = cx;
-        bios(0x83, q);
-    }
+    announce_outputs(r, 0x83);
     REGS q{};
     q.h.bh = 1;
     q.h.cl = crtc_mask(r, crtc, SERVICE_B);
