@@ -9,24 +9,17 @@
 #include "display/dualcrtc.h"
 #include "qrl.h"
 #include "state_fixture.h"
+#include "state_rows.h"
 
 namespace {
 QRL_CFG other_cfg;
 u32 fake_r32(u32) { return 0; }
 void fake_print(const char*) {}
 
-// An object of the library and the change a test or the program makes to it.
-struct Row {
-    const char* name;
-    const void* object;
-    size_t size;
-    void (*change)();
-};
-
 class LibraryState : public StateTest {};
 
 TEST_F(LibraryState, EveryObjectComesBackFromAnyChange) {
-    const std::vector<Row> rows = {
+    const std::vector<StateRow> rows = {
         {"record", &qrl_cfg, sizeof qrl_cfg, [] { QRL_set_forced_memsize(0x1234); }},
         {"record pointer", &QRL_cfgptr, sizeof QRL_cfgptr, [] { QRL_set_cfgptr(&other_cfg); }},
         {"device table", qrl_device_table, sizeof qrl_device_table, [] { qrl_device_table[1].bus = 3; }},
@@ -41,15 +34,7 @@ TEST_F(LibraryState, EveryObjectComesBackFromAnyChange) {
         {"debugger window", &dbw_state, sizeof dbw_state, [] { dbw_state.crtc = 2; }},
         {"dual-CRTC block", &dualcrtc_block, sizeof dualcrtc_block, [] { dualcrtc_block.target_crtc = 2; }},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        std::vector<unsigned char> at_load(static_cast<const unsigned char*>(r.object),
-                                           static_cast<const unsigned char*>(r.object) + r.size);
-        r.change();
-        ASSERT_NE(std::memcmp(at_load.data(), r.object, r.size), 0) << "the change changes nothing";
-        qrl_reset_state();
-        EXPECT_EQ(std::memcmp(at_load.data(), r.object, r.size), 0);
-    }
+    expect_reset_restores(rows, qrl_reset_state);
 }
 
 // State that only the module's own calls show.

@@ -22,6 +22,7 @@
 #include "select.h"
 #include "shell.h"
 #include "state_fixture.h"
+#include "state_rows.h"
 
 namespace {
 int fake_probe(u16*) { return 1; }
@@ -31,17 +32,10 @@ const char* fake_text(i16) { return ""; }
 void fake_wait(i16) {}
 void fake_read(DUALCRTC_ROUTING*) {}
 
-struct Row {
-    const char* name;
-    const void* object;
-    size_t size;
-    void (*change)();
-};
-
 class ShellState : public StateTest {};
 
 TEST_F(ShellState, EveryObjectComesBackFromAnyChange) {
-    const std::vector<Row> rows = {
+    const std::vector<StateRow> rows = {
         {"shell record", &cl, sizeof cl, [] { cl.debug = 1; }},
         {"argument count", &shell_arg_count, sizeof shell_arg_count, [] { shell_arg_count = 4; }},
         {"argument list", shell_arg_list, sizeof shell_arg_list, [] { shell_arg_list[0] = cl.error_id; }},
@@ -69,15 +63,7 @@ TEST_F(ShellState, EveryObjectComesBackFromAnyChange) {
         {"mode routing", &shell_mode_routing, sizeof shell_mode_routing, [] { shell_mode_routing.read = fake_read; }},
         {"mode table", mode_table, sizeof mode_table, [] { mode_table[5].pick_mode = 1; }},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        std::vector<unsigned char> at_load(static_cast<const unsigned char*>(r.object),
-                                           static_cast<const unsigned char*>(r.object) + r.size);
-        r.change();
-        ASSERT_NE(std::memcmp(at_load.data(), r.object, r.size), 0) << "the change changes nothing";
-        shell_reset_state();
-        EXPECT_EQ(std::memcmp(at_load.data(), r.object, r.size), 0);
-    }
+    expect_reset_restores(rows, shell_reset_state);
 }
 
 TEST_F(ShellState, TheErrorBufferIsFreedByTheReset) {
