@@ -176,4 +176,4 @@ constexpr std::array<VIP_REGISTER_DEFAULT, VIP_REGISTER_DEFAULT_COUNT> reset_tab
 
 std::array<VIP_REGISTER_DEFAULT, VIP_REGISTER_DEFAULT_COUNT> vip_register_defaults = reset_table();
 
-void decoder_regs_reset_state() { vip_register_defaults = reset_table(); }
+void reset_values_reset_state() { vip_register_defaults = reset_table(); }

@@ -16,4 +16,4 @@ struct VIP_REGISTER_DEFAULT {
 constexpr int VIP_REGISTER_DEFAULT_COUNT = 157;
 extern std::array<VIP_REGISTER_DEFAULT, VIP_REGISTER_DEFAULT_COUNT> vip_register_defaults;
 
-void decoder_regs_reset_state();
+void reset_values_reset_state();

@@ -10,6 +10,7 @@
 #include "quibran.h"
 #include "shell/shell.h"
 #include "console.h"
+#include "decoder_regs.h"
 #include "videoin.h"
 
 class StateTest : public ::testing::Test {
@@ -22,6 +23,7 @@ class StateTest : public ::testing::Test {
         debugger_reset_state();
         quibran_reset_state();
         videoin_reset_state();
+        decoder_regs_reset_state();
         dbg_console_reset_state();
         b6xid_reset_state();
     }

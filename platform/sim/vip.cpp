@@ -212,6 +212,7 @@ Decoder2::Decoder2(u16 revision) : power_on_(decoder_reg::SPACE, 0) {
 
 u32 Decoder2::read(u32 off, int width) { return get(regs_, off, width); }
 u32 Decoder2::peek(u32 off) const { return get(regs_, off & ~3u, 4); }
+void Decoder2::poke(u32 off, u32 v) { put(regs_, off & ~3u, 4, v); }
 
 bool Decoder2::held(u32 dword_off) const {
     const u32 master = get(regs_, decoder_reg::MASTER_CNTL, 4);

@@ -31,6 +31,9 @@ class Decoder2 : public VipDevice {
     u32 read(u32 off, int width) override;
     void write(u32 off, int width, u32 v) override;
     u32 peek(u32 off) const;  // a dword, for tests
+    // Sets a dword as the chip itself would (a status bit raised by the
+    // hardware), past the block resets; for tests.
+    void poke(u32 off, u32 v);
     // The power-on value of every register (0 where none is listed).
     static const std::vector<std::pair<u32, u32>>& power_on_values();
 
