@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "console.h"
 #include "videoin.h"
+#include "zelaudio.h"
 
 class StateTest : public ::testing::Test {
   protected:
@@ -24,5 +25,6 @@ class StateTest : public ::testing::Test {
         videoin_reset_state();
         dbg_console_reset_state();
         b6xid_reset_state();
+        zelaudio_reset_state();
     }
 };
