@@ -61,13 +61,17 @@ TEST_F(AudiocapE2e, SilentWindowsFailAtBothPoints) {
     EXPECT_TRUE(r.has_line("    [1]Right Min Amp:Expected[   8.0] Read[   0.0]")) << r.out;
     EXPECT_EQ(logged(), SILENT_POINT_TEXTS);
 
-    // The first-generation decoder: the right channel is not judged, and
-    // the failure is reported at the second point.
-    r = run("zelaudio", {"-nw", "-logext", "8"}, "board1.vip0 = decoder1\n");
+    // The first-generation decoder: the right channel is drawn but not
+    // judged, and the failure is reported at the second point.
+    r = run("zelaudio", {"-nw", "-logext", "8"}, "board1.vip0 = decoder1\nmonitor = .\n");
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("    [2]Left Min Amp:Expected[   8.0] Read[   0.0]")) << r.out;
     EXPECT_EQ(logged(), (std::vector<std::string>{SILENT_POINT_TEXTS[0], SILENT_POINT_TEXTS[1],
                                                   SILENT_POINT_TEXTS[4], SILENT_POINT_TEXTS[5]}));
+    const PngPicture first = read_png(path("Audio_Capture_Analysis__from_file_-640x480x8-001.png"));
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.pixel(321, 120), 0xAA0000u);  // the right channel's first dot
+    EXPECT_EQ(first.pixel(321, 469), 0x5555FFu);  // and its bin 0
 }
 
 TEST_F(AudiocapE2e, CaptureFileOfTheTonePair) {
