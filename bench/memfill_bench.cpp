@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         std::printf("fill pass ratio (simulated / host loop): %.3f\n", sim->second / host->second);
     print_ratio(reporter, "checksum kind 0 bandwidth / memcpy bandwidth", "HostMemcpyFrame", "ChecksumSumPass");
     print_ratio(reporter, "checksum kind 1 time / plain host loop time", "ChecksumCrcPass", "HostCrcLoop");
+    print_ratio(reporter, "fft 512 time / plain DFT time", "Fft512", "PlainDft512");
     sim::shutdown();
     return 0;
 }

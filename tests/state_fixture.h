@@ -12,6 +12,7 @@
 #include "console.h"
 #include "decoder_regs.h"
 #include "videoin.h"
+#include "zelaudio.h"
 
 class StateTest : public ::testing::Test {
   protected:
@@ -26,5 +27,6 @@ class StateTest : public ::testing::Test {
         decoder_regs_reset_state();
         dbg_console_reset_state();
         b6xid_reset_state();
+        zelaudio_reset_state();
     }
 };

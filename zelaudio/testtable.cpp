@@ -1,5 +1,8 @@
 // zelaudio's test table, reference arrays and help table.  Every test runs
 // once per pass in mode 234 (720 x 480, 24 bpp).
+#include "audio_analysis.h"
+#include "capture_windows.h"
+#include "spectrum_canvas.h"
 #include "zelaudio.h"
 
 namespace {
@@ -17,7 +20,6 @@ i16 test_uda1380_kinetra2_i2s_vip(TEST* t) { return not_executed(t); }
 i16 test_uda1380_loopback(TEST* t) { return not_executed(t); }
 i16 test_uda1380_registers_rw(TEST* t) { return not_executed(t); }
 i16 test_kinetra2_spdif(TEST* t) { return not_executed(t); }
-i16 audiocap(TEST* t) { return not_executed(t); }
 i16 test_uda1380_analog_passthru(TEST* t) { return not_executed(t); }
 i16 test_uda1380_analog_i2s(TEST* t) { return not_executed(t); }
 i16 test_uda1380_analog_kinetra2_i2s(TEST* t) { return not_executed(t); }
@@ -104,6 +106,9 @@ const char* const zelaudio_help[] = {
 };
 
 void zelaudio_reset_state() {
+    capture_windows_reset_state();
+    audio_analysis_reset_state();
+    spectrum_canvas_reset_state();
     for (int i = 0; i < ZELAUDIO_TEST_COUNT; ++i) zelaudio_tests[i] = kRows[i];
     for (auto& row : ref_rows)
         for (auto& v : row) v = 0;

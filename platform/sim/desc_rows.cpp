@@ -621,10 +621,10 @@ const std::vector<FaultRow>& fault_rows() {
          nullptr, "`[board]`",
          "the IDCT unit's half-pel averages add their rounding constant twice, so they come out half a step high"},
         {"bios_mode_missing", BoardArg::Optional,
-         [](FaultWords& w) -> FaultArgs { return BiosModeMissing{w.need("BIOS mode", 0xFF)}; }, nullptr,
+         [](FaultWords& w) -> FaultArgs { return BiosModeMissing{w.need("BIOS mode", 0x1FF)}; }, nullptr,
          "`[board] mode`",
-         "the video BIOS lacks that mode number: its mode list leaves it out, and its mode information and mode "
-         "set refuse it"},
+         "the video BIOS lacks that mode number (a VESA number such as 0x101 too): its mode list leaves it out, and "
+         "its mode information and mode sets refuse it"},
     };
     return rows;
 }

@@ -51,6 +51,16 @@
 // CRTC_PITCH = xres / 8, CRTC_OFFSET = 0, and CRTC_GEN_CNTL bits 11-8 =
 // pixel-width code, bit 0 = double scan (modes of 300 lines or less),
 // display on (bit 26 clear); the other bits keep their values.
+//
+// VESA services (AH = 4Fh): only function 02h, the mode set, is there, and
+// only for mode 0x101 (640 x 480, 8 bpp) on the board whose BIOS is the
+// primary one.  It programs the CRTC with the 640 x 480 timing and
+// pixel-width code 2 as above, loads CRTC1's palette with the standard 256
+// colours and clears the screen's 640 x 480 bytes from video memory offset 0
+// unless BX bit 15 asks to keep them (bit 14, the linear frame buffer, is
+// taken either way).  AX = 004Fh on success, 014Fh when refused (another
+// mode, no primary BIOS, or the mode left out by `bios_mode_missing`).  The
+// other VESA functions answer with AX as called (not supported).
 #include <cstring>
 #include <iterator>
 
@@ -137,6 +147,7 @@ constexpr BiosMode MODES[] = {
     {0x89, 1280, 600, {207, 159, 167, 0x10, 627, 599, 600, 0x04, 7800}},
 };
 constexpr u8 MODE_TIMING_ROW = 0x81;
+constexpr u8 MODE_640X480 = 0x12;  // the row whose timing the VESA mode takes
 constexpr int BPP_OF_DEPTH[7] = {0, 4, 8, 15, 16, 24, 32};
 // Bytes per pixel x 2 of the pixel-width codes 1-8 (code 1 is 4 bpp).
 constexpr u32 HALF_BYTES_OF_CODE[9] = {0, 1, 2, 4, 4, 6, 8, 4, 4};
@@ -148,7 +159,7 @@ const BiosMode* find_mode(u8 mode) {
 }
 
 // A mode the board's BIOS has: one of the list, unless the fault takes it out.
-bool has_mode(Machine& m, Adapter& b, u8 mode) {
+bool has_mode(Machine& m, Adapter& b, u32 mode) {
     const BiosModeMissing* f = m.desc().fault<BiosModeMissing>(b.index());
     return f == nullptr || f->mode != mode;
 }
@@ -310,6 +321,75 @@ void extended_service(Machine& m, REGS& r) {
     r.h.ah = ok ? 0 : 1;
 }
 
+// The standard 256-colour palette in 6-bit components: the 16 EGA colours,
+// a ramp of 16 greys, nine blocks of 24 hues (three intensities, each at
+// three saturations) and 8 blacks.
+struct Rgb6 {
+    u8 r, g, b;
+};
+constexpr Rgb6 EGA_COLOURS[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A},
+    {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
+    {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
+    {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F},
+};
+constexpr u8 GREY_RAMP[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
+                              0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
+// The five component levels of each block, lowest first.
+constexpr u8 HUE_LEVELS[9][5] = {
+    {0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F}, {0x2D, 0x31, 0x36, 0x3A, 0x3F},
+    {0x00, 0x07, 0x0E, 0x15, 0x1C}, {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
+    {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10}, {0x0B, 0x0C, 0x0D, 0x0F, 0x10},
+};
+// The 24 hues as level indices of red, green and blue: blue, magenta, red,
+// yellow, green, cyan and back towards blue.
+constexpr u8 HUES[24][3] = {
+    {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+    {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+    {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
+};
+
+constexpr Rgb6 standard_colour(int index) {
+    if (index < 16) return EGA_COLOURS[index];
+    if (index < 32) return {GREY_RAMP[index - 16], GREY_RAMP[index - 16], GREY_RAMP[index - 16]};
+    if (index >= 32 + 9 * 24) return {0, 0, 0};
+    const u8* level = HUE_LEVELS[(index - 32) / 24];
+    const u8* hue = HUES[(index - 32) % 24];
+    return {level[hue[0]], level[hue[1]], level[hue[2]]};
+}
+
+// A 6-bit component in the palette's 10-bit form.
+constexpr u32 palette10(u8 c6) { return static_cast<u32>(c6) << 4 | c6 >> 2; }
+
+void load_standard_palette(Adapter& b) {
+    for (int i = 0; i < 256; ++i) {
+        const Rgb6 c = standard_colour(i);
+        b.display().palette[0][i] = palette10(c.r) << 20 | palette10(c.g) << 10 | palette10(c.b);
+    }
+}
+
+constexpr u16 VESA_MODE_101 = 0x101;
+constexpr u16 VESA_MODE_BITS = 0x1FF;
+constexpr u16 VESA_KEEP_MEMORY = 0x8000;
+constexpr u8 VESA_SET_MODE = 0x02;
+constexpr u8 PIXEL_WIDTH_8BPP = 2;
+
+bool vesa_set_mode(Machine& m, REGS& r) {
+    Adapter* b = board_of_bios_instance(m, 0);
+    const u16 mode = r.w.bx & VESA_MODE_BITS;
+    if (b == nullptr || mode != VESA_MODE_101 || !has_mode(m, *b, mode)) return false;
+    const BiosMode* timing = find_mode(MODE_640X480);
+    if (!program_mode(*b, timing->xres, timing->yres, timing->t, PIXEL_WIDTH_8BPP)) return false;
+    load_standard_palette(*b);
+    if (!(r.w.bx & VESA_KEEP_MEMORY)) std::memset(b->vram(), 0, u32(timing->xres) * timing->yres);
+    return true;
+}
+
+void vesa_service(Machine& m, REGS& r) {
+    if (r.h.al != VESA_SET_MODE) return;
+    r.w.ax = vesa_set_mode(m, r) ? 0x004F : 0x014F;
+}
+
 // The standard services of int 10h, by AH.
 void standard_mode_set(Machine& m, REGS& r) {  // the text modes, 10h and 13h
     set_bios_text_mode(m, r.h.al & 0x7F);
@@ -382,6 +462,7 @@ constexpr VideoFunction STANDARD_FUNCTIONS[] = {
     {0x00, standard_mode_set},    {0x02, set_cursor_position}, {0x03, get_cursor},
     {0x0F, get_mode},             {0x11, character_generator}, {0x12, alternate_select},
     {0x1A, display_combination},  {0x0E, teletype_output},     {0x09, write_char_attr},
+    {0x4F, vesa_service},
 };
 
 // AH = 0xA0-0xAF go to the extended services of the interrupt table; the
