@@ -1,0 +1,99 @@
+// The overlay model under test: its reports read back as text, its records
+// filled as the overlay driver fills them, and a scratch directory for the
+// trace log.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "display/overlay/model.h"
+#include "display/overlay/report.h"
+#include "scoped_override.h"
+
+namespace overlay_test {
+
+struct ModelReport {
+    std::string text;
+};
+[[noreturn]] inline void throw_report(const char* text) { throw ModelReport{text}; }
+
+// "module check: message" of the report that a call of the model ends in,
+// or "" when the call returns.  The screen must show the report as logged.
+template <class F>
+std::string report_of(F&& call) {
+    ScopedOverride<OvlTerminateStep> step(ovl_terminate_step, throw_report);
+    testing::internal::CaptureStdout();
+    std::string text;
+    try {
+        call();
+    } catch (const ModelReport& r) {
+        text = r.text;
+    }
+    const std::string shown = testing::internal::GetCapturedStdout();
+    if (text.empty()) return "";
+    EXPECT_EQ(shown, text);
+    // "\nHOLMIR Assertion failed in %s on line %d\n\n%s\n\n!! ABORTING !!\n\n"
+    const std::string head = "\nHOLMIR Assertion failed in ", line = " on line ", tail = "\n\n!! ABORTING !!\n\n";
+    const size_t at_line = text.find(line), at_message = text.find("\n\n", head.size());
+    if (text.rfind(head, 0) != 0 || at_line == std::string::npos || at_message == std::string::npos ||
+        text.size() < tail.size() || text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return text;
+    const std::string module = text.substr(head.size(), at_line - head.size());
+    const std::string check = text.substr(at_line + line.size(), at_message - at_line - line.size());
+    const std::string message = text.substr(at_message + 2, text.size() - tail.size() - at_message - 2);
+    return module + " " + check + ": " + message;
+}
+
+// The whole report text of a check.
+inline std::string report_text(const std::string& module, int check, const std::string& message) {
+    return "\nHOLMIR Assertion failed in " + module + " on line " + std::to_string(check) + "\n\n" + message +
+           "\n\n!! ABORTING !!\n\n";
+}
+
+// A fresh directory as the current one for the test's lifetime.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        old_ = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "overlay.XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+    }
+    ~ScratchDir() {
+        std::filesystem::current_path(old_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+  private:
+    std::filesystem::path old_, dir_;
+};
+
+inline std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The model's surface with the description's defaults and the format, size,
+// base and picture type given.
+inline const SURFACE& create_surface(u16 format, u16 width, u16 height, u32 base = 0, u8 type = 0) {
+    SURFACE_DESC& d = ovl_model.surface_desc;
+    d.Format = format;
+    d.ImageWidth = width;
+    d.ImageHeight = height;
+    SurfaceDefaults(&d);
+    d.BaseAddress = base;
+    d.VideoImageType = type;
+    return *CreateSurface(&d, &ovl_model.surface);
+}
+
+}  // namespace overlay_test
