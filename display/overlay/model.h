@@ -2,13 +2,20 @@
 // run, which the overlay driver resets, fills and links for every
 // configuration.  Nothing is allocated while the driver uses them.
 #pragma once
+#include "display/overlay/clipwind.h"
 #include "display/overlay/regimage.h"
 #include "display/overlay/surface.h"
+#include "display/overlay/zoomwind.h"
 
 struct OvlModel {
     HW_LIMITS limits;
     SURFACE_DESC surface_desc;
     SURFACE surface;
+    CLIP_PARAM clip_param;
+    CLIP_WINDOW clip_window;
+    ZOOM_PARAM zoom_param;
+    ZOOM_WINDOW zoom_window;
+    SCALE_RECT scale_rect;
     OV0_REGISTERS image;  // never cleared by a run
 };
 extern OvlModel ovl_model;

@@ -96,4 +96,16 @@ inline const SURFACE& create_surface(u16 format, u16 width, u16 height, u32 base
     return *CreateSurface(&d, &ovl_model.surface);
 }
 
+// The model's clip window of the model's surface.
+inline const CLIP_WINDOW& clip_to(u16 left, u16 right, u16 top, u16 bottom) {
+    ovl_model.clip_param = CLIP_PARAM{&ovl_model.surface, left, right, top, bottom};
+    return *CalcClipWindow(&ovl_model.clip_param, &ovl_model.clip_window);
+}
+
+// The model's zoom window inside the model's clip window.
+inline const ZOOM_WINDOW& zoom_to(double left, double right, double top, double bottom) {
+    ovl_model.zoom_param = ZOOM_PARAM{&ovl_model.surface, &ovl_model.clip_window, left, right, top, bottom};
+    return *CalcZoomWindow(&ovl_model.zoom_param, &ovl_model.zoom_window);
+}
+
 }  // namespace overlay_test

@@ -128,7 +128,19 @@ TEST_F(OverlaySurface, AllocatesRecordsForCallersThatPassNone) {
     SURFACE* s = CreateSurface(&d, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->SurfaceSize, 64u);
+    CLIP_PARAM p{s, 0, 15, 0, 1};
+    CLIP_WINDOW* c = CalcClipWindow(&p, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Right, 15);
+    ZOOM_PARAM zp{s, c, 0, 16, 0, 2};
+    ZOOM_WINDOW* z = CalcZoomWindow(&zp, nullptr);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->RightY, 16.0);
+    FreeZoomWindow(z);
+    FreeClipWindow(c);
     FreeSurface(s);
+    FreeZoomWindow(nullptr);
+    FreeClipWindow(nullptr);
     FreeSurface(nullptr);
 }
 
