@@ -3,6 +3,7 @@
 // configuration.  Nothing is allocated while the driver uses them.
 #pragma once
 #include "display/overlay/clipwind.h"
+#include "display/overlay/ov0systm.h"
 #include "display/overlay/regimage.h"
 #include "display/overlay/surface.h"
 #include "display/overlay/zoomwind.h"
@@ -16,10 +17,12 @@ struct OvlModel {
     ZOOM_PARAM zoom_param;
     ZOOM_WINDOW zoom_window;
     SCALE_RECT scale_rect;
+    OV0_SYSTEM system;
+    OV0_SYSTEM_RESULT system_result;  // the driver's copy, which the later stages link to
     OV0_REGISTERS image;  // never cleared by a run
 };
 extern OvlModel ovl_model;
 
 // The records, the register image and every other piece of the model's
-// state (trace log, terminate step) as at program start.
+// state (trace log, terminate step, display ratio) as at program start.
 void ovl_model_reset_state();

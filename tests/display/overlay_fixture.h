@@ -108,4 +108,27 @@ inline const ZOOM_WINDOW& zoom_to(double left, double right, double top, double 
     return *CalcZoomWindow(&ovl_model.zoom_param, &ovl_model.zoom_window);
 }
 
+// The model's destination from (0, 0), and its scaler-system record with
+// the defaults and the links the driver sets; the caller may change fields
+// before CalcOv0System.
+inline OV0_SYSTEM& system_for(u16 dst_width, u16 dst_height, u16 crtc_select = 1) {
+    ovl_model.scale_rect = SCALE_RECT{0, static_cast<u16>(dst_width - 1), 0, static_cast<u16>(dst_height - 1)};
+    InitHwLimits(&ovl_model.limits);
+    OV0_SYSTEM& sys = ovl_model.system;
+    Ov0SystemDefaults(&sys);
+    sys.Limits = &ovl_model.limits;
+    sys.ScaleRect = &ovl_model.scale_rect;
+    sys.Surface = &ovl_model.surface;
+    sys.ClipWindow = &ovl_model.clip_window;
+    sys.ZoomWindow = &ovl_model.zoom_window;
+    sys.ScaleBit5 = sys.ScaleBit6 = 0;
+    sys.CrtcSelect = crtc_select;
+    return sys;
+}
+
+inline const OV0_SYSTEM_RESULT& calc_system() {
+    ovl_model.system_result = CalcOv0System(&ovl_model.system, &ovl_model.image);
+    return ovl_model.system_result;
+}
+
 }  // namespace overlay_test
