@@ -3,8 +3,10 @@
 // filtering, the flat panel's display ratio, the whole stage, and the
 // reports of a zoom window or destination without extent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "display/overlay/calch.h"
@@ -373,7 +375,13 @@ TEST_F(OverlayScaler, AZoomWindowOrDestinationWithoutExtentIsReported) {
 TEST_F(OverlayScaler, AZoomWindowWithoutWidthEndsTheProgramWithTheAssertionCode) {
     one_to_one();
     ovl_model.zoom_window.RightY = ovl_model.zoom_window.LeftY;
-    EXPECT_EXIT(calc_system(), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            ::dup2(2, 1);  // the screen text where the death test reads it
+            calc_system();
+        },
+        testing::ExitedWithCode(3), "HOLMIR Assertion failed in ov0systm on line 403\n");
 }
 
 }  // namespace
