@@ -38,10 +38,9 @@ u32 panel_lines_minus_1() {
     return (low >> 12 | third << 4) & 0xFFF;
 }
 
-// The flat panel's vertical stretch.  A stretch of 0 would be a division by
-// zero; it is reported instead.
-double panel_ratio() {
-    const u8 control = QRL_regr8(FP_VERT_STRETCH + 3);
+// The flat panel's vertical stretch, by the control byte.  A stretch of 0
+// would be a division by zero; it is reported instead.
+double panel_ratio(u8 control) {
     if (!(control & STRETCH_ON)) return 1.0;
     if (control & STRETCH_BY_HEIGHT) {
         const u32 displayed_lines_minus_1 = QRL_regr16(CRTC_V_TOTAL_DISP + 2);
@@ -66,9 +65,11 @@ void Ov0SystemDefaults(OV0_SYSTEM* system) {
     system->HwAutoFlip = 0;
 }
 
+// The stretch's control byte is read first, whatever the case.
 void CalcDisplayRatio(u16 display_case) {
+    const u8 control = QRL_regr8(FP_VERT_STRETCH + 3);
     if (display_case == 0)
-        display_ratio = panel_ratio();
+        display_ratio = panel_ratio(control);
     else if (display_case == 1)
         display_ratio = 1.0;
 }
