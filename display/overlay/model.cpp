@@ -3,6 +3,7 @@
 
 #include "display/overlay/ov0systm.h"
 #include "display/overlay/report.h"
+#include "display/overlay/videobuf.h"
 
 OvlModel ovl_model = {};
 
@@ -10,4 +11,5 @@ void ovl_model_reset_state() {
     ovl_model = OvlModel{};
     ovl_report_reset_state();
     ov0systm_reset_state();
+    videobuf_reset_state();
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "display/overlay/model.h"
+#include "display/overlay/ov0prog.h"
 #include "display/overlay/report.h"
 #include "scoped_override.h"
 
@@ -129,6 +131,64 @@ inline OV0_SYSTEM& system_for(u16 dst_width, u16 dst_height, u16 crtc_select = 1
 inline const OV0_SYSTEM_RESULT& calc_system() {
     ovl_model.system_result = CalcOv0System(&ovl_model.system, &ovl_model.image);
     return ovl_model.system_result;
+}
+
+// The model's records as the overlay driver fills and links them from a
+// request with the driver's defaults (picture type 2, buffer flip bit 5,
+// the first CRTC), for the image at the base shown whole and unscaled at the
+// top left of the display.  A test changes fields before configure().
+inline void fill_request(u16 format, u16 width, u16 height, u32 base = 0x100000) {
+    OvlModel& m = ovl_model;
+    InitHwLimits(&m.limits);
+    m.surface_desc.Format = format;
+    m.surface_desc.ImageWidth = width;
+    m.surface_desc.ImageHeight = height;
+    SurfaceDefaults(&m.surface_desc);
+    m.surface_desc.BaseAddress = base;
+    m.surface_desc.VideoImageType = 2;
+    Ov0SystemDefaults(&m.system);
+    FilterModeDefaults(&m.filter_mode);
+    FilterParamDefaults(&m.filter_param);
+    const u16 right = static_cast<u16>(width - 1), bottom = static_cast<u16>(height - 1);
+    m.clip_param = CLIP_PARAM{&m.surface, 0, right, 0, bottom};
+    m.zoom_param = ZOOM_PARAM{&m.surface, &m.clip_window, 0, double(width), 0, double(height)};
+    m.scale_rect = SCALE_RECT{0, right, 0, bottom};
+    m.system.Limits = &m.limits;
+    m.system.ScaleRect = &m.scale_rect;
+    m.system.Surface = &m.surface;
+    m.system.ClipWindow = &m.clip_window;
+    m.system.ZoomWindow = &m.zoom_window;
+    m.system.ScaleBit5 = m.system.ScaleBit6 = m.system.CrtcSelect = 0;
+    m.fetch_param = FETCH_PARAM{&m.surface, &m.clip_window, &m.zoom_window};
+    m.filter_param.Surface = &m.surface;
+    m.filter_param.ClipWindow = &m.clip_window;
+    m.filter_param.ZoomWindow = &m.zoom_window;
+    m.filter_param.SystemResult = &m.system_result;
+    m.filter_mode.Surface = &m.surface;
+    m.filter_mode.SystemResult = &m.system_result;
+    m.filter_mode.SourcePeriod = m.filter_mode.DisplayPeriod = std::bit_cast<double>(REQUEST_PERIOD_BITS);
+    m.filter_mode.RepeatCount = 0;
+    m.video_buffers = VIDEO_BUFFERS{&m.surface, &m.clip_window, &m.zoom_window, &m.system_result, &m.filter_param,
+                                    {}, 1};
+}
+
+// The model's stages in the driver's order, up to the register writes.
+inline void compute() {
+    OvlModel& m = ovl_model;
+    CreateSurface(&m.surface_desc, &m.surface);
+    CalcClipWindow(&m.clip_param, &m.clip_window);
+    CalcZoomWindow(&m.zoom_param, &m.zoom_window);
+    SetScaleRect(&m.scale_rect, &m.image);
+    m.system_result = CalcOv0System(&m.system, &m.image);
+    CalcFetcher(&m.fetch_param, &m.image);
+    CalcFilterMode(&m.filter_mode, &m.image);
+    SetupFilter(&m.filter_param, &m.image);
+}
+
+// The stages and the register writes.
+inline void configure() {
+    compute();
+    ProgramOv0Registers(&ovl_model.image);
 }
 
 }  // namespace overlay_test

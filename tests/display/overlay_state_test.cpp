@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/overlay/model.h"
+#include "display/overlay/videobuf.h"
 #include "overlay_fixture.h"
 #include "qrl/cfg.h"
 #include "state_fixture.h"
@@ -24,6 +25,11 @@ TEST_F(OverlayState, EveryObjectComesBackFromAnyChange) {
          }},
         {"terminate step", &ovl_terminate_step, sizeof ovl_terminate_step,
          [] { ovl_terminate_step = throw_report; }},
+        {"flip state", &ovl_flip_state, sizeof ovl_flip_state,
+         [] {
+             ovl_flip_state.FlipCount = 6;
+             ovl_flip_state.FlipEntry[5][0] = 0x10000;
+         }},
     };
     expect_reset_restores(rows, qrl_reset_state);
 }
