@@ -76,11 +76,7 @@ void ClipWindowFormat(const SURFACE* s, i32 top, u16 left, CLIP_WINDOW* c) {
 }
 
 CLIP_WINDOW* CalcClipWindow(const CLIP_PARAM* p, CLIP_WINDOW* window) {
-    CLIP_WINDOW* c = window;
-    if (c == nullptr) {
-        c = static_cast<CLIP_WINDOW*>(std::calloc(1, sizeof(CLIP_WINDOW)));
-        if (c == nullptr) ovl_report(MODULE, 83, "Memory Allocation Error.");
-    }
+    CLIP_WINDOW* c = ovl_record(window, MODULE, 83, "Memory Allocation Error.");
     const SURFACE* s = p->Surface;
     i32 t = 0, b = 0;  // signed: an odd field of line 0 ends at line -1
     field_lines(s->VideoImageType, p, &t, &b);

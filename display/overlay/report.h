@@ -1,6 +1,8 @@
 // The overlay model's assertion report, through which every stage fails, and
 // its trace log "ovlhwlib.log".
 #pragma once
+#include <cstdlib>
+
 #include "qrl_types.h"
 
 // Formats "\nHOLMIR Assertion failed in <module> on line <check>\n\n<message>
@@ -15,6 +17,17 @@
 // returns is followed by the exit all the same.
 using OvlTerminateStep = void (*)(const char* report);
 extern OvlTerminateStep ovl_terminate_step;
+
+// The record given, or a new zeroed one for a caller that gives none (the
+// stage's Free function gives it back); a failed allocation is the stage's
+// report.
+template <class T>
+T* ovl_record(T* given, const char* module, int check, const char* message) {
+    if (given != nullptr) return given;
+    T* fresh = static_cast<T*>(std::calloc(1, sizeof(T)));
+    if (fresh == nullptr) ovl_report(module, check, message);
+    return fresh;
+}
 
 // Logging on and off (the driver's ovl_log_on and ovl_log_off).
 void OvlLogEnable();

@@ -110,11 +110,7 @@ void SurfaceDefaults(SURFACE_DESC* desc) {
 // A fetch unit of 0 aligns no base: it ends in the alignment check instead
 // of a division by zero.
 SURFACE* CreateSurface(const SURFACE_DESC* desc, SURFACE* surface) {
-    SURFACE* s = surface;
-    if (s == nullptr) {
-        s = static_cast<SURFACE*>(std::calloc(1, sizeof(SURFACE)));
-        if (s == nullptr) ovl_report(MODULE, 101, "Unable to allocate memory for a SURFACE.");
-    }
+    SURFACE* s = ovl_record(surface, MODULE, 101, "Unable to allocate memory for a SURFACE.");
     s->ImageWidth = desc->ImageWidth;
     s->ImageHeight = desc->ImageHeight;
     s->Format = desc->Format;

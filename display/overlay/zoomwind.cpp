@@ -41,11 +41,7 @@ void blank_bottom(const SURFACE* s, double zoom_bottom, double clip_height, doub
 }  // namespace
 
 ZOOM_WINDOW* CalcZoomWindow(const ZOOM_PARAM* p, ZOOM_WINDOW* window) {
-    ZOOM_WINDOW* z = window;
-    if (z == nullptr) {
-        z = static_cast<ZOOM_WINDOW*>(std::calloc(1, sizeof(ZOOM_WINDOW)));
-        if (z == nullptr) ovl_report(MODULE, 15, "Memory Allocation Error.");
-    }
+    ZOOM_WINDOW* z = ovl_record(window, MODULE, 15, "Memory Allocation Error.");
     const SURFACE* s = p->Surface;
     const CLIP_WINDOW* c = p->ClipWindow;
     const double h = s->HorzUVSubSample, v = s->VertUVSubSample;

@@ -85,14 +85,21 @@ inline std::string read_file(const std::string& name) {
     return s.str();
 }
 
-// The model's surface with the description's defaults and the format, size,
-// base and picture type given.
-inline const SURFACE& create_surface(u16 format, u16 width, u16 height, u32 base = 0, u8 type = 0) {
-    SURFACE_DESC& d = ovl_model.surface_desc;
+// An image description with the defaults, of the format and size given.
+inline SURFACE_DESC description(u16 format, u16 width, u16 height) {
+    SURFACE_DESC d{};
     d.Format = format;
     d.ImageWidth = width;
     d.ImageHeight = height;
     SurfaceDefaults(&d);
+    return d;
+}
+
+// The model's surface with the description's defaults and the format, size,
+// base and picture type given.
+inline const SURFACE& create_surface(u16 format, u16 width, u16 height, u32 base = 0, u8 type = 0) {
+    SURFACE_DESC& d = ovl_model.surface_desc;
+    d = description(format, width, height);
     d.BaseAddress = base;
     d.VideoImageType = type;
     return *CreateSurface(&d, &ovl_model.surface);
@@ -140,10 +147,7 @@ inline const OV0_SYSTEM_RESULT& calc_system() {
 inline void fill_request(u16 format, u16 width, u16 height, u32 base = 0x100000) {
     OvlModel& m = ovl_model;
     InitHwLimits(&m.limits);
-    m.surface_desc.Format = format;
-    m.surface_desc.ImageWidth = width;
-    m.surface_desc.ImageHeight = height;
-    SurfaceDefaults(&m.surface_desc);
+    m.surface_desc = description(format, width, height);
     m.surface_desc.BaseAddress = base;
     m.surface_desc.VideoImageType = 2;
     Ov0SystemDefaults(&m.system);

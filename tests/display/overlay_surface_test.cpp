@@ -88,11 +88,7 @@ TEST_F(OverlaySurface, RefusesWhatItCannotLayOut) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "format " << r.format << " base " << r.base << " fetch " << r.fetch);
-        SURFACE_DESC d{};
-        d.Format = r.format;
-        d.ImageWidth = 64;
-        d.ImageHeight = 16;
-        SurfaceDefaults(&d);
+        SURFACE_DESC d = description(r.format, 64, 16);
         d.BaseAddress = r.base;
         d.BytesPerMinFetch = r.fetch;
         d.Tiled = r.tiled;
@@ -103,11 +99,7 @@ TEST_F(OverlaySurface, RefusesWhatItCannotLayOut) {
 
 // Nothing calls for tiles; the layout rounds to the tile, as documented.
 TEST_F(OverlaySurface, RoundsATiledSurfaceToItsTiles) {
-    SURFACE_DESC d{};
-    d.Format = 12;
-    d.ImageWidth = 100;
-    d.ImageHeight = 50;
-    SurfaceDefaults(&d);
+    SURFACE_DESC d = description(12, 100, 50);
     d.Tiled = 1;
     d.TileWidthLog2 = 0x106;  // low byte 6: 64 + 16 bytes
     d.TileHeightLog2 = 3;
@@ -120,11 +112,7 @@ TEST_F(OverlaySurface, RoundsATiledSurfaceToItsTiles) {
 }
 
 TEST_F(OverlaySurface, AllocatesRecordsForCallersThatPassNone) {
-    SURFACE_DESC d{};
-    d.Format = 12;
-    d.ImageWidth = 16;
-    d.ImageHeight = 2;
-    SurfaceDefaults(&d);
+    SURFACE_DESC d = description(12, 16, 2);
     SURFACE* s = CreateSurface(&d, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->SurfaceSize, 64u);
