@@ -146,9 +146,10 @@ constexpr u32 SCRATCH_REG0 = 0x15E0;
 // Overlay base and colour key kept around the audio program's run.
 constexpr u32 OV0_BASE_ADDR = 0x043C;
 constexpr u32 OV0_KEY_CNTL = 0x04F4;
-// Overlay scaler: the registers its least services and the shell's overlay
-// marker write.  The windows, video-key range, buffer pitches and the 16-bit
-// register at 0x494 (halved by the marker at 8 bpp) sit where this map
+// Overlay scaler: the registers its least services, the shell's overlay
+// marker and the scaler model's register programming write.  The windows,
+// video-key range, buffer pitches, the 16-bit register at 0x494 (halved by
+// the marker at 8 bpp) and the model's scaler registers sit where this map
 // places them until the overlay driver brings its whole list.
 constexpr u32 OV0_Y_X_START = 0x0400;
 constexpr u32 OV0_Y_X_END = 0x0404;
@@ -161,6 +162,26 @@ constexpr u32 OV0_AUTO_FLIP_CNTRL = 0x0470;
 constexpr u32 OV0_MARKER_HALVED = 0x0494;
 constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
 constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
+constexpr u32 OV0_P1_X_START_END = 0x0410;
+constexpr u32 OV0_P2_X_START_END = 0x0414;
+constexpr u32 OV0_P3_X_START_END = 0x0418;
+constexpr u32 OV0_FILTER_CNTL = 0x041C;
+constexpr u32 OV0_V_INC = 0x0424;
+constexpr u32 OV0_P1_BLANK_LINES_AT_TOP = 0x0428;
+constexpr u32 OV0_P23_BLANK_LINES_AT_TOP = 0x042C;
+constexpr u32 OV0_P1_V_ACCUM_INIT = 0x0430;
+constexpr u32 OV0_P23_V_ACCUM_INIT = 0x0434;
+constexpr u32 OV0_H_INC = 0x0480;
+constexpr u32 OV0_STEP_BY = 0x0484;
+constexpr u32 OV0_P1_H_ACCUM_INIT = 0x0488;
+constexpr u32 OV0_P23_H_ACCUM_INIT = 0x048C;
+constexpr u32 OV0_FOUR_TAP_COEF_0 = 0x04A0;  // OV0_FOUR_TAP_COEF_k: + 4 k, k = 0 to 4
+constexpr u32 OV0_DEINTERLACE_PATTERN = 0x04C0;
+constexpr u32 OV0_ADAPTIVE_DEINT_OFFSET = 0x04C4;
+constexpr u32 OV0_TEMPORAL_DEINT_CNTL = 0x04C8;
+constexpr u32 OV0_DTO_ACCUM_1 = 0x04CC;
+constexpr u32 OV0_DTO_INC = 0x04D0;
+constexpr u32 OV0_TEST = 0x04F8;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

@@ -161,6 +161,26 @@ constexpr u32 OV0_MARKER_HALVED = 0x0494;
 constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
 constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
 constexpr u32 OV0_KEY_CNTL = 0x04F4;
+constexpr u32 OV0_P1_X_START_END = 0x0410;
+constexpr u32 OV0_P2_X_START_END = 0x0414;
+constexpr u32 OV0_P3_X_START_END = 0x0418;
+constexpr u32 OV0_FILTER_CNTL = 0x041C;
+constexpr u32 OV0_V_INC = 0x0424;
+constexpr u32 OV0_P1_BLANK_LINES_AT_TOP = 0x0428;
+constexpr u32 OV0_P23_BLANK_LINES_AT_TOP = 0x042C;
+constexpr u32 OV0_P1_V_ACCUM_INIT = 0x0430;
+constexpr u32 OV0_P23_V_ACCUM_INIT = 0x0434;
+constexpr u32 OV0_H_INC = 0x0480;
+constexpr u32 OV0_STEP_BY = 0x0484;
+constexpr u32 OV0_P1_H_ACCUM_INIT = 0x0488;
+constexpr u32 OV0_P23_H_ACCUM_INIT = 0x048C;
+constexpr u32 OV0_FOUR_TAP_COEF_0 = 0x04A0;  // OV0_FOUR_TAP_COEF_k: + 4 k, k = 0 to 4
+constexpr u32 OV0_DEINTERLACE_PATTERN = 0x04C0;
+constexpr u32 OV0_ADAPTIVE_DEINT_OFFSET = 0x04C4;
+constexpr u32 OV0_TEMPORAL_DEINT_CNTL = 0x04C8;
+constexpr u32 OV0_DTO_ACCUM_1 = 0x04CC;
+constexpr u32 OV0_DTO_INC = 0x04D0;
+constexpr u32 OV0_TEST = 0x04F8;
 constexpr u32 DISP_MERGE_CNTL = 0x0D60;
 
 // What the monitor reads of a CRTC (monitor.cpp).  CRTC_GEN_CNTL and

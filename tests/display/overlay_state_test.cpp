@@ -1,0 +1,49 @@
+// The overlay model's process-wide state comes back to its program-start
+// value with the library's reset, which every test fixture calls.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/overlay/model.h"
+#include "display/overlay/videobuf.h"
+#include "overlay_fixture.h"
+#include "qrl/cfg.h"
+#include "state_fixture.h"
+#include "state_rows.h"
+
+namespace {
+using namespace overlay_test;
+
+class OverlayState : public StateTest {};
+
+TEST_F(OverlayState, EveryObjectComesBackFromAnyChange) {
+    const std::vector<StateRow> rows = {
+        {"records and register image", &ovl_model, sizeof ovl_model,
+         [] {
+             ovl_model.surface.Format = 12;
+             ovl_model.image.v_inc = 4096;
+         }},
+        {"terminate step", &ovl_terminate_step, sizeof ovl_terminate_step,
+         [] { ovl_terminate_step = throw_report; }},
+        {"flip state", &ovl_flip_state, sizeof ovl_flip_state,
+         [] {
+             ovl_flip_state.FlipCount = 6;
+             ovl_flip_state.FlipEntry[5][0] = 0x10000;
+         }},
+    };
+    expect_reset_restores(rows, qrl_reset_state);
+}
+
+TEST_F(OverlayState, TheTraceLogIsOffAndUncreatedAfterTheReset) {
+    ScratchDir dir;
+    OvlLogEnable();
+    OvlLog("before\n");
+    qrl_reset_state();
+    OvlLog("off\n");
+    EXPECT_EQ(read_file("ovlhwlib.log"), "before\n");
+    OvlLogEnable();
+    OvlLog("anew\n");
+    EXPECT_EQ(read_file("ovlhwlib.log"), "anew\n");
+}
+
+}  // namespace
