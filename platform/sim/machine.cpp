@@ -240,9 +240,15 @@ bool Machine::unmap_physical(u32 linear) {
     return false;
 }
 
+// Accesses come in runs to one window: the last one found is tried first.
 const Machine::Window* Machine::window_at(u32 linear) const {
-    for (const Window& w : windows_)
-        if (linear >= w.linear && linear - w.linear < w.size) return &w;
+    const auto inside = [linear](const Window& w) { return linear >= w.linear && linear - w.linear < w.size; };
+    if (last_window_ < windows_.size() && inside(windows_[last_window_])) return &windows_[last_window_];
+    for (size_t i = 0; i < windows_.size(); ++i)
+        if (inside(windows_[i])) {
+            last_window_ = i;
+            return &windows_[i];
+        }
     return nullptr;
 }
 

@@ -143,6 +143,7 @@ class Machine {
     std::vector<std::unique_ptr<Adapter>> boards_;
     std::unique_ptr<AgpAperture> agp_aperture_;
     std::vector<Window> windows_;
+    mutable size_t last_window_ = 0;  // where window_at() found the last access
     RangeAllocator window_space_{memory_map::WINDOW_SPACE, memory_map::WINDOW_SPACE_SIZE};
     InterruptTable interrupts_;
     DpmiState dpmi_;

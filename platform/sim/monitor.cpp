@@ -189,12 +189,29 @@ void monitor_verdict(Machine& m, const char* test, i32 xres, i32 yres, i32 bpp) 
         if ((shown = monitor_picture(*b, &picture))) break;
     std::string error = "no CRTC shows a graphics mode";
     const std::string path = dir + "/" + name;
+    st.unannounced.clear();
     if (shown && write_png(path, picture, &error)) {
         st.files.push_back(path);
+        st.unannounced = path;
         return;
     }
     ++st.failures;
     complain("no picture " + path + ": " + error);
+}
+
+void monitor_key_wait(Machine& m) {
+    Scan scan{};
+    bool graphics = false;
+    for (auto& b : m.boards())
+        if ((graphics = read_scan(*b, &scan))) break;
+    MonitorState& st = m.monitor();
+    if (graphics) {
+        std::string line = "Simulated PC: the simulated screen is waiting for a key";
+        if (!st.unannounced.empty()) line += " (picture " + st.unannounced + ")";
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    st.unannounced.clear();
 }
 
 }  // namespace sim

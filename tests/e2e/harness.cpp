@@ -59,7 +59,7 @@ void ProgramTest::write(const std::string& name, const std::string& text) const 
 }
 
 RunResult ProgramTest::run(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& machine) {
+                           const std::string& machine, const TerminalKeys& terminal) {
     std::string desc = machine;
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
     write("machine.txt", desc);
@@ -67,14 +67,23 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+    // The terminal: a pseudo-terminal whose other side the test types on.
+    int tty = -1;
+    std::string tty_name;
+    if (terminal) {
+        tty = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (tty < 0 || ::grantpt(tty) != 0 || ::unlockpt(tty) != 0 || ::ptsname(tty) == nullptr) return {};
+        tty_name = ::ptsname(tty);
+    }
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, 0);
+        if (tty >= 0) ::close(tty);
+        int in = ::open(terminal ? tty_name.c_str() : "/dev/null", terminal ? O_RDWR | O_NOCTTY : O_RDONLY);
+        ::dup2(in, 0);
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
         ::setenv("SIMPC_MACHINE", (dir_ + "/machine.txt").c_str(), 1);
         std::vector<char*> argv;
@@ -87,6 +96,10 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     RunResult r;
+    const auto type = [tty](const std::string& keys) {
+        if (!keys.empty() && ::write(tty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            ADD_FAILURE() << "cannot type on the terminal";
+    };
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -96,7 +109,10 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
             ADD_FAILURE() << program << " did not end within 120 s";
             break;
         }
-        if (::poll(fds, 2, 1000) <= 0) continue;
+        if (::poll(fds, 2, 1000) <= 0) {
+            if (terminal) type(terminal(r.err));  // a second without output
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
@@ -107,9 +123,11 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
                 --open_fds;
             } else {
                 (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+                if (i == 1 && terminal) type(terminal(r.err));
             }
         }
     }
+    if (tty >= 0) ::close(tty);
     for (auto& f : fds)
         if (f.fd >= 0) ::close(f.fd);
     int status = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,21 @@ struct RunResult {
     bool has_line(const std::string& line) const;
 };
 
+// What a test types on the terminal a program reads: given the standard
+// error seen so far each time more of it arrives (or after a second of
+// silence), the keys to type now.
+using TerminalKeys = std::function<std::string(const std::string& err)>;
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
     // Runs PROGRAM_DIR/<program> with args in dir(), on a machine described
-    // by `machine` (virtual clock added unless it names a clock).
+    // by `machine` (virtual clock added unless it names a clock).  Standard
+    // input is /dev/null, or with `terminal` a terminal the test types on.
     RunResult run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& machine = "");
+                  const std::string& machine = "", const TerminalKeys& terminal = nullptr);
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
     bool exists(const std::string& name) const;
