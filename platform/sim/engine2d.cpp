@@ -115,8 +115,8 @@ class Engine {
         if (aperture == nullptr || a < start || a + n - 1 > end) return nullptr;
         const u64 bus = u64(reg(AGP_BASE)) + (a - start);
         if (bus < aperture->base()) return nullptr;
-        const u32 ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
-        return ram == 0 ? nullptr : m_.lin_base() + ram;
+        const std::optional<u32> ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
+        return ram ? m_.lin_base() + *ram : nullptr;
     }
     u8* pixel_at(u32 offset, u32 pitch, i32 x, i32 y) const {
         if (x < 0 || y < 0) return nullptr;
