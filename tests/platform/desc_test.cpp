@@ -153,6 +153,58 @@ TEST(MachineDescription, StuckVramRangeMustLieInTheBoardsMemory) {
     }
 }
 
+// Two ranges of the machine may not overlap; the error stands at the key
+// that brought the overlap, however far below the other it comes.
+TEST(MachineDescription, OverlappingRangesAreAnErrorOfTheLaterKey) {
+    struct Case {
+        const char* text;
+        const char* error;  // null: accepted
+    } cases[] = {
+        {"boards = 2\nboard2.rom = 0xC4000\n",
+         "f, line 2: board2's ROM window 0xC4000-0xCBFFF overlaps board1's ROM window 0xC0000-0xC7FFF"},
+        {"boards = 2\n# board 2's ROM went to 0xC8000\nboard1.rom = 0xCC000\n",
+         "f, line 3: board1's ROM window 0xCC000-0xD3FFF overlaps board2's ROM window 0xC8000-0xCFFFF"},
+        {"boards = 2\nboard1.rom = 0xD0000\n", nullptr},
+        // Everything at its largest: two boards of two functions and 128M
+        // beside a bridge's aperture.
+        {"agp_bridge = yes\nagp_aperture = 256M\nboards = 2\nboard1.memory = 128M\nboard1.functions = 2\n"
+         "board2.memory = 128M\nboard2.functions = 2\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_description(c.text, "f");
+            EXPECT_EQ(c.error, nullptr) << "accepted: " << c.text;
+        } catch (const DescError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "(accepted)") << c.text;
+        }
+    }
+}
+
+// A flaky dword lies in its board's memory, in a page of no stuck bits.
+TEST(MachineDescription, AFlakyDwordIsCheckedAgainstItsBoard) {
+    struct Case {
+        const char* text;
+        const char* error;  // null: accepted
+    } cases[] = {
+        {"fault = flaky_vram 0x1FFFFFC 0x10 1 1\n", nullptr},
+        {"fault = flaky_vram 0x2000000 0x10 1 1\n",
+         "f, line 1: fault: fault flaky_vram: offset outside the 32M of board1's memory"},
+        {"fault = flaky_vram 0x1000 0x10 1 0\n", "f, line 1: fault: fault flaky_vram: read count 0"},
+        {"fault = stuck_vram 0x1FF0 0x10 1 1\nfault = flaky_vram 0x1000 0x10 1 2\n",
+         "f, line 2: fault: fault flaky_vram: its page holds stuck_vram bits"},
+        {"fault = stuck_vram 0x2000 0x10 1 1\nfault = flaky_vram 0x1000 0x10 1 2\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_description(c.text, "f");
+            EXPECT_EQ(c.error, nullptr) << "accepted: " << c.text;
+        } catch (const DescError& e) {
+            EXPECT_STREQ(e.what(), c.error ? c.error : "(accepted)") << c.text;
+        }
+    }
+}
+
 class DescriptionFile : public ::testing::Test {
   protected:
     void SetUp() override {
