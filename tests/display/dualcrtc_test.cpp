@@ -372,19 +372,26 @@ TEST_F(DualCrtc, EachOutputReachesTheCrtcItsRoutingNames) {
         u32 mask, value;
     };
     struct Case {
-        const char* name;
+        std::string name;
         int group;  // index into GROUPS
         DUALCRTC_ROUTING r;
         std::vector<Bits> bits;
     };
     const u32 SEL_FP = 3u << 10, SEL_DAC = 3u, SEL_LVDS = 3u << 18, SEL_RGB = 3u << 8;
-    const Case cases[] = {
-        {"1: CRT on 1", 0, routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"1: CRT on 2", 0, routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"1: TMDS on 1", 0, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
-        {"1: TMDS on 2", 0, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
-        {"1: external TMDS on 1", 0, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
-        {"1: external TMDS on 2", 0, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
+    std::vector<Case> cases;
+    // Groups 1 and 3 route the CRT and both TMDS outputs alike.
+    for (int group : {0, 2}) {
+        const std::string n = std::to_string(group + 1) + ": ";
+        cases.insert(cases.end(), {
+            {n + "CRT on 1", group, routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "CRT on 2", group, routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "TMDS on 1", group, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
+            {n + "TMDS on 2", group, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
+            {n + "external TMDS on 1", group, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
+            {n + "external TMDS on 2", group, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
+        });
+    }
+    cases.insert(cases.end(), {
         {"1: TV on 1", 0, routing(0, 1, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
         {"1: TV on 2", 0, routing(0, 2, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
         {"2: CRT on 1", 1, routing(1, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
@@ -397,19 +404,13 @@ TEST_F(DualCrtc, EachOutputReachesTheCrtcItsRoutingNames) {
         {"2: LVDS on 2", 1, routing(0, 0, 0, 0, 0, 2), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1u << 23 | 1}}},
         {"2: TV on 1", 1, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
         {"2: TV on 2", 1, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
-        {"3: CRT on 1", 2, routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"3: CRT on 2", 2, routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"3: TMDS on 1", 2, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
-        {"3: TMDS on 2", 2, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
-        {"3: external TMDS on 1", 2, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
-        {"3: external TMDS on 2", 2, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
         {"3: LVDS on 1", 2, routing(0, 0, 0, 0, 0, 1), {{LVDS_PLL_CNTL, SEL_LVDS, 0}, {LVDS_GEN_CNTL, 1, 1}}},
         {"3: LVDS on 2", 2, routing(0, 0, 0, 0, 0, 2), {{LVDS_PLL_CNTL, SEL_LVDS, 1u << 18}, {LVDS_GEN_CNTL, 1, 1}}},
         {"3: TV on 1", 2, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
         {"3: TV on 2", 2, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
         {"3: external TV on 1", 2, routing(0, 0, 1, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
         {"3: external TV on 2", 2, routing(0, 0, 2, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
-    };
+    });
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const GroupPair& g = GROUPS[k.group];
