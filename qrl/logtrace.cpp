@@ -41,8 +41,10 @@ void LogTrace::open(const char* name) {
         plat_exit(1);
     }
     name_ = name;
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
+    // The date and time come from the PC's clock, which holds local time as
+    // the C library's time() does under DOS: taken as they are, unshifted.
+    const std::time_t now = plat_time();
+    const std::tm* local = std::gmtime(&now);
     char date[16], time_of_day[16];
     std::strftime(date, sizeof date, "%D", local);
     std::strftime(time_of_day, sizeof time_of_day, "%T", local);

@@ -373,6 +373,8 @@ i16 write_file(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, con
 // Merge
 // ---------------------------------------------------------------------------
 
+bool ends_in_crlf(const char* line, std::size_t len) { return len >= 2 && line[len - 2] == '\r' && line[len - 1] == '\n'; }
+
 // The slot's mode ran and failed.
 bool slot_failed(const MODE_RESULT& r, bool dual) {
     if (!dual) return r.flags == 1 && r.status == MR_FAILURE;
@@ -382,6 +384,9 @@ bool slot_failed(const MODE_RESULT& r, bool dual) {
 struct Merge {
     Lines& lines;
     FILE* out;
+    // The line end of the lines written anew: the file's own, as its first
+    // line has it, so that a CRLF file stays all CRLF.
+    const char* eol = "\n";
 
     // The rest of a block after its header line: the "{" line, the data
     // lines with each value taken from the old line, or from `current` where
@@ -412,7 +417,7 @@ struct Merge {
                 std::fprintf(out, format, static_cast<unsigned long>(v));
                 if (slot != n - 1) std::fputs(", ", out);
             }
-            std::fputs("\n", out);
+            std::fputs(eol, out);
         }
         if (closed)
             std::fputs(closing, out);
@@ -433,6 +438,7 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
     char header[HEADER_CHARS];
     while (lines.next()) {
         const char* line = lines.text();
+        if (lines.number() == 1) m.eol = ends_in_crlf(line, lines.length()) ? "\r\n" : "\n";
         bool done = false;
         if (starts_with(line, "static")) {
             for (std::size_t j = next_block; j < blocks.size() && !done; ++j) {

@@ -7,6 +7,7 @@
 #include "cp.h"
 #include "crtc.h"
 #include "idct_mc.h"
+#include "layout.h"
 #include "machine.h"
 #include "regfile.h"
 #include "vip.h"
@@ -29,7 +30,7 @@ class Adapter : public Device {
     u8* vram() { return vram_; }
     u32 vram_size() const { return desc_.memory; }
     u32 aperture_size() const { return aper_size_; }
-    u32 reg_aperture_size() const { return 0x10000; }
+    u32 reg_aperture_size() const { return BOARD_REGISTER_SPAN / 2; }
     u16 io_base() const;
     const std::vector<u8>& rom() const { return rom_; }
     // What the video BIOS's routing service keeps: the device mask of the

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "desc_rows.h"
+#include "layout.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -162,11 +163,13 @@ MachineDesc parse_description(const std::string& text, const std::string& name) 
                 throw DescProblem{key + ": " + e.what()};
             }
             if (key == "fault") d.faults.back().line = line;
+            d.key_lines[key] = line;
         } catch (const DescProblem& p) {
             throw line_error(name, line, p.text);
         }
     }
     check_fault_boards(d, name);
+    if (const RangeOverlap o = first_overlap(d); !o.problem.empty()) throw line_error(name, o.line, o.problem);
     return d;
 }
 

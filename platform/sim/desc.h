@@ -4,6 +4,7 @@
 // are ignored, keys are case-sensitive, unknown keys and bad values are
 // errors.  See docs/machine-description.md for every key.
 #pragma once
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -42,6 +43,7 @@ enum class FaultKind {
     IdctOffByOne,     // one output byte of the IDCT unit is one too high
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
     BiosModeMissing,      // the video BIOS lacks one of its modes
+    FlakyVram,            // one video-memory dword reads wrong on its first reads
 };
 
 struct NoAdapter {};
@@ -97,11 +99,16 @@ struct IdctHalfpelRounding {};
 struct BiosModeMissing {
     u32 mode;  // the BIOS mode number left out
 };
+// The mask's bits of the video-memory dword at `offset` read as `value` (0
+// or 1) on its first `reads` reads; later reads give what was written.
+struct FlakyVram {
+    u32 offset, mask, value, reads;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -219,6 +226,8 @@ struct MachineDesc {
     std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
     std::string monitor;  // directory of the monitor's pictures; empty: no monitor
+    // The description line each key was last written on (parse_description).
+    std::map<std::string, int> key_lines;
 
     // The first fault of a kind (for a board), or null.
     const Fault* fault(FaultKind k, int board = -1) const;

@@ -125,6 +125,35 @@ std::string stuck_vram_in_memory(const MachineDesc& d, const Fault& f) {
            std::to_string(f.board + 1) + "'s memory";
 }
 
+// A flaky dword lies inside the board's memory, in a page of its own: no
+// stuck_vram bits of the same board share its page.
+constexpr u32 PAGE = 4096;
+std::string flaky_vram_in_memory(const MachineDesc& d, const Fault& f) {
+    const FlakyVram& flaky = *f.as<FlakyVram>();
+    const u32 memory = d.boards[static_cast<size_t>(f.board)].memory;
+    if (u64(flaky.offset) + 4 > memory)
+        return "fault: fault flaky_vram: offset outside the " + megabytes(memory) + " of board" +
+               std::to_string(f.board + 1) + "'s memory";
+    const u64 page = flaky.offset / PAGE;
+    for (const StuckVram* s : d.faults_of<StuckVram>(f.board))
+        if (s->offset / PAGE <= page && (u64(s->offset) + s->length - 1) / PAGE >= page)
+            return "fault: fault flaky_vram: its page holds stuck_vram bits";
+    return "";
+}
+
+FaultArgs parse_flaky_vram(FaultWords& w) {
+    FlakyVram f{};
+    f.offset = w.need("offset", 0xFFFFFFFF) & ~3u;
+    f.mask = w.need("mask", 0xFFFFFFFF);
+    f.value = w.need("stuck value (0 or 1)", 1);
+    f.reads = w.need("read count", 0xFFFFFFFF);
+    if (f.reads == 0) throw w.problem("read count 0");
+#if !(defined(__x86_64__) && defined(__linux__))
+    throw w.problem("needs an x86-64 Linux host");
+#endif
+    return f;
+}
+
 // What sits in a VIP device slot.
 VipSlot vip_slot(const std::string& v) {
     const std::string l = lower(v);
@@ -588,7 +617,9 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration writes of that function (or register) fail with status 0x87; reads answer"},
         {"cp_frozen", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpFrozen{}; }, nullptr, "`[board]`",
          "the command processor stops consuming: ring words and queue-aperture words are taken in but never "
-         "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is"},
+         "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is; while it holds work it "
+         "reads busy (CP_ME_CNTL bit 29, RBBM_STATUS bits 31 and 16) with a full queue, until its queue mode is set "
+         "again"},
         {"cp_no_writeback", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpNoWriteback{}; }, nullptr,
          "`[board]`", "the command processor executes but never writes its read pointer or the scratch registers back to memory"},
         {"rop_wrong", BoardArg::Optional,
@@ -625,6 +656,11 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] mode`",
          "the video BIOS lacks that mode number (a VESA number such as 0x101 too): its mode list leaves it out, and "
          "its mode information and mode sets refuse it"},
+        {"flaky_vram", BoardArg::Optional, parse_flaky_vram, flaky_vram_in_memory,
+         "`[board] offset mask 0/1 reads`",
+         "a read error, not a memory one: the mask's bits of the dword at that offset read as 0 or 1 on its first "
+         "`reads` reads (by the processor or an engine), and later reads give what was written; the dword lies "
+         "inside the board's `memory` and its page holds no `stuck_vram` bits"},
     };
     return rows;
 }

@@ -228,8 +228,8 @@ class Engine {
         if (aperture == nullptr || a < op.agp_start || a + op.bpp - 1 > op.agp_end) return nullptr;
         const u64 bus = op.agp_base + (a - op.agp_start);
         if (bus < aperture->base()) return nullptr;
-        const u32 ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
-        return ram == 0 ? nullptr : m_.lin_base() + ram;
+        const std::optional<u32> ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
+        return ram ? m_.lin_base() + *ram : nullptr;
     }
     u32 load(const Operation& op, const u8* at) const {
         u32 v = 0;

@@ -34,7 +34,7 @@ constexpr u64 ACCESS_NS = 100;
 constexpr u64 INTERRUPT_NS = 5000;
 
 bool stuck_memory_described(const MachineDesc& d) {
-    return d.fault<StuckVram>() != nullptr || d.fault<StuckVga>() != nullptr;
+    return d.fault<StuckVram>() != nullptr || d.fault<StuckVga>() != nullptr || d.fault<FlakyVram>() != nullptr;
 }
 }  // namespace
 

@@ -153,6 +153,12 @@ class Machine {
     MonitorState monitor_;
 };
 
+// What the boards logged that a run cannot see for itself (refused
+// command-processor work, unknown packet opcodes, ring words outside chip
+// memory, pixels dropped outside video memory, stray PLL accesses): one
+// line naming the counts, empty when there were none (logged_report.cpp).
+std::string logged_report(Machine& m);
+
 // The running machine.  Built on first use from the file named by the
 // environment variable SIMPC_MACHINE, or from the built-in default; a bad
 // description prints its error and ends the program with exit code 1.

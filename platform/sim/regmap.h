@@ -99,6 +99,7 @@ constexpr u32 CRTC_DISP_OFF = 1u << 26;
 constexpr u32 DAC2_PALETTE_ACC = 1u << 5;
 // RBBM_STATUS: the engine is busy; the free FIFO entries in bits 6-0.
 constexpr u32 RBBM_ACTIVE = 1u << 31;
+constexpr u32 RBBM_CP_BUSY = 1u << 16;  // the command processor holds work
 constexpr u32 RBBM_FIFO_FREE_ALL = 0x40;
 constexpr u32 RBBM_FIFO_FREE_MASK = 0x7F;
 // WAIT_UNTIL reads back the 2D (bit 16) and 3D (bit 17) idle-and-clean
@@ -144,6 +145,7 @@ constexpr u32 CP_CSQ_APER_PRIMARY_END = 0x1008;
 constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
 constexpr u32 SCRATCH_REG0 = 0x15E0;         // SCRATCH_REGn: + 4 n, n = 0 to 7
 constexpr u32 RB_NO_UPDATE = 1u << 27;
+constexpr u32 ME_BUSY = 1u << 29;            // CP_ME_CNTL: the micro-engine holds work
 constexpr u32 ME_RAM_ENTRIES = 256;
 // Overlay scaler: plain storage on the simulated board (no overlay is
 // drawn); the tests read what the overlay services and the marker wrote.

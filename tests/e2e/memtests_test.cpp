@@ -50,6 +50,16 @@ TEST_F(MemTestsE2e, FaultyMemoryOrNoSwapFailsTheRun) {
     } cases[] = {
         {{"1"}, "fault = stuck_vram 0x100000 4 0x10 1\n", FILL,
          {"    ERROR: 1 read errors found", "First fail: addr[0x100000] exp[0xeec2ce0e] act[0xeec2ce1e]"}},
+        // The last dword of the window (mem_size - 256 bytes).
+        {{"1"}, "fault = stuck_vram 0x1FFFEFC 4 0x10 1\n", FILL,
+         {"    ERROR: 1 read errors found", "First fail: addr[0x1fffefc] exp[0x540c8642] act[0x540c8652]"}},
+        // A read error that has gone when the address is read again (the
+        // detail line holds 100 characters).
+        {{"1"}, "fault = flaky_vram 0x100000 0x10 1 1\n", FILL,
+         {"    ERROR: 1 read errors found (not all reads)", "First fail: addr[0x100000] exp[0xeec2ce0e] act[0xeec"}},
+        // The AGP half of the compare: a stuck bit in the upper 32M.
+        {{"-q", "2"}, "board1.memory = 64M\nfault = stuck_vram 0x2000000 4 0x10 1\n", AGPPCI,
+         {"    ERROR: 1 agp errors found, 0 pci errors found"}},
         {{"3"}, "fault = no_byte_swap\n", SWAP,
          {"    16-bit swap dword error : addr[00000008] wr[5139BD73] rd[395173BD]"}},
         // A 64 MB board in a 64 MB aperture: the window may grow past the

@@ -1,5 +1,9 @@
 // zelaudio end to end: the command line, the decoder start, the bus-master
 // check and the exit codes.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "harness.h"
 
 using ZelaudioE2e = ProgramTest;
@@ -94,6 +98,12 @@ TEST_F(ZelaudioE2e, DiagFileAndFrameBufferSwitch) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("TEST RESULT SUMMARY:")) << r.out;
     EXPECT_FALSE(r.has_line("FB switch")) << r.out;
+
+    // Only a plain file of that name is the program's to delete.
+    ASSERT_EQ(::mkdir(path("_~K2DIAG").c_str(), 0755), 0);
+    r = run("zelaudio", {"-nw", "-idf!", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(path("_~K2DIAG")));
 }
 
 TEST_F(ZelaudioE2e, FailureWaitsForOneWithoutNw) {

@@ -45,18 +45,23 @@ TEST_F(Engine, SoftResetPulsesTheResetBits) {
     struct Case {
         const char* name;
         bool env, noreset, norbreset;
+        u32 before;
         std::vector<u32> writes;
         u32 after;
     } cases[] = {
-        {"full", false, false, false, {0x123400FF, 0x12340082}, 0x12340082},
-        {"norbreset", false, false, true, {0x123400FF, 0x123400C2}, 0x123400C2},
-        {"NORESET", true, false, false, {}, 0x123400C2},
-        {"noreset", false, true, false, {}, 0x123400C2},
+        // From bits 1, 6 and 7 set; with norbreset bit 6 stays set ...
+        {"full", false, false, false, 0x123400C2, {0x123400FF, 0x12340082}, 0x12340082},
+        {"norbreset", false, false, true, 0x123400C2, {0x123400FF, 0x123400C2}, 0x123400C2},
+        // ... and from bit 6 clear it is not pulsed.
+        {"full, bit 6 clear", false, false, false, 0x12340082, {0x123400FF, 0x12340082}, 0x12340082},
+        {"norbreset, bit 6 clear", false, false, true, 0x12340082, {0x123400BF, 0x12340082}, 0x12340082},
+        {"NORESET", true, false, false, 0x123400C2, {}, 0x123400C2},
+        {"noreset", false, true, false, 0x123400C2, {}, 0x123400C2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
-        set_reg(qrl_reg::RBBM_SOFT_RESET, 0x123400C2);  // bits 1, 6 and 7 already set
+        set_reg(qrl_reg::RBBM_SOFT_RESET, k.before);
         if (k.noreset) FIFO_noreset_on();
         if (k.norbreset) FIFO_norbreset_on();
         sim::current().log_accesses = true;

@@ -356,6 +356,8 @@ TEST_F(Images, AStoredImageThatDoesNotFitTheModeIsAMissingReference) {
         bool remove;
     } cases[] = {
         {"no file", -1, 0, 0, true},
+        {"tag", 1, 'J', 0, false},
+        {"the tag's zero byte", 4, ' ', 0, false},
         {"format code", 5, 4, 0, false},
         {"bytes per pixel", 7, 2, 0, false},
         {"width", 9, 19, 0, false},

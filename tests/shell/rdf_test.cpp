@@ -377,6 +377,25 @@ TEST_F(RdfMerge, AShortOldBlockIsCompletedFromTheCurrentArray) {
     EXPECT_EQ(c_[301], 0x3000u + 301);
 }
 
+// A file written with CRLF line ends keeps them on the lines the merge
+// writes anew: one kind of line end throughout.
+TEST_F(RdfMerge, ACrlfFileStaysCrlf) {
+    ASSERT_EQ(write_file(), 1);
+    std::string text = read(QUIBRAN_RDF_NAME), crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    write(QUIBRAN_RDF_NAME, crlf);
+    set_arrays(0xA000, 0xC000);
+    ran(0, 5, MR_FAILURE);
+    ASSERT_EQ(update(), 1) << out_;
+    const std::string after = read(QUIBRAN_RDF_NAME);
+    EXPECT_NE(after, crlf) << "slot 5 rewritten";
+    size_t bare = 0;
+    for (size_t i = 0; i < after.size(); ++i) bare += after[i] == '\n' && (i == 0 || after[i - 1] != '\r');
+    EXPECT_EQ(bare, 0u);
+    load_back();
+    EXPECT_EQ(a_[5], 0xA005u);
+}
+
 // The '!' form asks; 'n' leaves the generated file beside the untouched
 // RDF, and for a file the shell wrote, after a run without failures, the
 // two are the same byte for byte.
