@@ -29,7 +29,7 @@ u32 pow2_at_least(u32 v) {
 Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
     : m_(m), index_(index), desc_(d), regs_(0x10000), aper_size_(std::max(64u << 20, pow2_at_least(d.memory))) {
     bus_ = static_cast<u8>(d.bus);
-    devfn_ = static_cast<u8>((d.bus ? index : 0x0D + index) << 3);
+    devfn_ = pci_slot::board_devfn(index, d.bus);
 
     memfd_ = static_cast<int>(::memfd_create("vram", 0));
     if (memfd_ < 0 || ::ftruncate(memfd_, aper_size_) != 0) throw std::runtime_error("cannot create video memory");

@@ -62,7 +62,8 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
                            const std::string& machine) {
     std::string desc = machine;
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
-    write("machine.txt", desc);
+    if (machine_file_.empty()) write("machine.txt", desc);
+    const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
     const std::string exe = std::string(PROGRAM_DIR) + "/" + program;
 
     int out_pipe[2], err_pipe[2];
@@ -76,7 +77,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
         int null_in = ::open("/dev/null", O_RDONLY);
         ::dup2(null_in, 0);
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-        ::setenv("SIMPC_MACHINE", (dir_ + "/machine.txt").c_str(), 1);
+        ::setenv("SIMPC_MACHINE", machine_path.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

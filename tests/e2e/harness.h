@@ -28,7 +28,11 @@ class ProgramTest : public ::testing::Test {
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& text) const;
+    // The runs that follow read their machine from this file as it stands
+    // (a FIFO, a device), and `machine` is not written.
+    void machine_file(const std::string& file) { machine_file_ = file; }
 
   private:
     std::string dir_;
+    std::string machine_file_;
 };
