@@ -5,7 +5,7 @@
 using ZelaudioE2e = ProgramTest;
 
 TEST_F(ZelaudioE2e, DspClockOutOfRangeIsAnInvalidOption) {
-    for (const std::string f : {"199.9", "350.1"}) {
+    for (const std::string f : {"199.9", "350.1", "nan", "-nan"}) {
         RunResult r = run("zelaudio", {"-nw", "-ps", "-dspf" + f}, "keys = x\n");
         EXPECT_EQ(r.exit_code, 1) << f << r.out << r.err;
         EXPECT_TRUE(r.has_line("Frequency is out of range")) << r.out;
@@ -13,6 +13,16 @@ TEST_F(ZelaudioE2e, DspClockOutOfRangeIsAnInvalidOption) {
         EXPECT_EQ(read("ERRORID.TMP"), "0QW00S\n");
         EXPECT_FALSE(r.has_line("Press '1' key to continue ..."));
     }
+}
+
+// A clock between the table's rows is computed while the command line is
+// read, before the adapter's registers are reached: its messages go to the
+// text screen, and the run goes on.
+TEST_F(ZelaudioE2e, ADspClockBetweenTheRowsIsComputedBeforeTheAdapterIsOpen) {
+    RunResult r = run("zelaudio", {"-nw", "-dspf250.5", "-nl"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Assertion failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.lines()[0], "ZELAUDIO version 1.05");
 }
 
 TEST_F(ZelaudioE2e, TestAndModeLists) {
@@ -41,6 +51,10 @@ TEST_F(ZelaudioE2e, DecoderStart) {
         const char* message;  // null: the run goes on to the summary
     } cases[] = {
         {"no decoder", "board1.vip0 = none\n", true, {"-nw", "1"}, 1, "***ERROR: Brix Kinetra Chip not detected!"},
+        // Each cycle on a port that stays busy ends after its bounded waits,
+        // and the accessors search for a device once, not on every access.
+        {"stuck VIP port", "fault = vip_busy\n", false, {"-nw", "-nodsphc", "1"}, 1,
+         "***ERROR: Brix Kinetra Chip not detected!"},
         {"no firmware", "", false, {"-nw", "1"}, 1, "***ERROR: Failed to download bk2_pmem.bin!"},
         {"firmware", "", true, {"-nw", "1"}, 0, nullptr},
         {"nodsphc", "", false, {"-nw", "-nodsphc", "1"}, 0, nullptr},
