@@ -5,6 +5,8 @@
 //
 // quibran finds the file in the directory of argv[0], so each test links
 // the program into its own directory and runs it from there.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +72,15 @@ TEST_F(RdfE2e, WithoutTheFileTheRunEndsWithItsErrorID) {
         EXPECT_EQ(r.out.find("VGA memory test"), std::string::npos) << r.out;
         EXPECT_EQ(read("ERRORID.TMP"), "0TB0AP\n");
     }
+}
+
+// A FIFO in the file's place is no file: refused at once, not waited on.
+TEST_F(RdfE2e, AFifoInPlaceOfTheFileIsAFileThatDoesNotOpen) {
+    ASSERT_EQ(::mkfifo(path("QUIBRAN.RDF").c_str(), 0600), 0);
+    RunResult r = run_here({"-nw", "-ps", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Error: Can't open RDF file '" + progdir() + "QUIBRAN.RDF'.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AP\n");
 }
 
 // `updaterdf` with no file runs the tests and creates it from the reference
@@ -180,6 +191,27 @@ TEST_F(RdfE2e, GenchksumAppendsEachTestsBlockToTheChecksumFile) {
     for (const std::string& l : file_lines("QUIBRAN.CHK"))
         if (l.rfind("static", 0) == 0) headers.push_back(l.substr(23, l.find("_ref[") - 23));
     EXPECT_EQ(headers, (std::vector<std::string>{"sd_P", "srfb_m2l", "sd_P"}));
+}
+
+// An update whose generated file is the file read fails and leaves it as it
+// was; `rdfname` names a file of the program's directory only.
+TEST_F(RdfE2e, AnUpdateThatWouldWriteTheFileItReadsFailsAndKeepsIt) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    std::filesystem::rename(path("QUIBRAN.RDF"), path("QUIBRAN.GEN"));
+    const std::string before = read("QUIBRAN.GEN");
+    write("ERRORID.TMP", "PASS\n");
+    RunResult r = run_here({"-nw", "-ps", "-updaterdf", "-rdfnameQUIBRAN.GEN", "5"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Error: RDF update file '" + progdir() + "QUIBRAN.GEN' couldn't be created.")) << r.out;
+    EXPECT_FALSE(r.has_line("OK.")) << r.out;
+    EXPECT_EQ(read("QUIBRAN.GEN"), before);
+    EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
+
+    for (const std::string name : {"../Y.RDF", "..\\..\\X.RDF", "C:X.RDF"}) {
+        r = run_here({"-nw", "-rdfname" + name, "5"});
+        EXPECT_EQ(r.exit_code, 1) << name << r.out << r.err;
+        EXPECT_TRUE(r.has_line("Error: Invalid option '-rdfname" + name + "'.")) << r.out;
+    }
 }
 
 // The file the build installs beside the program is the one the program
