@@ -560,11 +560,20 @@ i16 update(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, i16 qui
     return 1;
 }
 
-// Appends to <program directory><chk_file>.
-FILE* open_checksum_file(SHELL_CL* c, const char* chk_file) {
+// Appends a block to <program directory><chk_file>; an append that cannot
+// be made whole fails the run.
+template <typename Write>
+void append_to_checksum_file(SHELL_CL* c, const char* chk_file, Write write) {
     char path[PATH_CHARS];
     build_path(path, c->var.program_dir, chk_file);
-    return shell_open_file(path, "a");
+    FILE* f = shell_open_file(path, "a");
+    bool ok = f != nullptr;
+    if (ok) {
+        write(f);
+        ok = std::ferror(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) shell_output_failed(c, path);
 }
 
 }  // namespace
@@ -689,19 +698,13 @@ i16 rdf_first_run_mode(const MODE_RESULT* results) {
 
 void shell_rdf_write_test_fn(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
                              QRL_UDWORD* run_array) {
-    if (FILE* f = open_checksum_file(c, chk_file)) {
-        write_checksum_block(f, tests[index], 0, run_array);
-        std::fclose(f);
-    }
+    append_to_checksum_file(c, chk_file, [&](FILE* f) { write_checksum_block(f, tests[index], 0, run_array); });
 }
 
 void shell_rdf_write_gui_crc_fn(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
                                 const u16* run_gui_crc) {
     if (!gui_crc_family()) return;
-    if (FILE* f = open_checksum_file(c, chk_file)) {
-        write_gui_crc_block(f, tests[index], run_gui_crc);
-        std::fclose(f);
-    }
+    append_to_checksum_file(c, chk_file, [&](FILE* f) { write_gui_crc_block(f, tests[index], run_gui_crc); });
 }
 
 void shell_install_rdf() {

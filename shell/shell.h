@@ -373,6 +373,10 @@ void shell_set_error_id(SHELL_CL* c, const char* code);
 // open; cut at SHELL_MESSAGE_MAX characters), then its code as above.
 void shell_report_error(SHELL_CL* c, const char* code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void shell_report_errorv(SHELL_CL* c, const char* code, const char* fmt, va_list ap);
+// An output the run was asked to make could not be opened, written or
+// closed: "Unable to create file <name>." at level 2, and the run fails (the
+// failure flag; exit code 1, no "PASS").
+void shell_output_failed(SHELL_CL* c, const char* name);
 // The program prefix of an error ID: its leading part up to, not including,
 // the first digit that follows a letter ("0TB021" gives "0TB").
 void shell_error_prefix(const char* test_error_id, char* out, int out_size);
@@ -441,6 +445,9 @@ void shell_close(SHELL_CL* c);
 //     by default (null: the buffer is kept).
 struct SHELL_CLOSE_SERVICES {
     void (*error_buffer_free)();
+    // The register trace's file when a write to it failed, else null (null
+    // slot: no trace).
+    const char* (*trace_failed_file)();
 };
 extern SHELL_CLOSE_SERVICES shell_close_services;
 void close_reset_state();  // the error report's own free, as at load time

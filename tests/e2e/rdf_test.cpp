@@ -214,6 +214,38 @@ TEST_F(RdfE2e, AnUpdateThatWouldWriteTheFileItReadsFailsAndKeepsIt) {
     }
 }
 
+// An output the run was asked to make that cannot be written fails the run:
+// the checksum file of `genchksum`, the register trace of `logtrace`.
+TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    struct Case {
+        const char* name;
+        std::string file;  // made a link to /dev/full, or a directory
+        bool directory;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"checksum file on a full disk", "QUIBRAN.CHK", false, {"-genchksum"},
+         "Unable to create file " + progdir() + "QUIBRAN.CHK."},
+        {"checksum file a directory", "QUIBRAN.CHK", true, {"-genchksum"},
+         "Unable to create file " + progdir() + "QUIBRAN.CHK."},
+        {"trace on a full disk", "logtrace.ic", false, {"-logtrace"}, "Unable to create file logtrace.ic."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.directory) std::filesystem::create_directory(path(c.file));
+        else std::filesystem::create_symlink("/dev/full", path(c.file));
+        std::vector<std::string> args{"-nw", "-ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("5");
+        RunResult r = run_here(args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
+        EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
+        std::filesystem::remove_all(path(c.file));
+    }
+}
+
 // The file the build installs beside the program is the one the program
 // makes of a full run: rerun it here and compare.
 TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
