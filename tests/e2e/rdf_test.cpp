@@ -131,7 +131,8 @@ TEST_F(RdfE2e, ADamagedFileEndsTheRun) {
     RunResult r = run_here({"-nw", "-ps", "4"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("Error: Checksum 1 is invalid on line 7.")) << r.out;
-    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AF0AJ\n");
+    // One six-character ID, the first error's: a script reads no more.
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AF\n");
 }
 
 // The answer waits behind WAIT in the key script: the test's polls for ESC

@@ -29,7 +29,10 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
         {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"},
          "agp_bridge = yes\nboard1.bus = 1\nboard1.agp_fw = yes\n", 1, ""},
         {"rejected machine description", {"-nw", "-ps", "-nordfload", "4"}, "board1.memory = 5M\n", 1, ""},
+        {"rejected machine description, ps in a response file", {"-nw", "-@run.rsp", "4"}, "board1.memory = 5M\n",
+         1, ""},
     };
+    write("run.rsp", "-nordfload\n-ps\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("ERRORID.TMP", "PASS\n");
