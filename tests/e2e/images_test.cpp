@@ -107,12 +107,17 @@ TEST_F(ImagesE2e, MoreBadPixelsThanTheThresholdFailTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = run_here({"-nw", "-thres10", "-chkauxfiles", "1"}, c.machine);
+        RunResult r = run_here({"-nw", "-ps", "-thres10", "-chkauxfiles", "1", "3"}, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         const bool failed = c.exit_code == 1;
         EXPECT_EQ(r.has_line("Failure detected."), failed) << r.out;
         EXPECT_EQ(r.has_line("Possible Reference Image File Failure!"), failed) << r.out;
         EXPECT_EQ(r.has_line("No failures detected."), !failed) << r.out;
+        // The failing compare fails its test: its own line says so, and the
+        // production status names it, not the last test's hang marker.
+        EXPECT_EQ(r.has_line("[1  ] Bars                           " + std::string(21, ' ') + ": FAIL"), failed)
+            << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), failed ? "0TI001\n" : "PASS\n");
     }
 }
 
