@@ -1,6 +1,7 @@
 #include "hooks.h"
 
 #include "display/dualcrtc_runner.h"
+#include "errors.h"
 #include "runner.h"
 
 namespace {
@@ -113,4 +114,12 @@ void shell_test_end_dualcrtc(i16 saved_status, i16 abort_request, i16* status, T
         *status = MR_STOPPED;
         if (d->crtc2_status) *d->crtc2_status = MR_STOPPED;
     }
+}
+
+i16 shell_test_not_available(TEST* test) {
+    i16 saved_status = 0, error_flag = 0, status = 0, abort_request = 0;
+    shell_test_begin(&saved_status, &error_flag, &status, &abort_request, test);
+    shell_report_test_error(&error_flag, &status, saved_status, test, 0, 0, "Test not available in this version");
+    shell_test_end(saved_status, abort_request, &status, test);
+    return status;
 }
