@@ -30,7 +30,7 @@ namespace {
 
 constexpr int LINE_CHARS = 255;           // longest line read at once
 constexpr long READ_BUDGET = 16L << 20;   // no file keeps a reader going for ever
-constexpr int PATH_CHARS = RDF_DIR_CHARS + RDF_NAME_CHARS + 1;
+constexpr int PATH_CHARS = SHELL_PATH_CHARS + RDF_NAME_CHARS + 1;
 constexpr int HEADER_CHARS = 320;
 
 // Names of the 30 output arrays of a per-output test; index 0 is the plain
@@ -48,9 +48,10 @@ bool has_dual_crtc_block() { return QRL_cfgptr->dualcrtc != nullptr; }
 
 bool gui_crc_family() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
 
-// <directory><name>, the directory cut at its longest.
+// <directory><name>: the directory (a host path) whole, the name as long
+// as a name may be.
 void build_path(char* out, const char* dir, const char* name) {
-    std::snprintf(out, PATH_CHARS, "%.*s%.*s", RDF_DIR_CHARS, dir, RDF_NAME_CHARS, name);
+    std::snprintf(out, PATH_CHARS, "%s%.*s", dir, RDF_NAME_CHARS, name);
 }
 
 void rdf_path(SHELL_CL* c, const char* default_name, char* out) {

@@ -9,6 +9,7 @@
 // defaults step); fields written by the driver, the runners and the AGP and
 // command-processor set-ups are left to them.
 #pragma once
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -111,6 +112,10 @@ struct SHELL_CHECKSUMS {
     u16 run_gui_crc[24];
 };
 
+// A host path (the program's directory and the names made from it, the
+// log, status, track and pass-status files): as long as the host allows.
+constexpr int SHELL_PATH_CHARS = PATH_MAX;
+
 struct SHELL_VAR {
     FILE* log;            // the log file, open while logging is on
     FILE* status_file;    // the production status file, open only while written
@@ -122,11 +127,11 @@ struct SHELL_VAR {
     u8 forced_dev;        // kept; `fbndn`
     u8 hb_bus;            // `fhb`
     u8 hb_dev;            // `fhb`
-    char program_dir[80];  // directory of argv[0], ending in a backslash
-    char rdf_dir[80];      // where reference data files are read and written
+    char program_dir[SHELL_PATH_CHARS];  // directory of argv[0], ending in a backslash
+    char rdf_dir[SHELL_PATH_CHARS];      // where reference data files are read and written
     char rdf_name[18];     // kept; `rdfname`
-    char log_path[80];     // ".\" plus the log name unless `logpath`/`lp` gave one
-    char status_name[80];  // production status file name ("" until `ps`)
+    char log_path[SHELL_PATH_CHARS];     // ".\" plus the log name unless `logpath`/`lp` gave one
+    char status_name[SHELL_PATH_CHARS];  // production status file name ("" until `ps`)
     char open_mode[8];     // "w+", or "a+" with `logappend`
     i16 agp_rq;            // `agprq` value
     i16 agp_window_code;   // kept; `agpsize` in the aperture-size encoding
@@ -193,7 +198,7 @@ struct SHELL_VAR {
     u32 comp_delta;        // low 8 bits used
     u32 chksum_mask;       // low 8 bits used
     u32 ovl_marker_color;  // 0xFFFFFFFF
-    char track_name[80];   // kept; `track:`
+    char track_name[SHELL_PATH_CHARS];   // kept; `track:`
     char dump_ext[4];      // kept; `dumpext:`
     u32 vtxbuf_size;       // 0x100000
     u32 vtxbuf_loc;        // 1 PCI system memory, 2 AGP, 3 frame buffer
@@ -207,7 +212,7 @@ struct SHELL_VAR {
     // The multi-run status files.
     FILE* aux;
     FILE* out;
-    char chk_base[80];
+    char chk_base[SHELL_PATH_CHARS];
 };
 
 // ---------------------------------------------------------------------------

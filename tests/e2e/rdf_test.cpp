@@ -247,6 +247,25 @@ TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// The program's directory is a host path, however long: the files made
+// from it land in it, and the next run finds them there.
+TEST_F(RdfE2e, AProgramInALongDirectoryFindsAndWritesItsFilesThere) {
+    const std::string deep = std::string(70, 'd') + "/" + std::string(90, 'e');
+    std::filesystem::create_directories(path(deep));
+    std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/quibran", path(deep + "/quibran"));
+    const std::string exe = std::filesystem::relative(path(deep), PROGRAM_DIR).string() + "/quibran";
+    RunResult r = run(exe, {"-nw", "-updaterdf", "4"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(exists(deep + "/QUIBRAN.RDF"));
+    r = run(exe, {"-nw", "-ps", "-genchksum", "5"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Checksum Data Done.")) << r.out;
+    EXPECT_TRUE(exists(deep + "/QUIBRAN.CHK"));
+    EXPECT_FALSE(exists(std::string(70, 'd') + "/QUIBRAN.RDF"));
+    EXPECT_FALSE(exists(std::string(70, 'd') + "/QUIBRAN.CHK"));
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+}
+
 // The file the build installs beside the program is the one the program
 // makes of a full run: rerun it here and compare.
 TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
