@@ -13,6 +13,11 @@
 #include <fstream>
 #include <sstream>
 
+std::string program_dir() {
+    const char* dir = std::getenv("E2E_PROGRAM_DIR");
+    return dir != nullptr && *dir ? dir : PROGRAM_DIR;
+}
+
 std::vector<std::string> RunResult::lines() const {
     std::vector<std::string> v;
     std::string cur;
@@ -64,7 +69,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
     if (machine_file_.empty()) write("machine.txt", desc);
     const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
-    const std::string exe = std::string(PROGRAM_DIR) + "/" + program;
+    const std::string exe = program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// The directory of the built programs: PROGRAM_DIR, or E2E_PROGRAM_DIR when
+// it is set (scripts/test runs the tests once more over the programs copied
+// into a directory whose path is longer than 200 characters).
+std::string program_dir();
+
 struct RunResult {
     int exit_code = -1;
     std::string out;  // stdout
@@ -19,7 +24,7 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs PROGRAM_DIR/<program> with args in dir(), on a machine described
+    // Runs program_dir()/<program> with args in dir(), on a machine described
     // by `machine` (virtual clock added unless it names a clock).
     RunResult run(const std::string& program, const std::vector<std::string>& args,
                   const std::string& machine = "");

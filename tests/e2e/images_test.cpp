@@ -28,11 +28,11 @@ class ImagesE2e : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/imagetest", path("imagetest"));
+        std::filesystem::create_symlink(program_dir() + "/imagetest", path("imagetest"));
     }
     // imagetest as found in the test's directory.
     RunResult run_here(const std::vector<std::string>& args, const std::string& machine) {
-        const std::string here = std::filesystem::relative(dir(), PROGRAM_DIR).string();
+        const std::string here = std::filesystem::relative(dir(), program_dir()).string();
         return run(here + "/imagetest", args, machine);
     }
     void make_references() {
@@ -84,8 +84,8 @@ TEST_F(ImagesE2e, AReferenceImageThatCannotBeWrittenFailsTheRun) {
         RunResult r = run_here(args, GOOD_BOARD);
         std::filesystem::permissions(dir(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-        EXPECT_TRUE(r.has_line("Unable to create file " + std::string(PROGRAM_DIR) + "/" +
-                               std::filesystem::relative(dir(), PROGRAM_DIR).string() + "/" + c.file + "."))
+        EXPECT_TRUE(r.has_line("Unable to create file " + program_dir() + "/" +
+                               std::filesystem::relative(dir(), program_dir()).string() + "/" + c.file + "."))
             << r.out;
         EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
         std::filesystem::remove_all(path("R053A.1"));

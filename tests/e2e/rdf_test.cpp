@@ -22,11 +22,11 @@ class RdfE2e : public ProgramTest {
     // Runs the program linked into dir(): its program directory is dir().
     RunResult run_here(const std::vector<std::string>& args, const std::string& machine = "") {
         if (!exists("quibran"))
-            std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/quibran", path("quibran"));
+            std::filesystem::create_symlink(program_dir() + "/quibran", path("quibran"));
         return run(relative_exe(), args, machine);
     }
     // The program directory as the program sees it.
-    std::string progdir() const { return std::string(PROGRAM_DIR) + "/" + relative_dir(); }
+    std::string progdir() const { return program_dir() + "/" + relative_dir(); }
 
     std::vector<std::string> file_lines(const std::string& name) const {
         std::vector<std::string> v;
@@ -44,7 +44,7 @@ class RdfE2e : public ProgramTest {
 
   private:
     std::string relative_dir() const {
-        return std::filesystem::relative(dir(), PROGRAM_DIR).string() + "/";
+        return std::filesystem::relative(dir(), program_dir()).string() + "/";
     }
     std::string relative_exe() const { return relative_dir() + "quibran"; }
 };
@@ -252,8 +252,8 @@ TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
 TEST_F(RdfE2e, AProgramInALongDirectoryFindsAndWritesItsFilesThere) {
     const std::string deep = std::string(70, 'd') + "/" + std::string(90, 'e');
     std::filesystem::create_directories(path(deep));
-    std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/quibran", path(deep + "/quibran"));
-    const std::string exe = std::filesystem::relative(path(deep), PROGRAM_DIR).string() + "/quibran";
+    std::filesystem::create_symlink(program_dir() + "/quibran", path(deep + "/quibran"));
+    const std::string exe = std::filesystem::relative(path(deep), program_dir()).string() + "/quibran";
     RunResult r = run(exe, {"-nw", "-updaterdf", "4"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(exists(deep + "/QUIBRAN.RDF"));
@@ -272,7 +272,7 @@ TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
     // The text-pattern test takes the operator's pass in each of its two modes.
     RunResult r = run_here({"-nw", "-updaterdf", "*"}, "keys = WAIT 1 WAIT 1\n");
     EXPECT_TRUE(r.has_line("new RDF ('" + progdir() + "QUIBRAN.RDF'): Done.")) << r.out << r.err;
-    std::ifstream shipped(std::string(PROGRAM_DIR) + "/QUIBRAN.RDF", std::ios::binary);
+    std::ifstream shipped(program_dir() + "/QUIBRAN.RDF", std::ios::binary);
     std::stringstream s;
     s << shipped.rdbuf();
     EXPECT_EQ(read("QUIBRAN.RDF"), s.str());
