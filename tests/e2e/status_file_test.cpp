@@ -42,6 +42,28 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
     }
 }
 
+// A row whose body is not built yet fails under its error ID: a run of it
+// never ends in a pass.
+TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {"quibran", {"-nw", "-ps", "-nordfload", "9"}, "0GC011\n"},
+        {"zelaudio", {"-nw", "-ps", "-nodsphc", "1"}, "0QW001\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        write("ERRORID.TMP", "PASS\n");
+        RunResult r = run(c.program, c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("    Test not available in this version")) << r.out;
+        EXPECT_FALSE(r.has_line("No failures detected.")) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), c.status);
+    }
+}
+
 TEST_F(StatusFile, ALogThatCannotBeCreatedLeavesNoEarlierPass) {
     std::filesystem::create_directory(path("QUIBRAN.LOG"));
     write("ERRORID.TMP", "PASS\n");
