@@ -8,9 +8,9 @@
 #include "status_file.h"
 #include "strutil.h"
 
-SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer};
+SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer, nullptr};
 
-void close_reset_state() { shell_close_services = SHELL_CLOSE_SERVICES{disperr_free_buffer}; }
+void close_reset_state() { shell_close_services = SHELL_CLOSE_SERVICES{disperr_free_buffer, nullptr}; }
 
 i16 shell_close(SHELL_CL* c, i16 code) {
     SHELL_VAR& v = c->var;
