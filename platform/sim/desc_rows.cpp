@@ -556,7 +556,8 @@ const std::vector<FaultRow>& fault_rows() {
         {"engine_busy", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs { return EngineBusy{w.optional("read count", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[board] [reads]`",
-         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads"},
+         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads; meanwhile CP_STAT "
+         "shows the GUI active (bit 31)"},
         {"dpmi_map_fail", BoardArg::None,
          [](FaultWords& w) -> FaultArgs {
              DpmiMapFail f{};
