@@ -214,7 +214,6 @@ void shell_merge_aux_file(SHELL_CL* cl, TEST_ENTRY* tests, i16 count) {
     if (aux == nullptr) return;
     FILE* tmp = shell_open_pass_file(base, "tmp", "w");
     if (tmp == nullptr) {
-        shell_output_failed(cl, (std::string(base) + ".tmp").c_str());
         close_and_remove(aux, base, "aux");
         return;
     }
@@ -240,7 +239,6 @@ void shell_merge_out_file(SHELL_CL* cl, TEST_ENTRY* tests, i16 count) {
     if (out == nullptr) return;
     FILE* ret = shell_open_pass_file(base, "ret", "w");
     if (ret == nullptr) {
-        shell_output_failed(cl, (std::string(base) + ".ret").c_str());
         close_and_remove(out, base, "out");
         return;
     }
