@@ -128,8 +128,8 @@ TEST_F(B6xid, ProductionPassWritesPassAndFailWritesTheLastErrorId) {
 // its match leaves no earlier "PASS".
 TEST_F(B6xid, ARunThatEndsEarlyLeavesNoEarlierPass) {
     std::string many;
-    for (int i = 0; i < 1100; ++i) many += "CRT ";
-    write("many.rsp", many + "\n");
+    for (int i = 0; i < 1100; ++i) many += "CRT\n";
+    write("many.rsp", many);
     struct Case {
         const char* name;
         std::vector<std::string> args;

@@ -250,19 +250,21 @@ TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
 // The program's directory is a host path, however long: the files made
 // from it land in it, and the next run finds them there.
 TEST_F(RdfE2e, AProgramInALongDirectoryFindsAndWritesItsFilesThere) {
-    const std::string deep = std::string(70, 'd') + "/" + std::string(90, 'e');
+    const std::string parent(70, 'd');
+    const std::string deep = parent + "/" + std::string(90, 'e');
     std::filesystem::create_directories(path(deep));
     std::filesystem::create_symlink(program_dir() + "/quibran", path(deep + "/quibran"));
+    std::filesystem::copy_file(program_dir() + "/QUIBRAN.RDF", path(deep + "/QUIBRAN.RDF"));
     const std::string exe = std::filesystem::relative(path(deep), program_dir()).string() + "/quibran";
-    RunResult r = run(exe, {"-nw", "-updaterdf", "4"});
+    const std::string here = program_dir() + "/" + std::filesystem::relative(path(deep), program_dir()).string();
+    RunResult r = run(exe, {"-nw", "-ps", "-updaterdf", "-genchksum", "5"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(exists(deep + "/QUIBRAN.RDF"));
-    r = run(exe, {"-nw", "-ps", "-genchksum", "5"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line(LOADING + here + "/QUIBRAN.RDF' ...")) << r.out;
     EXPECT_TRUE(r.has_line("Checksum Data Done.")) << r.out;
+    EXPECT_TRUE(r.has_line("'" + here + "/QUIBRAN.RDF' replaced by '" + here + "/QUIBRAN.GEN'.")) << r.out;
     EXPECT_TRUE(exists(deep + "/QUIBRAN.CHK"));
-    EXPECT_FALSE(exists(std::string(70, 'd') + "/QUIBRAN.RDF"));
-    EXPECT_FALSE(exists(std::string(70, 'd') + "/QUIBRAN.CHK"));
+    EXPECT_FALSE(exists(parent + "/QUIBRAN.RDF"));
+    EXPECT_FALSE(exists(parent + "/QUIBRAN.CHK"));
     EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
 }
 

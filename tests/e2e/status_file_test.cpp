@@ -1,5 +1,6 @@
 // The production status file (ERRORID.TMP) end to end: a batch script that
 // finds "PASS" there may trust that the run it just started passed.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -58,9 +59,14 @@ TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
         write("ERRORID.TMP", "PASS\n");
         RunResult r = run(c.program, c.args);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-        EXPECT_TRUE(r.has_line("    Test not available in this version")) << r.out;
         EXPECT_FALSE(r.has_line("No failures detected.")) << r.out;
         EXPECT_EQ(read("ERRORID.TMP"), c.status);
+        // Without `ps` the summary lists the mode with its detail.
+        std::vector<std::string> args = c.args;
+        args.erase(std::find(args.begin(), args.end(), "-ps"));
+        r = run(c.program, args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("    Test not available in this version")) << r.out;
     }
 }
 
