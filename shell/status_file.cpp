@@ -44,7 +44,10 @@ std::string first_error_id(const SHELL_CL* c) {
 StatusEnd shell_status_end(const SHELL_CL* c, i16 code) {
     if (!active(c)) return StatusEnd::NONE;
     if (c->error_id_set == 1) return StatusEnd::SHELL_ERROR;
-    if (c->failure || c->status_test_error) return StatusEnd::KEEP;
+    if (c->status_test_error) return StatusEnd::KEEP;
+    // A failure that named no test (an output that could not be written):
+    // a test's hang marker would tell of a hang that never happened.
+    if (c->failure) return StatusEnd::EMPTY;
     if (code == 0) return StatusEnd::PASS;
     return StatusEnd::EMPTY;
 }

@@ -15,7 +15,7 @@
 enum class StatusEnd {
     NONE,         // no status file this run (no `ps`, or no name)
     SHELL_ERROR,  // the six-character shell or start-up error ID
-    KEEP,         // a failed mode: the summary's error ID (or what stands) stays
+    KEEP,         // a failed mode: the summary's error ID stays
     PASS,         // exit code 0
     EMPTY,        // any other end: nothing a script could take for a pass
 };

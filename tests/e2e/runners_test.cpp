@@ -2,6 +2,7 @@
 // and mode-pair row (test 3) on a board with the dual-CRTC block.  shelltest
 // prints the routing each mode ran with, the video BIOS's routing before and
 // after the run, and the status of every slot visited.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,4 +185,19 @@ TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
         << r.out;
     for (const char* ext : {"aux", "out", "tmp", "ret"})
         EXPECT_FALSE(exists(std::string("SHELLTST.") + ext)) << ext;
+}
+
+// The summary reads only the pass status files this run wrote: a ".ret" of
+// an earlier run does not stand in for this run's ".out", which could not
+// be written, and that failure fails the run.
+TEST_F(RunnersE2e, AStaleMergedFileIsNotReadWhenThisRunsFileCannotBeWritten) {
+    write("SHELLTST.ret", "Test 002: 01 01 \n");
+    std::filesystem::create_directory(path("SHELLTST.out"));
+    write("ERRORID.TMP", "PASS\n");
+    RunResult r = run("shelltest", {"-nw", "-ps", "3"}, TWO_CRTC_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Unable to create file SHELLTST.out.")) << r.out;
+    EXPECT_FALSE(r.has_line("[3  ] Mode pairs                                          : PASS")) << r.out;
+    EXPECT_FALSE(exists("SHELLTST.ret"));
+    EXPECT_EQ(read("ERRORID.TMP"), "");
 }
