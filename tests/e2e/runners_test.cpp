@@ -188,16 +188,21 @@ TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
 }
 
 // The summary reads only the pass status files this run wrote: a ".ret" of
-// an earlier run does not stand in for this run's ".out", which could not
-// be written, and that failure fails the run.
+// an earlier run (here with failed pairs) does not stand in for this run's
+// ".out", which could not be written; that failure fails the run, and the
+// production status names no test.
 TEST_F(RunnersE2e, AStaleMergedFileIsNotReadWhenThisRunsFileCannotBeWritten) {
-    write("SHELLTST.ret", "Test 002: 01 01 \n");
     std::filesystem::create_directory(path("SHELLTST.out"));
-    write("ERRORID.TMP", "PASS\n");
-    RunResult r = run("shelltest", {"-nw", "-ps", "3"}, TWO_CRTC_BOARD);
+    write("SHELLTST.ret", "Test 002: 02 02 \n");
+    RunResult r = run("shelltest", {"-nw", "3"}, TWO_CRTC_BOARD);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("Unable to create file SHELLTST.out.")) << r.out;
-    EXPECT_FALSE(r.has_line("[3  ] Mode pairs                                          : PASS")) << r.out;
-    EXPECT_FALSE(exists("SHELLTST.ret"));
+    EXPECT_TRUE(r.has_line("[3  ] Mode pairs                                          : PASS")) << r.out;
+    EXPECT_EQ(r.out.find("TEST FAILURE"), std::string::npos) << r.out;
+
+    write("SHELLTST.ret", "Test 002: 02 02 \n");
+    write("ERRORID.TMP", "PASS\n");
+    r = run("shelltest", {"-nw", "-ps", "3"}, TWO_CRTC_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(read("ERRORID.TMP"), "");
 }
