@@ -218,7 +218,9 @@ TEST_F(RdfE2e, AnUpdateThatWouldWriteTheFileItReadsFailsAndKeepsIt) {
 // An output the run was asked to make that cannot be written fails the run:
 // the checksum file of `genchksum`, the register trace of `logtrace`.
 TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
-    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    // With the shipped file test 5 passes: only the output fails the run.
+    std::filesystem::copy_file(program_dir() + "/QUIBRAN.RDF", path("QUIBRAN.RDF"));
+    ASSERT_EQ(run_here({"-nw", "5"}).exit_code, 0);
     struct Case {
         const char* name;
         std::string file;  // made a link to /dev/full, or a directory
