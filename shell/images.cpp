@@ -325,9 +325,15 @@ void shell_image_file_name(TEST* t, char* name, char kind) {
 i16 shell_save_screen_image(TEST* t) {
     const Geometry g = geometry_of(t);
     char path[PATH_CHARS];
-    if (!image_path(t, t->cl->genref_mode == 2 ? 'F' : 'R', path)) return 0;
+    if (!image_path(t, t->cl->genref_mode == 2 ? 'F' : 'R', path)) {
+        shell_output_failed(t->cl, path);
+        return 0;
+    }
     FILE* f = shell_open_file(path, "w+b");
-    if (f == nullptr) return 0;
+    if (f == nullptr) {
+        shell_output_failed(t->cl, path);
+        return 0;
+    }
     u8 header[SHELL_IMAGE_HEADER_BYTES];
     build_header(header, *t->cfg, g.lines);
     bool written = std::fwrite(header, 1, sizeof header, f) == sizeof header;
@@ -337,6 +343,7 @@ i16 shell_save_screen_image(TEST* t) {
         written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     }
     written = std::fclose(f) == 0 && written;
+    if (!written) shell_output_failed(t->cl, path);
     return written ? 1 : 0;
 }
 

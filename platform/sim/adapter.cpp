@@ -24,7 +24,7 @@ constexpr u32 ROM_SIGNATURE_AT = 0x30;
 Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
     : m_(m), index_(index), desc_(d), regs_(0x10000), aper_size_(board_aperture_size(d.memory)) {
     bus_ = static_cast<u8>(d.bus);
-    devfn_ = static_cast<u8>((d.bus ? index : 0x0D + index) << 3);
+    devfn_ = pci_slot::board_devfn(index, d.bus);
 
     memfd_ = static_cast<int>(::memfd_create("vram", 0));
     if (memfd_ < 0 || ::ftruncate(memfd_, aper_size_) != 0) throw std::runtime_error("cannot create video memory");

@@ -185,6 +185,7 @@ struct PciDeviceDesc {
     u32 class_code;  // base class << 16 | sub class << 8 | programming interface
     u8 header;       // header-type byte (bit 7: multi-function)
     u16 command;
+    int line = 0;    // line of the description
 };
 // A raw configuration byte (key `pci_byte`) or a capability appended to a
 // function's list (key `pci_cap`).
@@ -261,8 +262,10 @@ MachineDesc default_description();
 MachineDesc parse_description(const std::string& text, const std::string& name);
 
 // Reads and parses the file at path.  Throws DescError with
-// "<path>, <problem>" when the file cannot be read (a directory, a missing or
-// unreadable file) or does not parse.
+// "<path>, <problem>" when the file cannot be read (a directory, a FIFO, a
+// missing or unreadable file) or does not parse, and with the line where it
+// passes MAX_DESCRIPTION_BYTES when it is longer.
+constexpr size_t MAX_DESCRIPTION_BYTES = 1u << 20;
 MachineDesc load_description(const std::string& path);
 
 // Parses a key script ("a b ESC F1 0x1b WAIT ..."): the key codes as the

@@ -348,7 +348,8 @@ const std::vector<KeyRow>& machine_key_rows() {
         {"pci_device", add_pci_device,
          "one more PCI function, one line each: `bus device function vendor device-id class [header] [command]` "
          "(`class` as 0xBBSSPP; `header` with bit 7 for a multi-function device, default 0; `command` default 7); "
-         "vendor, device id and class are read-only, the status bits 8 and 11-15 are cleared by writing 1",
+         "vendor, device id and class are read-only, the status bits 8 and 11-15 are cleared by writing 1; a place that "
+         "the host bridge, a bridge, a board or an earlier `pci_device` line takes is an error naming both",
          "none"},
         {"pci_cap", add_pci_cap,
          "`bus device function offset id`: a capability appended to that function's list (offset a multiple of 4 "
@@ -584,7 +585,8 @@ const std::vector<FaultRow>& fault_rows() {
         {"engine_busy", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs { return EngineBusy{w.optional("read count", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[board] [reads]`",
-         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads"},
+         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads; meanwhile CP_STAT "
+         "shows the GUI active (bit 31)"},
         {"dpmi_map_fail", BoardArg::None,
          [](FaultWords& w) -> FaultArgs {
              DpmiMapFail f{};

@@ -53,7 +53,10 @@ void install_engine_registers(const Machine& m, int board, RegisterFile& regs, E
     });
 
     // The processor is stopped and has nothing queued.
-    regs.read_only(CP_STAT, 0);
+    // The command processor's status shows the GUI active (bit 31) while
+    // the engine is busy.
+    regs.on_read(CP_STAT, [busy](u32) -> u32 { return busy() ? CP_STAT_GUI_ACTIVE : 0; });
+    regs.on_write(CP_STAT, [](u32, int, u32) {});
 
     // A flush or free of the 3D caches is done by the time it is read back.
     for (u32 cache : {RB3D_DSTCACHE_CTLSTAT, RB3D_ZCACHE_CTLSTAT})

@@ -100,6 +100,8 @@ constexpr u32 DAC2_PALETTE_ACC = 1u << 5;
 // RBBM_STATUS: the engine is busy; the free FIFO entries in bits 6-0.
 constexpr u32 RBBM_ACTIVE = 1u << 31;
 constexpr u32 RBBM_CP_BUSY = 1u << 16;  // the command processor holds work
+// CP_STAT: the GUI is active (the engine busy).
+constexpr u32 CP_STAT_GUI_ACTIVE = 1u << 31;
 constexpr u32 RBBM_FIFO_FREE_ALL = 0x40;
 constexpr u32 RBBM_FIFO_FREE_MASK = 0x7F;
 // WAIT_UNTIL reads back the 2D (bit 16) and 3D (bit 17) idle-and-clean

@@ -13,6 +13,11 @@
 #include <fstream>
 #include <sstream>
 
+std::string program_dir() {
+    const char* dir = std::getenv("E2E_PROGRAM_DIR");
+    return dir != nullptr && *dir ? dir : PROGRAM_DIR;
+}
+
 std::vector<std::string> RunResult::lines() const {
     std::vector<std::string> v;
     std::string cur;
@@ -62,8 +67,9 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
                            const std::string& machine, const TerminalKeys& terminal) {
     std::string desc = machine;
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
-    write("machine.txt", desc);
-    const std::string exe = std::string(PROGRAM_DIR) + "/" + program;
+    if (machine_file_.empty()) write("machine.txt", desc);
+    const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
+    const std::string exe = program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
@@ -85,7 +91,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
         int in = ::open(terminal ? tty_name.c_str() : "/dev/null", terminal ? O_RDWR | O_NOCTTY : O_RDONLY);
         ::dup2(in, 0);
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-        ::setenv("SIMPC_MACHINE", (dir_ + "/machine.txt").c_str(), 1);
+        ::setenv("SIMPC_MACHINE", machine_path.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

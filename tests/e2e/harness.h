@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The directory of the built programs: PROGRAM_DIR, or E2E_PROGRAM_DIR when
+// it is set (scripts/test runs the tests once more over the programs copied
+// into a directory whose path is longer than 200 characters).
+std::string program_dir();
+
 struct RunResult {
     int exit_code = -1;
     std::string out;  // stdout
@@ -25,7 +30,7 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs PROGRAM_DIR/<program> with args in dir(), on a machine described
+    // Runs program_dir()/<program> with args in dir(), on a machine described
     // by `machine` (virtual clock added unless it names a clock).  Standard
     // input is /dev/null, or with `terminal` a terminal the test types on.
     RunResult run(const std::string& program, const std::vector<std::string>& args,
@@ -35,7 +40,11 @@ class ProgramTest : public ::testing::Test {
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& text) const;
+    // The runs that follow read their machine from this file as it stands
+    // (a FIFO, a device), and `machine` is not written.
+    void machine_file(const std::string& file) { machine_file_ = file; }
 
   private:
     std::string dir_;
+    std::string machine_file_;
 };

@@ -66,6 +66,18 @@ TEST_F(MemTestsE2e, FaultyMemoryOrNoSwapFailsTheRun) {
         // aperture's upper half, which is all the AGP window has.
         {{"-q", "-mem3000000", "2"}, "board1.memory = 64M\n", AGPPCI,
          {"    ERROR: window 0x3000000 bytes at offset 0x0 does not fit the AGP window (0x2000000 bytes)"}},
+        // The processor reaches memory only as far as the aperture is mapped:
+        // a window past the mapping is not written, and fails the test.
+        {{"-fmemapsize1000000", "1"}, "", FILL,
+         {"    ERROR: window 0x1ffff00 bytes at offset 0x0 does not fit the mapped memory (0x1000000 bytes)"}},
+        {{"-fmemapsize1000000", "3"}, "", SWAP,
+         {"    ERROR: window 0x2000000 bytes at offset 0x0 does not fit the mapped memory (0x1000000 bytes)"}},
+        {{"-fmemapsize1000000", "-q", "2"}, "", AGPPCI,
+         {"    ERROR: window 0x1000 bytes at offset 0x0 does not fit the AGP window (0x0 bytes)"}},
+        {{"-fmemsize8000000", "1"}, "", FILL,
+         {"    ERROR: window 0x7ffff00 bytes at offset 0x0 does not fit the mapped memory (0x4000000 bytes)"}},
+        {{"-fmemsize8000000", "3"}, "", SWAP,
+         {"    ERROR: window 0x8000000 bytes at offset 0x0 does not fit the mapped memory (0x4000000 bytes)"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-nw", "-nordfload", "-e"};

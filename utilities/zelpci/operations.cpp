@@ -7,6 +7,7 @@
 
 #include "pcilib.h"
 #include "qrl/regmap.h"
+#include "shell/strutil.h"
 #include "zelpci.h"
 
 namespace {
@@ -245,7 +246,7 @@ bool get_file_name(std::string* name) {
 }
 
 bool save_space(const char* name, const u8 cfg[CONFIG_SIZE]) {
-    FILE* f = std::fopen(name, "wb");
+    FILE* f = shell_open_file(name, "wb");
     if (f == nullptr) return false;
     const bool written = std::fwrite(cfg, 1, CONFIG_SIZE, f) == CONFIG_SIZE;
     return (std::fclose(f) == 0) && written;
@@ -268,7 +269,7 @@ void op_save() {
 // A saved configuration space is exactly 256 bytes: a shorter or a longer
 // file is not one.
 bool load_space(const char* name, u8 cfg[CONFIG_SIZE]) {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = shell_open_file(name, "rb");
     if (f == nullptr) return false;
     const bool whole = std::fread(cfg, 1, CONFIG_SIZE, f) == CONFIG_SIZE && std::fgetc(f) == EOF && !std::ferror(f);
     std::fclose(f);
