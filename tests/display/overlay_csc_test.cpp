@@ -26,9 +26,9 @@ constexpr CSC_CONTROLS NEUTRAL = {1, 1, 1, 0, 0};
 class OverlayCsc : public DisplayTest {
   protected:
     void SetUp() override { open(); }
-    std::vector<u32> registers(u32 first, u32 step = 4) {
+    std::vector<u32> registers(u32 first) {
         std::vector<u32> out;
-        for (u32 k = 0; k < 6; ++k) out.push_back(reg(first + step * k));
+        for (u32 k = 0; k < 6; ++k) out.push_back(reg(first + 4 * k));
         return out;
     }
     std::vector<u32> overlay_transform() {
