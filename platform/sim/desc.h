@@ -42,6 +42,9 @@ enum class FaultKind {
     IdctOffByOne,     // one output byte of the IDCT unit is one too high
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
     BiosModeMissing,      // the video BIOS lacks one of its modes
+    I2cNoAck,             // one I2C device never acknowledges
+    I2cStuck,             // the I2C engine's go bit never clears
+    VipChannelStuck,      // one VIP bus-master channel never becomes ready
 };
 
 struct NoAdapter {};
@@ -97,11 +100,19 @@ struct IdctHalfpelRounding {};
 struct BiosModeMissing {
     u32 mode;  // the BIOS mode number left out
 };
+struct I2cNoAck {
+    u32 address;  // 8-bit (write) address of the device
+};
+struct I2cStuck {};
+struct VipChannelStuck {
+    u32 channel;  // 0-3
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, I2cNoAck, I2cStuck,
+                               VipChannelStuck>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -166,6 +177,12 @@ struct BoardDesc {
     bool agp_cap = true;             // the AGP capability in the PCI capability list
     u16 rom_info_table = 0x100;      // word at ROM + 0x48
     bool second_id_own = true;       // the second function's id: a second-function id, or the board's
+    // Devices on the I2C engine's bus: 8-bit (write) addresses of devices
+    // with 256 byte registers.
+    std::vector<u8> i2c_devices;
+    // The transmitter on the GPIO lines of the DVI DDC pins: its 8-bit
+    // address, 0 for none.
+    u8 gpio_i2c_device = 0;
 };
 
 // The chipset of an AGP host bridge.

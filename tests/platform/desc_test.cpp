@@ -88,6 +88,11 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"agp_aperture = 12M\n",
          "f, line 1: agp_aperture: AGP aperture size must be 4M, 8M, ... or 256M, got '12M'"},
         {"agp_chipset = via\n", "f, line 1: agp_chipset: AGP chipset must be 'generic' or 'i850', got 'via'"},
+        {"board1.i2c_device = 0x8A\nboard1.i2c_device = 0x8a\n",
+         "f, line 2: board1.i2c_device: a device is already at I2C address 0x8a"},
+        {"board1.i2c_device = 0x8B\n",
+         "f, line 1: board1.i2c_device: I2C address must be an even 8-bit (write) address, got '0x8B'"},
+        {"fault = vip_channel_stuck 4\n", "f, line 1: fault: bad channel '4'"},
         // A NUL byte of the file is shown, not the end of the message.
         {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
         {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
