@@ -15,6 +15,7 @@
 #include "display/dualcrtc.h"
 #include "i2c_bus.h"
 #include "qrl/dpmi.h"
+#include "decoder_write_log.h"
 #include "qrl/qrl_fixture.h"
 #include "scoped_override.h"
 #include "vip.h"
@@ -24,15 +25,6 @@ namespace {
 using namespace qrl_viph;
 namespace fs = std::filesystem;
 
-// Decoder register writes seen on the register path.
-std::vector<std::pair<u16, u32>>& decoder_writes() {
-    static std::vector<std::pair<u16, u32>> w;
-    return w;
-}
-void logging_write(u16 off, u32 v) {
-    decoder_writes().emplace_back(off, v);
-    vip_auto_write32(off, v);
-}
 
 std::vector<u8> pattern(size_t n) {
     std::vector<u8> b(n);
@@ -60,8 +52,7 @@ class VipDmaTest : public QrlTest {
     }
     sim::Machine& open(const std::string& text = "") {
         EXPECT_EQ(detect_and_open(text), 1);
-        decoder_writes().clear();
-        decoder_reg_path.write32 = logging_write;
+        log_decoder_writes();
         return sim::current();
     }
     std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
@@ -154,7 +145,7 @@ TEST_F(VipDmaTest, CaptureReadsItsFifoThroughTheHostPortAndPutsTheModeBack) {
         const std::string text = read_file("out.txt");
         EXPECT_EQ(count_of(text, "\n"), 512u);
         std::vector<std::pair<u16, u32>> mode_writes;
-        for (const auto& w : decoder_writes())
+        for (const auto& w : decoder_write_log())
             if (w.first == qrl_decoder::HOSTINTF_PORT_CNTL) mode_writes.push_back(w);
         if (c.mode == 0) {
             for (const auto& w : mode_writes) EXPECT_EQ(w.second, 0x7u) << "the mode is put back as it was";
@@ -248,7 +239,8 @@ TEST_F(VipDmaTest, FileSizesCountWholeWordsOfTheFormat) {
     fifo_set_file_format(2);  // kept, the modes stay binary
     EXPECT_EQ(fifo_file_size(binary.c_str()), 4u);
     EXPECT_EQ(fifo_file_size(path("missing").c_str()), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "***ERROR: Cannot open \"" + path("missing") + "\"! Press any key...\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "***ERROR: Cannot open \"" + path("missing") + "\"! Press any key...\n");
     EXPECT_TRUE(sim::current().keyboard().exhausted());
 }
 
@@ -359,8 +351,9 @@ TEST_F(VipDmaTest, ATransferWritesItsDescriptorThenStartsTheChannel) {
             if (r.write && (r.addr == VIPH_CH1_ADDR || r.addr == DMA_VIP1_TABLE_ADDR || r.addr == VIPH_CH1_SBCNT))
                 order.emplace_back(r.addr, r.value);
         }
-        EXPECT_EQ(order, (std::vector<std::pair<u32, u32>>{
-                             {VIPH_CH1_ADDR, 0u << 6 | 0x10 | 5}, {DMA_VIP1_TABLE_ADDR, block + 16}, {VIPH_CH1_SBCNT, 100}}));
+        EXPECT_EQ(order, (std::vector<std::pair<u32, u32>>{{VIPH_CH1_ADDR, 0u << 6 | 0x10 | 5},
+                                                           {DMA_VIP1_TABLE_ADDR, block + 16},
+                                                           {VIPH_CH1_SBCNT, 100}}));
         EXPECT_EQ(register0_reads, c.flush_reads) << "reads after the channel wait's cache flush";
         EXPECT_EQ(fifo(sim::Decoder2::FIFO_B), data);
         sim::shutdown();
