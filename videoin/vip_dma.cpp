@@ -82,12 +82,13 @@ bool port_idle(u32 seconds) {
 struct FileModes {
     const char* read;
     const char* write;
+    bool binary;
 };
-constexpr FileModes TEXT_MODES = {"r", "w"};
-constexpr FileModes BINARY_MODES = {"rb", "wb"};
+constexpr FileModes TEXT_MODES = {"r", "w", false};
+constexpr FileModes BINARY_MODES = {"rb", "wb", true};
 i16 file_format = 0;
 FileModes file_modes = TEXT_MODES;
-bool binary_files() { return file_modes.read == BINARY_MODES.read; }
+bool binary_files() { return file_modes.binary; }
 
 enum class WordRead { Word, End, Failed };
 
