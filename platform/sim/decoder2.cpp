@@ -1,5 +1,5 @@
-// The second-generation decoder: its register file, the block resets and
-// the host FIFOs (decoder2.h).
+// The second-generation decoder: its register file, the block resets, the
+// host FIFOs and the DSP's mailbox (decoder2.h).
 #include "decoder2.h"
 
 #include <algorithm>
@@ -196,13 +196,24 @@ const std::vector<std::pair<u32, u32>>& Decoder2::power_on_values() {
     return rows;
 }
 
-Decoder2::Decoder2(u16 revision) : power_on_(decoder_reg::SPACE, 0) {
+Decoder2::Decoder2(u16 revision, Clock* clock, DspSettings dsp)
+    : power_on_(decoder_reg::SPACE, 0), dsp_(clock, std::move(dsp)) {
     for (const auto& [off, v] : power_on_values()) put(power_on_, off, 4, v);
     put(power_on_, decoder_reg::VIP_REVISION_ID, 4, revision);
     regs_ = power_on_;
 }
 
-u32 Decoder2::read(u32 off, int width) { return get(regs_, off, width); }
+u32 Decoder2::read(u32 off, int width) {
+    deliver_answer();
+    return get(regs_, off, width);
+}
+
+void Decoder2::deliver_answer() {
+    if (const std::optional<u32> a = dsp_.take_answer()) {
+        put(regs_, decoder_reg::FB_SCRATCH0, 4, *a);
+        put(regs_, decoder_reg::INT_CNTL, 4, get(regs_, decoder_reg::INT_CNTL, 4) | decoder_reg::FB_INT0);
+    }
+}
 u32 Decoder2::peek(u32 off) const { return get(regs_, off & ~3u, 4); }
 void Decoder2::poke(u32 off, u32 v) { put(regs_, off & ~3u, 4, v); }
 
@@ -220,13 +231,25 @@ void Decoder2::restore(u32 reset_bit) {
 }
 
 void Decoder2::write(u32 off, int width, u32 v) {
-    off %= decoder_reg::SPACE;
+    using namespace decoder_reg;
+    off %= SPACE;
+    deliver_answer();
     if (held(off & ~3u)) return;
-    const u32 before = get(regs_, decoder_reg::MASTER_CNTL, 4);
+    const u32 before = get(regs_, MASTER_CNTL, 4), int_before = get(regs_, INT_CNTL, 4);
     put(regs_, off, width, v);
-    const u32 raised = get(regs_, decoder_reg::MASTER_CNTL, 4) & ~before;
-    for (u32 bit : {decoder_reg::DSP_ASYNC_RST, decoder_reg::VIN_ASYNC_RST, decoder_reg::AUD_ASYNC_RST})
+    auto writes_byte = [off, width](u32 at) { return off <= at && at < off + static_cast<u32>(width); };
+    // FB_INT0 is cleared by a 1 and kept by a 0.
+    if (writes_byte(INT_CNTL + 3)) {
+        const u32 now = get(regs_, INT_CNTL, 4);
+        const u32 kept = now & FB_INT0 ? 0 : int_before & FB_INT0;
+        put(regs_, INT_CNTL, 4, (now & ~FB_INT0) | kept);
+    }
+    if (writes_byte(FB_INT) && (get(regs_, FB_INT, 4) & INT_7))
+        dsp_.host_command(get(regs_, FB_SCRATCH0, 4), get(regs_, FB_SCRATCH1, 4));
+    const u32 raised = get(regs_, MASTER_CNTL, 4) & ~before;
+    for (u32 bit : {DSP_ASYNC_RST, VIN_ASYNC_RST, AUD_ASYNC_RST})
         if (raised & bit) restore(bit);
+    if (raised & DSP_ASYNC_RST) dsp_.stop();
 }
 
 // Ports 4, 5 and 7 feed FIFOs A, B and D.

@@ -1,11 +1,12 @@
 // The second-generation decoder on the VIP bus: its register file with the
-// block resets of MASTER_CNTL, and its host FIFOs.
+// block resets of MASTER_CNTL, its host FIFOs and its DSP's mailbox.
 #pragma once
 #include <array>
 #include <deque>
 #include <utility>
 #include <vector>
 
+#include "decoder_dsp.h"
 #include "vip_device.h"
 
 namespace sim {
@@ -22,12 +23,18 @@ namespace sim {
 // empty FIFO pops zeros.  Each FIFO holds the largest transfer a descriptor
 // can move; bytes pushed beyond that, or into a port without a FIFO, are
 // dropped and counted.
+//
+// The DSP's mailbox: writing FB_INT with bit 7 (INT_7) hands FB_SCRATCH0
+// and FB_SCRATCH1 to the DSP (decoder_dsp.h); its answer, once it comes,
+// lands in FB_SCRATCH0 and sets INT_CNTL bit 25 (FB_INT0), which a write
+// with bit 25 set clears; INT_CNTL's other bits are stored.  Raising the DSP
+// block's reset stops the firmware.
 class Decoder2 : public VipDevice {
   public:
     enum Fifo { FIFO_A, FIFO_B, FIFO_C, FIFO_D, FIFO_E, FIFO_COUNT };
     static constexpr size_t FIFO_DEPTH = 0x1000000;
 
-    explicit Decoder2(u16 revision);
+    Decoder2(u16 revision, Clock* clock, DspSettings dsp);
     u32 read(u32 off, int width) override;
     void write(u32 off, int width, u32 v) override;
     void fifo_push(u32 port, const u8* bytes, u32 count) override;
@@ -42,14 +49,17 @@ class Decoder2 : public VipDevice {
     // What a FIFO holds, oldest byte first; for tests.
     const std::deque<u8>& fifo(Fifo f) const { return fifos_[f]; }
     u64 fifo_dropped() const { return fifo_dropped_; }
+    DecoderDsp& dsp() { return dsp_; }
 
   private:
     bool held(u32 dword_off) const;
     void restore(u32 reset_bit);
+    void deliver_answer();
     std::vector<u8> power_on_;
     std::vector<u8> regs_;
     std::array<std::deque<u8>, FIFO_COUNT> fifos_;
     u64 fifo_dropped_ = 0;
+    DecoderDsp dsp_;
 };
 
 }  // namespace sim

@@ -45,6 +45,8 @@ enum class FaultKind {
     I2cNoAck,             // one I2C device never acknowledges
     I2cStuck,             // the I2C engine's go bit never clears
     VipChannelStuck,      // one VIP bus-master channel never becomes ready
+    DspNoAnswer,          // the decoder's DSP never answers a host command
+    DspAnswer,            // the decoder's DSP answers one command with a status, or never
 };
 
 struct NoAdapter {};
@@ -107,12 +109,18 @@ struct I2cStuck {};
 struct VipChannelStuck {
     u32 channel;  // 0-3
 };
+struct DspNoAnswer {};
+struct DspAnswer {
+    u32 id;      // command id, the command word's low byte
+    u32 status;  // the status byte it answers, or NEVER
+    static constexpr u32 NEVER = 0x100;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, I2cNoAck, I2cStuck,
-                               VipChannelStuck>;
+                               VipChannelStuck, DspNoAnswer, DspAnswer>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -183,6 +191,12 @@ struct BoardDesc {
     // The transmitter on the GPIO lines of the DVI DDC pins: its 8-bit
     // address, 0 for none.
     u8 gpio_i2c_device = 0;
+    // The second-generation decoder's DSP: its firmware runs from power-up
+    // (host commands answered), a TV signal at its input (the lock status)
+    // and the audio signals its detection finds.
+    bool dsp_firmware = false;
+    bool tv_signal = true;
+    u8 audio_signals = 0;
 };
 
 // The chipset of an AGP host bridge.

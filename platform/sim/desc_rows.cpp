@@ -532,6 +532,24 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "byte written after its address sets the register pointer, further bytes write and reads read from it "
          "onwards; a line each, two devices at one address are an error",
          "none"},
+        {"dsp_firmware",
+         [](BoardDesc& b, const std::string& v) {
+             const std::string l = lower(v);
+             if (l != "running" && l != "none")
+                 throw DescProblem{"dsp_firmware must be running or none, got '" + v + "'"};
+             b.dsp_firmware = l == "running";
+         },
+         "`running`: the second-generation decoder's DSP runs its firmware from power-up and answers host commands "
+         "(FB_SCRATCH0, FB_SCRATCH1, FB_INT, INT_CNTL bit 25) until a DSP block reset (MASTER_CNTL bit 4); `none`: "
+         "nothing answers",
+         "`none`"},
+        {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
+         "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
+        {"audio_signals",
+         [](BoardDesc& b, const std::string& v) {
+             b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
+         },
+         "the audio signal set the DSP's detection finds (bits 23-16 of its audio standard answers)", "`0`"},
         {"gpio_i2c_device",
          [](BoardDesc& b, const std::string& v) { b.gpio_i2c_device = lower(v) == "none" ? 0 : i2c_address(v); },
          "a transmitter on the GPIO lines of the DVI DDC pins (GPIO_DVI_DDC) at that 8-bit address, with 256 byte "
@@ -660,6 +678,18 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] channel`",
          "that VIP bus-master channel (0-3) never becomes ready: its status nibble in DMA_VIPH_STATUS stays 0 and "
          "its busy bit set, and it moves nothing"},
+        {"dsp_no_answer", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return DspNoAnswer{}; }, nullptr,
+         "`[board]`", "the decoder's DSP never answers a host command, even with its firmware running"},
+        {"dsp_answer", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DspAnswer f{};
+             f.id = w.need("command id", 0xFF);
+             f.status = w.take("never") ? DspAnswer::NEVER : w.need("status", 0xFF);
+             return f;
+         },
+         nullptr, "`[board] id status`, `[board] id never`",
+         "the DSP answers the host command with that id (the command word's low byte) with that status byte (e.g. "
+         "`0x26`, busy) and no information, or never"},
     };
     return rows;
 }

@@ -371,6 +371,8 @@ constexpr u32 VIP_VENDOR_DEVICE_ID = 0x000;
 constexpr u32 VIP_REVISION_ID = 0x00C;
 constexpr u32 MASTER_CNTL = 0x040;
 constexpr u32 AUD_CLK_DIVIDERS = 0x0E8;
+constexpr u32 INT_CNTL = 0x02C;
+constexpr u32 FB_INT0 = 1u << 25;  // in INT_CNTL: the DSP's answer, written 1 to clear
 constexpr u32 HOSTINTF_PORT_CNTL = 0x03C;
 constexpr u32 FIFO_RW_MODE_SHIFT = 20;  // in HOSTINTF_PORT_CNTL, 2 bits
 constexpr u32 DSP_ASYNC_RST = 1u << 4;
@@ -378,6 +380,12 @@ constexpr u32 VIN_ASYNC_RST = 1u << 5;
 constexpr u32 AUD_ASYNC_RST = 1u << 6;
 // The register ranges of the blocks behind those resets.
 constexpr u32 DSP_FIRST = 0x300, DSP_LAST = 0x31C;
+// The DSP's mailbox: FB_INT bit 7 raises the host-command interrupt, the
+// scratch registers carry the command and argument words and the answer.
+constexpr u32 FB_INT = 0x314;
+constexpr u32 INT_7 = 0x80;
+constexpr u32 FB_SCRATCH0 = 0x318;
+constexpr u32 FB_SCRATCH1 = 0x31C;
 constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg

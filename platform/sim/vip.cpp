@@ -65,6 +65,18 @@ void run_descriptor(Machine& m, VipState& s, u32 ch, u32 channel_addr, const u32
     }
 }
 
+// The DSP of the board's second-generation decoders, as described.
+DspSettings dsp_settings(const Machine& m, int board) {
+    const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
+    DspSettings s;
+    s.running = d.dsp_firmware;
+    s.tv_signal = d.tv_signal;
+    s.audio_signals = d.audio_signals;
+    s.never_answers = m.desc().fault<DspNoAnswer>(board) != nullptr;
+    for (const DspAnswer* f : m.desc().faults_of<DspAnswer>(board)) s.answers[static_cast<u8>(f->id)] = f->status;
+    return s;
+}
+
 void run_channel(Machine& m, RegisterFile& regs, VipState& s, u32 ch) {
     const u32 channel_addr = regs.peek(VIPH_CH0_ADDR + VIPH_CH_STRIDE * ch);
     u32 at = regs.peek(DMA_VIP0_TABLE_ADDR + DMA_VIP_TABLE_STRIDE * ch);
@@ -94,7 +106,8 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
     VipState* s = &state;
     const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
     for (int i = 0; i < 4; ++i) {
-        if (d.vip[i] == VipSlot::Decoder2) s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision);
+        if (d.vip[i] == VipSlot::Decoder2)
+            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), dsp_settings(m, board));
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>();
     }
