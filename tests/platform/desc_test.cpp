@@ -93,6 +93,9 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"board1.i2c_device = 0x8B\n",
          "f, line 1: board1.i2c_device: I2C address must be an even 8-bit (write) address, got '0x8B'"},
         {"fault = vip_channel_stuck 4\n", "f, line 1: fault: bad channel '4'"},
+        {"fault = dsp_answer 0x34 later\n", "f, line 1: fault: bad status 'later'"},
+        {"board1.dsp_firmware = loaded\n",
+         "f, line 1: board1.dsp_firmware: dsp_firmware must be running or none, got 'loaded'"},
         // A NUL byte of the file is shown, not the end of the message.
         {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
         {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
