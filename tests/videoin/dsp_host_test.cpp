@@ -158,6 +158,12 @@ TEST_F(DspHostTest, ArgumentsArePackedIntoTheirFieldsUnmasked) {
         EXPECT_EQ(low, c.low);
         EXPECT_EQ(high, c.high);
     }
+
+    // A field across bit 32 has no packing: the assertion ends the program.
+    DSPHC_ROW straddling = dsphc_table[51];
+    straddling.args[0] = {"across", 35, 28, nullptr};
+    u32 values[4] = {1, 2, 3, 0}, low = 0, high = 0;
+    EXPECT_EXIT(dsphc_pack(straddling, values, &low, &high), ::testing::ExitedWithCode(3), "lsb >= 32");
 }
 
 TEST_F(DspHostTest, StatusCodesHaveTheirNames) {
