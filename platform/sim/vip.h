@@ -7,12 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "block.h"
 #include "desc.h"
-#include "regfile.h"
 
 namespace sim {
-
-class Machine;
 
 // A device on the VIP bus: a 4096-byte little-endian register space.
 struct VipDevice {
@@ -72,6 +70,6 @@ struct VipState {
     u32 cycles = 0;                 // device cycles run, for tests
 };
 
-void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& state);
+void install_vip_registers(const BlockContext& block, VipState& state);
 
 }  // namespace sim

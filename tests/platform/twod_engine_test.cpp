@@ -96,8 +96,8 @@ class TwoDEngine : public SimTest {
             const auto wrong = std::mismatch(ref.memory.begin(), ref.memory.end(), b.vram()).first;
             ADD_FAILURE() << c.name << ": first wrong byte at " << (wrong - ref.memory.begin());
         }
-        EXPECT_EQ(b.engine2d().pixels_written, ref.written) << c.name;
-        EXPECT_EQ(b.engine2d().clipped_writes, ref.clipped) << c.name;
+        EXPECT_EQ(b.blocks().engine2d.pixels_written, ref.written) << c.name;
+        EXPECT_EQ(b.blocks().engine2d.clipped_writes, ref.clipped) << c.name;
     }
 };
 
