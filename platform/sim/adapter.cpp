@@ -145,7 +145,8 @@ void Adapter::build_registers() {
     install_engine_registers(block("engine status"), b.engine);
     install_display_registers(block("display"), b.display);  // CRTC, DAC, palette, PLL
     install_board_id_registers(block("board identification"));  // straps and mode bits
-    install_vip_registers(block("VIP host port"), b.vip);      // and its devices
+    install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
+    install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
     install_byte_swap_registers(block("byte swap"), b.byte_swap);
     install_cp_registers(block("command processor"), b.cp);
     install_engine2d_registers(block("2D engine"), b.engine2d);

@@ -8,6 +8,7 @@
 #include "cp.h"
 #include "crtc.h"
 #include "engine_status.h"
+#include "i2c.h"
 #include "idct_mc.h"
 #include "memctl.h"
 #include "mm_index.h"
@@ -24,6 +25,7 @@ struct BlockStates {
     EngineState engine;
     DisplayState display;  // CRTC, DAC, palette and PLL (crtc.h)
     VipState vip;
+    I2cState i2c;
     ByteSwapState byte_swap;
     CpState cp;
     TwoDEngineState engine2d;

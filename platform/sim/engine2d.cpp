@@ -141,7 +141,8 @@ class Engine {
         op.datatype = reg(DP_DATATYPE);
         op.src_frgd = reg(DP_SRC_FRGD_CLR), op.src_bkgd = reg(DP_SRC_BKGD_CLR);
         const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
-        op.agp_start = u64(loc & 0xFFFF) << 16, op.agp_end = u64(loc & 0xFFFF0000u) | 0xFFFF;
+        // The AGP region's first and last 64 KB units, in the low and high halves.
+        op.agp_start = u64(LOW_HALF.get(loc)) << 16, op.agp_end = u64(HIGH_HALF.get(loc)) << 16 | 0xFFFF;
         op.agp_base = reg(AGP_BASE);
         return op;
     }

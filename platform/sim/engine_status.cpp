@@ -41,8 +41,9 @@ void install_engine_registers(const BlockContext& block, EngineState& state) {
     block.on_read(CP_STAT, [busy](u32) -> u32 { return busy() ? CP_STAT_GUI_ACTIVE : 0; });
     block.on_write(CP_STAT, [](u32, int, u32) {});
 
-    // No DMA channel runs: not busy, nothing counted.
-    for (u32 dma : {DMA_VIPH_STATUS, DMA_GUI_STATUS, DMA_VID_STATUS}) block.read_only(dma, 0);
+    // No GUI or video DMA runs: not busy, nothing counted.  The VIP bus
+    // master's status is its own (vip.cpp).
+    for (u32 dma : {DMA_GUI_STATUS, DMA_VID_STATUS}) block.read_only(dma, 0);
 
     // RBBM_SOFT_RESET is plain storage: the reset pulses leave it as written.
 }

@@ -104,6 +104,11 @@ TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     const auto one = std::get<PciFail>(fault("pci_fail 1 0 0 0x12").args);
     EXPECT_EQ(one.bus, 1u);
     EXPECT_EQ(one.reg, 0x12u);
+
+    const auto busy = std::get<DspAnswer>(fault("dsp_answer board2 0x34 0x26").args);
+    EXPECT_EQ(busy.id, 0x34u);
+    EXPECT_EQ(busy.status, 0x26u);
+    EXPECT_EQ(std::get<DspAnswer>(fault("dsp_answer 9 NEVER").args).status, DspAnswer::NEVER);
 }
 
 // The registry finds a fault by its record and board.
@@ -150,6 +155,11 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"idct_halfpel_rounding", "idct_halfpel_rounding"},
         {"bios_mode_missing", "bios_mode_missing 0x101"},
         {"flaky_vram", "flaky_vram 0 1 1 1"},
+        {"i2c_no_ack", "i2c_no_ack 0x50"},
+        {"i2c_stuck", "i2c_stuck"},
+        {"vip_channel_stuck", "vip_channel_stuck 2"},
+        {"dsp_no_answer", "dsp_no_answer"},
+        {"dsp_answer", "dsp_answer 0x12 never"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {
