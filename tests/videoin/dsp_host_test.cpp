@@ -59,7 +59,7 @@ class DspHostTest : public QrlTest {
         std::rewind(script_);
         dbgCurrentStream = script_;
     }
-    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().vip().devices[0]); }
+    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]); }
     FILE* script_ = nullptr;
 };
 
