@@ -90,6 +90,9 @@ constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
 constexpr u32 MEM_CNTL = 0x0140;
 constexpr u32 MEM_REFRESH_CNTL = 0x0178;
 constexpr u32 CRTC2_OFFSET_CNTL = 0x0328;
+// The first pixel of a tiled display (Pardo and Kessik/Lum families).
+constexpr u32 CRTC_TILE_X0_Y0 = 0x0350;
+constexpr u32 CRTC2_TILE_X0_Y0 = 0x0358;
 constexpr u32 OV0_SCALE_CNTL = 0x0420;
 constexpr u32 SURFACE_CNTL = 0x0B00;
 constexpr u32 SURFACE0_LOWER_BOUND = 0x0B04;  // SURFACEn_*: + 16 n, n = 0 to 7

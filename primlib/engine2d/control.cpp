@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine2d.h"
+#include "field_check.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/palette.h"
@@ -22,12 +23,7 @@ QRL_CNTL_SHADOW shadow;
 constexpr i16 PIXFMT_1555_FORMAT = 1555;
 
 // Every field value passes the library's width check before it is used.
-u32 checked(u32 value, u32 width, const char* text, const char* module, int line) {
-    const u32 value_scratch = value;
-    QRL_assert(width >= 32 || (value_scratch >> width) == 0, text, module, line);
-    return value;
-}
-#define FIELD(v, w) checked((v), (w), "((value_scratch) >> (0x" #w ")) == 0", "setcntl", __LINE__)
+#define FIELD(v, w) engine2d_field((v), (w), "setcntl", __LINE__)
 
 void put(Entry e, u32 shift, u32 width, u32 value) {
     const u32 mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << shift;
@@ -85,6 +81,11 @@ void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f) {
     put(CNTL, 3, 2, FIELD(u32(f->dst_tile), 2));
     put(XDIR, 31, 1, u32(f->xdir));
     put(XDIR, 15, 1, u32(f->ydir));
+    mark(CNTL);
+}
+// The destination tiling alone, for the tiling modules (they check it).
+void QRL_set_dst_tiling(u32 tiling) {
+    put(CNTL, 3, 2, tiling);
     mark(CNTL);
 }
 void QRL_set_directions(u32 x, u32 y) {
@@ -286,7 +287,7 @@ void QRL_initengine() {
     QRL_regw32(SRC_Y_X, 0);
     QRL_regw32(BRUSH_Y_X, 0);
     QRL_regw32(DST_HEIGHT, 1);
-    if (c->dualcrtc != nullptr && (QRL_regr32(qrl_reg::CRTC2_GEN_CNTL) >> 25 & 1)) {
+    if (engine2d_crtc2_on()) {
         FIFO_waitforfifo(1);
         QRL_set_default_scissor2(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
     }
