@@ -28,10 +28,13 @@ constexpr u32 DST_TILING_MASK = 3, SRC_TILING_MASK = 1;
 constexpr u32 PITCH_OFFSET_TILING_SHIFT = 30;
 constexpr u32 SURFACE_TRANSLATION_OFF_SHIFT = 8;
 constexpr u32 CRTC2_ON_BIT = 25;
-constexpr u32 OFFSET_CNTL_TILED_SHIFT = 15;  // other families
-constexpr u8 OFFSET_CNTL_BYTE1_TILED = 0x80;  // Pardo and Kessik/Lum: byte 1 bit 7 ...
-constexpr u8 OFFSET_CNTL_BYTE1_CLEAR = 0x20;  // ... with bit 5 clear
-constexpr u8 OFFSET_CNTL_BYTE1_START = 2;
+// Tiled scan-out: bit 15 of the offset control on the other families; on
+// Pardo and Kessik/Lum byte 1 of it starts at 2 and gets bit 7 set and bit 5
+// cleared.
+constexpr u32 TILED_SCAN_SHIFT = 15;
+constexpr u8 TILED_BYTE1_START = 2;
+constexpr u8 TILED_BYTE1_SET = 0x80;
+constexpr u8 TILED_BYTE1_CLEAR = 0x20;
 
 // What the two family groups differ in.
 struct Family {
@@ -73,25 +76,25 @@ void change_offset_cntl_byte1(u32 byte1, u8 set, u8 clear) {
 }
 
 void pardo_crtc_tiling(u32 on, bool crtc2) {
-    QRL_regw8(CRTC_OFFSET_CNTL + 1, OFFSET_CNTL_BYTE1_START);
+    QRL_regw8(CRTC_OFFSET_CNTL + 1, TILED_BYTE1_START);
     QRL_regw8(CRTC_TILE_X0_Y0, 0);
     if (crtc2) {
         FIFO_waitforfifo(1);
-        QRL_regw8(CRTC2_OFFSET_CNTL + 1, OFFSET_CNTL_BYTE1_START);
+        QRL_regw8(CRTC2_OFFSET_CNTL + 1, TILED_BYTE1_START);
         QRL_regw8(CRTC2_TILE_X0_Y0, 0);
     }
     FIFO_waitforfifo(1);
     if (on != 1) return;
-    change_offset_cntl_byte1(CRTC_OFFSET_CNTL + 1, OFFSET_CNTL_BYTE1_TILED, OFFSET_CNTL_BYTE1_CLEAR);
+    change_offset_cntl_byte1(CRTC_OFFSET_CNTL + 1, TILED_BYTE1_SET, TILED_BYTE1_CLEAR);
     if (crtc2) {
         FIFO_waitforfifo(1);
-        change_offset_cntl_byte1(CRTC2_OFFSET_CNTL + 1, OFFSET_CNTL_BYTE1_TILED, OFFSET_CNTL_BYTE1_CLEAR);
+        change_offset_cntl_byte1(CRTC2_OFFSET_CNTL + 1, TILED_BYTE1_SET, TILED_BYTE1_CLEAR);
     }
 }
 
 void set_offset_cntl_tiled(u32 reg, u32 on) {
     FIFO_waitforfifo(1);
-    QRL_regw32(reg, (QRL_regr32(reg) & ~(1u << OFFSET_CNTL_TILED_SHIFT)) | on << OFFSET_CNTL_TILED_SHIFT);
+    QRL_regw32(reg, (QRL_regr32(reg) & ~(1u << TILED_SCAN_SHIFT)) | on << TILED_SCAN_SHIFT);
 }
 
 // The second display's surface, when both CRTCs scan and show different
