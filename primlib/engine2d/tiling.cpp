@@ -5,6 +5,8 @@
 // describe surfaces on 32-byte granules with the pitch in 8-byte units and
 // switch CRTC tiling in byte 1 of the offset control; the others use 2 KB
 // granules, 16-byte pitch units and bit 15 of the offset control.
+#include <initializer_list>
+
 #include "display/dualcrtc_runner.h"
 #include "engine2d.h"
 #include "field_check.h"
@@ -97,6 +99,23 @@ void set_offset_cntl_tiled(u32 reg, u32 on) {
     QRL_regw32(reg, (QRL_regr32(reg) & ~(1u << TILED_SCAN_SHIFT)) | on << TILED_SCAN_SHIFT);
 }
 
+// One register written from its place in a block, or read into it.
+void transfer(i16 direction, u32 reg, u32* value) {
+    if (direction == QRL_TILING_WRITE)
+        QRL_regw32(reg, *value);
+    else
+        *value = QRL_regr32(reg);
+}
+struct Transfer {
+    u32 reg;
+    u32* value;
+};
+// A run of registers after reserving `entries` (none for 0).
+void reserve_and_transfer(u32 entries, i16 direction, std::initializer_list<Transfer> run) {
+    if (entries != 0) FIFO_waitforfifo(entries);
+    for (const Transfer& t : run) transfer(direction, t.reg, t.value);
+}
+
 // The second display's surface, when both CRTCs scan and show different
 // surfaces.
 bool second_display_surface() {
@@ -126,59 +145,34 @@ u16 QRL_pixels_to_bytes(const QRL_CFG* cfg, u16 pixels) {
 
 void save_restore_surface_tiling(i32 selector, i16 direction, QRL_SURFACES_BLOCK* block) {
     QRL_assert(selector > -2 && selector < SURFACES, "(selector > -2) && (selector < 8)", "surftile", __LINE__);
+    const bool write = direction == QRL_TILING_WRITE;
     const i32 first = selector < 0 ? 0 : selector, last = selector < 0 ? SURFACES - 1 : selector;
-    if (direction == QRL_TILING_WRITE) {
-        FIFO_waitforfifo(1);
-        QRL_regw32(SURFACE_CNTL, block->surface_cntl);
-        for (i32 n = first; n <= last; ++n) {
-            const QRL_SURFACE_TILING& s = block->surface[n];
-            FIFO_waitforfifo(3);
-            QRL_regw32(lower_bound_reg(n), s.lower_bound);
-            QRL_regw32(upper_bound_reg(n), s.upper_bound);
-            QRL_regw32(info_reg(n), s.info);
-        }
-        return;
-    }
+    // SURFACE_CNTL goes out before the surfaces and is read after them.
+    if (write) reserve_and_transfer(1, direction, {{SURFACE_CNTL, &block->surface_cntl}});
     for (i32 n = first; n <= last; ++n) {
         QRL_SURFACE_TILING& s = block->surface[n];
-        s.lower_bound = QRL_regr32(lower_bound_reg(n));
-        s.upper_bound = QRL_regr32(upper_bound_reg(n));
-        s.info = QRL_regr32(info_reg(n));
+        reserve_and_transfer(write ? 3 : 0, direction,
+                             {{lower_bound_reg(n), &s.lower_bound}, {upper_bound_reg(n), &s.upper_bound},
+                              {info_reg(n), &s.info}});
     }
-    block->surface_cntl = QRL_regr32(SURFACE_CNTL);
+    if (!write) transfer(direction, SURFACE_CNTL, &block->surface_cntl);
 }
 
 void QRL_save_restore_gui_tiling(i16 direction, QRL_GUI_TILING_BLOCK* block) {
-    if (direction != QRL_TILING_WRITE) {
-        block->dst_tile = QRL_regr32(DST_TILE);
-        block->src_tile = QRL_regr32(SRC_TILE);
-        block->default_pitch_offset = QRL_regr32(DEFAULT_PITCH_OFFSET);
-        return;
-    }
-    FIFO_waitforfifo(3);
-    QRL_regw32(DST_TILE, block->dst_tile);
-    QRL_regw32(SRC_TILE, block->src_tile);
-    QRL_regw32(DEFAULT_PITCH_OFFSET, block->default_pitch_offset);
-    flush_dst_tiling(engine2d_field(block->dst_tile & DST_TILING_MASK, 2, "guitile", __LINE__));
+    const bool write = direction == QRL_TILING_WRITE;
+    reserve_and_transfer(write ? 3 : 0, direction,
+                         {{DST_TILE, &block->dst_tile}, {SRC_TILE, &block->src_tile},
+                          {DEFAULT_PITCH_OFFSET, &block->default_pitch_offset}});
+    if (write) flush_dst_tiling(engine2d_field(block->dst_tile & DST_TILING_MASK, 2, "guitile", __LINE__));
 }
 
 void QRL_save_restore_crtc_pitch(i16 direction, QRL_CRTC_PITCH_BLOCK* block) {
-    const bool crtc2 = engine2d_crtc2_on();
-    if (direction != QRL_TILING_WRITE) {
-        block->crtc_offset_cntl = QRL_regr32(CRTC_OFFSET_CNTL);
-        block->crtc_pitch = QRL_regr32(CRTC_PITCH);
-        if (!crtc2) return;
-        block->crtc2_offset_cntl = QRL_regr32(CRTC2_OFFSET_CNTL);
-        block->crtc2_pitch = QRL_regr32(CRTC2_PITCH);
-        return;
-    }
-    FIFO_waitforfifo(2);
-    QRL_regw32(CRTC_OFFSET_CNTL, block->crtc_offset_cntl);
-    QRL_regw32(CRTC_PITCH, block->crtc_pitch);
-    if (!crtc2) return;
-    FIFO_waitforfifo(2);
-    QRL_regw32(CRTC2_OFFSET_CNTL, block->crtc2_offset_cntl);
-    QRL_regw32(CRTC2_PITCH, block->crtc2_pitch);
+    const bool write = direction == QRL_TILING_WRITE;
+    reserve_and_transfer(write ? 2 : 0, direction,
+                         {{CRTC_OFFSET_CNTL, &block->crtc_offset_cntl}, {CRTC_PITCH, &block->crtc_pitch}});
+    if (engine2d_crtc2_on())
+        reserve_and_transfer(write ? 2 : 0, direction,
+                             {{CRTC2_OFFSET_CNTL, &block->crtc2_offset_cntl}, {CRTC2_PITCH, &block->crtc2_pitch}});
 }
 
 void QRL_save_tiling_state(QRL_TILING_STATE* state) {
