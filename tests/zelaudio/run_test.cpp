@@ -13,6 +13,7 @@
 #include "hooks.h"
 #include "machine.h"
 #include "platform.h"
+#include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
 #include "platform/sim/adapter.h"
 #include "platform/sim/vip.h"
