@@ -171,11 +171,11 @@ TEST_F(Engine2d, AFieldValueWiderThanItsFieldFailsTheWidthCheck) {
         void (*call)();
         const char* check;
     } cases[] = {
-        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x1\\)\\) == 0, file setcntl"},
-        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x2\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_src_datatype(8); }, "\\(0x3\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x4\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_rop3(0x100); }, "\\(0x8\\)\\) == 0, file setcntl"},
+        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x01\\)\\) == 0, file setcntl"},
+        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x02\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_src_datatype(8); }, "\\(0x03\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x04\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_rop3(0x100); }, "\\(0x08\\)\\) == 0, file setcntl"},
     };
     mode(640, 480, 8);
     QRL_init_control_shadow();
