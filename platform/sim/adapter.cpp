@@ -130,7 +130,7 @@ Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
 void Adapter::build_registers() {
     install_mm_index_registers(regs_);
     install_config_registers(*this, regs_);
-    install_tv_out_registers(m_, regs_);
+    install_tv_out_registers(m_, index_, regs_, tv_out_);
     install_memory_controller_registers(regs_, mc_);
     install_engine_registers(m_, index_, regs_, engine_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)

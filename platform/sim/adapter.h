@@ -70,6 +70,8 @@ class Adapter : public Device {
     CpState& cp() { return cp_; }
     const TwoDEngineState& engine2d() const { return engine2d_; }
     const IdctMcState& idct_mc() const { return idct_mc_; }
+    // The chip's own TV encoder.
+    const TvOutState& tv_out() const { return tv_out_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -95,6 +97,7 @@ class Adapter : public Device {
     CpState cp_;
     TwoDEngineState engine2d_;
     IdctMcState idct_mc_;
+    TvOutState tv_out_;
 };
 
 

@@ -7,6 +7,7 @@
 
 #include "qrl_types.h"
 #include "regmap.h"
+#include "tv_fifo.h"
 
 namespace sim {
 
@@ -22,8 +23,12 @@ void install_mm_index_registers(RegisterFile& regs);
 // chip space (board_config.cpp).
 void install_config_registers(const Adapter& board, RegisterFile& regs);
 
-// The TV-out frame counter (tv_out.cpp).
-void install_tv_out_registers(Machine& m, RegisterFile& regs);
+// The chip's own TV encoder: its frame counter and its FIFO memory behind
+// TV_HOST_* (tv_out.cpp).
+struct TvOutState {
+    TvFifo fifo;
+};
+void install_tv_out_registers(Machine& m, int board, RegisterFile& regs, TvOutState& state);
 
 // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA: plain
 // storage (memctl.cpp).

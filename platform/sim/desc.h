@@ -42,6 +42,7 @@ enum class FaultKind {
     IdctOffByOne,     // one output byte of the IDCT unit is one too high
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
     BiosModeMissing,      // the video BIOS lacks one of its modes
+    TvFifoStuck,          // a TV encoder's FIFO never finishes a store or a load
 };
 
 struct NoAdapter {};
@@ -97,11 +98,16 @@ struct IdctHalfpelRounding {};
 struct BiosModeMissing {
     u32 mode;  // the BIOS mode number left out
 };
+// The TV encoder of a board: the external one on the VIP bus, or the chip's own.
+enum class TvEncoderSide { Vip, Chip };
+struct TvFifoStuck {
+    TvEncoderSide encoder;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, TvFifoStuck>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -625,6 +625,14 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] mode`",
          "the video BIOS lacks that mode number (a VESA number such as 0x101 too): its mode list leaves it out, and "
          "its mode information and mode sets refuse it"},
+        {"tv_fifo_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             return TvFifoStuck{w.choice("encoder", {"vip", "chip"}) == 0 ? TvEncoderSide::Vip : TvEncoderSide::Chip};
+         },
+         nullptr, "`[board] encoder`",
+         "the FIFO of that TV encoder (`vip`: the external encoder on the VIP bus; `chip`: the chip's own, behind "
+         "TV_HOST_*) takes its index but stores and loads nothing, and the done bits 15 and 13 of its index "
+         "register never set"},
     };
     return rows;
 }

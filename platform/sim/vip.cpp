@@ -250,10 +250,12 @@ u32 Decoder1::read(u32 off, int width) {
 void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& state) {
     VipState* s = &state;
     const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
+    bool fifo_stuck = false;
+    for (const TvFifoStuck* f : m.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2) s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision);
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
-        if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>();
+        if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }
     s->stuck_busy = m.desc().fault<VipBusy>(board) != nullptr;
     for (const VipTimeout* t : m.desc().faults_of<VipTimeout>(board)) s->timeout[t->device & 3] = true;
