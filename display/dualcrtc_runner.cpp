@@ -496,7 +496,8 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
         final_result = result == 0x101 ? 1 : 0;
     }
 
-    // 14-16.
+    // 14-16: the request kept, the block valid, and on Ostra the pixel PLL
+    // corrected for a 1024-wide TV mode beside another output.
     last_request = *request;
     b->valid = 1;
     if (QRL_cap(is_ostra)) tvout_adjust_pixel_pll(request, count1, count2);
