@@ -100,6 +100,8 @@ void b6xid_print_detection(const B6xidData& data, u16 second_function);
 void b6xid_print_identifier_list(const B6xidData& data);
 void b6xid_print_test_names(const QRL_CFG* cfg);
 void write_error_id_file(const char* error_id, i16 passed);
+// With `prod` or `ps` on the command line: ERRORID.TMP emptied, at the start.
+void b6xid_empty_error_id_file(int argc, char** argv);
 
 // ---------------------------------------------------------------------------
 // The program

@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv) {
     shell_install();
+    // Before the PC starts (a rejected description ends the program there)
+    // and before anything else can fail: no earlier "PASS" stands for this
+    // run unless it matches.
+    b6xid_empty_error_id_file(argc, argv);
     (void)plat_data_selector();
     plat_exit(b6xid_main(argc, argv));
 }

@@ -7,6 +7,7 @@
 #include "b6xid.h"
 #include "platform.h"
 #include "qrl/regmap.h"
+#include "shell/strutil.h"
 
 namespace {
 constexpr u32 INFO_MULTIMEDIA = 0x38;
@@ -255,8 +256,25 @@ void show_banner(const char* text) {
 }
 }  // namespace
 
+namespace {
+const char ERROR_ID_FILE[] = "ERRORID.TMP";
+}
+
+void b6xid_empty_error_id_file(int argc, char** argv) {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a != nullptr && (a[0] == '-' || a[0] == '/') &&
+            (str_compare_nocase(a + 1, "prod") == 0 || str_compare_nocase(a + 1, "ps") == 0))
+            asked = true;
+    }
+    // As the report: the file is the run's only with two arguments or more.
+    if (!asked || argc < 3) return;
+    if (FILE* f = shell_open_file(ERROR_ID_FILE, "w")) std::fclose(f);
+}
+
 void write_error_id_file(const char* error_id, i16 passed) {
-    static const char NAME[] = "ERRORID.TMP";
+    static const char* const NAME = ERROR_ID_FILE;
     FILE* f = std::fopen(NAME, "w+");
     if (f == nullptr) std::printf("Unable to create file %s.\n", NAME);
     if (passed) {

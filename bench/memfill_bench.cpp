@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "checksum kind 0 bandwidth / memcpy bandwidth", "HostMemcpyFrame", "ChecksumSumPass");
     print_ratio(reporter, "checksum kind 1 time / plain host loop time", "ChecksumCrcPass", "HostCrcLoop");
     print_ratio(reporter, "fft 512 time / plain DFT time", "Fft512", "PlainDft512");
+    print_ratio(reporter, "2D engine copy time / host copy loop time", "EngineScreenBlit", "HostCopyLoop");
+    print_ratio(reporter, "2D engine fill time / host fill loop time", "EngineSolidFill", "HostFillLoop");
     sim::shutdown();
     return 0;
 }

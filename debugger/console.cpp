@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform.h"
+#include "qrl/cfg.h"
 #include "qrl/regaccess.h"
 
 FILE* dbgCurrentStream = stdin;
@@ -27,7 +28,13 @@ int plain_gets(char* buffer, int size, const char*, u32, FILE* stream) {
     return std::fgets(buffer, size, stream ? stream : dbgStandardInput) ? 0 : -1;
 }
 
-bool graphics_mode() { return (QRL_regr32(qrl_reg::CRTC_GEN_CNTL) & CRTC_GRAPHICS_MODE) != 0; }
+// Before the register aperture is open (an option's message while the
+// command line is read) the screen is still the text mode the program
+// started in.
+bool graphics_mode() {
+    if (QRL_cfgptr == nullptr || QRL_cfgptr->reg_pointer == 0) return false;
+    return (QRL_regr32(qrl_reg::CRTC_GEN_CNTL) & CRTC_GRAPHICS_MODE) != 0;
+}
 
 // Formats into the 260-byte buffer; a longer text is cut.  The length of
 // what the buffer holds.

@@ -170,6 +170,10 @@ void plat_exit(int code) {
     hooks.swap(exit_hooks());  // a hook that exits again does not loop
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
     std::fflush(stdout);
+    // What the simulated boards logged and the run could not see.
+    if (sim::booted())
+        if (const std::string logged = sim::logged_report(sim::current()); !logged.empty())
+            std::fprintf(stderr, "%s\n", logged.c_str());
     std::fflush(stderr);
     std::exit(code);
 }

@@ -9,6 +9,7 @@
 
 std::FILE* LogTrace::trace_file_ptr_ = nullptr;
 u16 LogTrace::enabled_ = 0;
+bool LogTrace::failed_ = false;
 
 LogTrace logtrace;
 
@@ -41,8 +42,10 @@ void LogTrace::open(const char* name) {
         plat_exit(1);
     }
     name_ = name;
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
+    // The date and time come from the PC's clock, which holds local time as
+    // the C library's time() does under DOS: taken as they are, unshifted.
+    const std::time_t now = plat_time();
+    const std::tm* local = std::gmtime(&now);
     char date[16], time_of_day[16];
     std::strftime(date, sizeof date, "%D", local);
     std::strftime(time_of_day, sizeof time_of_day, "%T", local);
@@ -56,7 +59,7 @@ void LogTrace::open(const char* name) {
     std::fprintf(f, "// Date Generated: %s\n", date);
     std::fprintf(f, "// Time Generated: %s\n", time_of_day);
     std::fputs("// ------------------------------------------------------------------------\n", f);
-    std::fflush(f);
+    failed_ = std::fflush(f) != 0 || std::ferror(f) != 0;
 }
 
 int LogTrace::printf(const char* format, ...) {
@@ -71,7 +74,7 @@ int LogTrace::vprintf(const char* format, va_list args) {
     if (!enabled_) return 0;
     QRL_assert(trace_file_ptr_ != nullptr, "trace_file_ptr", "logtrace", 91);
     const int chars = std::vfprintf(trace_file_ptr_, format, args);
-    std::fflush(trace_file_ptr_);
+    if (std::fflush(trace_file_ptr_) != 0) failed_ = true;
     QRL_assert(0 <= chars, "0 <= chars", "logtrace", 98);
     return chars;
 }
@@ -133,9 +136,11 @@ void LogTrace::reset() {
     if (trace_file_ptr_) std::fclose(trace_file_ptr_);
     trace_file_ptr_ = nullptr;
     enabled_ = 0;
+    failed_ = false;
     float_ = decimal_ = 0;
     name_ = "NO LOG FILE NAME";
 }
 
 void logtrace_enable(i16 flag) { LogTrace::enable(static_cast<u16>(flag)); }
 void logtrace_reset_state() { logtrace.reset(); }
+const char* logtrace_failed_file() { return LogTrace::failed() ? logtrace.file_name().c_str() : nullptr; }

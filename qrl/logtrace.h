@@ -31,6 +31,8 @@ public:
     u16 get_decimal() const { return decimal_; }
     void rename(const char* name);
     const std::string& file_name() const { return name_; }
+    // A write of the file failed (a full disk) since it was opened.
+    static bool failed() { return failed_; }
 
     // Closes the file without the end line, tracing off, options 0.
     void reset();
@@ -41,6 +43,7 @@ private:
     std::string name_ = "NO LOG FILE NAME";
     static std::FILE* trace_file_ptr_;
     static u16 enabled_;
+    static bool failed_;
 };
 
 // The one trace of the program.
@@ -50,3 +53,5 @@ extern LogTrace logtrace;
 void logtrace_enable(i16 flag);
 // Tracing off and no file open, as at load time.
 void logtrace_reset_state();
+// The trace file's name when a write to it failed, else null.
+const char* logtrace_failed_file();

@@ -56,19 +56,21 @@ int pci_read_byte(u8 bus, u8 devfn, u8 reg, u8* value) {
     return status;
 }
 
-int pci_read_word(u8 bus, u8 devfn, u8 reg, u16* value) {
-    REGS r = config_regs(bus, devfn, reg & 0xFE);
+namespace {
+// Word and dword accesses at register `at` as it is; a dword in word mode
+// is two word accesses, at `at` and two above.
+int read_word_at(u8 bus, u8 devfn, u16 at, u16* value) {
+    REGS r = config_regs(bus, devfn, at);
     int status = pci_bios(0x09, r);
     *value = r.w.cx;
     return status;
 }
 
-int pci_read_dword(u8 bus, u8 devfn, u8 reg, u32* value) {
-    const u8 at = reg & 0xFC;
+int read_dword_at(u8 bus, u8 devfn, u16 at, u32* value) {
     if (word_access) {
         u16 lo = 0, hi = 0;
-        int s1 = pci_read_word(bus, devfn, at, &lo);
-        int s2 = pci_read_word(bus, devfn, at | 2, &hi);
+        int s1 = read_word_at(bus, devfn, at, &lo);
+        int s2 = read_word_at(bus, devfn, static_cast<u16>(at + 2), &hi);
         *value = static_cast<u32>(hi) << 16 | lo;
         return (s1 || s2) ? PCI_BAD_REGISTER_NUMBER : PCI_SUCCESSFUL;
     }
@@ -78,29 +80,40 @@ int pci_read_dword(u8 bus, u8 devfn, u8 reg, u32* value) {
     return status;
 }
 
-int pci_write_byte(u8 bus, u8 devfn, u8 reg, u8 value) {
-    REGS r = config_regs(bus, devfn, reg);
-    r.h.cl = value;
-    return pci_bios(0x0B, r);
-}
-
-int pci_write_word(u8 bus, u8 devfn, u8 reg, u16 value) {
-    REGS r = config_regs(bus, devfn, reg & 0xFE);
+int write_word_at(u8 bus, u8 devfn, u16 at, u16 value) {
+    REGS r = config_regs(bus, devfn, at);
     r.w.cx = value;
     return pci_bios(0x0C, r);
 }
 
-int pci_write_dword(u8 bus, u8 devfn, u8 reg, u32 value) {
-    const u8 at = reg & 0xFC;
+int write_dword_at(u8 bus, u8 devfn, u16 at, u32 value) {
     if (word_access) {
-        int s1 = pci_write_word(bus, devfn, at, static_cast<u16>(value));
-        int s2 = pci_write_word(bus, devfn, at | 2, static_cast<u16>(value >> 16));
+        int s1 = write_word_at(bus, devfn, at, static_cast<u16>(value));
+        int s2 = write_word_at(bus, devfn, static_cast<u16>(at + 2), static_cast<u16>(value >> 16));
         return (s1 || s2) ? PCI_BAD_REGISTER_NUMBER : PCI_SUCCESSFUL;
     }
     REGS r = config_regs(bus, devfn, at);
     r.x.ecx = value;
     return pci_bios(0x0D, r);
 }
+}  // namespace
+
+int pci_read_word(u8 bus, u8 devfn, u8 reg, u16* value) { return read_word_at(bus, devfn, reg & 0xFE, value); }
+int pci_read_dword(u8 bus, u8 devfn, u8 reg, u32* value) { return read_dword_at(bus, devfn, reg & 0xFC, value); }
+
+int pci_write_byte(u8 bus, u8 devfn, u8 reg, u8 value) {
+    REGS r = config_regs(bus, devfn, reg);
+    r.h.cl = value;
+    return pci_bios(0x0B, r);
+}
+
+int pci_write_word(u8 bus, u8 devfn, u8 reg, u16 value) { return write_word_at(bus, devfn, reg & 0xFE, value); }
+int pci_write_dword(u8 bus, u8 devfn, u8 reg, u32 value) { return write_dword_at(bus, devfn, reg & 0xFC, value); }
+
+int pci_read_word_unaligned(u8 bus, u8 devfn, u8 reg, u16* value) { return read_word_at(bus, devfn, reg, value); }
+int pci_read_dword_unaligned(u8 bus, u8 devfn, u8 reg, u32* value) { return read_dword_at(bus, devfn, reg, value); }
+int pci_write_word_unaligned(u8 bus, u8 devfn, u8 reg, u16 value) { return write_word_at(bus, devfn, reg, value); }
+int pci_write_dword_unaligned(u8 bus, u8 devfn, u8 reg, u32 value) { return write_dword_at(bus, devfn, reg, value); }
 
 int pci_read_space(u8 bus, u8 devfn, u8 buffer[256]) {
     for (int reg = 0; reg < 256; ++reg) {

@@ -16,6 +16,13 @@ int pci_read_dword(u8 bus, u8 devfn, u8 reg, u32* value);
 int pci_write_byte(u8 bus, u8 devfn, u8 reg, u8 value);
 int pci_write_word(u8 bus, u8 devfn, u8 reg, u16 value);
 int pci_write_dword(u8 bus, u8 devfn, u8 reg, u32 value);
+// Word and dword accesses at the register number as given, where the ones
+// above align it: the PCI BIOS answers an unaligned number with
+// PCI_BAD_REGISTER_NUMBER (zelpci's reads and writes).
+int pci_read_word_unaligned(u8 bus, u8 devfn, u8 reg, u16* value);
+int pci_read_dword_unaligned(u8 bus, u8 devfn, u8 reg, u32* value);
+int pci_write_word_unaligned(u8 bus, u8 devfn, u8 reg, u16 value);
+int pci_write_dword_unaligned(u8 bus, u8 devfn, u8 reg, u32 value);
 int pci_read_space(u8 bus, u8 devfn, u8 buffer[256]);
 int pci_scan_device(u16 vendor, u16 device, int index, u8* bus, u8* devfn, int buses);
 u16 pci_set_word_access(u16 flag);

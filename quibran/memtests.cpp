@@ -1,6 +1,7 @@
 // The memory fill, byte-swap and AGP/PCI intermixed tests: video memory and
 // the bus paths to it, exercised with single 32-bit processor accesses in
 // address order.  Each body takes a variant; the entries bind one.
+#include <algorithm>
 #include <cstdio>
 
 #include "errors.h"
@@ -41,6 +42,19 @@ bool debug(const TEST* t) { return t->cl->debug != 0; }
 volatile u32* video_memory(const TEST* t) { return plat_lin_as<volatile u32>(t->cfg->fb_pointer); }
 
 using Frame = TestFrame;
+
+// The processor reaches video memory only as far as the aperture mapping
+// goes (`fmemapsize` can make it smaller than the memory).  A window that
+// does not fit is a failure, and nothing of it is written or read.
+bool window_fits(Frame& f, u32 offset, u32 size) {
+    const u32 mapped = QRL_fb_mapped_bytes();
+    if (u64(offset) + size <= mapped) return true;
+    char message[128];
+    std::snprintf(message, sizeof message, "ERROR: window 0x%x bytes at offset 0x%x does not fit the mapped memory (0x%x bytes)",
+                  static_cast<unsigned>(size), static_cast<unsigned>(offset), static_cast<unsigned>(mapped));
+    f.report(message);
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 // Fill all memory, then read
@@ -180,11 +194,14 @@ struct PciBuffer {
 bool place_agp_window(Frame& f, u32 size, u32 offset, u32* agp_linear) {
     const u32 aperture = QRL_regr32(CONFIG_APER_SIZE);
     const u32 half = aperture / 2;
-    if (u64(offset) + size > half) {
+    // The window is reached through the upper half of the mapping.
+    const u32 mapped = QRL_fb_mapped_bytes();
+    const u32 room = std::min(half, mapped > half ? mapped - half : 0u);
+    if (u64(offset) + size > room) {
         char message[128];
         std::snprintf(message, sizeof message,
                       "ERROR: window 0x%x bytes at offset 0x%x does not fit the AGP window (0x%x bytes)",
-                      static_cast<unsigned>(size), static_cast<unsigned>(offset), static_cast<unsigned>(half));
+                      static_cast<unsigned>(size), static_cast<unsigned>(offset), static_cast<unsigned>(room));
         f.report(message);
         return false;
     }
@@ -261,6 +278,7 @@ i16 fill_memory_test(TEST* t, i16 variant) {
         offset = o.mem_offset;
         if (debug(t)) std::printf("\ntesting 0x%x bytes of memory, offset 0x%x....\n", size, offset);
     }
+    if (!window_fits(f, offset, size)) return f.end();
     flushpc_flush();
     QRL_clear_fb(offset, size, 0);
     FILL_FAILURE first{};
@@ -289,6 +307,7 @@ i16 byte_swap_test(TEST* t, u32 mode) {
     const u32 wincr = options(t).wincr == 0 ? 1 : options(t).wincr;
     f.passes([&] {
         const SwapLayout l = lay_out_surfaces(t, mode);
+        if (!window_fits(f, 0, l.count * 4)) return put_surfaces_back(l);
         swap_half(f, l, wincr, SWAP_16, swap16, "16-bit swap dword error : addr[%08X] wr[%08X] rd[%08X]");
         if (f.pass_status == 1)
             swap_half(f, l, wincr, SWAP_32, swap32, "32-bit swap dword error : addr[%08X] wr[%08X] rd[%08X]");

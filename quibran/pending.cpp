@@ -1,11 +1,12 @@
 // Test entries and set-ups of the table whose bodies are not built yet.
-// Each test returns "not executed" (status 0), so no mode is ever reported
-// as passed by a test that did not run; each set-up does nothing and returns
-// 1.  A test or set-up that gets its body moves out of this file.
+// Each test fails its mode with "Test not available in this version", so a
+// run of it never ends in a pass; each set-up does nothing and returns 1.  A
+// test or set-up that gets its body moves out of this file.
+#include "hooks.h"
 #include "quibran.h"
 
 namespace {
-i16 not_executed(TEST*) { return MR_NOT_EXECUTED; }
+i16 not_available(TEST* t) { return shell_test_not_available(t); }
 i16 no_setup(TEST*, i16) { return 1; }
 }  // namespace
 
@@ -17,17 +18,17 @@ i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 
 
 // 3D, transform-and-lighting and command-processor tests.
-i16 test_pp_fog_table(TEST* t) { return not_executed(t); }
-i16 test_rb_z_compression_19(TEST* t) { return not_executed(t); }
-i16 test_rb_stencilz_comp(TEST* t) { return not_executed(t); }
-i16 test_comprehensive_aa_param_tris(TEST* t) { return not_executed(t); }
-i16 test_re_multipass_4prim_tex0_enabled(TEST* t) { return not_executed(t); }
-i16 test_allpacket(TEST* t) { return not_executed(t); }
-i16 test_i_any2d_idle3d(TEST* t) { return not_executed(t); }
-i16 test_tcl_lights(TEST* t) { return not_executed(t); }
-i16 test_tcl2plcl(TEST* t) { return not_executed(t); }
-i16 test_culling01(TEST* t) { return not_executed(t); }
+i16 test_pp_fog_table(TEST* t) { return not_available(t); }
+i16 test_rb_z_compression_19(TEST* t) { return not_available(t); }
+i16 test_rb_stencilz_comp(TEST* t) { return not_available(t); }
+i16 test_comprehensive_aa_param_tris(TEST* t) { return not_available(t); }
+i16 test_re_multipass_4prim_tex0_enabled(TEST* t) { return not_available(t); }
+i16 test_allpacket(TEST* t) { return not_available(t); }
+i16 test_i_any2d_idle3d(TEST* t) { return not_available(t); }
+i16 test_tcl_lights(TEST* t) { return not_available(t); }
+i16 test_tcl2plcl(TEST* t) { return not_available(t); }
+i16 test_culling01(TEST* t) { return not_available(t); }
 
 // Display tests.
-i16 test_ComboApp(TEST* t) { return not_executed(t); }
-i16 test_RMXComboApp(TEST* t) { return not_executed(t); }
+i16 test_ComboApp(TEST* t) { return not_available(t); }
+i16 test_RMXComboApp(TEST* t) { return not_available(t); }

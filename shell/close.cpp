@@ -8,9 +8,9 @@
 #include "status_file.h"
 #include "strutil.h"
 
-SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer};
+SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer, nullptr};
 
-void close_reset_state() { shell_close_services = SHELL_CLOSE_SERVICES{disperr_free_buffer}; }
+void close_reset_state() { shell_close_services = SHELL_CLOSE_SERVICES{disperr_free_buffer, nullptr}; }
 
 i16 shell_close(SHELL_CL* c, i16 code) {
     SHELL_VAR& v = c->var;
@@ -19,6 +19,14 @@ i16 shell_close(SHELL_CL* c, i16 code) {
     }
     v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
 
+    // The register trace was asked for: a trace that could not be written
+    // fails the run.
+    if (shell_close_services.trace_failed_file) {
+        if (const char* name = shell_close_services.trace_failed_file()) {
+            shell_output_failed(c, name);
+            if (code == 0) code = 1;
+        }
+    }
     // Written while the log is still open, so that a file that cannot be
     // written is reported there too.
     code = shell_status_close(c, code);

@@ -12,5 +12,6 @@
 void shell_install_debug_services() {
     qrl_hooks.regname_select = QRL_select_regnames;
     shell_option_hooks.logtrace_enable = logtrace_enable;
+    shell_close_services.trace_failed_file = logtrace_failed_file;
     shell_runner_services.detect_mono = disp_detect_mono_present;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform.h"
@@ -124,6 +125,20 @@ size_t directory_length(const char* path) {
     return cut == nullptr ? 0 : static_cast<size_t>(cut - path) + 1;
 }
 
+// A pass-status stream of the run; one that cannot be opened fails the run.
+FILE* open_pass_stream(SHELL_CL* cl, const char* ext) {
+    FILE* f = shell_open_pass_file(cl->var.chk_base, ext, "w+");
+    if (f == nullptr) shell_output_failed(cl, (std::string(cl->var.chk_base) + "." + ext).c_str());
+    return f;
+}
+
+// Closed after the run: a write that failed on the way fails the run.
+void close_pass_stream(SHELL_CL* cl, FILE* f, const char* ext) {
+    if (f == nullptr) return;
+    const bool error = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || error) shell_output_failed(cl, (std::string(cl->var.chk_base) + "." + ext).c_str());
+}
+
 void build_chk_base(SHELL_CL* cl, const char* chk_name) {
     char* base = cl->var.chk_base;
     const size_t size = sizeof cl->var.chk_base;
@@ -201,11 +216,15 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
     // 4. Fast Write alone turned AGP on; the tests run as on a PCI system.
     if (!cl->agp_option_seen) cl->agp = 0;
 
-    // 5. The ".aux" and ".out" streams.
+    // 5. The ".aux" and ".out" streams.  The ".tmp" and ".ret" that an
+    // earlier run merged are gone first: the summary reads only what this
+    // run's merge writes.
     if (cl->aux_files) {
         build_chk_base(cl, chk_name);
-        cl->var.aux = shell_open_pass_file(cl->var.chk_base, "aux", "w+");
-        cl->var.out = shell_open_pass_file(cl->var.chk_base, "out", "w+");
+        shell_remove_pass_file(cl->var.chk_base, "tmp");
+        shell_remove_pass_file(cl->var.chk_base, "ret");
+        cl->var.aux = open_pass_stream(cl, "aux");
+        cl->var.out = open_pass_stream(cl, "out");
     }
 
     // 6. The AGP window: off, or in the upper half of video memory.
@@ -268,8 +287,8 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
 
     // 11. Close and merge the pass status files.
     if (cl->aux_files) {
-        if (cl->var.aux != nullptr) std::fclose(cl->var.aux);
-        if (cl->var.out != nullptr) std::fclose(cl->var.out);
+        close_pass_stream(cl, cl->var.aux, "aux");
+        close_pass_stream(cl, cl->var.out, "out");
         cl->var.aux = nullptr;
         cl->var.out = nullptr;
         if (svc.merge_aux != nullptr) svc.merge_aux(cl, tests, count);

@@ -1,6 +1,7 @@
 #include "hooks.h"
 
 #include "display/dualcrtc_runner.h"
+#include "errors.h"
 #include "runner.h"
 
 namespace {
@@ -14,6 +15,10 @@ int hook_kind(const TEST* t) {
 // Step 2 of the end hook: under `thres` a test with a reference array that
 // has begun passes here; the pixel threshold decides instead.
 bool threshold_decides(const TEST* t) { return t->checksums && t->cl && t->cl->thres_given && t->began == 1; }
+// A screen compare that failed (`began` 2) fails the mode: its summary line
+// says FAIL and the production status names the test.
+constexpr i16 BEGAN_VISUAL_FAILURE = 2;
+bool compare_failed(const TEST* t) { return t->began == BEGAN_VISUAL_FAILURE; }
 }  // namespace
 
 void shell_test_begin(i16* saved_status, i16* error_flag, i16* status, i16* abort_request, TEST* test) {
@@ -46,6 +51,7 @@ void shell_test_end_single(i16 saved_status, i16 abort_request, i16* status, TES
         test->result->status = MR_FAILURE;
     } else {
         if (threshold_decides(test)) *status = 1;
+        if (compare_failed(test)) *status = MR_FAILURE;
         test->result->status = *status;
     }
     if (abort_request == 1) *status = MR_STOPPED;
@@ -75,6 +81,7 @@ void shell_test_end_dualcrtc(i16 saved_status, i16 abort_request, i16* status, T
         test->result->status = MR_FAILURE;
     } else {
         if (threshold_decides(test)) s1 = *status = 1;
+        if (compare_failed(test)) s1 = *status = MR_FAILURE;
         test->result->status = s1;
     }
     if (t2 == MR_FAILURE) {
@@ -107,4 +114,12 @@ void shell_test_end_dualcrtc(i16 saved_status, i16 abort_request, i16* status, T
         *status = MR_STOPPED;
         if (d->crtc2_status) *d->crtc2_status = MR_STOPPED;
     }
+}
+
+i16 shell_test_not_available(TEST* test) {
+    i16 saved_status = 0, error_flag = 0, status = 0, abort_request = 0;
+    shell_test_begin(&saved_status, &error_flag, &status, &abort_request, test);
+    shell_report_test_error(&error_flag, &status, saved_status, test, 0, 0, "Test not available in this version");
+    shell_test_end(saved_status, abort_request, &status, test);
+    return status;
 }

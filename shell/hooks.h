@@ -13,3 +13,8 @@ void shell_test_begin_single(i16* saved_status, i16* error_flag, i16* status, i1
 void shell_test_end_single(i16 saved_status, i16 abort_request, i16* status, TEST* test);
 void shell_test_begin_dualcrtc(i16* saved_status, i16* error_flag, i16* status, i16* abort_request, TEST* test);
 void shell_test_end_dualcrtc(i16 saved_status, i16 abort_request, i16* status, TEST* test);
+
+// The body of a table row that is not built yet: the mode fails with the
+// detail "Test not available in this version" under the row's error ID, so
+// a run of it never passes.  Returns the mode's status.
+i16 shell_test_not_available(TEST* test);

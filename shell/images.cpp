@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "qrl/cfg.h"
@@ -24,6 +25,7 @@ constexpr i16 BEGAN_VISUAL_FAILURE = 2;
 constexpr i16 STATE_PASSED = 1;
 constexpr int LETTER_MAPS = 26;  // maps 0 to 25 are written as one letter
 constexpr u32 DUMP_BYTES = 16;   // bytes per row of the 'C' file
+constexpr u8 IMAGE_TAG[5] = {'_', 'I', 'M', 'G', 0};  // an image file's first bytes
 const char* const STAR_LINE = "**************************************\n";
 
 // The displayed image of a mode: depth for the tolerance (15 for 16-bit
@@ -75,18 +77,20 @@ u32 get16(const u8* p) { return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) 
 
 void build_header(u8 (&h)[SHELL_IMAGE_HEADER_BYTES], const QRL_CFG& c, i32 lines) {
     for (u8& b : h) b = 0;
-    h[0] = '_', h[1] = 'I', h[2] = 'M', h[3] = 'G';
+    std::memcpy(h, IMAGE_TAG, sizeof IMAGE_TAG);
     put16(h + 5, format_code(c));
     put16(h + 7, header_pixel_bytes(c));
     put16(h + 9, static_cast<u32>(c.xres));
     put16(h + 11, static_cast<u32>(lines));
 }
 
-// A stored image fits the mode when its header names the mode's format,
-// width, pixel size and line count and the file holds all those lines.
+// A stored image fits the mode when its header carries the image tag and
+// names the mode's format, width, pixel size and line count, and the file
+// holds all those lines.
 bool image_fits_mode(FILE* f, const QRL_CFG& c, const Geometry& g) {
     u8 h[SHELL_IMAGE_HEADER_BYTES];
     if (std::fread(h, 1, sizeof h, f) != sizeof h) return false;
+    if (std::memcmp(h, IMAGE_TAG, sizeof IMAGE_TAG) != 0) return false;
     if (get16(h + 5) != format_code(c) || get16(h + 7) != header_pixel_bytes(c) ||
         get16(h + 9) != static_cast<u32>(c.xres) || get16(h + 11) != static_cast<u32>(g.lines))
         return false;
@@ -321,9 +325,15 @@ void shell_image_file_name(TEST* t, char* name, char kind) {
 i16 shell_save_screen_image(TEST* t) {
     const Geometry g = geometry_of(t);
     char path[PATH_CHARS];
-    if (!image_path(t, t->cl->genref_mode == 2 ? 'F' : 'R', path)) return 0;
+    if (!image_path(t, t->cl->genref_mode == 2 ? 'F' : 'R', path)) {
+        shell_output_failed(t->cl, path);
+        return 0;
+    }
     FILE* f = shell_open_file(path, "w+b");
-    if (f == nullptr) return 0;
+    if (f == nullptr) {
+        shell_output_failed(t->cl, path);
+        return 0;
+    }
     u8 header[SHELL_IMAGE_HEADER_BYTES];
     build_header(header, *t->cfg, g.lines);
     bool written = std::fwrite(header, 1, sizeof header, f) == sizeof header;
@@ -333,6 +343,7 @@ i16 shell_save_screen_image(TEST* t) {
         written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     }
     written = std::fclose(f) == 0 && written;
+    if (!written) shell_output_failed(t->cl, path);
     return written ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // The shell's print routine, the program banner and the log flush.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "shell.h"
 
@@ -27,11 +28,22 @@ void screen_or_report(const char* text) {
 }  // namespace
 
 int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) {
-    char text[SHELL_MESSAGE_MAX + 1];
-    va_list ap;
+    // A message fits the 255 characters of a line as a rule; a longer one
+    // (a host path in it, which is never cut) is printed whole.
+    char line[SHELL_MESSAGE_MAX + 1];
+    std::string longer;
+    const char* text = line;
+    va_list ap, again;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);  // cut at 255 characters
+    va_copy(again, ap);
+    const int n = std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
+    if (n > SHELL_MESSAGE_MAX) {
+        longer.resize(static_cast<size_t>(n));
+        std::vsnprintf(longer.data(), longer.size() + 1, fmt, again);
+        text = longer.c_str();
+    }
+    va_end(again);
 
     if (level == LOG_SCREEN || level == LOG_BOTH) screen_or_report(text);
     if ((level == LOG_FILE || level == LOG_BOTH) && log) std::fprintf(log, "%s", text);

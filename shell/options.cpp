@@ -537,6 +537,9 @@ RowResult subtest_repeat(Entry& e) {
 }
 
 RowResult rdf_name(Entry& e) {
+    // A name in the program's directory: one with a directory part of its
+    // own is no `rdfname` (the entry stays an invalid option).
+    if (std::strpbrk(e.rest, "\\/:") != nullptr) return ROW_PASSES;
     // At most 13 characters, as long a file name as the loader takes.
     std::snprintf(e.v.rdf_name, RDF_NAME_CHARS + 1, "%s", e.rest);
     e.c->rdfname = 1;

@@ -223,9 +223,9 @@ void run_test_in_pair(PairRun& r, int p, const Side& s1, const Side& s2, TEST_DI
     var.subtest_current = 0;
     var.multipix_count = var.pix_count = var.vbpix_count = 0;
 
-    if (r.t.setup) r.t.setup(&test, 0);
+    shell_run_setup(r.t.setup, &test, 0);
     const i16 returned = r.t.test ? r.t.test(&test) : MR_NOT_EXECUTED;
-    if (r.t.setup) r.t.setup(&test, 1);
+    shell_run_setup(r.t.setup, &test, 1);
 
     take_pair_status(r, p, s1.result);
     take_pair_status(r, p, s2.result);

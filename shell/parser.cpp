@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "options.h"
 #include "platform.h"
 #include "qrl/cfg.h"
+#include "qrl/debug.h"
 #include "qrl/dpmi.h"
 #include "select.h"
 #include "status_file.h"
@@ -66,15 +68,13 @@ bool append_entry(const char* text) {
 
 // The directory part of argv[0], ending in its separator ('\' on DOS, '/'
 // on the host); empty when the path names no directory.
+// The program's own path is a host path: it is never cut.
 void take_program_dir(SHELL_CL* c, const char* argv0) {
-    char dir[LINE_CHARS];
-    std::snprintf(dir, ARG_MAX_CHARS + 1, "%s", argv0 ? argv0 : "");
-    char* cut = nullptr;
-    for (char* p = dir + 1; *p; ++p)
-        if (*p == '\\' || *p == '/') cut = p;
-    if (cut) cut[1] = 0;
-    else dir[0] = 0;
-    std::snprintf(c->var.program_dir, sizeof c->var.program_dir, "%s", dir);
+    std::string dir = argv0 ? argv0 : "";
+    const size_t cut = dir.size() > 1 ? dir.find_last_of("\\/") : std::string::npos;
+    dir.resize(cut == std::string::npos || cut == 0 ? 0 : cut + 1);
+    QRL_assert(dir.size() < sizeof c->var.program_dir, "dir.size() < sizeof program_dir", "SHELL", __LINE__);
+    std::snprintf(c->var.program_dir, sizeof c->var.program_dir, "%s", dir.c_str());
 }
 
 struct LogPass {

@@ -56,6 +56,15 @@ FILE* open_merge_source(const char* base, const char* ext) {
     return f;
 }
 
+// A merged file written whole; else the run fails and the file is gone,
+// so that the summary does not read half of it.
+void close_merged(SHELL_CL* cl, FILE* f, const char* ext) {
+    const bool error = std::ferror(f) != 0;
+    if (std::fclose(f) == 0 && !error) return;
+    shell_remove_pass_file(cl->var.chk_base, ext);
+    shell_output_failed(cl, (std::string(cl->var.chk_base) + "." + ext).c_str());
+}
+
 void close_and_remove(FILE* f, const char* base, const char* ext) {
     std::fclose(f);
     shell_remove_pass_file(base, ext);
@@ -220,7 +229,7 @@ void shell_merge_aux_file(SHELL_CL* cl, TEST_ENTRY* tests, i16 count) {
         return a.test != b.test ? a.test < b.test : a.pair < b.pair;
     });
     for (const AuxBlock& b : blocks) std::fputs(b.text.c_str(), tmp);
-    std::fclose(tmp);
+    close_merged(cl, tmp, "tmp");
     close_and_remove(aux, base, "aux");
 }
 
@@ -252,7 +261,7 @@ void shell_merge_out_file(SHELL_CL* cl, TEST_ENTRY* tests, i16 count) {
         }
         if (any) shell_write_status_group(ret, i, merged, std::min(pair_count(pairs), PASS_STATUS_CODES), "\n");
     }
-    std::fclose(ret);
+    close_merged(cl, ret, "ret");
     close_and_remove(out, base, "out");
 }
 

@@ -8,8 +8,12 @@
 // when its "0x" and digits lie inside the line.
 #include "rdf.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "keywait.h"
@@ -26,7 +30,7 @@ namespace {
 
 constexpr int LINE_CHARS = 255;           // longest line read at once
 constexpr long READ_BUDGET = 16L << 20;   // no file keeps a reader going for ever
-constexpr int PATH_CHARS = RDF_DIR_CHARS + RDF_NAME_CHARS + 1;
+constexpr int PATH_CHARS = SHELL_PATH_CHARS + RDF_NAME_CHARS + 1;
 constexpr int HEADER_CHARS = 320;
 
 // Names of the 30 output arrays of a per-output test; index 0 is the plain
@@ -44,9 +48,10 @@ bool has_dual_crtc_block() { return QRL_cfgptr->dualcrtc != nullptr; }
 
 bool gui_crc_family() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
 
-// <directory><name>, the directory cut at its longest.
+// <directory><name>: the directory (a host path) whole, the name as long
+// as a name may be.
 void build_path(char* out, const char* dir, const char* name) {
-    std::snprintf(out, PATH_CHARS, "%.*s%.*s", RDF_DIR_CHARS, dir, RDF_NAME_CHARS, name);
+    std::snprintf(out, PATH_CHARS, "%s%.*s", dir, RDF_NAME_CHARS, name);
 }
 
 void rdf_path(SHELL_CL* c, const char* default_name, char* out) {
@@ -112,9 +117,14 @@ class Lines {
             return false;
         }
         ++number_;
-        len_ = std::strlen(buf_);
+        len_ = static_cast<std::size_t>(reader_.length());
         return true;
     }
+    // True when the file held more than the reader's budget: not all of it
+    // was read.
+    bool cut() const { return reader_.spent(); }
+    // Copies the line as read, a NUL byte in it included.
+    void copy_to(FILE* out) const { std::fwrite(buf_, 1, len_, out); }
     const char* text() const { return buf_; }
     std::size_t length() const { return len_; }
     int number() const { return number_; }
@@ -142,11 +152,14 @@ Value read_value(const char* line, std::size_t len, const Shape& s, int column, 
     const std::size_t at = first_value(line, len) + static_cast<std::size_t>(s.stride * column);
     if (at + 2 + static_cast<std::size_t>(s.digits) > len) return Value::MISSING;
     if (line[at] != '0' || line[at + 1] != 'x') return Value::MISSING;
-    char digits[9] = "";
-    std::memcpy(digits, line + at + 2, static_cast<std::size_t>(s.digits));
-    unsigned long v = 0;
-    if (std::sscanf(digits, "%lX", &v) != 1) return Value::INVALID;
-    *out = static_cast<u32>(v);
+    // Every digit hexadecimal: no sign, blank or other character among them.
+    u32 v = 0;
+    for (int k = 0; k < s.digits; ++k) {
+        const char ch = line[at + 2 + static_cast<std::size_t>(k)];
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) return Value::INVALID;
+        v = v << 4 | static_cast<u32>(std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (ch | 0x20) - 'a' + 10);
+    }
+    *out = v;
     return Value::OK;
 }
 
@@ -373,6 +386,8 @@ i16 write_file(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, con
 // Merge
 // ---------------------------------------------------------------------------
 
+bool ends_in_crlf(const char* line, std::size_t len) { return len >= 2 && line[len - 2] == '\r' && line[len - 1] == '\n'; }
+
 // The slot's mode ran and failed.
 bool slot_failed(const MODE_RESULT& r, bool dual) {
     if (!dual) return r.flags == 1 && r.status == MR_FAILURE;
@@ -382,6 +397,9 @@ bool slot_failed(const MODE_RESULT& r, bool dual) {
 struct Merge {
     Lines& lines;
     FILE* out;
+    // The line end of the lines written anew: the file's own, as its first
+    // line has it, so that a CRLF file stays all CRLF.
+    const char* eol = "\n";
 
     // The rest of a block after its header line: the "{" line, the data
     // lines with each value taken from the old line, or from `current` where
@@ -390,16 +408,16 @@ struct Merge {
     // block is read only up to its "};".
     template <typename T, typename Replace>
     void rewrite(const Shape& s, const T* current, const char* format, Replace replace) {
-        std::fputs(lines.text(), out);
+        lines.copy_to(out);
         if (!lines.next()) return;
-        std::fputs(lines.text(), out);
+        lines.copy_to(out);
         bool closed = false;
-        char closing[LINE_CHARS + 1] = "";
+        std::string closing;
         const int n = s.lines * s.per_line;
         for (int k = 0; k < s.lines; ++k) {
             bool got = !closed && lines.next();
             if (got && starts_with(lines.text(), "};")) {
-                std::snprintf(closing, sizeof closing, "%s", lines.text());
+                closing.assign(lines.text(), lines.length());
                 closed = true;
                 got = false;
             }
@@ -412,12 +430,12 @@ struct Merge {
                 std::fprintf(out, format, static_cast<unsigned long>(v));
                 if (slot != n - 1) std::fputs(", ", out);
             }
-            std::fputs("\n", out);
+            std::fputs(eol, out);
         }
         if (closed)
-            std::fputs(closing, out);
+            std::fwrite(closing.data(), 1, closing.size(), out);
         else if (lines.next())
-            std::fputs(lines.text(), out);
+            lines.copy_to(out);
     }
 };
 
@@ -433,6 +451,7 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
     char header[HEADER_CHARS];
     while (lines.next()) {
         const char* line = lines.text();
+        if (lines.number() == 1) m.eol = ends_in_crlf(line, lines.length()) ? "\r\n" : "\n";
         bool done = false;
         if (starts_with(line, "static")) {
             for (std::size_t j = next_block; j < blocks.size() && !done; ++j) {
@@ -445,7 +464,7 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
                 if (rdf_count_run_modes(results) > 0)
                     m.rewrite(CHECKSUMS, b.values, "0x%08lX", [&](int slot) { return slot_failed(results[slot], dual); });
                 else
-                    std::fputs(line, out);
+                    lines.copy_to(out);
             }
             for (i16 i = next_gui; i < count && !done && tests[0].gui_crc; ++i) {
                 const QRL_UWORD* gui = gui_crc_of(tests, i);
@@ -460,12 +479,19 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
                     const bool failed = results[first - 1].flags == 1 && results[first - 1].status == MR_FAILURE;
                     m.rewrite(GUI_CRCS, gui, "0x%04lX", [&](int) { return failed; });
                 } else {
-                    std::fputs(line, out);
+                    lines.copy_to(out);
                 }
             }
         }
-        if (!done) std::fputs(line, out);
+        if (!done) lines.copy_to(out);
     }
+}
+
+// True when the name is the open file itself (the same device and inode).
+bool same_file(FILE* open, const char* name) {
+    struct stat a {}, b {};
+    if (::fstat(::fileno(open), &a) != 0 || ::stat(shell_host_path(name).c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int wait_key() { return shell_rdf_services.wait_key ? shell_rdf_services.wait_key() : shell_wait_key(); }
@@ -504,13 +530,19 @@ i16 update(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, i16 qui
     }
     *opened = 1;
     if (!quiet) shell_log_printf(log, LOG_BOTH, "Updating RDF in file '%s' ...\n", gen_path);
-    FILE* out = shell_open_file(gen_path, "w");
+    // The generated file is opened only when it is not the file read (under
+    // another name or through a link): opening it would empty the RDF.
+    const bool same = same_file(in, gen_path);
+    FILE* out = same ? nullptr : shell_open_file(gen_path, "w");
     bool written = false;
     if (out) {
         Lines lines(in);
         merge(lines, out, tests, refs, count, dual);
-        written = std::ferror(out) == 0;
+        // A file longer than the reader's budget was not read to its end:
+        // the generated file would lose its tail.
+        written = std::ferror(out) == 0 && !lines.cut();
         written = std::fclose(out) == 0 && written;
+        if (!written) (void)shell_remove_file(gen_path);
     }
     std::fclose(in);
     if (!written) {
@@ -535,11 +567,20 @@ i16 update(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, i16 qui
     return 1;
 }
 
-// Appends to <program directory><chk_file>.
-FILE* open_checksum_file(SHELL_CL* c, const char* chk_file) {
+// Appends a block to <program directory><chk_file>; an append that cannot
+// be made whole fails the run.
+template <typename Write>
+void append_to_checksum_file(SHELL_CL* c, const char* chk_file, Write write) {
     char path[PATH_CHARS];
     build_path(path, c->var.program_dir, chk_file);
-    return shell_open_file(path, "a");
+    FILE* f = shell_open_file(path, "a");
+    bool ok = f != nullptr;
+    if (ok) {
+        write(f);
+        ok = std::ferror(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) shell_output_failed(c, path);
 }
 
 }  // namespace
@@ -664,19 +705,13 @@ i16 rdf_first_run_mode(const MODE_RESULT* results) {
 
 void shell_rdf_write_test_fn(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
                              QRL_UDWORD* run_array) {
-    if (FILE* f = open_checksum_file(c, chk_file)) {
-        write_checksum_block(f, tests[index], 0, run_array);
-        std::fclose(f);
-    }
+    append_to_checksum_file(c, chk_file, [&](FILE* f) { write_checksum_block(f, tests[index], 0, run_array); });
 }
 
 void shell_rdf_write_gui_crc_fn(SHELL_CL* c, const char* chk_file, TEST_ENTRY* tests, i16 index,
                                 const u16* run_gui_crc) {
     if (!gui_crc_family()) return;
-    if (FILE* f = open_checksum_file(c, chk_file)) {
-        write_gui_crc_block(f, tests[index], run_gui_crc);
-        std::fclose(f);
-    }
+    append_to_checksum_file(c, chk_file, [&](FILE* f) { write_gui_crc_block(f, tests[index], run_gui_crc); });
 }
 
 void shell_install_rdf() {

@@ -13,7 +13,6 @@
 #include "shell.h"
 
 constexpr int RDF_NAME_CHARS = 13;   // a file name without directory
-constexpr int RDF_DIR_CHARS = 66;    // the program directory in a path
 constexpr int RDF_OUTPUTS = 30;      // arrays of a per-output test
 constexpr int RDF_WRITTEN_OUTPUTS = 22;  // the external TV outputs are never written
 constexpr int RDF_GUI_CRC_VALUES = 24;

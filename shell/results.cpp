@@ -163,6 +163,8 @@ i32 modelist_row(const SHELL_CL* c, MODE_ENTRY* modes, i32 key) {
     return row;
 }
 
+constexpr long TMP_READ_BUDGET = 16L << 20;
+
 // The detail lines of a failed pair in ".tmp": the first "s1::" and "s2::"
 // lines of the block "****Test <test> - Modelist <pair>", without prefix.
 void tmp_details(FILE* tmp, int test, int pair, std::string* s1, std::string* s2) {
@@ -170,18 +172,29 @@ void tmp_details(FILE* tmp, int test, int pair, std::string* s1, std::string* s2
     s2->clear();
     if (!tmp) return;
     std::rewind(tmp);
-    char line[256];
+    // Whole lines (the merge writes them up to 511 characters long), within
+    // a budget so that no file keeps the summary reading.
+    long budget = TMP_READ_BUDGET;
     bool in_block = false;
-    while (std::fgets(line, sizeof line, tmp)) {
+    std::string text;
+    for (;;) {
+        text.clear();
+        int ch = EOF;
+        while (budget > 0 && (ch = std::getc(tmp)) != EOF && ch != '\n') {
+            text += static_cast<char>(ch);
+            --budget;
+        }
+        if (ch == EOF && text.empty()) break;
+        const char* line = text.c_str();
         int t = -1, p = -1;
         if (std::strncmp(line, "****", 4) == 0) {
             in_block = std::sscanf(line, "****Test %i - Modelist %i", &t, &p) == 2 && t == test && p == pair;
             continue;
         }
         if (!in_block) continue;
-        line[std::strcspn(line, "\r\n")] = '\0';
-        if (std::strncmp(line, "s1::", 4) == 0 && s1->empty()) *s1 = line + 4;
-        if (std::strncmp(line, "s2::", 4) == 0 && s2->empty()) *s2 = line + 4;
+        text.resize(std::strcspn(line, "\r\n"));
+        if (text.compare(0, 4, "s1::") == 0 && s1->empty()) *s1 = text.substr(4);
+        if (text.compare(0, 4, "s2::") == 0 && s2->empty()) *s2 = text.substr(4);
     }
 }
 

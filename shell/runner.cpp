@@ -514,9 +514,9 @@ void run_test_in_mode(ListRun& r, const MODE_ENTRY& m, i16 slot, MODE_RESULT* re
     var.subtest_current = 0;
     var.multipix_count = var.pix_count = var.vbpix_count = 0;
 
-    if (r.t.setup) r.t.setup(&test, 0);
+    shell_run_setup(r.t.setup, &test, 0);
     const i16 returned = r.t.test ? r.t.test(&test) : MR_NOT_EXECUTED;
-    if (r.t.setup) r.t.setup(&test, 1);
+    shell_run_setup(r.t.setup, &test, 1);
 
     take_test_status(r, result, returned);
     if (r.gen) {
@@ -640,6 +640,14 @@ i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* 
                                     i16 index, i16, QRL_UDWORD** refs, const char* chk_file,
                                     SHELL_FILTER_FN filter) {
     return run_mode_list(SINGLE_PATH, c, tests, modes, font, index, refs, chk_file, filter);
+}
+
+void shell_run_setup(TEST_SETUP_FN setup, TEST* test, i16 phase) {
+    if (setup == nullptr) return;
+    const i16 before = test->result->status;
+    test->result->status = MR_TIMEOUT;
+    setup(test, phase);
+    test->result->status = before;
 }
 
 void shell_install_runners() {

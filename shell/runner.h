@@ -112,6 +112,11 @@ i16 shell_run_mode_list_test_single(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* 
 
 // Puts the runners into the driver's runner table (shell_runners); part of
 // shell_install.
+// The test entry's set-up in phase 0 or 1, if it has one.  While it runs
+// the mode's status is 8 (engine time-out), as between the test's hooks: a
+// wait that times out in a set-up reports the mode as timed out.
+void shell_run_setup(TEST_SETUP_FN setup, TEST* test, i16 phase);
+
 void shell_install_runners();
 
 // Services that the runners call:

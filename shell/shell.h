@@ -9,6 +9,7 @@
 // defaults step); fields written by the driver, the runners and the AGP and
 // command-processor set-ups are left to them.
 #pragma once
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -111,6 +112,10 @@ struct SHELL_CHECKSUMS {
     u16 run_gui_crc[24];
 };
 
+// A host path (the program's directory and the names made from it, the
+// log, status, track and pass-status files): as long as the host allows.
+constexpr int SHELL_PATH_CHARS = PATH_MAX;
+
 struct SHELL_VAR {
     FILE* log;            // the log file, open while logging is on
     FILE* status_file;    // the production status file, open only while written
@@ -122,11 +127,11 @@ struct SHELL_VAR {
     u8 forced_dev;        // kept; `fbndn`
     u8 hb_bus;            // `fhb`
     u8 hb_dev;            // `fhb`
-    char program_dir[80];  // directory of argv[0], ending in a backslash
-    char rdf_dir[80];      // where reference data files are read and written
+    char program_dir[SHELL_PATH_CHARS];  // directory of argv[0], ending in a backslash
+    char rdf_dir[SHELL_PATH_CHARS];      // where reference data files are read and written
     char rdf_name[18];     // kept; `rdfname`
-    char log_path[80];     // ".\" plus the log name unless `logpath`/`lp` gave one
-    char status_name[80];  // production status file name ("" until `ps`)
+    char log_path[SHELL_PATH_CHARS];     // ".\" plus the log name unless `logpath`/`lp` gave one
+    char status_name[SHELL_PATH_CHARS];  // production status file name ("" until `ps`)
     char open_mode[8];     // "w+", or "a+" with `logappend`
     i16 agp_rq;            // `agprq` value
     i16 agp_window_code;   // kept; `agpsize` in the aperture-size encoding
@@ -193,7 +198,7 @@ struct SHELL_VAR {
     u32 comp_delta;        // low 8 bits used
     u32 chksum_mask;       // low 8 bits used
     u32 ovl_marker_color;  // 0xFFFFFFFF
-    char track_name[80];   // kept; `track:`
+    char track_name[SHELL_PATH_CHARS];   // kept; `track:`
     char dump_ext[4];      // kept; `dumpext:`
     u32 vtxbuf_size;       // 0x100000
     u32 vtxbuf_loc;        // 1 PCI system memory, 2 AGP, 3 frame buffer
@@ -207,7 +212,7 @@ struct SHELL_VAR {
     // The multi-run status files.
     FILE* aux;
     FILE* out;
-    char chk_base[80];
+    char chk_base[SHELL_PATH_CHARS];
 };
 
 // ---------------------------------------------------------------------------
@@ -373,6 +378,10 @@ void shell_set_error_id(SHELL_CL* c, const char* code);
 // open; cut at SHELL_MESSAGE_MAX characters), then its code as above.
 void shell_report_error(SHELL_CL* c, const char* code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void shell_report_errorv(SHELL_CL* c, const char* code, const char* fmt, va_list ap);
+// An output the run was asked to make could not be opened, written or
+// closed: "Unable to create file <name>." at level 2, and the run fails (the
+// failure flag; exit code 1, no "PASS").
+void shell_output_failed(SHELL_CL* c, const char* name);
 // The program prefix of an error ID: its leading part up to, not including,
 // the first digit that follows a letter ("0TB021" gives "0TB").
 void shell_error_prefix(const char* test_error_id, char* out, int out_size);
@@ -441,6 +450,9 @@ void shell_close(SHELL_CL* c);
 //     by default (null: the buffer is kept).
 struct SHELL_CLOSE_SERVICES {
     void (*error_buffer_free)();
+    // The register trace's file when a write to it failed, else null (null
+    // slot: no trace).
+    const char* (*trace_failed_file)();
 };
 extern SHELL_CLOSE_SERVICES shell_close_services;
 void close_reset_state();  // the error report's own free, as at load time

@@ -115,6 +115,11 @@ void shell_report_error(SHELL_CL* c, const char* code, const char* fmt, ...) {
     va_end(ap);
 }
 
+void shell_output_failed(SHELL_CL* c, const char* name) {
+    shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
+    c->failure = 1;
+}
+
 void* get_program_options(SHELL_CL* c) { return c->program_options; }
 
 i16 test_always_available(TEST*, i16) { return 1; }

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "parser.h"
 #include "strutil.h"
 
 namespace {
@@ -30,12 +32,22 @@ bool rewrite(SHELL_CL* c, const char* line) {
     return ok;
 }
 
+// The file holds one six-character ID: the program's prefix and the first
+// of the codes the run stored behind it ("0TB0AH0AJ" gives "0TB0AH").
+std::string first_error_id(const SHELL_CL* c) {
+    constexpr size_t ID_CHARS = 6;
+    return std::string(c->error_id, strnlen(c->error_id, sizeof c->error_id)).substr(0, ID_CHARS);
+}
+
 }  // namespace
 
 StatusEnd shell_status_end(const SHELL_CL* c, i16 code) {
     if (!active(c)) return StatusEnd::NONE;
     if (c->error_id_set == 1) return StatusEnd::SHELL_ERROR;
-    if (c->failure || c->status_test_error) return StatusEnd::KEEP;
+    if (c->status_test_error) return StatusEnd::KEEP;
+    // A failure that named no test (an output that could not be written):
+    // a test's hang marker would tell of a hang that never happened.
+    if (c->failure) return StatusEnd::EMPTY;
     if (code == 0) return StatusEnd::PASS;
     return StatusEnd::EMPTY;
 }
@@ -60,7 +72,7 @@ bool shell_status_test_error(SHELL_CL* c, const char* error_id) {
 i16 shell_status_close(SHELL_CL* c, i16 code) {
     bool ok = true;
     switch (shell_status_end(c, code)) {
-        case StatusEnd::SHELL_ERROR: ok = rewrite(c, c->error_id); break;
+        case StatusEnd::SHELL_ERROR: ok = rewrite(c, first_error_id(c).c_str()); break;
         case StatusEnd::PASS: ok = rewrite(c, "PASS"); break;
         case StatusEnd::EMPTY: ok = rewrite(c, nullptr); break;
         case StatusEnd::KEEP:
@@ -71,17 +83,54 @@ i16 shell_status_close(SHELL_CL* c, i16 code) {
 
 bool shell_status_unwritable(const SHELL_CL* c) { return c->status_unwritable != 0; }
 
-void shell_status_prescan(int argc, char** argv, const char* status_name) {
-    const char* name = status_name;
+namespace {
+// What the prescan takes from an option: `ps`, and the name a log path
+// gives.  In a response file the path options' names ignore case, as the
+// logging pass reads them.
+struct Prescan {
     bool ps = false;
+    std::string name;
+};
+
+void prescan_option(const char* a, bool rsp, Prescan& p) {
+    const char* o = a + 1;
+    auto prefix = [&](const char* n, size_t k) {
+        return rsp ? str_compare_nocase_n(o, n, static_cast<int>(k)) == 0 : std::strncmp(o, n, k) == 0;
+    };
+    if (str_compare_nocase(o, "ps") == 0) p.ps = true;
+    if (prefix("logpath", 7) && o[7] != 0) p.name = o + 7;
+    else if (prefix("lp", 2) && o[2] != 0) p.name = o + 2;
+}
+
+// The option lines of a response file, read as the parse reads them: in
+// pieces of 78 characters, trimmed, within the argument list's budget.
+void prescan_response_file(const char* name, Prescan& p) {
+    std::FILE* f = name[0] ? shell_open_file(name, "r") : nullptr;
+    if (f == nullptr) return;
+    constexpr int PIECE = 78;
+    char line[PIECE + 1];
+    LineReader lines(f, SHELL_ARG_BYTES - 1);
+    while (lines.next(line, sizeof line)) {
+        size_t n = std::strlen(line);
+        while (n > 0 && (line[n - 1] == '\t' || line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' '))
+            line[--n] = 0;
+        if (line[0] == '-' || line[0] == '/') prescan_option(line, true, p);
+    }
+    std::fclose(f);
+}
+}  // namespace
+
+void shell_status_prescan(int argc, char** argv, const char* status_name) {
+    Prescan p;
+    p.name = status_name ? status_name : "";
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (a == nullptr || (a[0] != '-' && a[0] != '/')) continue;
-        const char* o = a + 1;
-        if (str_compare_nocase(o, "ps") == 0) ps = true;
-        if (std::strncmp(o, "logpath", 7) == 0 && o[7] != 0) name = o + 7;
-        else if (std::strncmp(o, "lp", 2) == 0 && o[2] != 0) name = o + 2;
+        if (a[1] == '@')
+            prescan_response_file(a + 2, p);
+        else
+            prescan_option(a, false, p);
     }
-    if (!ps || name == nullptr || name[0] == 0) return;
-    if (std::FILE* f = shell_open_file(name, "w")) std::fclose(f);
+    if (!p.ps || p.name.empty()) return;
+    if (std::FILE* f = shell_open_file(p.name.c_str(), "w")) std::fclose(f);
 }

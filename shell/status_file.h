@@ -15,7 +15,7 @@
 enum class StatusEnd {
     NONE,         // no status file this run (no `ps`, or no name)
     SHELL_ERROR,  // the six-character shell or start-up error ID
-    KEEP,         // a failed mode: the summary's error ID (or what stands) stays
+    KEEP,         // a failed mode: the summary's error ID stays
     PASS,         // exit code 0
     EMPTY,        // any other end: nothing a script could take for a pass
 };
@@ -45,5 +45,5 @@ bool shell_status_unwritable(const SHELL_CL* c);
 // Before the simulated PC starts (a rejected machine description ends the
 // program there, before the command line is parsed): with `ps` among the
 // arguments the file is emptied already, under its default name or the one
-// `logpath`/`lp` gives.  Response files are read only by the parse.
+// `logpath`/`lp` gives, on the command line or in a response file.
 void shell_status_prescan(int argc, char** argv, const char* status_name);

@@ -1,9 +1,12 @@
 // Text compares, DOS file names on the host and bounded line reads.
 #include "strutil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 int lower(char c) {
@@ -36,14 +39,48 @@ std::string shell_host_path(const char* name) {
     return host;
 }
 
+namespace {
+// The open(2) flags of an fopen mode ("r", "rb", "w", "a+", "w+b", ...).
+int open_flags(const char* mode) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+        case 'r':
+            return update ? O_RDWR : O_RDONLY;
+        case 'w':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default:
+            return -1;
+    }
+}
+
+// What a named file may be.  A file that is only read may be a regular file
+// or a character device (/dev/null); one that is only written may also be a
+// FIFO that a reader holds open.  Nothing else: a directory, a socket, and a
+// FIFO that would be read or written and read back.
+bool may_open(const struct stat& st, int flags) {
+    if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) return true;
+    return S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY;
+}
+}  // namespace
+
 FILE* shell_open_file(const char* name, const char* mode) {
-    FILE* f = std::fopen(shell_host_path(name).c_str(), mode);
-    if (f == nullptr) return nullptr;
+    const int flags = open_flags(mode);
+    if (flags < 0) return nullptr;
+    // Without waiting: the open of a FIFO blocks until its other end opens.
+    // A FIFO opened to be read is refused below; one opened to be written
+    // fails at once (ENXIO) when nothing reads it.
+    const int fd = ::open(shell_host_path(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (::fstat(fd, &st) != 0 || !may_open(st, flags)) {
+        ::close(fd);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) ::close(fd);
     return f;
 }
 
@@ -51,6 +88,7 @@ int shell_remove_file(const char* name) { return std::remove(shell_host_path(nam
 
 bool LineReader::next(char* buf, int size) {
     ended_ = false;
+    length_ = 0;
     if (spent_ || size < 2) return false;
     int n = 0;
     while (n < size - 1) {
@@ -68,5 +106,6 @@ bool LineReader::next(char* buf, int size) {
         }
     }
     buf[n] = 0;
+    length_ = n;
     return n > 0;
 }

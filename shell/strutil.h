@@ -15,8 +15,10 @@ int str_compare_nocase_n(const char* a, const char* b, int n);
 // response files and built from the program's own path.  On the host every
 // '\' becomes '/'; nothing else changes, the case included.
 std::string shell_host_path(const char* name);
-// Opens a file by its DOS name.  A directory is no file: it does not open,
-// whatever the mode.
+// Opens a file by its DOS name, as fopen with the mode, and never waits.  A
+// file to read must be a regular file or a character device; a file to
+// write may also be a FIFO with a reader.  A directory, a socket or a FIFO
+// otherwise does not open, whatever the mode.
 FILE* shell_open_file(const char* name, const char* mode);
 // Deletes a file by its DOS name; 0 when it was deleted.
 int shell_remove_file(const char* name);
@@ -36,10 +38,13 @@ class LineReader {
     bool line_ended() const { return ended_; }
     // True when the file held more than the budget.
     bool spent() const { return spent_; }
+    // The characters of the last line read, a NUL byte among them counted.
+    int length() const { return length_; }
 
   private:
     FILE* f_;
     long left_;
     bool ended_ = false;
     bool spent_ = false;
+    int length_ = 0;
 };

@@ -7,7 +7,22 @@
 #include <string>
 
 #include "machine.h"
+#include "regfile.h"
+#include "regmap.h"
 #include "state_fixture.h"
+#include "zel_microcode.h"
+
+// Loads micro-engine code through a board's registers as the library does:
+// each entry's high word, then its low word (table A is the default
+// board's code).
+inline void load_microcode(sim::RegisterFile& regs, const zel_microcode::Table& table = zel_microcode::A) {
+    using namespace sim::mmio_reg;
+    regs.write(CP_ME_RAM_ADDR, 4, 0);
+    for (u32 i = 0; i < ME_RAM_ENTRIES; ++i) {
+        regs.write(CP_ME_RAM_DATAH, 4, table[2 * i + 1]);
+        regs.write(CP_ME_RAM_DATAL, 4, table[2 * i]);
+    }
+}
 
 class SimTest : public StateTest {
   protected:

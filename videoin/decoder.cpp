@@ -1,6 +1,7 @@
 // The video-decoder chip: detection, register access and bring-up.
 #include "decoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console.h"
@@ -118,6 +119,8 @@ void load_direct_mode_defaults(u32 dsp_pll) {
     decoder_write_reg(I2C_SLVCNTL, 0x249);
 }
 
+// The PLL register's fields: M in bits 10-0, N in bits 21-11, P in bits 27-24.
+constexpr u32 PLL_M_MAX = 0x7FF, PLL_N_MAX = 0x7FF, PLL_P_MAX = 0xF;
 u32 pll_value(u32 m, u32 n, u32 p) { return m | n << 11 | p << 24; }
 }  // namespace
 
@@ -235,19 +238,22 @@ void decoder_set_pll(u32 value, u8 pll) {
 // The search over P, M and N.  A triple within 0.01 MHz is taken as the
 // search goes (the last of equal errors wins); when none comes that close
 // the nearest triple that meets the reference and VCO limits is the result,
-// and 0 when none meets them.
+// and 0 when none meets them.  Only values that fit their register fields
+// are tried (P up to 15, M and N up to 2047): a P of 16 or an N of 2048
+// would spill into the next field and leave its own reading 0.
 u32 decoder_calc_pll(double reference, float target_f) {
     const double target = target_f;
     dbgPrintf("Calculating ...\n");
     const u32 p_min = 120.0 / target < 1 ? 1 : static_cast<u32>(120.0 / target);
-    const u32 p_max = 350.0 / target > 15 ? 16 : static_cast<u32>(350.0 / target);
+    const u32 p_max = std::min(350.0 / target > 15 ? 16 : static_cast<u32>(350.0 / target), PLL_P_MAX);
+    const u32 m_max = std::min(static_cast<u32>(reference / 0.2), PLL_M_MAX);
     double best_error = 0.01, best_freq = 0;
     u32 best_m = 0, best_n = 0, best_p = 0;
     double near_error = -1, near_freq = 0;
     u32 near_m = 0, near_n = 0, near_p = 0;
     for (u32 p = p_min; p <= p_max; ++p)
-        for (u32 m = static_cast<u32>(reference / 0.2); m >= 1; --m)
-            for (u32 n = 1; n <= 2048; ++n) {
+        for (u32 m = m_max; m >= 1; --m)
+            for (u32 n = 1; n <= PLL_N_MAX; ++n) {
                 const double f = reference * n / m / p;
                 const double error = std::fabs(f - target);
                 const double ref_div = reference / m, vco = reference * n / m;

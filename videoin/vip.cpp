@@ -19,10 +19,12 @@ constexpr u32 DMA_ABORT_ALL = 0x000F0000;
 constexpr u32 WAIT_SECONDS = 2;
 constexpr VipConfig START_CONFIG = {2, 15, 0, 0, 0, 0};
 
-// The automatic accessors' set-up, device and ready flag.
+// The automatic accessors' set-up, device and ready flag, and whether their
+// search found no device since the port was last set up from outside.
 VipConfig auto_config = START_CONFIG;
 u8 auto_device = 0;
 u8 auto_ready = 0;
+bool auto_absent = false;
 
 // Waits while the port is busy, for about two seconds of calendar time.
 void wait_not_busy() {
@@ -73,14 +75,34 @@ u32 search_divider(u32 e, u32 d) {
 
 u16 rom_word(u32 linear) { return plat_peek16(linear); }
 
-void auto_setup() {
-    while (!auto_ready) {
-        auto_config = START_CONFIG;
-        vip_init(&auto_config);
-        auto_device = vip_find_device();
-        if (vip_check_device(auto_device, zel_product::VENDOR_ID)) auto_ready = 1;
-        else break;  // searched again on the next call
-    }
+void init_port(VipConfig* cfg);
+
+// True when the accessors have a device.  A search that finds none costs
+// seconds of waits on a stuck port; it is not made again on every access
+// (start-up writes a hundred defaults) but only after the next vip_init.
+bool auto_setup() {
+    if (auto_ready) return true;
+    if (auto_absent) return false;
+    auto_config = START_CONFIG;
+    init_port(&auto_config);
+    auto_device = vip_find_device();
+    if (vip_check_device(auto_device, zel_product::VENDOR_ID)) auto_ready = 1;
+    else auto_absent = true;
+    return auto_ready != 0;
+}
+
+void init_port(VipConfig* cfg) {
+    const u32 e = QRL_cfgptr->ikos ? 66 : vip_engine_clock();
+    cfg->clkdiv = search_divider(e, cfg->clkdiv);
+    const u32 control = (QRL_regr32(VIPH_CONTROL) & 0xE0F0FF00) | ((cfg->clkdiv | 1) & 0xFF) |
+                        (cfg->maxwait & 0xF) << 16 | 0x300000 | (cfg->dev0bus & 1) << 24 | (cfg->dev1bus & 1) << 25 |
+                        (cfg->dev2bus & 1) << 26 | (cfg->dev3bus & 1) << 27;
+    QRL_regw32(VIPH_CONTROL, control);
+    QRL_regw32(VIPH_DV_LAT, 0x444400FF);
+    QRL_regw32(VIPH_DMA_CHUNK, 0x151);
+    QRL_regw32(qrl_reg::DMA_VIPH_CHUNK_0, QRL_regr32(qrl_reg::DMA_VIPH_CHUNK_0) & 0xFFDFFFFF);
+    QRL_regw32(qrl_reg::DMA_VIPH_CHUNK_1_VAL, 0x01010101);
+    QRL_regw32(I2C_CNTL_1, 0);
 }
 }  // namespace
 
@@ -94,17 +116,8 @@ u32 vip_engine_clock() {
 }
 
 void vip_init(VipConfig* cfg) {
-    const u32 e = QRL_cfgptr->ikos ? 66 : vip_engine_clock();
-    cfg->clkdiv = search_divider(e, cfg->clkdiv);
-    const u32 control = (QRL_regr32(VIPH_CONTROL) & 0xE0F0FF00) | ((cfg->clkdiv | 1) & 0xFF) |
-                        (cfg->maxwait & 0xF) << 16 | 0x300000 | (cfg->dev0bus & 1) << 24 | (cfg->dev1bus & 1) << 25 |
-                        (cfg->dev2bus & 1) << 26 | (cfg->dev3bus & 1) << 27;
-    QRL_regw32(VIPH_CONTROL, control);
-    QRL_regw32(VIPH_DV_LAT, 0x444400FF);
-    QRL_regw32(VIPH_DMA_CHUNK, 0x151);
-    QRL_regw32(qrl_reg::DMA_VIPH_CHUNK_0, QRL_regr32(qrl_reg::DMA_VIPH_CHUNK_0) & 0xFFDFFFFF);
-    QRL_regw32(qrl_reg::DMA_VIPH_CHUNK_1_VAL, 0x01010101);
-    QRL_regw32(I2C_CNTL_1, 0);
+    auto_absent = false;
+    init_port(cfg);
 }
 
 void vip_abort() {
@@ -149,7 +162,7 @@ int vip_write(u8 device, u16 address, u32 value, u8 width) {
 
 int vip_check_device(u8 device, u16 vendor) {
     VipConfig cfg = START_CONFIG;
-    vip_init(&cfg);
+    init_port(&cfg);
     QRL_regw32(VIPH_TIMEOUT_STAT, QRL_regr32(VIPH_TIMEOUT_STAT) | STAT_TIMEOUT);
     u32 v = 0;
     vip_read(device, 0, &v, 4);
@@ -158,7 +171,7 @@ int vip_check_device(u8 device, u16 vendor) {
 
 u8 vip_find_device() {
     VipConfig cfg = START_CONFIG;
-    vip_init(&cfg);
+    init_port(&cfg);
     for (u8 device : {1, 2, 3, 0}) {
         u32 v = 0;
         if (vip_read(device, 0, &v, 2) && v == zel_product::VENDOR_ID) return device;
@@ -166,28 +179,25 @@ u8 vip_find_device() {
     return 4;
 }
 
+// Without a device a read gives 0 and a write is dropped, at once.
 u32 vip_auto_read32(u16 address) {
-    auto_setup();
     u32 v = 0;
-    vip_read(auto_device, address, &v, 4);
+    if (auto_setup()) vip_read(auto_device, address, &v, 4);
     return v;
 }
 
 void vip_auto_write32(u16 address, u32 value) {
-    auto_setup();
-    vip_write(auto_device, address, value, 4);
+    if (auto_setup()) vip_write(auto_device, address, value, 4);
 }
 
 u8 vip_auto_read8(u16 address) {
-    auto_setup();
     u32 v = 0;
-    vip_read(auto_device, address, &v, 1);
+    if (auto_setup()) vip_read(auto_device, address, &v, 1);
     return static_cast<u8>(v);
 }
 
 void vip_auto_write8(u16 address, u8 value) {
-    auto_setup();
-    vip_write(auto_device, address, value, 1);
+    if (auto_setup()) vip_write(auto_device, address, value, 1);
 }
 
 namespace {
@@ -203,4 +213,5 @@ void vip_reset_state() {
     auto_config = START_CONFIG;
     auto_device = 0;
     auto_ready = 0;
+    auto_absent = false;
 }

@@ -52,7 +52,8 @@ bool take_dspf(ZelaudioOptions& o, const char* value) {
     std::strncpy(text, value, DSPF_TEXT_MAX);
     double mhz = 0.0;
     if (std::sscanf(text, "%lf", &mhz) != 1) return true;
-    if (mhz < DSPF_MIN || mhz > DSPF_MAX) {
+    // Written so that NaN, which no compare holds for, is out of range too.
+    if (!(mhz >= DSPF_MIN && mhz <= DSPF_MAX)) {
         std::printf("Frequency is out of range\n");
         return false;
     }

@@ -3,6 +3,7 @@
 #include "audio_analysis.h"
 #include "capture_windows.h"
 #include "spectrum_canvas.h"
+#include "hooks.h"
 #include "zelaudio.h"
 
 namespace {
@@ -10,21 +11,21 @@ i32 keys_234[] = {234, -1};
 
 QRL_UDWORD ref_rows[ZELAUDIO_TEST_COUNT][SHELL_NSLOTS];
 
-// Bodies still to come: each returns "not executed", so no mode passes by a
-// test that did not run.
-i16 not_executed(TEST*) { return MR_NOT_EXECUTED; }
-i16 test_vip_registers_read(TEST* t) { return not_executed(t); }
-i16 test_bk2_dsp_host_command(TEST* t) { return not_executed(t); }
-i16 test_uda1380_kinetra2_i2s(TEST* t) { return not_executed(t); }
-i16 test_uda1380_kinetra2_i2s_vip(TEST* t) { return not_executed(t); }
-i16 test_uda1380_loopback(TEST* t) { return not_executed(t); }
-i16 test_uda1380_registers_rw(TEST* t) { return not_executed(t); }
-i16 test_kinetra2_spdif(TEST* t) { return not_executed(t); }
-i16 test_uda1380_analog_passthru(TEST* t) { return not_executed(t); }
-i16 test_uda1380_analog_i2s(TEST* t) { return not_executed(t); }
-i16 test_uda1380_analog_kinetra2_i2s(TEST* t) { return not_executed(t); }
-i16 test_vip_i2s_uda1380(TEST* t) { return not_executed(t); }
-i16 test_vip_i2s_uda1380_iswear(TEST* t) { return not_executed(t); }
+// Bodies still to come: each fails its mode with "Test not available in
+// this version", so a run of it never ends in a pass.
+i16 not_available(TEST* t) { return shell_test_not_available(t); }
+i16 test_vip_registers_read(TEST* t) { return not_available(t); }
+i16 test_bk2_dsp_host_command(TEST* t) { return not_available(t); }
+i16 test_uda1380_kinetra2_i2s(TEST* t) { return not_available(t); }
+i16 test_uda1380_kinetra2_i2s_vip(TEST* t) { return not_available(t); }
+i16 test_uda1380_loopback(TEST* t) { return not_available(t); }
+i16 test_uda1380_registers_rw(TEST* t) { return not_available(t); }
+i16 test_kinetra2_spdif(TEST* t) { return not_available(t); }
+i16 test_uda1380_analog_passthru(TEST* t) { return not_available(t); }
+i16 test_uda1380_analog_i2s(TEST* t) { return not_available(t); }
+i16 test_uda1380_analog_kinetra2_i2s(TEST* t) { return not_available(t); }
+i16 test_vip_i2s_uda1380(TEST* t) { return not_available(t); }
+i16 test_vip_i2s_uda1380_iswear(TEST* t) { return not_available(t); }
 
 // The rows as built; zelaudio_reset_state puts them back.
 const TEST_ENTRY kRows[ZELAUDIO_TEST_COUNT] = {

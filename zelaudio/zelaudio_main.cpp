@@ -1,6 +1,8 @@
 // zelaudio: the audio-path test.  zelaudio_main drives the shell and the hardware
 // library through start-up, finds and starts the decoder, runs the tests in
 // mode 234 and leaves through the exit routine.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "dbw.h"
@@ -88,6 +90,13 @@ void switch_frame_buffer(i16 restore) {
     QRL_regw32(qrl_reg::OV0_BASE_ADDR, QRL_regr32(qrl_reg::MC_FB_LOCATION) << 16);
 }
 
+// A left-over "_~K2DIAG" goes at the start and the end of a run when it is
+// a plain file; a directory or anything else of that name is left alone.
+void remove_left_over_diag_file() {
+    struct stat st {};
+    if (::lstat(ZELAUDIO_DIAG_FILE, &st) == 0 && S_ISREG(st.st_mode)) std::remove(ZELAUDIO_DIAG_FILE);
+}
+
 }  // namespace
 
 int zelaudio_main(int argc, char** argv) {
@@ -96,7 +105,7 @@ int zelaudio_main(int argc, char** argv) {
     (void)plat_data_selector();
 
     shell_print_banner(&cl, ZELAUDIO_NAME, ZELAUDIO_VERSION, LOG_SCREEN);
-    std::remove(ZELAUDIO_DIAG_FILE);
+    remove_left_over_diag_file();
     saved_text_mode = shell_get_text_mode();
     cl.no_reference_data = 0;
     cl.program_options = &options;
@@ -144,6 +153,6 @@ int zelaudio_main(int argc, char** argv) {
                         ZELAUDIO_RDF_NAME, ZELAUDIO_GEN_NAME, &opened))
             zelaudio_exit(&cl, 1);
     }
-    std::remove(ZELAUDIO_DIAG_FILE);
+    remove_left_over_diag_file();
     zelaudio_exit(&cl, cl.failure ? 1 : 0);
 }

@@ -9,6 +9,7 @@
 
 #include "agp_bridge.h"
 #include "crtc.h"
+#include "layout.h"
 #include "memfaults.h"
 #include "zel_product.h"
 
@@ -18,18 +19,12 @@ namespace {
 constexpr u32 ROM_HEADER = 0x100;     // offset of the ROM header in the image
 constexpr u32 ROM_PLL_BLOCK = 0x200;  // offset of the PLL block
 constexpr u32 ROM_SIGNATURE_AT = 0x30;
-
-u32 pow2_at_least(u32 v) {
-    u32 p = 1;
-    while (p < v) p <<= 1;
-    return p;
-}
 }  // namespace
 
 Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
-    : m_(m), index_(index), desc_(d), regs_(0x10000), aper_size_(std::max(64u << 20, pow2_at_least(d.memory))) {
+    : m_(m), index_(index), desc_(d), regs_(0x10000), aper_size_(board_aperture_size(d.memory)) {
     bus_ = static_cast<u8>(d.bus);
-    devfn_ = static_cast<u8>((d.bus ? index : 0x0D + index) << 3);
+    devfn_ = pci_slot::board_devfn(index, d.bus);
 
     memfd_ = static_cast<int>(::memfd_create("vram", 0));
     if (memfd_ < 0 || ::ftruncate(memfd_, aper_size_) != 0) throw std::runtime_error("cannot create video memory");
@@ -54,7 +49,6 @@ Adapter::~Adapter() {
 void Adapter::build_config(PciFunction& f, int fn) {
     using namespace pci_cfg;
     using namespace board_cfg;
-    const u32 board_base = 0xC0000000u + static_cast<u32>(index_) * 0x20000000u;
     f.set16(VENDOR_ID, zel_product::VENDOR_ID);
     // The second display function carries an id of its own and decodes I/O
     // and memory like the first.
@@ -69,10 +63,10 @@ void Adapter::build_config(PciFunction& f, int fn) {
     f.set8(LATENCY_TIMER, 0x40);
     f.writable(LATENCY_TIMER, 1, 0xFF);
     f.set8(HEADER_TYPE, desc_.functions > 1 && fn == 0 ? HEADER_MULTI_FUNCTION : 0x00);
-    f.bar(BAR0, board_base + static_cast<u32>(fn) * 0x10000000u, 2 * aper_size_, false, true);
+    f.bar(BAR0, board_memory_base(index_, fn), 2 * aper_size_, false, true);
     if (fn == 0) {
         f.bar(BAR1, 0xC000u + static_cast<u32>(index_) * 0x1000u, 0x100, true);
-        if (desc_.reg_bar) f.bar(BAR2, 0xB0000000u + static_cast<u32>(index_) * 0x100000u, 2 * reg_aperture_size(), false);
+        if (desc_.reg_bar) f.bar(BAR2, board_register_base(index_), BOARD_REGISTER_SPAN, false);
     }
     f.set16(SUBSYSTEM_VENDOR_ID, zel_product::VENDOR_ID);
     f.set16(SUBSYSTEM_ID, desc_.device);
@@ -132,10 +126,11 @@ void Adapter::build_registers() {
     install_config_registers(*this, regs_);
     install_tv_out_registers(m_, index_, regs_, tv_out_);
     install_memory_controller_registers(regs_, mc_);
-    install_engine_registers(m_, index_, regs_, engine_);
+    install_engine_registers(m_, index_, regs_, engine_, cp_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
     install_board_id_registers(*this, regs_, display_);  // straps and mode bits (board_id.cpp)
-    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
+    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port, bus master and devices (vip.cpp)
+    install_i2c_registers(m_, index_, regs_, i2c_);    // I2C engine and GPIO I2C lines (i2c.cpp)
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
     install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)
@@ -207,6 +202,8 @@ void Adapter::guard_vram(MemoryFaults& mf) const {
         const u64 end = std::min<u64>(u64(f->offset) + f->length, aper_size_);
         mf.add_stuck(memory, f->offset, end - f->offset, f->mask, f->value != 0);
     }
+    for (const FlakyVram* f : m_.desc().faults_of<FlakyVram>(index_))
+        mf.add_flaky(memory, f->offset, f->mask, f->value != 0, f->reads);
     mf.add_view(memory, vram_, 0, aper_size_);
 }
 

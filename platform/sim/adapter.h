@@ -6,7 +6,9 @@
 #include "board_blocks.h"
 #include "cp.h"
 #include "crtc.h"
+#include "i2c.h"
 #include "idct_mc.h"
+#include "layout.h"
 #include "machine.h"
 #include "regfile.h"
 #include "vip.h"
@@ -29,7 +31,7 @@ class Adapter : public Device {
     u8* vram() { return vram_; }
     u32 vram_size() const { return desc_.memory; }
     u32 aperture_size() const { return aper_size_; }
-    u32 reg_aperture_size() const { return 0x10000; }
+    u32 reg_aperture_size() const { return BOARD_REGISTER_SPAN / 2; }
     u16 io_base() const;
     const std::vector<u8>& rom() const { return rom_; }
     // What the video BIOS's routing service keeps: the device mask of the
@@ -65,6 +67,8 @@ class Adapter : public Device {
     const EngineState& engine() const { return engine_; }
     // The VIP host port and the devices in its four slots.
     VipState& vip() { return vip_; }
+    // The I2C engine, its devices and the GPIO I2C lines.
+    I2cState& i2c() { return i2c_; }
     const ByteSwapState& byte_swap() const { return byte_swap_; }
     // The command processor's state.
     CpState& cp() { return cp_; }
@@ -94,6 +98,7 @@ class Adapter : public Device {
     ByteSwapState byte_swap_;
     DisplayState display_;
     VipState vip_;
+    I2cState i2c_;
     CpState cp_;
     TwoDEngineState engine2d_;
     IdctMcState idct_mc_;

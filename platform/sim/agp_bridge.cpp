@@ -54,30 +54,30 @@ u32 AgpAperture::table() const {
     return (chipset_ == AgpChipset::Generic ? host_.read32(GARTLO) : host_.read32(I_ATTBASE)) & ~(PAGE - 1);
 }
 
-u32 AgpAperture::translate(u32 off) const {
-    if (!enabled() || off >= size()) return 0;
+std::optional<u32> AgpAperture::translate(u32 off) const {
+    if (!enabled() || off >= size()) return std::nullopt;
     const u32 at = table() + (off / PAGE) * 4;
-    if (u64(at) + 4 > Machine::RAM_TOP) return 0;
+    if (u64(at) + 4 > Machine::RAM_TOP) return std::nullopt;
     u32 entry;
     std::memcpy(&entry, m_.lin_base() + at, 4);
-    if (!(entry & 1)) return 0;
+    if (!(entry & 1)) return std::nullopt;
     const u32 ram = (entry & ~(PAGE - 1)) + (off & (PAGE - 1));
-    return ram < Machine::RAM_TOP ? ram : 0;
+    if (ram >= Machine::RAM_TOP) return std::nullopt;
+    return ram;
 }
 
 // An aperture page without a valid GART entry reads all ones and drops
 // writes, as the bus would.
 u32 AgpAperture::mmio_read(u32 off, int width) {
-    const u32 ram = translate(off);
-    if (ram == 0) return lane_mask(width);
+    const std::optional<u32> ram = translate(off);
+    if (!ram) return lane_mask(width);
     u32 v = 0;
-    std::memcpy(&v, m_.lin_base() + ram, static_cast<size_t>(width));
+    std::memcpy(&v, m_.lin_base() + *ram, static_cast<size_t>(width));
     return v;
 }
 
 void AgpAperture::mmio_write(u32 off, int width, u32 v) {
-    const u32 ram = translate(off);
-    if (ram != 0) std::memcpy(m_.lin_base() + ram, &v, static_cast<size_t>(width));
+    if (const std::optional<u32> ram = translate(off)) std::memcpy(m_.lin_base() + *ram, &v, static_cast<size_t>(width));
 }
 
 void install_agp_bridge(const MachineDesc& d, PciFunction& host) {

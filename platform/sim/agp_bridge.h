@@ -1,6 +1,8 @@
 // The AGP host bridge: the AGP capability of the host bridge at 0:0.0, its
 // aperture and the GART that translates aperture pages to system RAM pages.
 #pragma once
+#include <optional>
+
 #include "desc.h"
 #include "machine.h"
 
@@ -23,8 +25,9 @@ class AgpAperture : public Device {
     u32 size() const;
     bool enabled() const;  // the GART is switched on
     u32 table() const;     // physical address of the GART
-    // The RAM address an aperture offset reaches, or 0 when none.
-    u32 translate(u32 off) const;
+    // The RAM address an aperture offset reaches; none when the GART is off
+    // or the page's entry lacks its valid bit (RAM address 0 is a page).
+    std::optional<u32> translate(u32 off) const;
 
   private:
     Machine& m_;

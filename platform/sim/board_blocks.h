@@ -40,13 +40,16 @@ void install_memory_controller_registers(RegisterFile& regs, MemoryControllerSta
 // Engine status in RBBM_STATUS and the command queue, 3D cache and DMA
 // status registers; busy_reads counts down the reads that still show a busy
 // engine (engine_busy fault), ENGINE_HUNG for ever; fifo_full: the FIFO
-// never frees an entry (fifo_full fault) (engine.cpp).
+// never frees an entry (fifo_full fault); the status asks the command
+// processor whether it holds work (engine.cpp).
 struct EngineState {
     static constexpr u32 ENGINE_HUNG = 0xFFFFFFFFu;
     u32 busy_reads = 0;
     bool fifo_full = false;
 };
-void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state);
+struct CpState;
+void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state,
+                              const CpState& cp);
 
 // Byte swapping in the memory aperture by SURFACE_CNTL and the surfaces;
 // `supported` is false on a board without it (no_byte_swap fault);

@@ -1,7 +1,10 @@
-// The command processor.  It runs only once its micro-engine RAM has been
-// loaded (all 256 entries after CP_ME_RAM_ADDR := 0); until then it takes
-// no work, logs what it refused and shows a full queue, so a missing
-// microcode load ends in the program's queue waits.
+// The command processor.  It runs only once its micro-engine RAM holds
+// its chip's code: all 256 entries written after CP_ME_RAM_ADDR := 0, each
+// high word (CP_ME_RAM_DATAH) then low word (CP_ME_RAM_DATAL), equal to the
+// chip family's table (zel_microcode.h).  Until then, or after a load of
+// other words, it takes no work, logs and counts what it refused and shows
+// a full queue, so a missing or wrong microcode load ends in the program's
+// queue waits.
 //
 // Work reaches it three ways, by the queue mode in CP_CSQ_CNTL bits 31-28:
 // words written to the primary queue aperture (0x1000/0x1004) in the
@@ -20,16 +23,26 @@
 // CP_RB_RPTR and, unless CP_RB_CNTL bit 27 says not to, also in memory at
 // CP_RB_RPTR_ADDR; the scratch registers enabled in SCRATCH_UMSK are
 // written back to SCRATCH_ADDR + 4 n whenever a packet writes them.
+//
+// Faults: a frozen processor (cp_frozen) takes work in but never runs it;
+// while it holds work it reads busy (CP_ME_CNTL bit 29, RBBM_STATUS bits 31
+// and 16, read by the engine block) with a full queue, until a new queue
+// mode clears it.  Without write-back (cp_no_writeback) the read pointer
+// and the scratch registers never reach memory.
 #include "cp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "adapter.h"
 #include "agp_bridge.h"
 #include "machine.h"
 #include "regfile.h"
+#include "zel_microcode.h"
+#include "zel_product.h"
 
 namespace sim {
 
@@ -45,6 +58,28 @@ constexpr u8 KNOWN_OPCODES[] = {0x10, 0x91, 0x93, 0x92, 0x94, 0x95, 0x98, 0x19, 
 
 // The queue modes by their four bits.
 enum QueueMode : u32 { OFF = 0, PPIO_IDIS = 1, PBM_IDIS = 2, PPIO_IBM = 3, PBM_IBM = 4, PPIO_IPIO = 15 };
+
+// The micro-engine code each chip runs: table D on the Pardo and
+// Kessik/Lum families and on a chip of no family, C or its alternative on
+// the Ostra, Hesper and Ilmar families, B on the Fen group, A on the rest.
+template <size_t N>
+bool one_of(const u16 (&ids)[N], u16 id) {
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+std::vector<const zel_microcode::Table*> chip_tables(u16 id) {
+    namespace zp = zel_product;
+    namespace mc = zel_microcode;
+    if (one_of(zp::PARDO, id) || one_of(zp::KL_S1, id) || one_of(zp::KL_S2, id)) return {&mc::D};
+    if (one_of(zp::OSTRA, id) || one_of(zp::HESPER_S1, id) || one_of(zp::HESPER_S2, id) ||
+        one_of(zp::ILMAR_S1, id) || one_of(zp::ILMAR_S2, id))
+        return {&mc::C, &mc::ALT};
+    if (id == zp::FEN1 || id == zp::FEN2) return {&mc::B};
+    const u16 default_ids[] = {zp::IGP1_X, zp::IGP1_Y, zp::IGP2_X, zp::IGP2_Y};
+    if (one_of(zp::FAM_A, id) || one_of(zp::FAM_B, id) || one_of(zp::FAM_C, id) || one_of(zp::IGP3_A, id) ||
+        one_of(zp::IGP3_B, id) || one_of(default_ids, id))
+        return {&mc::A};
+    return {&mc::D};
+}
 
 class CommandProcessor {
   public:
@@ -63,7 +98,8 @@ class CommandProcessor {
         }
         if (s_.microcode_loaded) return true;
         s_.stalled = true;
-        s_.log.push_back(std::string("refused ") + what + ": micro-engine RAM not loaded");
+        ++s_.refused;
+        s_.log.push_back(std::string("refused ") + what + ": micro-engine RAM not loaded with this chip's code");
         return false;
     }
 
@@ -71,9 +107,16 @@ class CommandProcessor {
         s_.me_ram_addr = v;
         if (v == 0) s_.me_entries_loaded = 0;
     }
-    void me_ram_low(u32) {
+    // An entry is complete with its low word; the last one ends a load,
+    // which runs only when it is this chip's code.
+    void me_ram_low(u32 low) {
+        const u32 entry = s_.me_ram_addr % CpState::ME_ENTRIES;
+        s_.me_ram[2 * entry] = low;
+        s_.me_ram[2 * entry + 1] = regs_.peek(CP_ME_RAM_DATAH);
         ++s_.me_ram_addr;
-        if (++s_.me_entries_loaded >= CpState::ME_ENTRIES) s_.microcode_loaded = true;
+        if (++s_.me_entries_loaded != CpState::ME_ENTRIES) return;
+        s_.microcode_loaded = chips_code();
+        if (!s_.microcode_loaded) s_.log.push_back("micro-engine code loaded is not this chip's");
     }
 
     void pushed(PacketStream& stream, u32 word) {
@@ -89,6 +132,7 @@ class CommandProcessor {
         while (s_.rptr != wptr) {
             u32 word = 0;
             if (!fetch(base + 4 * s_.rptr, &word)) {
+                ++s_.words_outside;
                 s_.log.push_back("ring word outside chip memory");
                 break;
             }
@@ -108,6 +152,7 @@ class CommandProcessor {
         for (u32 i = 0; i < dwords; ++i) {
             u32 word = 0;
             if (!fetch(base + 4 * i, &word)) {
+                ++s_.words_outside;
                 s_.log.push_back("indirect buffer word outside chip memory");
                 return;
             }
@@ -116,6 +161,13 @@ class CommandProcessor {
     }
 
   private:
+    // The micro-engine RAM holds one of the tables this chip runs.
+    bool chips_code() const {
+        for (const zel_microcode::Table* t : chip_tables(board_.desc().device))
+            if (std::equal(t->begin(), t->end(), s_.me_ram)) return true;
+        return false;
+    }
+
     // Where a chip-space address lands in host memory, or null.
     u8* chip(u32 address) {
         const u32 fb = regs_.peek(MC_FB_LOCATION);
@@ -136,8 +188,8 @@ class CommandProcessor {
         const u32 agp = regs_.peek(MC_AGP_LOCATION);
         const u32 agp_start = (agp & 0xFFFF) << 16, agp_end = (agp & 0xFFFF0000u) | 0xFFFF;
         if (m_.agp_aperture() != nullptr && address >= agp_start && address <= agp_end) {
-            const u32 ram = m_.agp_aperture()->translate(address - agp_start);
-            return ram != 0 ? m_.lin_base() + ram : nullptr;
+            const std::optional<u32> ram = m_.agp_aperture()->translate(address - agp_start);
+            return ram ? m_.lin_base() + *ram : nullptr;
         }
         return nullptr;
     }
@@ -210,6 +262,7 @@ class CommandProcessor {
                 p.opcode = (word >> 8) & 0xFF;
                 p.data.clear();
                 if (!known(p.opcode)) {
+                    ++s_.unknown_opcodes;
                     char line[80];
                     std::snprintf(line, sizeof line, "unknown type-3 opcode %02X, %u words skipped",
                                   static_cast<unsigned>(p.opcode), static_cast<unsigned>(p.left));
@@ -282,6 +335,9 @@ void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpStat
         s->primary = s->indirect = PacketStream{};
         s->stalled = false;
     });
+
+    // The micro-engine is busy (bit 29) while it holds work it does not run.
+    regs.on_read(CP_ME_CNTL, [s, &regs](u32) { return regs.peek(CP_ME_CNTL) | (s->holds_work() ? ME_BUSY : 0); });
 
     // The queue's free entries follow the mode; a processor that refused or
     // holds work shows none.  This takes the place of the engine block's

@@ -30,19 +30,27 @@ struct PacketStream {
 struct CpState {
     static constexpr u32 ME_ENTRIES = 256;
     u32 me_ram_addr = 0;
-    u32 me_ram_high = 0;
     u32 me_entries_loaded = 0;  // entries written since CP_ME_RAM_ADDR was set to 0
+    // The micro-engine RAM as loaded, low word first per entry.
+    u32 me_ram[2 * ME_ENTRIES] = {};
+    // The last complete load was this chip's code: the processor runs.
     bool microcode_loaded = false;
     u32 rptr = 0;               // dwords
     bool frozen = false;        // cp_frozen fault
     bool no_writeback = false;  // cp_no_writeback fault
     bool stalled = false;       // work refused or held: the queue shows no free entry
     PacketStream primary, indirect;
+    // A frozen processor with work queued: busy until a new queue mode.
+    bool holds_work() const { return frozen && stalled; }
     // What it did, for tests and the log of unknown packets.
     u64 packets = 0;
     u64 register_writes = 0;
     u64 indirect_buffers = 0;
     std::vector<std::string> log;
+    // What the run should hear of at its end: work refused for want of
+    // the chip's code, packets of an unknown opcode, ring and indirect
+    // words that lay outside chip memory.
+    u64 refused = 0, unknown_opcodes = 0, words_outside = 0;
     // Where a whole IDCT packet (opcode 0x31) goes: the IDCT and
     // motion-compensation unit, once installed.
     std::function<void(const std::vector<u32>&)> idct_packet;

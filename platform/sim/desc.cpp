@@ -1,5 +1,10 @@
 #include "desc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +14,8 @@
 #include <sstream>
 
 #include "desc_rows.h"
+#include "layout.h"
+#include "pci.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -110,6 +117,25 @@ void check_fault_boards(const MachineDesc& d, const std::string& name) {
     }
 }
 
+std::string pci_place_text(u8 bus, u8 devfn) {
+    return std::to_string(bus) + ":" + std::to_string(devfn >> 3) + "." + std::to_string(devfn & 7);
+}
+
+// A further function may not take the place of one the machine builds (the
+// boards keep their functions for the whole run) nor of an earlier line's:
+// checked once the whole description is read, as a board's bus may come
+// after the line.
+void check_pci_devices(const MachineDesc& d, const std::string& name) {
+    std::vector<PciOccupant> taken = builtin_pci_functions(d);
+    for (const PciDeviceDesc& p : d.pci_devices) {
+        const u8 devfn = static_cast<u8>(p.device << 3 | p.function);
+        for (const PciOccupant& o : taken)
+            if (o.bus == p.bus && o.devfn == devfn)
+                throw line_error(name, p.line, "pci_device: " + pci_place_text(p.bus, devfn) + " is taken by " + o.what);
+        taken.push_back({p.bus, devfn, "the pci_device of line " + std::to_string(p.line)});
+    }
+}
+
 }  // namespace
 
 std::vector<int> parse_key_script(const std::string& text) {
@@ -162,25 +188,49 @@ MachineDesc parse_description(const std::string& text, const std::string& name) 
                 throw DescProblem{key + ": " + e.what()};
             }
             if (key == "fault") d.faults.back().line = line;
+            d.key_lines[key] = line;
+            if (key == "pci_device") d.pci_devices.back().line = line;
         } catch (const DescProblem& p) {
             throw line_error(name, line, p.text);
         }
     }
     check_fault_boards(d, name);
+    if (const RangeOverlap o = first_overlap(d); !o.problem.empty()) throw line_error(name, o.line, o.problem);
+    check_pci_devices(d, name);
     return d;
 }
 
 MachineDesc load_description(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw DescError(path + ", cannot read the file: " + std::strerror(errno));
+    // Opened without waiting: a FIFO with no writer would block the open for
+    // ever.  Only a regular file or a character device (/dev/null) is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw DescError(path + ", cannot read the file: " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        throw DescError(path + ", cannot read the file: " +
+                        (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A description is a few hundred lines: reading stops one byte past the
+    // bound, so an endless device (/dev/zero) is an error, not a hang.
     std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    // A directory opens but does not read.
-    const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
-    std::fclose(f);
+    int error = 0;
+    while (text.size() <= MAX_DESCRIPTION_BYTES) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     if (error != 0) throw DescError(path + ", cannot read the file: " + std::strerror(error));
+    if (text.size() > MAX_DESCRIPTION_BYTES) {
+        const auto lines = std::count(text.begin(), text.begin() + MAX_DESCRIPTION_BYTES, '\n');
+        throw line_error(path, static_cast<int>(lines) + 1,
+                         "the description is longer than " + std::to_string(MAX_DESCRIPTION_BYTES) + " bytes");
+    }
     return parse_description(text, path);
 }
 

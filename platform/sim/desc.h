@@ -4,6 +4,7 @@
 // are ignored, keys are case-sensitive, unknown keys and bad values are
 // errors.  See docs/machine-description.md for every key.
 #pragma once
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -42,6 +43,12 @@ enum class FaultKind {
     IdctOffByOne,     // one output byte of the IDCT unit is one too high
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
     BiosModeMissing,      // the video BIOS lacks one of its modes
+    FlakyVram,            // one video-memory dword reads wrong on its first reads
+    I2cNoAck,             // one I2C device never acknowledges
+    I2cStuck,             // the I2C engine's go bit never clears
+    VipChannelStuck,      // one VIP bus-master channel never becomes ready
+    DspNoAnswer,          // the decoder's DSP never answers a host command
+    DspAnswer,            // the decoder's DSP answers one command with a status, or never
     TvFifoStuck,          // a TV encoder's FIFO never finishes a store or a load
 };
 
@@ -98,6 +105,24 @@ struct IdctHalfpelRounding {};
 struct BiosModeMissing {
     u32 mode;  // the BIOS mode number left out
 };
+// The mask's bits of the video-memory dword at `offset` read as `value` (0
+// or 1) on its first `reads` reads; later reads give what was written.
+struct FlakyVram {
+    u32 offset, mask, value, reads;
+};
+struct I2cNoAck {
+    u32 address;  // 8-bit (write) address of the device
+};
+struct I2cStuck {};
+struct VipChannelStuck {
+    u32 channel;  // 0-3
+};
+struct DspNoAnswer {};
+struct DspAnswer {
+    u32 id;      // command id, the command word's low byte
+    u32 status;  // the status byte it answers, or NEVER
+    static constexpr u32 NEVER = 0x100;
+};
 // The TV encoder of a board: the external one on the VIP bus, or the chip's own.
 enum class TvEncoderSide { Vip, Chip };
 struct TvFifoStuck {
@@ -107,7 +132,8 @@ struct TvFifoStuck {
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, TvFifoStuck>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
+                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -172,6 +198,18 @@ struct BoardDesc {
     bool agp_cap = true;             // the AGP capability in the PCI capability list
     u16 rom_info_table = 0x100;      // word at ROM + 0x48
     bool second_id_own = true;       // the second function's id: a second-function id, or the board's
+    // Devices on the I2C engine's bus: 8-bit (write) addresses of devices
+    // with 256 byte registers.
+    std::vector<u8> i2c_devices;
+    // The transmitter on the GPIO lines of the DVI DDC pins: its 8-bit
+    // address, 0 for none.
+    u8 gpio_i2c_device = 0;
+    // The second-generation decoder's DSP: its firmware runs from power-up
+    // (host commands answered), a TV signal at its input (the lock status)
+    // and the audio signals its detection finds.
+    bool dsp_firmware = false;
+    bool tv_signal = true;
+    u8 audio_signals = 0;
 };
 
 // The chipset of an AGP host bridge.
@@ -184,6 +222,7 @@ struct PciDeviceDesc {
     u32 class_code;  // base class << 16 | sub class << 8 | programming interface
     u8 header;       // header-type byte (bit 7: multi-function)
     u16 command;
+    int line = 0;    // line of the description
 };
 // A raw configuration byte (key `pci_byte`) or a capability appended to a
 // function's list (key `pci_cap`).
@@ -225,6 +264,8 @@ struct MachineDesc {
     std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
     std::string monitor;  // directory of the monitor's pictures; empty: no monitor
+    // The description line each key was last written on (parse_description).
+    std::map<std::string, int> key_lines;
 
     // The first fault of a kind (for a board), or null.
     const Fault* fault(FaultKind k, int board = -1) const;
@@ -258,8 +299,10 @@ MachineDesc default_description();
 MachineDesc parse_description(const std::string& text, const std::string& name);
 
 // Reads and parses the file at path.  Throws DescError with
-// "<path>, <problem>" when the file cannot be read (a directory, a missing or
-// unreadable file) or does not parse.
+// "<path>, <problem>" when the file cannot be read (a directory, a FIFO, a
+// missing or unreadable file) or does not parse, and with the line where it
+// passes MAX_DESCRIPTION_BYTES when it is longer.
+constexpr size_t MAX_DESCRIPTION_BYTES = 1u << 20;
 MachineDesc load_description(const std::string& path);
 
 // Parses a key script ("a b ESC F1 0x1b WAIT ..."): the key codes as the

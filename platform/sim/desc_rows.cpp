@@ -125,6 +125,35 @@ std::string stuck_vram_in_memory(const MachineDesc& d, const Fault& f) {
            std::to_string(f.board + 1) + "'s memory";
 }
 
+// A flaky dword lies inside the board's memory, in a page of its own: no
+// stuck_vram bits of the same board share its page.
+constexpr u32 PAGE = 4096;
+std::string flaky_vram_in_memory(const MachineDesc& d, const Fault& f) {
+    const FlakyVram& flaky = *f.as<FlakyVram>();
+    const u32 memory = d.boards[static_cast<size_t>(f.board)].memory;
+    if (u64(flaky.offset) + 4 > memory)
+        return "fault: fault flaky_vram: offset outside the " + megabytes(memory) + " of board" +
+               std::to_string(f.board + 1) + "'s memory";
+    const u64 page = flaky.offset / PAGE;
+    for (const StuckVram* s : d.faults_of<StuckVram>(f.board))
+        if (s->offset / PAGE <= page && (u64(s->offset) + s->length - 1) / PAGE >= page)
+            return "fault: fault flaky_vram: its page holds stuck_vram bits";
+    return "";
+}
+
+FaultArgs parse_flaky_vram(FaultWords& w) {
+    FlakyVram f{};
+    f.offset = w.need("offset", 0xFFFFFFFF) & ~3u;
+    f.mask = w.need("mask", 0xFFFFFFFF);
+    f.value = w.need("stuck value (0 or 1)", 1);
+    f.reads = w.need("read count", 0xFFFFFFFF);
+    if (f.reads == 0) throw w.problem("read count 0");
+#if !(defined(__x86_64__) && defined(__linux__))
+    throw w.problem("needs an x86-64 Linux host");
+#endif
+    return f;
+}
+
 // What sits in a VIP device slot.
 VipSlot vip_slot(const std::string& v) {
     const std::string l = lower(v);
@@ -319,7 +348,8 @@ const std::vector<KeyRow>& machine_key_rows() {
         {"pci_device", add_pci_device,
          "one more PCI function, one line each: `bus device function vendor device-id class [header] [command]` "
          "(`class` as 0xBBSSPP; `header` with bit 7 for a multi-function device, default 0; `command` default 7); "
-         "vendor, device id and class are read-only, the status bits 8 and 11-15 are cleared by writing 1",
+         "vendor, device id and class are read-only, the status bits 8 and 11-15 are cleared by writing 1; a place that "
+         "the host bridge, a bridge, a board or an earlier `pci_device` line takes is an error naming both",
          "none"},
         {"pci_cap", add_pci_cap,
          "`bus device function offset id`: a capability appended to that function's list (offset a multiple of 4 "
@@ -381,6 +411,19 @@ void set_emu_straps(BoardDesc& b, const std::string& v) {
         b.emu_straps = board_id_reg::EMU_DOWNGRADED;
     else
         throw DescProblem{"EMU straps must be 8p, 4p or downgraded, got '" + v + "'"};
+}
+// An I2C device's 8-bit address: its write address, even.
+u8 i2c_address(const std::string& v) {
+    const u64 a = number(v, "I2C address", 0xFE);
+    if (a & 1) throw DescProblem{"I2C address must be an even 8-bit (write) address, got '" + v + "'"};
+    return static_cast<u8>(a);
+}
+// One line per device; a second device at an address is an error of its line.
+void add_i2c_device(BoardDesc& b, const std::string& v) {
+    const u8 a = i2c_address(v);
+    if (std::find(b.i2c_devices.begin(), b.i2c_devices.end(), a) != b.i2c_devices.end())
+        throw DescProblem{"a device is already at I2C address " + v};
+    b.i2c_devices.push_back(a);
 }
 void set_second_function_id(BoardDesc& b, const std::string& v) {
     if (v != "own" && v != "board") throw DescProblem{"second function id must be own or board, got '" + v + "'"};
@@ -514,6 +557,34 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`own`"},
         {"bm_disable_held", [](BoardDesc& b, const std::string& v) { b.bm_disable_held = yes_no(v); },
          "`yes`: BUS_CNTL bit 6 (bus mastering disabled) is set at power-up and no write clears it", "`no`"},
+        {"i2c_device", add_i2c_device,
+         "a device on the I2C engine's bus at that 8-bit (even, write) address, with 256 byte registers: the first "
+         "byte written after its address sets the register pointer, further bytes write and reads read from it "
+         "onwards; a line each, two devices at one address are an error",
+         "none"},
+        {"dsp_firmware",
+         [](BoardDesc& b, const std::string& v) {
+             const std::string l = lower(v);
+             if (l != "running" && l != "none")
+                 throw DescProblem{"dsp_firmware must be running or none, got '" + v + "'"};
+             b.dsp_firmware = l == "running";
+         },
+         "`running`: the second-generation decoder's DSP runs its firmware from power-up and answers host commands "
+         "(FB_SCRATCH0, FB_SCRATCH1, FB_INT, INT_CNTL bit 25) until a DSP block reset (MASTER_CNTL bit 4); `none`: "
+         "nothing answers",
+         "`none`"},
+        {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
+         "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
+        {"audio_signals",
+         [](BoardDesc& b, const std::string& v) {
+             b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
+         },
+         "the audio signal set the DSP's detection finds (bits 23-16 of its audio standard answers)", "`0`"},
+        {"gpio_i2c_device",
+         [](BoardDesc& b, const std::string& v) { b.gpio_i2c_device = lower(v) == "none" ? 0 : i2c_address(v); },
+         "a transmitter on the GPIO lines of the DVI DDC pins (GPIO_DVI_DDC) at that 8-bit address, with 256 byte "
+         "registers as an `i2c_device` has, answering bit by bit as the lines are clocked; `none`",
+         "`none`"},
     };
     return rows;
 }
@@ -555,7 +626,8 @@ const std::vector<FaultRow>& fault_rows() {
         {"engine_busy", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs { return EngineBusy{w.optional("read count", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[board] [reads]`",
-         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads"},
+         "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads; meanwhile CP_STAT "
+         "shows the GUI active (bit 31)"},
         {"dpmi_map_fail", BoardArg::None,
          [](FaultWords& w) -> FaultArgs {
              DpmiMapFail f{};
@@ -588,7 +660,9 @@ const std::vector<FaultRow>& fault_rows() {
          "configuration writes of that function (or register) fail with status 0x87; reads answer"},
         {"cp_frozen", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpFrozen{}; }, nullptr, "`[board]`",
          "the command processor stops consuming: ring words and queue-aperture words are taken in but never "
-         "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is"},
+         "executed, and its read pointer (CP_RB_RPTR and the write-back) stays where it is; while it holds work it "
+         "reads busy (CP_ME_CNTL bit 29, RBBM_STATUS bits 31 and 16) with a full queue, until its queue mode is set "
+         "again"},
         {"cp_no_writeback", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CpNoWriteback{}; }, nullptr,
          "`[board]`", "the command processor executes but never writes its read pointer or the scratch registers back to memory"},
         {"rop_wrong", BoardArg::Optional,
@@ -625,6 +699,35 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] mode`",
          "the video BIOS lacks that mode number (a VESA number such as 0x101 too): its mode list leaves it out, and "
          "its mode information and mode sets refuse it"},
+        {"flaky_vram", BoardArg::Optional, parse_flaky_vram, flaky_vram_in_memory,
+         "`[board] offset mask 0/1 reads`",
+         "a read error, not a memory one: the mask's bits of the dword at that offset read as 0 or 1 on its first "
+         "`reads` reads (by the processor or an engine), and later reads give what was written; the dword lies "
+         "inside the board's `memory` and its page holds no `stuck_vram` bits"},
+        {"i2c_no_ack", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return I2cNoAck{w.need("I2C address", 0xFE) & 0xFEu}; }, nullptr,
+         "`[board] address`",
+         "the I2C device at that 8-bit address never acknowledges: the engine sets its no-acknowledge bit and "
+         "reads 0xFF"},
+        {"i2c_stuck", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return I2cStuck{}; }, nullptr, "`[board]`",
+         "the I2C engine's go bit (I2C_CNTL_0 bit 12) never clears and no transaction runs"},
+        {"vip_channel_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return VipChannelStuck{w.need("channel", 3)}; }, nullptr,
+         "`[board] channel`",
+         "that VIP bus-master channel (0-3) never becomes ready: its status nibble in DMA_VIPH_STATUS stays 0 and "
+         "its busy bit set, and it moves nothing"},
+        {"dsp_no_answer", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return DspNoAnswer{}; }, nullptr,
+         "`[board]`", "the decoder's DSP never answers a host command, even with its firmware running"},
+        {"dsp_answer", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DspAnswer f{};
+             f.id = w.need("command id", 0xFF);
+             f.status = w.take("never") ? DspAnswer::NEVER : w.need("status", 0xFF);
+             return f;
+         },
+         nullptr, "`[board] id status`, `[board] id never`",
+         "the DSP answers the host command with that id (the command word's low byte) with that status byte (e.g. "
+         "`0x26`, busy) and no information, or never"},
         {"tv_fifo_stuck", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs {
              return TvFifoStuck{w.choice("encoder", {"vip", "chip"}) == 0 ? TvEncoderSide::Vip : TvEncoderSide::Chip};

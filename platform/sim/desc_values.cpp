@@ -94,6 +94,12 @@ size_t FaultWords::choice(const char* what, const std::vector<std::string>& choi
     throw problem(std::string(what) + " must be " + all + ", got '" + w_[i_ - 1] + "'");
 }
 
+bool FaultWords::take(const char* word) {
+    if (!more() || lower(w_[i_]) != word) return false;
+    ++i_;
+    return true;
+}
+
 void FaultWords::finish() const {
     if (more()) throw problem("unexpected '" + w_[i_] + "'");
 }

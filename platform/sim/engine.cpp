@@ -3,8 +3,11 @@
 // engine is idle with an empty FIFO, an empty command queue and clean caches
 // unless a fault says otherwise: a hung engine (engine_busy) shows busy with
 // no free entries, for ever or for that many reads; a FIFO that never frees
-// (fifo_full) shows an idle engine with no free entries.
+// (fifo_full) shows an idle engine with no free entries; a frozen command
+// processor that holds work (cp_frozen, cp.h) shows the engine and the
+// processor busy.
 #include "board_blocks.h"
+#include "cp.h"
 #include "machine.h"
 
 namespace sim {
@@ -20,7 +23,8 @@ u32 csq_free_entries(u32 mode) {
 }
 }  // namespace
 
-void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state) {
+void install_engine_registers(const Machine& m, int board, RegisterFile& regs, EngineState& state,
+                              const CpState& cp) {
     using namespace mmio_reg;
     if (const EngineBusy* busy = m.desc().fault<EngineBusy>(board))
         state.busy_reads = busy->reads ? busy->reads : EngineState::ENGINE_HUNG;
@@ -28,9 +32,12 @@ void install_engine_registers(const Machine& m, int board, RegisterFile& regs, E
     EngineState* s = &state;
     auto busy = [s] { return s->busy_reads != 0; };
 
-    // Busy in bit 31, free FIFO entries in bits 6-0 (64 when empty).
-    regs.on_read(RBBM_STATUS, [s](u32) -> u32 {
-        if (s->busy_reads == 0) return s->fifo_full ? 0 : RBBM_FIFO_FREE_ALL;
+    // Busy in bit 31, the command processor in bit 16, free FIFO entries in
+    // bits 6-0 (64 when empty).
+    regs.on_read(RBBM_STATUS, [s, &cp](u32) -> u32 {
+        const u32 free = s->fifo_full ? 0 : RBBM_FIFO_FREE_ALL;
+        if (cp.holds_work()) return RBBM_ACTIVE | RBBM_CP_BUSY | free;
+        if (s->busy_reads == 0) return free;
         if (s->busy_reads != EngineState::ENGINE_HUNG) --s->busy_reads;
         return RBBM_ACTIVE;
     });
@@ -46,14 +53,18 @@ void install_engine_registers(const Machine& m, int board, RegisterFile& regs, E
     });
 
     // The processor is stopped and has nothing queued.
-    regs.read_only(CP_STAT, 0);
+    // The command processor's status shows the GUI active (bit 31) while
+    // the engine is busy.
+    regs.on_read(CP_STAT, [busy](u32) -> u32 { return busy() ? CP_STAT_GUI_ACTIVE : 0; });
+    regs.on_write(CP_STAT, [](u32, int, u32) {});
 
     // A flush or free of the 3D caches is done by the time it is read back.
     for (u32 cache : {RB3D_DSTCACHE_CTLSTAT, RB3D_ZCACHE_CTLSTAT})
         regs.on_read(cache, [&regs, cache](u32) { return regs.peek(cache) & ~CACHE_CTLSTAT_COMMANDS; });
 
-    // No DMA channel runs: not busy, nothing counted.
-    for (u32 dma : {DMA_VIPH_STATUS, DMA_GUI_STATUS, DMA_VID_STATUS}) regs.read_only(dma, 0);
+    // No GUI or video DMA runs: not busy, nothing counted.  The VIP bus
+    // master's status is its own (vip.cpp).
+    for (u32 dma : {DMA_GUI_STATUS, DMA_VID_STATUS}) regs.read_only(dma, 0);
 
     // RBBM_SOFT_RESET is plain storage: the reset pulses leave it as written.
 }

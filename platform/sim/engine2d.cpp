@@ -2,7 +2,9 @@
 // starts an operation, so it is idle again by the time the program reads
 // RBBM_STATUS (bit 31 clear) or polls the destination-cache flush.  Every
 // write reaches it through the register file, whether the host or the
-// command processor made it.
+// command processor made it.  The registers an operation reads are decoded
+// once, at the write that starts it, never per pixel; a fill or copy whose
+// pixels are one value or the source alone moves its rows at once.
 //
 // What it draws:
 // - Fills and blits at a DST_HEIGHT_WIDTH write, at the destination last
@@ -51,6 +53,7 @@
 // Faults: rop_wrong (that ROP3 code gives the inverted result), blit_no_direction
 // (blits walk left to right, top to bottom, whatever the directions say),
 // engine_stuck_bit (bits of every dword the engine writes are forced).
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -88,76 +91,174 @@ bool compare_skips(u32 fn, u32 value, u32 reference, u32 mask) {
     }
 }
 
+// The register state an operation reads, decoded once at the write that
+// starts it (DST_HEIGHT_WIDTH, HOST_DATA0 / HOST_DATA_LAST, DST_LINE_END):
+// no register is read per pixel.
+struct Operation {
+    u32 bpp = 1, pixel_mask = 0xFF;
+    u32 dst_offset = 0, dst_pitch = 0, src_offset = 0, src_pitch = 0;
+    // The scissors as one box: left and top inclusive, right and bottom
+    // exclusive.
+    i32 left = 0, top = 0, right = 0, bottom = 0;
+    // Colour compare: the functions of CLR_CMP_CNTL and their operands.
+    u32 dst_compare = 0, src_compare = 0;
+    u32 compare_dst = 0, compare_src = 0, compare_mask = 0;
+    u32 rop = 0, brush = 0, write_mask = 0;
+    u32 select = 0, datatype = 0, src_frgd = 0, src_bkgd = 0;
+    // The AGP region of MC_AGP_LOCATION (inclusive) and its bus address.
+    u64 agp_start = 0, agp_end = 0, agp_base = 0;
+};
+
+// A colour-compare function that can skip a pixel.
+bool compare_can_skip(u32 fn) { return fn == 1 || fn == 4 || fn == 5; }
+
 class Engine {
   public:
     Engine(Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& s)
         : m_(m), board_(board), regs_(regs), s_(s) {}
 
-    u32 reg(u32 off) const { return regs_.peek(off); }
-    u32 bytes_per_pixel() const {
+    Operation decode() const {
+        Operation op;
         switch (reg(DP_DATATYPE) & 0xF) {
-            case 2: return 1;
             case 3:
-            case 4: return 2;
-            case 6: return 4;
-            default: return 1;
+            case 4: op.bpp = 2; break;
+            case 6: op.bpp = 4; break;
+            default: op.bpp = 1; break;  // 8 bpp, and 24-bit modes addressed in bytes
+        }
+        op.pixel_mask = op.bpp == 4 ? 0xFFFFFFFFu : (1u << (8 * op.bpp)) - 1;
+        op.dst_offset = reg(DST_OFFSET), op.dst_pitch = reg(DST_PITCH);
+        op.src_offset = reg(SRC_OFFSET), op.src_pitch = reg(SRC_PITCH);
+        const u32 tl = reg(SC_TOP_LEFT), br = reg(SC_BOTTOM_RIGHT), def = reg(DEFAULT_SC_BOTTOM_RIGHT);
+        op.left = i32(tl & 0xFFFF), op.top = i32(tl >> 16);
+        op.right = std::min(i32(br & 0xFFFF), i32(def & 0xFFFF) + 1);
+        op.bottom = std::min(i32(br >> 16), i32(def >> 16) + 1);
+        const u32 cmp = reg(CLR_CMP_CNTL);
+        op.dst_compare = cmp >> 8 & 7, op.src_compare = cmp & 7;
+        op.compare_dst = reg(CLR_CMP_CLR_DST), op.compare_src = reg(CLR_CMP_CLR_SRC);
+        op.compare_mask = reg(CLR_CMP_MSK);
+        const u32 mix = reg(DP_MIX);
+        op.rop = mix >> 16 & 0xFF, op.select = mix >> 8 & 7;
+        op.brush = reg(DP_BRUSH_FRGD_CLR), op.write_mask = reg(DP_WRITE_MSK);
+        op.datatype = reg(DP_DATATYPE);
+        op.src_frgd = reg(DP_SRC_FRGD_CLR), op.src_bkgd = reg(DP_SRC_BKGD_CLR);
+        const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
+        op.agp_start = u64(loc & 0xFFFF) << 16, op.agp_end = u64(loc & 0xFFFF0000u) | 0xFFFF;
+        op.agp_base = reg(AGP_BASE);
+        return op;
+    }
+
+    // Fills and blits at DST_HEIGHT_WIDTH.
+    void fill_or_blit(u32 size) {
+        const Operation op = decode();
+        const i32 w = static_cast<i32>(size & COORD_MASK), h = static_cast<i32>(size >> 16 & COORD_MASK);
+        const u32 dst = reg(DST_Y_X), src = reg(SRC_Y_X);
+        const i32 dx = static_cast<i32>(dst & 0xFFFF), dy = static_cast<i32>(dst >> 16);
+        const i32 sx = static_cast<i32>(src & 0xFFFF), sy = static_cast<i32>(src >> 16);
+        if (op.select == SOURCE_HOST) {
+            s_.host_open = true;
+            s_.host_x = dx, s_.host_y = dy, s_.host_w = w, s_.host_h = h;
+            s_.host_next = 0;
+            return;
+        }
+        if (w == 0 || h == 0) return;
+        // The rectangle's first column and row and the steps between them.
+        const i32 xstep = s_.left_to_right ? 1 : -1, ystep = s_.top_to_bottom ? 1 : -1;
+        i32 x0 = 0, y0 = 0, xs = xstep, ys = ystep;
+        if (s_.no_direction) {
+            // Placed as the directions say, walked in address order.
+            x0 = s_.left_to_right ? 0 : -(w - 1);
+            y0 = s_.top_to_bottom ? 0 : -(h - 1);
+            xs = ys = 1;
+        }
+        const Whole whole = whole_rows(op);
+        const i32 first_x = std::min(x0, x0 + (w - 1) * xs), last_x = std::max(x0, x0 + (w - 1) * xs);
+        for (i32 j = 0; j < h; ++j) {
+            const i32 oy = y0 + j * ys;
+            if (whole.kind != Whole::None && row_at_once(op, whole, dx + first_x, dx + last_x, dy + oy, sx - dx,
+                                                         sy + oy, xs > 0))
+                continue;
+            for (i32 i = 0; i < w; ++i) {
+                const i32 ox = x0 + i * xs;
+                const u32 s = op.select == SOURCE_MEMORY ? read_src(op, sx + ox, sy + oy) : op.src_frgd;
+                plot(op, dx + ox, dy + oy, s);
+            }
         }
     }
-    u32 pixel_mask() const { return bytes_per_pixel() == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes_per_pixel())) - 1; }
+
+    void host_data(u32 v) {
+        if (!s_.host_open) return;
+        const Operation op = decode();
+        const u32 type = op.datatype >> 16 & 7;
+        if (type == HOST_COLOUR) {
+            for (u32 k = 0; k < 4 / op.bpp; ++k)
+                host_pixel(op, op.bpp == 4 ? v : v >> (8 * op.bpp * k) & op.pixel_mask, true);
+            return;
+        }
+        const bool lsb_first = op.datatype >> 30 & 1;
+        for (u32 bit = 0; bit < 32; ++bit) {
+            const u32 byte = bit / 8, in_byte = bit % 8;
+            const bool set = v >> (8 * byte + (lsb_first ? in_byte : 7 - in_byte)) & 1;
+            host_pixel(op, set ? op.src_frgd : op.src_bkgd, set || type == HOST_MONO_OPAQUE);
+        }
+    }
+
+    // Bresenham from the line start to (x1, y1), the end point left out.
+    void line_to(i32 x1, i32 y1) {
+        const Operation op = decode();
+        i32 x = s_.line_x, y = s_.line_y;
+        const i32 dx = x1 > x ? x1 - x : x - x1, dy = y1 > y ? y1 - y : y - y1;
+        const i32 sx = x1 > x ? 1 : -1, sy = y1 > y ? 1 : -1;
+        i32 err = dx - dy;
+        while (x != x1 || y != y1) {
+            plot(op, x, y, op.src_frgd);
+            const i32 e2 = 2 * err;
+            if (e2 > -dy) err -= dy, x += sx;
+            if (e2 < dx) err += dx, y += sy;
+        }
+        s_.line_x = x1, s_.line_y = y1;
+    }
+
+  private:
+    u32 reg(u32 off) const { return regs_.peek(off); }
 
     // The memory a pixel's address reaches, or null.
-    u8* memory(u64 a) const {
-        const u32 n = bytes_per_pixel();
-        if (a + n <= board_.vram_size()) return board_.vram() + a;
-        const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
-        const u64 start = u64(loc & 0xFFFF) << 16, end = u64(loc & 0xFFFF0000u) | 0xFFFF;
+    u8* memory(const Operation& op, u64 a) const {
+        if (a + op.bpp <= board_.vram_size()) return board_.vram() + a;
         AgpAperture* aperture = m_.agp_aperture();
-        if (aperture == nullptr || a < start || a + n - 1 > end) return nullptr;
-        const u64 bus = u64(reg(AGP_BASE)) + (a - start);
+        if (aperture == nullptr || a < op.agp_start || a + op.bpp - 1 > op.agp_end) return nullptr;
+        const u64 bus = op.agp_base + (a - op.agp_start);
         if (bus < aperture->base()) return nullptr;
-        const u32 ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
-        return ram == 0 ? nullptr : m_.lin_base() + ram;
+        const std::optional<u32> ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
+        return ram ? m_.lin_base() + *ram : nullptr;
     }
-    u8* pixel_at(u32 offset, u32 pitch, i32 x, i32 y) const {
-        if (x < 0 || y < 0) return nullptr;
-        return memory(u64(offset) + u64(y) * pitch + u64(x) * bytes_per_pixel());
-    }
-    u32 load(const u8* at) const {
+    u32 load(const Operation& op, const u8* at) const {
         u32 v = 0;
-        std::memcpy(&v, at, bytes_per_pixel());
+        std::memcpy(&v, at, op.bpp);
         return v;
     }
-    u32 read_src(i32 x, i32 y) const {
-        const u8* at = pixel_at(reg(SRC_OFFSET), reg(SRC_PITCH), x, y);
-        return at != nullptr ? load(at) : 0;
+    u32 read_src(const Operation& op, i32 x, i32 y) const {
+        if (x < 0 || y < 0) return 0;
+        const u8* at = memory(op, u64(op.src_offset) + u64(y) * op.src_pitch + u64(x) * op.bpp);
+        return at != nullptr ? load(op, at) : 0;
     }
 
-    bool inside_scissors(i32 x, i32 y) const {
-        const u32 tl = reg(SC_TOP_LEFT), br = reg(SC_BOTTOM_RIGHT), def = reg(DEFAULT_SC_BOTTOM_RIGHT);
-        return x >= i32(tl & 0xFFFF) && y >= i32(tl >> 16) && x < i32(br & 0xFFFF) && y < i32(br >> 16) &&
-               x <= i32(def & 0xFFFF) && y <= i32(def >> 16);
-    }
-
-    // One pixel of the destination from brush p and source s.
-    void plot(i32 x, i32 y, u32 s) {
-        if (!inside_scissors(x, y)) return;
-        const u64 address = u64(reg(DST_OFFSET)) + u64(y) * reg(DST_PITCH) + u64(x) * bytes_per_pixel();
-        u8* at = memory(address);
+    // One pixel of the destination from the brush and source s.
+    void plot(const Operation& op, i32 x, i32 y, u32 s) {
+        if (x < op.left || x >= op.right || y < op.top || y >= op.bottom) return;
+        const u64 address = u64(op.dst_offset) + u64(y) * op.dst_pitch + u64(x) * op.bpp;
+        u8* at = memory(op, address);
         if (at == nullptr) {
             ++s_.clipped_writes;
             return;
         }
-        const u32 d = load(at);
-        const u32 cmp = reg(CLR_CMP_CNTL), msk = reg(CLR_CMP_MSK);
-        if (compare_skips(cmp >> 8 & 7, d, reg(CLR_CMP_CLR_DST), msk) ||
-            compare_skips(cmp & 7, s, reg(CLR_CMP_CLR_SRC), msk))
+        const u32 d = load(op, at);
+        if (compare_skips(op.dst_compare, d, op.compare_dst, op.compare_mask) ||
+            compare_skips(op.src_compare, s, op.compare_src, op.compare_mask))
             return;
-        const u32 rop = reg(DP_MIX) >> 16 & 0xFF;
-        u32 r = rop3(rop, reg(DP_BRUSH_FRGD_CLR), s, d);
-        if (s_.rop_fault && rop == s_.rop_fault_code) r = ~r;
-        const u32 wm = reg(DP_WRITE_MSK);
-        const u32 out = ((d & ~wm) | (r & wm)) & pixel_mask();
-        std::memcpy(at, &out, bytes_per_pixel());
+        u32 r = rop3(op.rop, op.brush, s, d);
+        if (s_.rop_fault && op.rop == s_.rop_fault_code) r = ~r;
+        const u32 out = ((d & ~op.write_mask) | (r & op.write_mask)) & op.pixel_mask;
+        std::memcpy(at, &out, op.bpp);
         if (s_.stuck_mask != 0) {
             // Memory blocks start dword aligned, so the dword is whole.
             u8* dword_at = at - (address & 3);
@@ -169,80 +270,79 @@ class Engine {
         ++s_.pixels_written;
     }
 
-    void fill_or_blit(u32 size) {
-        const i32 w = static_cast<i32>(size & COORD_MASK), h = static_cast<i32>(size >> 16 & COORD_MASK);
-        const u32 dst = reg(DST_Y_X), src = reg(SRC_Y_X);
-        const i32 dx = static_cast<i32>(dst & 0xFFFF), dy = static_cast<i32>(dst >> 16);
-        const i32 sx = static_cast<i32>(src & 0xFFFF), sy = static_cast<i32>(src >> 16);
-        const u32 select = reg(DP_MIX) >> 8 & 7;
-        if (select == SOURCE_HOST) {
-            s_.host_open = true;
-            s_.host_x = dx, s_.host_y = dy, s_.host_w = w, s_.host_h = h;
-            s_.host_next = 0;
-            return;
+    // A fill or blit whose every pixel is the source alone (a copy) or one
+    // value (a fill): no colour compare can skip a pixel, the write mask
+    // keeps no bit and no stuck bit is forced.  Its rows that lie inside
+    // video memory are then moved or filled at once, with the same result
+    // as pixel by pixel.
+    struct Whole {
+        enum Kind { None, Copy, Fill } kind = None;
+        u32 value = 0;  // the pixel of a fill
+    };
+    Whole whole_rows(const Operation& op) const {
+        Whole whole;
+        if (compare_can_skip(op.dst_compare) || compare_can_skip(op.src_compare) ||
+            (op.write_mask & op.pixel_mask) != op.pixel_mask || s_.stuck_mask != 0)
+            return whole;
+        const bool faulted = s_.rop_fault && op.rop == s_.rop_fault_code;
+        const bool no_dst = ((op.rop ^ op.rop >> 1) & 0x55) == 0, no_src = ((op.rop ^ op.rop >> 2) & 0x33) == 0;
+        if (no_dst && (no_src || op.select != SOURCE_MEMORY)) {
+            whole.kind = Whole::Fill;
+            const u32 r = rop3(op.rop, op.brush, op.src_frgd, 0);
+            whole.value = (faulted ? ~r : r) & op.pixel_mask;
+        } else if (op.rop == 0xCC && op.select == SOURCE_MEMORY && !faulted) {
+            whole.kind = Whole::Copy;
         }
-        // The rectangle's first column and row and the steps between them.
-        const i32 xstep = s_.left_to_right ? 1 : -1, ystep = s_.top_to_bottom ? 1 : -1;
-        i32 x0 = 0, y0 = 0, xs = xstep, ys = ystep;
-        if (s_.no_direction) {
-            // Placed as the directions say, walked in address order.
-            x0 = s_.left_to_right ? 0 : -(w - 1);
-            y0 = s_.top_to_bottom ? 0 : -(h - 1);
-            xs = ys = 1;
+        return whole;
+    }
+
+    // Row y of pixels x_first..x_last at once; the source pixel of x is
+    // (x + to_src_x, src_y).  False when the row must go pixel by pixel:
+    // part of it lies outside video memory, or it copies onto its own
+    // source against the walk, where pixel by pixel reads what it wrote.
+    bool row_at_once(const Operation& op, const Whole& whole, i32 x_first, i32 x_last, i32 y, i32 to_src_x,
+                     i32 src_y, bool ascending) {
+        if (y < op.top || y >= op.bottom) return true;  // no pixel inside the scissors
+        const i32 xa = std::max(x_first, op.left), xb = std::min(x_last + 1, op.right);
+        if (xa >= xb) return true;
+        const u64 n = u64(xb - xa) * op.bpp;
+        const u64 d = u64(op.dst_offset) + u64(y) * op.dst_pitch + u64(xa) * op.bpp;
+        if (d + n > board_.vram_size()) return false;
+        u8* at = board_.vram() + d;
+        if (whole.kind == Whole::Fill) {
+            fill_pixels(at, u32(xb - xa), whole.value, op.bpp);
+        } else {
+            if (src_y < 0 || xa + to_src_x < 0) return false;
+            const u64 s = u64(op.src_offset) + u64(src_y) * op.src_pitch + u64(xa + to_src_x) * op.bpp;
+            if (s + n > board_.vram_size()) return false;
+            const bool apart = s + n <= d || d + n <= s;
+            if (!apart && (ascending ? d > s : d < s)) return false;
+            std::memmove(at, board_.vram() + s, n);
         }
-        const u32 solid = reg(DP_SRC_FRGD_CLR);
-        for (i32 j = 0; j < h; ++j) {
-            const i32 oy = y0 + j * ys;
-            for (i32 i = 0; i < w; ++i) {
-                const i32 ox = x0 + i * xs;
-                const u32 s = select == SOURCE_MEMORY ? read_src(sx + ox, sy + oy) : solid;
-                plot(dx + ox, dy + oy, s);
-            }
+        s_.pixels_written += u64(xb - xa);
+        return true;
+    }
+
+    static void fill_pixels(u8* at, u32 count, u32 value, u32 bpp) {
+        switch (bpp) {
+            case 4:
+                for (u32 i = 0; i < count; ++i) std::memcpy(at + u64(i) * 4, &value, 4);
+                break;
+            case 2:
+                for (u32 i = 0; i < count; ++i) std::memcpy(at + u64(i) * 2, &value, 2);
+                break;
+            default: std::memset(at, static_cast<int>(value & 0xFF), count); break;
         }
     }
 
-    void host_pixel(u32 s, bool draw) {
+    void host_pixel(const Operation& op, u32 s, bool draw) {
         if (s_.host_w <= 0 || s_.host_next >= u32(s_.host_w) * u32(s_.host_h)) return;
         const i32 x = s_.host_x + static_cast<i32>(s_.host_next % u32(s_.host_w));
         const i32 y = s_.host_y + static_cast<i32>(s_.host_next / u32(s_.host_w));
         ++s_.host_next;
-        if (draw) plot(x, y, s);
+        if (draw) plot(op, x, y, s);
     }
 
-    void host_data(u32 v) {
-        if (!s_.host_open) return;
-        const u32 datatype = reg(DP_DATATYPE);
-        const u32 type = datatype >> 16 & 7;
-        if (type == HOST_COLOUR) {
-            const u32 bpp = bytes_per_pixel();
-            for (u32 k = 0; k < 4 / bpp; ++k) host_pixel(bpp == 4 ? v : v >> (8 * bpp * k) & pixel_mask(), true);
-            return;
-        }
-        const bool lsb_first = datatype >> 30 & 1;
-        const u32 fg = reg(DP_SRC_FRGD_CLR), bg = reg(DP_SRC_BKGD_CLR);
-        for (u32 bit = 0; bit < 32; ++bit) {
-            const u32 byte = bit / 8, in_byte = bit % 8;
-            const bool set = v >> (8 * byte + (lsb_first ? in_byte : 7 - in_byte)) & 1;
-            host_pixel(set ? fg : bg, set || type == HOST_MONO_OPAQUE);
-        }
-    }
-
-    // Bresenham from the line start to (x1, y1), the end point left out.
-    void line_to(i32 x1, i32 y1) {
-        i32 x = s_.line_x, y = s_.line_y;
-        const i32 dx = x1 > x ? x1 - x : x - x1, dy = y1 > y ? y1 - y : y - y1;
-        const i32 sx = x1 > x ? 1 : -1, sy = y1 > y ? 1 : -1;
-        i32 err = dx - dy;
-        while (x != x1 || y != y1) {
-            plot(x, y, reg(DP_SRC_FRGD_CLR));
-            const i32 e2 = 2 * err;
-            if (e2 > -dy) err -= dy, x += sx;
-            if (e2 < dx) err += dx, y += sy;
-        }
-        s_.line_x = x1, s_.line_y = y1;
-    }
-
-  private:
     Machine& m_;
     Adapter& board_;
     RegisterFile& regs_;

@@ -141,10 +141,12 @@ class Unit {
         const u32 height = 4u << std::min<u32>(op.start >> 29 & 3, 2);
         const bool mean = (op.start >> 27 & 1) != 0, add = (op.start >> 25 & 1) != 0;
         const u64 dest = u64(regs_.peek(RB3D_COLOROFFSET)) + u64(32 * area) * pitch + 16 * mb;
+        // The registers are read once per operation, not per pixel.
+        const u32 src1_offset = regs_.peek(PP_SRC_OFFSET_0), src2_offset = regs_.peek(PP_SRC_OFFSET_1);
         for (u32 v = 0; v < height; ++v)
             for (u32 u = 0; u < width; ++u) {
-                int value = predict(regs_.peek(PP_SRC_OFFSET_0), op.src1, u, v, pitch);
-                if (mean) value = (value + predict(regs_.peek(PP_SRC_OFFSET_1), op.src2, u, v, pitch) + 1) >> 1;
+                int value = predict(src1_offset, op.src1, u, v, pitch);
+                if (mean) value = (value + predict(src2_offset, op.src2, u, v, pitch) + 1) >> 1;
                 const u32 row = first_row + v, column = right + u;
                 if (add && row < 24 && column < 16)
                     value += s_.residual[(row / 8) * 2 + column / 8][(row % 8) * 8 + column % 8];

@@ -135,6 +135,7 @@ int Keyboard::get() {
         pending_scan_ = -1;
         return s;
     }
+    bool announced = false;  // this wait has been told on the terminal
     for (;;) {
         int k = -1;
         if (!pushed_.empty()) {
@@ -145,6 +146,11 @@ int Keyboard::get() {
             script_.pop_front();
             if (k == KEY_SCRIPT_WAIT) continue;  // a blocking read passes it
         } else if (tty_ && !tty_eof_) {
+            if (fill() || tty_eof_) continue;
+            if (!announced) {
+                announced = true;
+                monitor_key_wait(current());
+            }
             pollfd p{0, POLLIN, -1};
             ::poll(&p, 1, -1);
             fill();

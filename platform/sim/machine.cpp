@@ -34,7 +34,7 @@ constexpr u64 ACCESS_NS = 100;
 constexpr u64 INTERRUPT_NS = 5000;
 
 bool stuck_memory_described(const MachineDesc& d) {
-    return d.fault<StuckVram>() != nullptr || d.fault<StuckVga>() != nullptr;
+    return d.fault<StuckVram>() != nullptr || d.fault<StuckVga>() != nullptr || d.fault<FlakyVram>() != nullptr;
 }
 }  // namespace
 
@@ -104,8 +104,8 @@ constexpr u8 CLASS_BRIDGE = 0x06;
 constexpr u8 SUB_CLASS_HOST = 0x00;
 constexpr u8 SUB_CLASS_PCI_TO_PCI = 0x04;
 constexpr u8 HEADER_BRIDGE = 0x01;
-constexpr u8 AGP_BRIDGE_DEVFN = 1 << 3;
-constexpr u8 BOARD_BRIDGE_DEVFN = 0x0C << 3;
+using pci_slot::AGP_BRIDGE_DEVFN;
+using pci_slot::BOARD_BRIDGE_DEVFN;
 
 // A PCI-to-PCI bridge with secondary bus 1.
 PciFunction& add_bridge(PciBus& pci, u8 devfn, u16 vendor, u16 device) {
@@ -125,7 +125,7 @@ PciFunction& add_bridge(PciBus& pci, u8 devfn, u16 vendor, u16 device) {
 // The host bridge at 0:0.0, a bridge to bus 1 (the AGP bridge, or the
 // maker's bridge in front of a board behind one), and the boards.
 void Machine::build_pci() {
-    PciFunction& host = pci_.add(0, 0);
+    PciFunction& host = pci_.add(0, pci_slot::HOST_DEVFN);
     host.set16(VENDOR_ID, desc_.host_vendor ? desc_.host_vendor : zel_product::OTHER_VENDOR_ID);
     host.set16(DEVICE_ID, desc_.host_vendor ? desc_.host_device : 0x0001);
     host.set16(COMMAND, COMMAND_MEMORY | COMMAND_BUS_MASTER);
@@ -240,9 +240,15 @@ bool Machine::unmap_physical(u32 linear) {
     return false;
 }
 
+// Accesses come in runs to one window: the last one found is tried first.
 const Machine::Window* Machine::window_at(u32 linear) const {
-    for (const Window& w : windows_)
-        if (linear >= w.linear && linear - w.linear < w.size) return &w;
+    const auto inside = [linear](const Window& w) { return linear >= w.linear && linear - w.linear < w.size; };
+    if (last_window_ < windows_.size() && inside(windows_[last_window_])) return &windows_[last_window_];
+    for (size_t i = 0; i < windows_.size(); ++i)
+        if (inside(windows_[i])) {
+            last_window_ = i;
+            return &windows_[i];
+        }
     return nullptr;
 }
 

@@ -143,6 +143,7 @@ class Machine {
     std::vector<std::unique_ptr<Adapter>> boards_;
     std::unique_ptr<AgpAperture> agp_aperture_;
     std::vector<Window> windows_;
+    mutable size_t last_window_ = 0;  // where window_at() found the last access
     RangeAllocator window_space_{memory_map::WINDOW_SPACE, memory_map::WINDOW_SPACE_SIZE};
     InterruptTable interrupts_;
     DpmiState dpmi_;
@@ -151,6 +152,12 @@ class Machine {
     std::unique_ptr<MemoryFaults> mem_fault_state_;
     MonitorState monitor_;
 };
+
+// What the boards logged that a run cannot see for itself (refused
+// command-processor work, unknown packet opcodes, ring words outside chip
+// memory, pixels dropped outside video memory, stray PLL accesses): one
+// line naming the counts, empty when there were none (logged_report.cpp).
+std::string logged_report(Machine& m);
 
 // The running machine.  Built on first use from the file named by the
 // environment variable SIMPC_MACHINE, or from the built-in default; a bad

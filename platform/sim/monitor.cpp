@@ -12,8 +12,11 @@
 #include "monitor.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "adapter.h"
@@ -130,16 +133,41 @@ void convert(Adapter& b, const Scan& s, u32 x, u32 y, u8* rgb) {
     }
 }
 
+// The picture goes to a new file of its own in the directory, which then
+// takes the name: an existing name (a link to another file, in a shared
+// directory such as /tmp) is never opened for writing.
 bool write_png(const std::string& path, const MonitorPicture& p, std::string* error) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        *error = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = p.width;
     image.height = p.height;
     image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
+    bool ok = png_image_write_to_stdio(&image, f, 0, p.rgb.data(), 0, nullptr) != 0;
     if (!ok) *error = image.message;
     png_image_free(&image);
+    if (std::fclose(f) != 0 && ok) {
+        *error = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 
@@ -189,12 +217,29 @@ void monitor_verdict(Machine& m, const char* test, i32 xres, i32 yres, i32 bpp) 
         if ((shown = monitor_picture(*b, &picture))) break;
     std::string error = "no CRTC shows a graphics mode";
     const std::string path = dir + "/" + name;
+    st.unannounced.clear();
     if (shown && write_png(path, picture, &error)) {
         st.files.push_back(path);
+        st.unannounced = path;
         return;
     }
     ++st.failures;
     complain("no picture " + path + ": " + error);
+}
+
+void monitor_key_wait(Machine& m) {
+    Scan scan{};
+    bool graphics = false;
+    for (auto& b : m.boards())
+        if ((graphics = read_scan(*b, &scan))) break;
+    MonitorState& st = m.monitor();
+    if (graphics) {
+        std::string line = "Simulated PC: the simulated screen is waiting for a key";
+        if (!st.unannounced.empty()) line += " (picture " + st.unannounced + ")";
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    st.unannounced.clear();
 }
 
 }  // namespace sim

@@ -26,6 +26,7 @@ struct MonitorState {
     u32 prompts = 0;                  // verdict prompts seen with a monitor
     std::vector<std::string> files;   // pictures written, in order
     u32 failures = 0;                 // pictures that could not be written
+    std::string unannounced;          // the picture no key wait has named yet
 };
 
 // The CRTC a board's output comes from: 2 when CRTC2 is enabled and CRTC1
@@ -41,5 +42,10 @@ std::string monitor_file_name(const char* test, i32 xres, i32 yres, i32 bpp, u32
 // that shows a graphics mode.  Nothing goes to standard output; a picture
 // that cannot be taken or written is one line on standard error.
 void monitor_verdict(Machine& m, const char* test, i32 xres, i32 yres, i32 bpp);
+// A program waits for a key from the terminal.  While a board shows a
+// graphics mode its prompt is drawn on the simulated screen alone, so one
+// line on standard error says that the screen waits for a key, naming the
+// picture the verdict prompt just left when a monitor directory is set.
+void monitor_key_wait(Machine& m);
 
 }  // namespace sim

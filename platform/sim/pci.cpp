@@ -1,5 +1,8 @@
 #include "pci.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace sim {
 
 u16 PciFunction::read16(u8 reg) const {
@@ -63,6 +66,9 @@ void PciFunction::add_capability(u8 at, u8 id) {
 
 PciFunction& PciBus::add(u8 bus, u8 devfn) {
     auto& slot = fns_[static_cast<u16>(bus << 8 | devfn)];
+    if (slot)
+        throw std::logic_error("PCI function " + std::to_string(bus) + ":" + std::to_string(devfn >> 3) + "." +
+                               std::to_string(devfn & 7) + " added twice");
     slot = std::make_unique<PciFunction>();
     return *slot;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qrl_types.h"
@@ -41,9 +42,32 @@ struct PciFunction {
     void add_capability(u8 at, u8 id);
 };
 
+// Where the machine puts its own functions: the host bridge at 0:0.0, the
+// third integrated host bridge's function 1 at 0:0.1, the AGP bridge at
+// 0:1.0 or, without one, the maker's bridge to bus 1 at 0:12.0, and board n
+// (from 0) at 0:(13 + n).0 on bus 0 or at 1:n.0 behind the bridge.
+namespace pci_slot {
+constexpr u8 HOST_DEVFN = 0;
+constexpr u8 IGP_FUNCTION1_DEVFN = 1;
+constexpr u8 AGP_BRIDGE_DEVFN = 1 << 3;
+constexpr u8 BOARD_BRIDGE_DEVFN = 0x0C << 3;
+constexpr u8 board_devfn(int index, int bus) { return static_cast<u8>((bus ? index : 0x0D + index) << 3); }
+}  // namespace pci_slot
+
+// A function the machine builds itself, and what it is ("board 1").
+struct PciOccupant {
+    u8 bus, devfn;
+    std::string what;
+};
+// The functions the machine builds for a description, before its
+// `pci_device` lines (pci_topology.cpp).
+std::vector<PciOccupant> builtin_pci_functions(const MachineDesc& d);
+
 class PciBus {
   public:
-    // Adds a function at bus:devfn (the bus owns it).
+    // Adds a function at bus:devfn (the bus owns it).  A place is taken
+    // once: the blocks keep pointers to their functions, so adding at a
+    // taken place is an error (std::logic_error), never a replacement.
     PciFunction& add(u8 bus, u8 devfn);
     // The function that answers at bus:devfn, or null.
     PciFunction* find(u8 bus, u8 devfn);

@@ -13,7 +13,7 @@ using namespace pci_cfg;
 
 constexpr u8 CLASS_DISPLAY = 0x03;
 constexpr u8 SUB_CLASS_OTHER = 0x80;
-constexpr u8 IGP_FUNCTION1 = 0x01;  // devfn 0:0.1
+using pci_slot::IGP_FUNCTION1_DEVFN;
 
 bool third_igp_host(const MachineDesc& d) {
     if (d.host_vendor != zel_product::VENDOR_ID) return false;
@@ -47,7 +47,7 @@ void add_device(PciBus& pci, const PciDeviceDesc& p) {
 
 void add_igp_function1(PciBus& pci, PciFunction& host) {
     host.writable(IGP_CONTROL, 1, IGP_SHOW_FUNCTION1);
-    PciFunction& f = pci.add(0, IGP_FUNCTION1);
+    PciFunction& f = pci.add(0, IGP_FUNCTION1_DEVFN);
     f.set16(VENDOR_ID, zel_product::VENDOR_ID);
     // The second display function's id: 'Y' and the host bridge's letter.
     f.set16(DEVICE_ID, zel_product::id2('Y', static_cast<char>(host.read16(DEVICE_ID) & 0xFF)));
@@ -58,6 +58,25 @@ void add_igp_function1(PciBus& pci, PciFunction& host) {
     f.present = [h] { return (h->read8(IGP_CONTROL) & IGP_SHOW_FUNCTION1) != 0; };
 }
 }  // namespace
+
+std::vector<PciOccupant> builtin_pci_functions(const MachineDesc& d) {
+    using namespace pci_slot;
+    std::vector<PciOccupant> taken{{0, HOST_DEVFN, "the host bridge"}};
+    if (third_igp_host(d)) taken.push_back({0, IGP_FUNCTION1_DEVFN, "the host bridge's function 1"});
+    bool behind = false;
+    for (const BoardDesc& b : d.boards) behind = behind || b.bus == 1;
+    if (d.agp_bridge)
+        taken.push_back({0, AGP_BRIDGE_DEVFN, "the AGP bridge"});
+    else if (behind)
+        taken.push_back({0, BOARD_BRIDGE_DEVFN, "the bridge to bus 1"});
+    if (d.fault<NoAdapter>() == nullptr)
+        for (size_t i = 0; i < d.boards.size(); ++i)
+            for (int fn = 0; fn < d.boards[i].functions; ++fn)
+                taken.push_back({static_cast<u8>(d.boards[i].bus),
+                                 static_cast<u8>(board_devfn(static_cast<int>(i), d.boards[i].bus) | fn),
+                                 "board" + std::to_string(i + 1)});
+    return taken;
+}
 
 void install_pci_topology(const MachineDesc& d, PciBus& pci) {
     if (third_igp_host(d)) add_igp_function1(pci, *pci.find(0, 0));

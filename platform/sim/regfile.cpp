@@ -20,29 +20,38 @@ void RegisterFile::poke(u32 dword_off, u32 v) {
 
 void RegisterFile::store(u32 off, int width, u32 v) {
     u32 d = off & ~3u;
-    u32 old = peek(d);
-    u32 nv = lane_put(old, off, width, v);
-    auto s = stuck_.find(d);
-    if (s != stuck_.end()) nv = (nv & ~s->second) | (old & s->second);
-    poke(d, nv);
+    if (d + 4 > store_.size()) return;
+    const u32 old = peek(d);
+    const u32 stuck = behaviour(d).stuck;
+    poke(d, (lane_put(old, off, width, v) & ~stuck) | (old & stuck));
 }
 
 u32 RegisterFile::read(u32 off, int width) {
     u32 d = off & ~3u;
     if (d + 4 > store_.size()) return lane_mask(width);
-    auto it = regs_.find(d);
-    u32 v = (it != regs_.end() && it->second.read) ? it->second.read(d) : peek(d);
-    return lane_get(v, off, width);
+    const Behaviour& b = behaviour(d);
+    return lane_get(b.read ? b.read(d) : peek(d), off, width);
 }
 
 void RegisterFile::write(u32 off, int width, u32 v) {
     u32 d = off & ~3u;
     if (d + 4 > store_.size()) return;
-    auto it = regs_.find(d);
-    if (it != regs_.end() && it->second.write)
-        it->second.write(off, width, v);
+    const Behaviour& b = behaviour(d);
+    if (b.write)
+        b.write(off, width, v);
     else
         store(off, width, v);
+}
+
+RegisterFile::Behaviour* RegisterFile::declare(u32 dword_off) {
+    const u32 d = dword_off & ~3u;
+    if (d + 4 > store_.size()) return nullptr;
+    u32& slot = slot_of_[d >> 2];
+    if (slot == 0) {
+        slot = static_cast<u32>(slots_.size());
+        slots_.emplace_back();
+    }
+    return &slots_[slot];
 }
 
 void RegisterFile::read_only(u32 dword_off, u32 value) {

@@ -90,7 +90,8 @@ u32 QRL_compute_checksum(const CHKSUM_AREA* area, i16 kind) {
     const u32 visible = (QRL_pixel_address(a->xres, 0) - QRL_pixel_address(0, 0)) >> 2;
     const u32* p = reinterpret_cast<const u32*>(plat_lin(a->fb_pointer + a->surface_offset));
     const u32 result = chksum_accumulate(p, total, per_line == 0 ? 1 : per_line, visible, mask, kind & 1);
-    if (dual && (kind & 2)) cl.var.current_checksum = result;
+    // The CRTC2 field is the one the mode-pair runner stores for CRTC2.
+    if (dual && (kind & 2)) cl.var.checksums.crtc2_main = result;
     else cl.var.checksums.main = result;
     if (dual && before == 1) dualcrtc_select_crtc1();
     if (dual && before == 2) dualcrtc_select_crtc2();

@@ -1,6 +1,7 @@
 // Display routing on a simulated two-CRTC board: the refusals of a mode
 // request, both mode sets, the getters and setters, the video BIOS's routing
 // and panel services, and the chip-group routines' register work.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,82 @@ TEST_F(DualCrtc, ApplyWithEveryOutputOffBlanksAndStopsBoth) {
         for (const sim::AccessRecord& a : mmio())
             EXPECT_EQ(a.width, (a.addr % 0x10000 & ~3u) == TV_DAC_CNTL ? 4 : 1) << std::hex << a.addr;
     }
+}
+
+// Each output on CRTC1 and on CRTC2, alone: its source selection and the
+// CRTC enables.  The selection bits start at 3 so that both values show;
+// the CRTC1 selections of the last mode set are 0.
+TEST_F(DualCrtc, EachOutputReachesTheCrtcItsRoutingNames) {
+    struct Bits {
+        u32 reg;
+        u32 mask, value;
+    };
+    struct Case {
+        std::string name;
+        int group;  // index into GROUPS
+        DUALCRTC_ROUTING r;
+        std::vector<Bits> bits;
+    };
+    const u32 SEL_FP = 3u << 10, SEL_DAC = 3u, SEL_LVDS = 3u << 18, SEL_RGB = 3u << 8;
+    std::vector<Case> cases;
+    // Groups 1 and 3 route the CRT and both TMDS outputs alike.
+    for (int group : {0, 2}) {
+        const std::string n = std::to_string(group + 1) + ": ";
+        cases.insert(cases.end(), {
+            {n + "CRT on 1", group, routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "CRT on 2", group, routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "TMDS on 1", group, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
+            {n + "TMDS on 2", group, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
+            {n + "external TMDS on 1", group, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
+            {n + "external TMDS on 2", group, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
+        });
+    }
+    cases.insert(cases.end(), {
+        {"1: TV on 1", 0, routing(0, 1, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
+        {"1: TV on 2", 0, routing(0, 2, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
+        {"2: CRT on 1", 1, routing(1, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+        {"2: CRT on 2", 1, routing(2, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+        {"2: TMDS on 1", 1, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 5}}},
+        {"2: TMDS on 2", 1, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 1u << 13 | 5}}},
+        {"2: external TMDS on 1", 1, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 4}}},
+        {"2: external TMDS on 2", 1, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 1u << 13 | 4}}},
+        {"2: LVDS on 1", 1, routing(0, 0, 0, 0, 0, 1), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1}}},
+        {"2: LVDS on 2", 1, routing(0, 0, 0, 0, 0, 2), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1u << 23 | 1}}},
+        {"2: TV on 1", 1, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"2: TV on 2", 1, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: LVDS on 1", 2, routing(0, 0, 0, 0, 0, 1), {{LVDS_PLL_CNTL, SEL_LVDS, 0}, {LVDS_GEN_CNTL, 1, 1}}},
+        {"3: LVDS on 2", 2, routing(0, 0, 0, 0, 0, 2), {{LVDS_PLL_CNTL, SEL_LVDS, 1u << 18}, {LVDS_GEN_CNTL, 1, 1}}},
+        {"3: TV on 1", 2, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: TV on 2", 2, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: external TV on 1", 2, routing(0, 0, 1, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
+        {"3: external TV on 2", 2, routing(0, 0, 2, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
+    });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const GroupPair& g = GROUPS[k.group];
+        start("", g.family);
+        for (u32 off : {DISP_OUTPUT_CNTL, FP_GEN_CNTL, FP2_GEN_CNTL, LVDS_PLL_CNTL, TV_RGB_CNTL}) set_reg(off, 0xFFFFFFFFu);
+        for (u32 off : {CRTC_GEN_CNTL, CRTC2_GEN_CNTL}) set_reg(off, 0);
+        g.apply(k.r);
+        const bool on2 = k.r.crt == 2 || k.r.tv == 2 || k.r.ext_tv == 2 || k.r.tmds == 2 || k.r.ext_tmds == 2 || k.r.lvds == 2;
+        EXPECT_EQ(bit(CRTC_GEN_CNTL, 25), !on2) << "CRTC1 enabled";
+        EXPECT_EQ(bit(CRTC2_GEN_CNTL, 25), on2) << "CRTC2 enabled";
+        for (const Bits& b : k.bits) EXPECT_EQ(reg(b.reg) & b.mask, b.value) << std::hex << b.reg;
+    }
+}
+
+// The CRTC2 half of a request is set with the library aimed at CRTC2: an
+// 8 bpp mode loads CRTC2's palette and leaves CRTC1's alone.
+TEST_F(DualCrtc, ACrtc2ModeSetAtEightBitsLoadsItsOwnPalette) {
+    start();
+    ASSERT_EQ(dualcrtc_open(), 1);
+    sim::DisplayState& display = board().display();
+    for (auto& palette : display.palette) std::fill(std::begin(palette), std::end(palette), 0u);
+    DUALCRTC_MODESET q{VGA, XGA, routing(2, 0, 0, 0, 0, 0)};
+    ASSERT_EQ(q.crtc2.bpp, 8);
+    ASSERT_EQ(dualcrtc_openmode(&q), 1);
+    EXPECT_TRUE(std::any_of(std::begin(display.palette[1]), std::end(display.palette[1]), [](u32 v) { return v != 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(display.palette[0]), std::end(display.palette[0]), [](u32 v) { return v == 0; }));
 }
 
 TEST_F(DualCrtc, TvPathsOfGroupsTwoAndThree) {

@@ -124,6 +124,36 @@ TEST_F(B6xid, ProductionPassWritesPassAndFailWritesTheLastErrorId) {
     EXPECT_FALSE(has_prefix_line(fail, "Welkan PASS"));
 }
 
+// The file is emptied before anything can fail: a run that ends before
+// its match leaves no earlier "PASS".
+TEST_F(B6xid, ARunThatEndsEarlyLeavesNoEarlierPass) {
+    std::string many;
+    for (int i = 0; i < 1100; ++i) many += "CRT\n";
+    write("many.rsp", many);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string machine;
+    } cases[] = {
+        {"no adapter", {"32MEG"}, "fault = no_adapter\n"},
+        {"bad ROM", {"32MEG"}, "fault = bad_rom\n"},
+        {"no ROM", {"32MEG"}, "board1.rom = none\n"},
+        {"no mapping", {"32MEG"}, "fault = dpmi_map_fail 0xC0000000 0xFFFFFFFF\n"},
+        {"rejected description", {"32MEG"}, "board1.memory = 5M\n"},
+        {"missing response file", {"-@missing.rsp", "32MEG"}, ""},
+        {"too many identifiers", {"-@many.rsp"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("ERRORID.TMP", "PASS ");
+        std::vector<std::string> args{"-prod", "-nw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run("b6xid", args, c.machine);
+        EXPECT_NE(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(read("ERRORID.TMP"), "") << r.out;
+    }
+}
+
 TEST_F(B6xid, ProductionFileNeedsTwoArguments) {
     RunResult alone = run("b6xid", {"-prod"});
     EXPECT_EQ(alone.exit_code, 0) << alone.err;

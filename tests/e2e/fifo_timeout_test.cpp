@@ -22,7 +22,7 @@ const std::vector<std::string> REPORT = {
     "Current test  : Line slopes/dir/P/solid        ",
     "FIFO Function : FIFO_waitforidle()",
     "RBBM_STATUS      : 80000000",
-    "CP_STAT(?)       : 00000000",
+    "CP_STAT(?)       : 80000000",
     "   Gui_fifocnt     = 0000h, PM4_fifocnt     = 0000h",
 };
 
@@ -32,6 +32,11 @@ TEST_F(FifoTimeout, AHungEngineInTheTwoDSetUpEndsTheRunWithTheReport) {
     EXPECT_EQ(from(r, REPORT[0], REPORT.size()), REPORT) << r.out;
     EXPECT_TRUE(r.has_line("Failure detected.")) << r.out;
     EXPECT_FALSE(r.has_line("No failures detected."));
+    EXPECT_TRUE(r.has_line("   Gui_active      = 1")) << r.out;
+    // The wait timed out in the test's set-up: the mode timed out, and the
+    // test is listed as failed, not as not executed.
+    EXPECT_TRUE(r.has_line("[5  ] Line slopes/dir/P/solid        " + std::string(21, ' ') + ": FAIL")) << r.out;
+    EXPECT_FALSE(r.has_line("[5  ] Line slopes/dir/P/solid        " + std::string(21, ' ') + ": TEST NOT EXECUTED"));
     // The report goes to the log as well.
     const std::string log = read("QUIBRAN.LOG");
     for (const std::string& line : REPORT) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
@@ -41,6 +46,12 @@ TEST_F(FifoTimeout, AHungEngineInTheTwoDSetUpEndsTheRunWithTheReport) {
     r = run("quibran", {"-nw", "-nordfload", "-tdbw", "-timeout:3", "5"}, "fault = engine_busy\n");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(from(r, REPORT[0], REPORT.size()), REPORT) << r.out;
+
+    // The production status names the test.
+    write("ERRORID.TMP", "PASS\n");
+    r = run("quibran", {"-nw", "-ps", "-nordfload", "-timeout:3", "5"}, "fault = engine_busy\n");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TR010\n");
 
     // A sound engine passes the same wait with the time-out armed.
     r = run("quibran", {"-nw", "-t", "5"});

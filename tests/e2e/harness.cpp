@@ -13,6 +13,11 @@
 #include <fstream>
 #include <sstream>
 
+std::string program_dir() {
+    const char* dir = std::getenv("E2E_PROGRAM_DIR");
+    return dir != nullptr && *dir ? dir : PROGRAM_DIR;
+}
+
 std::vector<std::string> RunResult::lines() const {
     std::vector<std::string> v;
     std::string cur;
@@ -59,24 +64,34 @@ void ProgramTest::write(const std::string& name, const std::string& text) const 
 }
 
 RunResult ProgramTest::run(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& machine) {
+                           const std::string& machine, const TerminalKeys& terminal) {
     std::string desc = machine;
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
-    write("machine.txt", desc);
-    const std::string exe = std::string(PROGRAM_DIR) + "/" + program;
+    if (machine_file_.empty()) write("machine.txt", desc);
+    const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
+    const std::string exe = program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+    // The terminal: a pseudo-terminal whose other side the test types on.
+    int tty = -1;
+    std::string tty_name;
+    if (terminal) {
+        tty = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (tty < 0 || ::grantpt(tty) != 0 || ::unlockpt(tty) != 0 || ::ptsname(tty) == nullptr) return {};
+        tty_name = ::ptsname(tty);
+    }
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, 0);
+        if (tty >= 0) ::close(tty);
+        int in = ::open(terminal ? tty_name.c_str() : "/dev/null", terminal ? O_RDWR | O_NOCTTY : O_RDONLY);
+        ::dup2(in, 0);
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-        ::setenv("SIMPC_MACHINE", (dir_ + "/machine.txt").c_str(), 1);
+        ::setenv("SIMPC_MACHINE", machine_path.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,6 +102,10 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     RunResult r;
+    const auto type = [tty](const std::string& keys) {
+        if (!keys.empty() && ::write(tty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            ADD_FAILURE() << "cannot type on the terminal";
+    };
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -96,7 +115,10 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
             ADD_FAILURE() << program << " did not end within 120 s";
             break;
         }
-        if (::poll(fds, 2, 1000) <= 0) continue;
+        if (::poll(fds, 2, 1000) <= 0) {
+            if (terminal) type(terminal(r.err));  // a second without output
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
@@ -107,9 +129,11 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
                 --open_fds;
             } else {
                 (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+                if (i == 1 && terminal) type(terminal(r.err));
             }
         }
     }
+    if (tty >= 0) ::close(tty);
     for (auto& f : fds)
         if (f.fd >= 0) ::close(f.fd);
     int status = 0;

@@ -3,8 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// The directory of the built programs: PROGRAM_DIR, or E2E_PROGRAM_DIR when
+// it is set (scripts/test runs the tests once more over the programs copied
+// into a directory whose path is longer than 200 characters).
+std::string program_dir();
 
 struct RunResult {
     int exit_code = -1;
@@ -14,21 +20,31 @@ struct RunResult {
     bool has_line(const std::string& line) const;
 };
 
+// What a test types on the terminal a program reads: given the standard
+// error seen so far each time more of it arrives (or after a second of
+// silence), the keys to type now.
+using TerminalKeys = std::function<std::string(const std::string& err)>;
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs PROGRAM_DIR/<program> with args in dir(), on a machine described
-    // by `machine` (virtual clock added unless it names a clock).
+    // Runs program_dir()/<program> with args in dir(), on a machine described
+    // by `machine` (virtual clock added unless it names a clock).  Standard
+    // input is /dev/null, or with `terminal` a terminal the test types on.
     RunResult run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& machine = "");
+                  const std::string& machine = "", const TerminalKeys& terminal = nullptr);
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& text) const;
+    // The runs that follow read their machine from this file as it stands
+    // (a FIFO, a device), and `machine` is not written.
+    void machine_file(const std::string& file) { machine_file_ = file; }
 
   private:
     std::string dir_;
+    std::string machine_file_;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,11 @@ class ImagesE2e : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/imagetest", path("imagetest"));
+        std::filesystem::create_symlink(program_dir() + "/imagetest", path("imagetest"));
     }
     // imagetest as found in the test's directory.
     RunResult run_here(const std::vector<std::string>& args, const std::string& machine) {
-        const std::string here = std::filesystem::relative(dir(), PROGRAM_DIR).string();
+        const std::string here = std::filesystem::relative(dir(), program_dir()).string();
         return run(here + "/imagetest", args, machine);
     }
     void make_references() {
@@ -46,6 +47,49 @@ TEST_F(ImagesE2e, GenrefWritesOneReferenceImagePerModeAndMap) {
     EXPECT_EQ(read("R053A.1").size(), 32u + 480 * 640 * 2);
     EXPECT_EQ(read("R055A.1").size(), 32u + 480 * 640 * 4);
     EXPECT_EQ(read("R053A.1").substr(0, 13), std::string("_IMG\0\4\0\2\0\x80\2\xE0\1", 13));
+}
+
+// A reference image that cannot be written fails the run: a directory in
+// its place, a full disk, a read-only directory, a `dumpext` that makes the
+// name a directory.
+TEST_F(ImagesE2e, AReferenceImageThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> args;
+        std::string file;
+    } cases[] = {
+        {"a directory", [this] { std::filesystem::create_directory(path("R053A.1")); }, {}, "R053A.1"},
+        {"a full disk", [this] { std::filesystem::create_symlink("/dev/full", path("R053A.1")); }, {}, "R053A.1"},
+        {"a read-only directory",
+         [this] {
+             std::filesystem::permissions(dir(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         {}, "R053A.1"},
+        {"dumpext:../", [] {}, {"-dumpext:../"}, "R053A.../"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        // root writes into a read-only directory anyway: nothing to show there.
+        if (std::string(c.name) == "a read-only directory" && ::access(dir().c_str(), W_OK) == 0 && ::geteuid() == 0) {
+            std::filesystem::permissions(dir(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            continue;
+        }
+        write("ERRORID.TMP", "");
+        std::vector<std::string> args{"-nw", "-ps", "-genref"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("1");
+        RunResult r = run_here(args, GOOD_BOARD);
+        std::filesystem::permissions(dir(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("Unable to create file " + program_dir() + "/" +
+                               std::filesystem::relative(dir(), program_dir()).string() + "/" + c.file + "."))
+            << r.out;
+        EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
+        std::filesystem::remove_all(path("R053A.1"));
+    }
 }
 
 // Against the references a good board passes; ten bad pixels are within
@@ -63,12 +107,17 @@ TEST_F(ImagesE2e, MoreBadPixelsThanTheThresholdFailTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = run_here({"-nw", "-thres10", "-chkauxfiles", "1"}, c.machine);
+        RunResult r = run_here({"-nw", "-ps", "-thres10", "-chkauxfiles", "1", "3"}, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         const bool failed = c.exit_code == 1;
         EXPECT_EQ(r.has_line("Failure detected."), failed) << r.out;
         EXPECT_EQ(r.has_line("Possible Reference Image File Failure!"), failed) << r.out;
         EXPECT_EQ(r.has_line("No failures detected."), !failed) << r.out;
+        // The failing compare fails its test: its own line says so, and the
+        // production status names it, not the last test's hang marker.
+        EXPECT_EQ(r.has_line("[1  ] Bars                           " + std::string(21, ' ') + ": FAIL"), failed)
+            << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), failed ? "0TI001\n" : "PASS\n");
     }
 }
 

@@ -33,6 +33,31 @@ TEST_F(InputFiles, EndlessOrDirectoryHangIdFilesAreReportedAndTheRunGoesOn) {
     }
 }
 
+// A FIFO in place of a named file never makes the run wait for its other
+// end: an input is refused at once, an output with nothing reading it fails.
+TEST_F(InputFiles, AFifoInPlaceOfANamedFileNeverMakesTheRunWait) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string line;
+    } cases[] = {
+        {"quibran", {"-nw", "-@fifo", "4"}, 1, "Error: Can't open command line file 'fifo'."},
+        {"quibran", {"-nw", "-nordfload", "-hangid:fifo", "4"}, 0, "Error: cannot access HangID File (fifo)!"},
+        {"quibran", {"-nw", "-nordfload", "-track:fifo", "4"}, 0, "trackfile: fifo"},
+        {"quibran", {"-nw", "-nordfload", "-ps", "-lpfifo", "4"}, 1, "Unable to create file fifo."},
+        {"zelpci", {"restore", "fifo"}, 1, "Error: Can't restore from file 'fifo'."},
+        {"zelpci", {"save", "fifo"}, 1, "Error: Can't save to file 'fifo'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        RunResult r = run(c.program, c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
+    }
+}
+
 TEST_F(InputFiles, DosNamesWithADirectoryOpenInThatDirectory) {
     ::mkdir(path("SUB").c_str(), 0755);
     write("SUB/RUN.RSP", "-nordfload\n-hangid:SUB\\IDS.TXT\n4\n");

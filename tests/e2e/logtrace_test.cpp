@@ -32,4 +32,16 @@ TEST_F(RegisterTrace, TheOptionMakesTheFileWithHeaderAndEndLineAndNoOptionNoFile
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+// The header's date and time are the PC's: on a virtual clock two runs
+// write the same file.
+TEST_F(RegisterTrace, OnAVirtualClockTheFileIsTheSameEveryRun) {
+    const std::string machine = "clock = virtual\nstart_time = 09:30:15\n";
+    ASSERT_EQ(run("quibran", {"-nw", "-nordfload", "-logtrace", "4"}, machine).exit_code, 0);
+    const std::string first = read("logtrace.ic");
+    EXPECT_NE(first.find("\n// Date Generated: 01/01/00\n// Time Generated: 09:30:15\n"), std::string::npos)
+        << first.substr(0, 600);
+    ASSERT_EQ(run("quibran", {"-nw", "-nordfload", "-logtrace", "4"}, machine).exit_code, 0);
+    EXPECT_EQ(read("logtrace.ic"), first);
+}
+
 }  // namespace

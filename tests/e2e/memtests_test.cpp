@@ -50,12 +50,34 @@ TEST_F(MemTestsE2e, FaultyMemoryOrNoSwapFailsTheRun) {
     } cases[] = {
         {{"1"}, "fault = stuck_vram 0x100000 4 0x10 1\n", FILL,
          {"    ERROR: 1 read errors found", "First fail: addr[0x100000] exp[0xeec2ce0e] act[0xeec2ce1e]"}},
+        // The last dword of the window (mem_size - 256 bytes).
+        {{"1"}, "fault = stuck_vram 0x1FFFEFC 4 0x10 1\n", FILL,
+         {"    ERROR: 1 read errors found", "First fail: addr[0x1fffefc] exp[0x540c8642] act[0x540c8652]"}},
+        // A read error that has gone when the address is read again (the
+        // detail line holds 100 characters).
+        {{"1"}, "fault = flaky_vram 0x100000 0x10 1 1\n", FILL,
+         {"    ERROR: 1 read errors found (not all reads)", "First fail: addr[0x100000] exp[0xeec2ce0e] act[0xeec"}},
+        // The AGP half of the compare: a stuck bit in the upper 32M.
+        {{"-q", "2"}, "board1.memory = 64M\nfault = stuck_vram 0x2000000 4 0x10 1\n", AGPPCI,
+         {"    ERROR: 1 agp errors found, 0 pci errors found"}},
         {{"3"}, "fault = no_byte_swap\n", SWAP,
          {"    16-bit swap dword error : addr[00000008] wr[5139BD73] rd[395173BD]"}},
         // A 64 MB board in a 64 MB aperture: the window may grow past the
         // aperture's upper half, which is all the AGP window has.
         {{"-q", "-mem3000000", "2"}, "board1.memory = 64M\n", AGPPCI,
          {"    ERROR: window 0x3000000 bytes at offset 0x0 does not fit the AGP window (0x2000000 bytes)"}},
+        // The processor reaches memory only as far as the aperture is mapped:
+        // a window past the mapping is not written, and fails the test.
+        {{"-fmemapsize1000000", "1"}, "", FILL,
+         {"    ERROR: window 0x1ffff00 bytes at offset 0x0 does not fit the mapped memory (0x1000000 bytes)"}},
+        {{"-fmemapsize1000000", "3"}, "", SWAP,
+         {"    ERROR: window 0x2000000 bytes at offset 0x0 does not fit the mapped memory (0x1000000 bytes)"}},
+        {{"-fmemapsize1000000", "-q", "2"}, "", AGPPCI,
+         {"    ERROR: window 0x1000 bytes at offset 0x0 does not fit the AGP window (0x0 bytes)"}},
+        {{"-fmemsize8000000", "1"}, "", FILL,
+         {"    ERROR: window 0x7ffff00 bytes at offset 0x0 does not fit the mapped memory (0x4000000 bytes)"}},
+        {{"-fmemsize8000000", "3"}, "", SWAP,
+         {"    ERROR: window 0x8000000 bytes at offset 0x0 does not fit the mapped memory (0x4000000 bytes)"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-nw", "-nordfload", "-e"};

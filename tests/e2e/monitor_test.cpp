@@ -45,6 +45,24 @@ TEST_F(MonitorE2e, EachVerdictPromptOfTheTextPatternLeavesThePictureOfItsMode) {
     EXPECT_TRUE(title);
 }
 
+// A picture's name that is a link to another file (the directory may be a
+// shared one) is replaced by the picture; the file it pointed to stays.
+TEST_F(MonitorE2e, APictureNameThatIsALinkDoesNotWriteThroughIt) {
+    std::filesystem::create_directory(path("pics"));
+    write("victim.txt", "keep");
+    std::filesystem::create_symlink(path("victim.txt"), path("pics/Text-800x600x24-001.png"));
+    RunResult r = run("quibran", {"-nw", "-nordfload", "21"}, "keys = 1 1\nmonitor = pics\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(read("victim.txt"), "keep");
+    const std::vector<std::string> files = pngs(path("pics"));
+    ASSERT_EQ(files.size(), 2u) << r.out;
+    for (const std::string& f : files) {
+        if (f.find("-800x600x24-") == std::string::npos) continue;
+        EXPECT_FALSE(std::filesystem::is_symlink(path("pics/" + f))) << f;
+        EXPECT_TRUE(read_png(path("pics/" + f)).ok) << f;
+    }
+}
+
 TEST_F(MonitorE2e, AMonitorDirectoryThatIsNotThereIsALineError) {
     RunResult r = run("quibran", {"-nw", "-ps", "-nordfload"}, "monitor = pictures\n");  // line 1 names the clock
     EXPECT_EQ(r.exit_code, 1);

@@ -5,6 +5,8 @@
 //
 // quibran finds the file in the directory of argv[0], so each test links
 // the program into its own directory and runs it from there.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,11 +22,11 @@ class RdfE2e : public ProgramTest {
     // Runs the program linked into dir(): its program directory is dir().
     RunResult run_here(const std::vector<std::string>& args, const std::string& machine = "") {
         if (!exists("quibran"))
-            std::filesystem::create_symlink(std::string(PROGRAM_DIR) + "/quibran", path("quibran"));
+            std::filesystem::create_symlink(program_dir() + "/quibran", path("quibran"));
         return run(relative_exe(), args, machine);
     }
     // The program directory as the program sees it.
-    std::string progdir() const { return std::string(PROGRAM_DIR) + "/" + relative_dir(); }
+    std::string progdir() const { return program_dir() + "/" + relative_dir(); }
 
     std::vector<std::string> file_lines(const std::string& name) const {
         std::vector<std::string> v;
@@ -42,7 +44,7 @@ class RdfE2e : public ProgramTest {
 
   private:
     std::string relative_dir() const {
-        return std::filesystem::relative(dir(), PROGRAM_DIR).string() + "/";
+        return std::filesystem::relative(dir(), program_dir()).string() + "/";
     }
     std::string relative_exe() const { return relative_dir() + "quibran"; }
 };
@@ -70,6 +72,15 @@ TEST_F(RdfE2e, WithoutTheFileTheRunEndsWithItsErrorID) {
         EXPECT_EQ(r.out.find("VGA memory test"), std::string::npos) << r.out;
         EXPECT_EQ(read("ERRORID.TMP"), "0TB0AP\n");
     }
+}
+
+// A FIFO in the file's place is no file: refused at once, not waited on.
+TEST_F(RdfE2e, AFifoInPlaceOfTheFileIsAFileThatDoesNotOpen) {
+    ASSERT_EQ(::mkfifo(path("QUIBRAN.RDF").c_str(), 0600), 0);
+    RunResult r = run_here({"-nw", "-ps", "4"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Error: Can't open RDF file '" + progdir() + "QUIBRAN.RDF'.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AP\n");
 }
 
 // `updaterdf` with no file runs the tests and creates it from the reference
@@ -120,7 +131,8 @@ TEST_F(RdfE2e, ADamagedFileEndsTheRun) {
     RunResult r = run_here({"-nw", "-ps", "4"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("Error: Checksum 1 is invalid on line 7.")) << r.out;
-    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AF0AJ\n");
+    // One six-character ID, the first error's: a script reads no more.
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB0AF\n");
 }
 
 // The answer waits behind WAIT in the key script: the test's polls for ESC
@@ -182,13 +194,89 @@ TEST_F(RdfE2e, GenchksumAppendsEachTestsBlockToTheChecksumFile) {
     EXPECT_EQ(headers, (std::vector<std::string>{"sd_P", "srfb_m2l", "sd_P"}));
 }
 
+// An update whose generated file is the file read fails and leaves it as it
+// was; `rdfname` names a file of the program's directory only.
+TEST_F(RdfE2e, AnUpdateThatWouldWriteTheFileItReadsFailsAndKeepsIt) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    std::filesystem::rename(path("QUIBRAN.RDF"), path("QUIBRAN.GEN"));
+    const std::string before = read("QUIBRAN.GEN");
+    write("ERRORID.TMP", "PASS\n");
+    RunResult r = run_here({"-nw", "-ps", "-updaterdf", "-rdfnameQUIBRAN.GEN", "5"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Error: RDF update file '" + progdir() + "QUIBRAN.GEN' couldn't be created.")) << r.out;
+    EXPECT_FALSE(r.has_line("OK.")) << r.out;
+    EXPECT_EQ(read("QUIBRAN.GEN"), before);
+    EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
+
+    for (const std::string name : {"../Y.RDF", "..\\..\\X.RDF", "C:X.RDF"}) {
+        r = run_here({"-nw", "-rdfname" + name, "5"});
+        EXPECT_EQ(r.exit_code, 1) << name << r.out << r.err;
+        EXPECT_TRUE(r.has_line("Error: Invalid option '-rdfname" + name + "'.")) << r.out;
+    }
+}
+
+// An output the run was asked to make that cannot be written fails the run:
+// the checksum file of `genchksum`, the register trace of `logtrace`.
+TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
+    // With the shipped file test 5 passes: only the output fails the run.
+    std::filesystem::copy_file(program_dir() + "/QUIBRAN.RDF", path("QUIBRAN.RDF"));
+    ASSERT_EQ(run_here({"-nw", "5"}).exit_code, 0);
+    struct Case {
+        const char* name;
+        std::string file;  // made a link to /dev/full, or a directory
+        bool directory;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"checksum file on a full disk", "QUIBRAN.CHK", false, {"-genchksum"},
+         "Unable to create file " + progdir() + "QUIBRAN.CHK."},
+        {"checksum file a directory", "QUIBRAN.CHK", true, {"-genchksum"},
+         "Unable to create file " + progdir() + "QUIBRAN.CHK."},
+        {"trace on a full disk", "logtrace.ic", false, {"-logtrace"}, "Unable to create file logtrace.ic."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.directory) std::filesystem::create_directory(path(c.file));
+        else std::filesystem::create_symlink("/dev/full", path(c.file));
+        std::vector<std::string> args{"-nw", "-ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("5");
+        RunResult r = run_here(args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
+        EXPECT_NE(read("ERRORID.TMP"), "PASS\n");
+        std::filesystem::remove_all(path(c.file));
+    }
+}
+
+// The program's directory is a host path, however long: the files made
+// from it land in it, and the next run finds them there.
+TEST_F(RdfE2e, AProgramInALongDirectoryFindsAndWritesItsFilesThere) {
+    const std::string parent(70, 'd');
+    const std::string deep = parent + "/" + std::string(90, 'e');
+    std::filesystem::create_directories(path(deep));
+    std::filesystem::create_symlink(program_dir() + "/quibran", path(deep + "/quibran"));
+    std::filesystem::copy_file(program_dir() + "/QUIBRAN.RDF", path(deep + "/QUIBRAN.RDF"));
+    const std::string exe = std::filesystem::relative(path(deep), program_dir()).string() + "/quibran";
+    const std::string here = program_dir() + "/" + std::filesystem::relative(path(deep), program_dir()).string();
+    RunResult r = run(exe, {"-nw", "-ps", "-updaterdf", "-genchksum", "5"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line(LOADING + here + "/QUIBRAN.RDF' ...")) << r.out;
+    EXPECT_TRUE(r.has_line("Checksum Data Done.")) << r.out;
+    EXPECT_TRUE(r.has_line("'" + here + "/QUIBRAN.RDF' replaced by '" + here + "/QUIBRAN.GEN'.")) << r.out;
+    EXPECT_TRUE(exists(deep + "/QUIBRAN.CHK"));
+    EXPECT_FALSE(exists(parent + "/QUIBRAN.RDF"));
+    EXPECT_FALSE(exists(parent + "/QUIBRAN.CHK"));
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
+}
+
 // The file the build installs beside the program is the one the program
 // makes of a full run: rerun it here and compare.
 TEST_F(RdfE2e, TheShippedFileIsWhatAFullRunMakes) {
     // The text-pattern test takes the operator's pass in each of its two modes.
     RunResult r = run_here({"-nw", "-updaterdf", "*"}, "keys = WAIT 1 WAIT 1\n");
     EXPECT_TRUE(r.has_line("new RDF ('" + progdir() + "QUIBRAN.RDF'): Done.")) << r.out << r.err;
-    std::ifstream shipped(std::string(PROGRAM_DIR) + "/QUIBRAN.RDF", std::ios::binary);
+    std::ifstream shipped(program_dir() + "/QUIBRAN.RDF", std::ios::binary);
     std::stringstream s;
     s << shipped.rdbuf();
     EXPECT_EQ(read("QUIBRAN.RDF"), s.str());

@@ -2,6 +2,7 @@
 // and mode-pair row (test 3) on a board with the dual-CRTC block.  shelltest
 // prints the routing each mode ran with, the video BIOS's routing before and
 // after the run, and the status of every slot visited.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,4 +185,24 @@ TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
         << r.out;
     for (const char* ext : {"aux", "out", "tmp", "ret"})
         EXPECT_FALSE(exists(std::string("SHELLTST.") + ext)) << ext;
+}
+
+// The summary reads only the pass status files this run wrote: a ".ret" of
+// an earlier run (here with failed pairs) does not stand in for this run's
+// ".out", which could not be written; that failure fails the run, and the
+// production status names no test.
+TEST_F(RunnersE2e, AStaleMergedFileIsNotReadWhenThisRunsFileCannotBeWritten) {
+    std::filesystem::create_directory(path("SHELLTST.out"));
+    write("SHELLTST.ret", "Test 002: 02 02 \n");
+    RunResult r = run("shelltest", {"-nw", "3"}, TWO_CRTC_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Unable to create file SHELLTST.out.")) << r.out;
+    EXPECT_TRUE(r.has_line("[3  ] Mode pairs                                          : PASS")) << r.out;
+    EXPECT_EQ(r.out.find("TEST FAILURE"), std::string::npos) << r.out;
+
+    write("SHELLTST.ret", "Test 002: 02 02 \n");
+    write("ERRORID.TMP", "PASS\n");
+    r = run("shelltest", {"-nw", "-ps", "3"}, TWO_CRTC_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(read("ERRORID.TMP"), "");
 }

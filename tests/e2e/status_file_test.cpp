@@ -1,5 +1,6 @@
 // The production status file (ERRORID.TMP) end to end: a batch script that
 // finds "PASS" there may trust that the run it just started passed.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -29,13 +30,43 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
         {"Fast Write not supported", {"-nw", "-ps", "-nordfload", "-fw", "4"},
          "agp_bridge = yes\nboard1.bus = 1\nboard1.agp_fw = yes\n", 1, ""},
         {"rejected machine description", {"-nw", "-ps", "-nordfload", "4"}, "board1.memory = 5M\n", 1, ""},
+        {"rejected machine description, ps in a response file", {"-nw", "-@run.rsp", "4"}, "board1.memory = 5M\n",
+         1, ""},
     };
+    write("run.rsp", "-nordfload\n-ps\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("ERRORID.TMP", "PASS\n");
         RunResult r = run("quibran", c.args, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         EXPECT_EQ(read("ERRORID.TMP"), c.status);
+    }
+}
+
+// A row whose body is not built yet fails under its error ID: a run of it
+// never ends in a pass.
+TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {"quibran", {"-nw", "-ps", "-nordfload", "9"}, "0GC011\n"},
+        {"zelaudio", {"-nw", "-ps", "-nodsphc", "1"}, "0QW001\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        write("ERRORID.TMP", "PASS\n");
+        RunResult r = run(c.program, c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_FALSE(r.has_line("No failures detected.")) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), c.status);
+        // Without `ps` the summary lists the mode with its detail.
+        std::vector<std::string> args = c.args;
+        args.erase(std::find(args.begin(), args.end(), "-ps"));
+        r = run(c.program, args);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("    Test not available in this version")) << r.out;
     }
 }
 

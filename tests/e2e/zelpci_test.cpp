@@ -83,6 +83,10 @@ TEST_F(Zelpci, ReadsOfTheCurrentDevice) {
         {{"9", "3c"}, {"[BN=00/DN=00]: Read BYTE at [3C] = 0B"}, 0},
         {{"RW", "2"}, {"[BN=00/DN=00]: Read WORD at [02] = 0001"}, 0},
         {{"rd", "0"}, {"[BN=00/DN=00]: Read DWORD at [00] = 00017E57"}, 0},
+        // The index as given: the PCI BIOS refuses an unaligned word or dword.
+        {{"rw", "3"}, {"[BN=00/DN=00]: Read WORD at [03] = FFFF"}, 0},
+        {{"rd", "2"}, {"[BN=00/DN=00]: Read DWORD at [02] = FFFFFFFF"}, 0},
+        {{"ww", "3D", "1234"}, {"[BN=00/DN=00]: Write WORD at [3D] = 1234", "Error: Can't write WORD at [3D]."}, 1},
         // The PCI BIOS fails the read: all ones, not what was left in a register.
         {{"-bn0", "-dn8", "rb", "3C"}, {failing, "[BN=00/DN=08]: Read BYTE at [3C] = FF"}, 0},
         {{"-bn0", "-dn8", "rw", "3C"}, {failing, "[BN=00/DN=08]: Read WORD at [3C] = FFFF"}, 0},
@@ -210,12 +214,14 @@ TEST_F(Zelpci, SaveAndRestore) {
               std::vector<std::string>{"Restored config space from file 'cfg.bin' for [BN=00/DN=00] device"});
 
     write("short.bin", std::string(255, '\0'));
+    write("long.bin", saved + "\n");
     const std::string name80(80, 'n');
     struct Case {
         std::vector<std::string> args;
         std::string machine, line;
     } cases[] = {
         {{"restore", "short.bin"}, "", "Error: Can't restore from file 'short.bin'."},
+        {{"restore", "long.bin"}, "", "Error: Can't restore from file 'long.bin'."},
         {{"restore", "missing.bin"}, "", "Error: Can't restore from file 'missing.bin'."},
         {{"restore", "cfg.bin"}, "fault = pci_write_fail 0 0 0 0x10\n", "Error: Can't restore from file 'cfg.bin'."},
         {{"save", "nodir/x.bin"}, "", "Error: Can't save to file 'nodir/x.bin'."},

@@ -1,7 +1,7 @@
 // Fuzz target: a saved configuration-space file restored by zelpci onto a
-// device of the simulated PC.  A file of 256 bytes or more is written byte
-// by byte, offsets 0x00 to 0xFF in order; a shorter one writes nothing and
-// is reported as a failure.
+// device of the simulated PC.  A file of exactly 256 bytes is written byte
+// by byte, offsets 0x00 to 0xFF in order; a shorter or longer one writes
+// nothing and is reported as a failure.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_operation(16);
 
     std::vector<sim::AccessRecord>& log = sim::current().access_log;
-    if (zp.failed != (size < 256)) std::abort();
-    if (log.size() != (size < 256 ? 0u : 256u)) std::abort();
+    if (zp.failed != (size != 256)) std::abort();
+    if (log.size() != (size != 256 ? 0u : 256u)) std::abort();
     for (size_t i = 0; i < log.size(); ++i)
         if (!log[i].write || log[i].width != 1 || (log[i].addr & 0xFF) != i || log[i].value != data[i]) std::abort();
     log.clear();

@@ -1,5 +1,9 @@
 // Register behaviour and video-BIOS numbering of the simulated board.
+#include <string>
+#include <vector>
+
 #include "adapter.h"
+#include "agp_bridge.h"
 #include "sim_fixture.h"
 #include "zel_product.h"
 
@@ -26,6 +30,32 @@ TEST_F(Board, BiosInstancesFollowTheRomBoards) {
         sim::Adapter* b = sim::board_of_bios_instance(m, k.instance);
         EXPECT_EQ(b ? b->index() : -1, k.board) << k.machine << k.instance;
     }
+}
+
+// What the built machine decodes, read from its devices: no board's
+// memory or register aperture lies on another's or on the AGP aperture.
+TEST_F(Board, NoTwoAperturesOfTheMachineOverlap) {
+    sim::Machine& m = boot(
+        "agp_bridge = yes\nagp_aperture = 256M\nboards = 2\nboard1.memory = 128M\nboard1.functions = 2\n"
+        "board2.memory = 128M\nboard2.functions = 2\n");
+    struct Range {
+        std::string what;
+        u64 start, end;
+    };
+    std::vector<Range> ranges{{"AGP aperture", m.agp_aperture()->base(), u64(m.agp_aperture()->base()) + (256u << 20)}};
+    for (auto& b : m.boards()) {
+        const std::string board = "board" + std::to_string(b->index() + 1);
+        for (int fn = 0; fn < b->function_count(); ++fn) {
+            const u32 base = b->function(fn).read32(sim::pci_cfg::BAR0) & ~0xFu;
+            ranges.push_back({board + " memory " + std::to_string(fn), base, u64(base) + 2 * u64(b->aperture_size())});
+        }
+        const u32 regs = b->function(0).read32(sim::pci_cfg::BAR2) & ~0xFu;
+        ranges.push_back({board + " registers", regs, u64(regs) + 2 * u64(b->reg_aperture_size())});
+    }
+    for (size_t i = 0; i < ranges.size(); ++i)
+        for (size_t j = i + 1; j < ranges.size(); ++j)
+            EXPECT_TRUE(ranges[i].end <= ranges[j].start || ranges[j].end <= ranges[i].start)
+                << ranges[i].what << " and " << ranges[j].what;
 }
 
 TEST_F(Board, DisplayFunctionSubclass) {

@@ -1,6 +1,7 @@
 // The simulated command processor on its own: the packet types it decodes
 // from the queue aperture, the scratch write-back, what it does before its
-// micro-engine code is loaded, and its two faults on a bus-master ring.
+// chip's micro-engine code is loaded, and its two faults on a bus-master
+// ring, a frozen one reading busy while it holds work.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,13 +26,7 @@ class CpTest : public SimTest {
     }
     sim::RegisterFile& regs() { return board_->regs(); }
     void w(u32 off, u32 v) { regs().write(off, 4, v); }
-    void load_microcode() {
-        w(CP_ME_RAM_ADDR, 0);
-        for (u32 i = 0; i < ME_RAM_ENTRIES; ++i) {
-            w(CP_ME_RAM_DATAH, i);
-            w(CP_ME_RAM_DATAL, i);
-        }
-    }
+    void load_microcode(const zel_microcode::Table& table = zel_microcode::A) { ::load_microcode(regs(), table); }
     void push(std::initializer_list<u32> words) {
         for (u32 word : words) w(CP_CSQ_APER_PRIMARY, word);
     }
@@ -114,11 +109,81 @@ TEST_F(CpTest, WithoutItsMicroEngineCodeItRefusesWorkAndShowsAFullQueue) {
     EXPECT_EQ(regs().read(CP_CSQ_CNTL, 4) & CSQ_FREE_MASK, 0u);
     ASSERT_FALSE(b.cp().log.empty());
     EXPECT_NE(b.cp().log[0].find("not loaded"), std::string::npos);
+    EXPECT_EQ(b.cp().refused, 2u);  // one per word
     // Loaded, and with the queue mode set again, it runs.
     load_microcode();
     w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
     push({0x00000500, 0x11});
     EXPECT_EQ(regs().peek(0x1400), 0x11u);
+}
+
+// Only the chip family's own table runs it: another family's table, or the
+// right words with each entry's halves swapped, is refused like no code.
+TEST_F(CpTest, OnlyTheChipsOwnMicroEngineCodeRunsIt) {
+    namespace mc = zel_microcode;
+    mc::Table swapped = mc::A;
+    for (u32 i = 0; i < mc::ENTRIES; ++i) std::swap(swapped[2 * i], swapped[2 * i + 1]);
+    struct Case {
+        const char* name;
+        const char* board;
+        const mc::Table* table;
+        bool runs;
+    } cases[] = {
+        {"family B: table A", "", &mc::A, true},
+        {"family B: halves swapped", "", &swapped, false},
+        {"family B: table D", "", &mc::D, false},
+        {"Fen: table B", "board1.device = FA\n", &mc::B, true},
+        {"Ostra: table C", "board1.device = OA\n", &mc::C, true},
+        {"Ostra: the alternative table", "board1.device = OA\n", &mc::ALT, true},
+        {"Hesper: table A", "board1.device = HA\n", &mc::A, false},
+        {"Pardo: table D", "board1.device = PA\n", &mc::D, true},
+        {"Pardo: table C", "board1.device = PA\n", &mc::C, false},
+        {"a chip of no family: table D", "board1.device = QA\n", &mc::D, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Adapter& b = start(k.board);
+        load_microcode(*k.table);
+        w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+        push({0x00000500, 0x11});
+        EXPECT_EQ(regs().peek(0x1400), k.runs ? 0x11u : 0u);
+        EXPECT_EQ(b.cp().refused, k.runs ? 0u : 2u);
+        if (!k.runs) {
+            ASSERT_FALSE(b.cp().log.empty());
+            EXPECT_EQ(b.cp().log[0], "micro-engine code loaded is not this chip's");
+        }
+    }
+}
+
+// A frozen processor that holds work reads busy in CP_ME_CNTL bit 29 and
+// RBBM_STATUS bits 31 and 16 with a full queue, until a new queue mode; one
+// with nothing queued, or a sound one, reads idle.
+TEST_F(CpTest, AFrozenProcessorHoldingWorkReadsBusy) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool push_work;
+        bool busy;
+    } cases[] = {
+        {"sound, with work", "", true, false},
+        {"frozen, nothing queued", "fault = cp_frozen\n", false, false},
+        {"frozen, with work", "fault = cp_frozen\n", true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(k.fault);
+        load_microcode();
+        w(CP_ME_CNTL, 0);
+        w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+        if (k.push_work) push({0x00000500, 0x11});
+        EXPECT_EQ(regs().read(CP_ME_CNTL, 4), k.busy ? ME_BUSY : 0u);
+        EXPECT_EQ(regs().read(RBBM_STATUS, 4), (k.busy ? RBBM_ACTIVE | RBBM_CP_BUSY : 0u) | RBBM_FIFO_FREE_ALL);
+        EXPECT_EQ(regs().read(CP_CSQ_CNTL, 4) & CSQ_FREE_MASK, k.busy ? 0u : 255u);
+        // A new queue mode (the library's stop) drops what it held.
+        w(CP_CSQ_CNTL, 0);
+        EXPECT_EQ(regs().read(CP_ME_CNTL, 4), 0u);
+        EXPECT_EQ(regs().read(RBBM_STATUS, 4), RBBM_FIFO_FREE_ALL);
+    }
 }
 
 TEST_F(CpTest, ABusMasterRingRunsToTheWritePointerAndWrapsUnlessFaulted) {
@@ -146,6 +211,28 @@ TEST_F(CpTest, ABusMasterRingRunsToTheWritePointerAndWrapsUnlessFaulted) {
         EXPECT_EQ(vram32(RPTR_AT), k.written_back);
         EXPECT_EQ(regs().peek(0x1404), k.reg);
     }
+}
+
+// Ring words outside chip memory, unknown opcodes and refused work are
+// counted for the line the run prints at its end.
+TEST_F(CpTest, WhatItCouldNotRunIsCountedAndReported) {
+    sim::Adapter& b = start();
+    EXPECT_EQ(sim::logged_report(sim::current()), "");
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    push({0x00000500, 0x11});  // two words refused: no code
+    load_microcode();
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    push({0xC0002B00, 0x0500});  // unknown opcode 2B
+    // A ring whose base lies outside chip memory.
+    w(CP_RB_CNTL, 5);
+    w(CP_RB_BASE, 0xF0000000);
+    w(CP_RB_RPTR, 0);
+    w(CP_CSQ_CNTL, 2u << CSQ_MODE_SHIFT);
+    w(CP_RB_WPTR, 1);
+    EXPECT_EQ(b.cp().words_outside, 1u);
+    EXPECT_EQ(sim::logged_report(sim::current()),
+              "Simulated PC: board1 logged 2 refusals of command-processor work, 1 unknown packet opcodes, 1 ring "
+              "words outside memory, 0 dropped pixels, 0 stray PLL accesses");
 }
 
 }  // namespace

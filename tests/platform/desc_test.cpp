@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "desc.h"
 #include "zel_product.h"
@@ -88,6 +89,14 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"agp_aperture = 12M\n",
          "f, line 1: agp_aperture: AGP aperture size must be 4M, 8M, ... or 256M, got '12M'"},
         {"agp_chipset = via\n", "f, line 1: agp_chipset: AGP chipset must be 'generic' or 'i850', got 'via'"},
+        {"board1.i2c_device = 0x8A\nboard1.i2c_device = 0x8a\n",
+         "f, line 2: board1.i2c_device: a device is already at I2C address 0x8a"},
+        {"board1.i2c_device = 0x8B\n",
+         "f, line 1: board1.i2c_device: I2C address must be an even 8-bit (write) address, got '0x8B'"},
+        {"fault = vip_channel_stuck 4\n", "f, line 1: fault: bad channel '4'"},
+        {"fault = dsp_answer 0x34 later\n", "f, line 1: fault: bad status 'later'"},
+        {"board1.dsp_firmware = loaded\n",
+         "f, line 1: board1.dsp_firmware: dsp_firmware must be running or none, got 'loaded'"},
         // A NUL byte of the file is shown, not the end of the message.
         {std::string("xms = y\0es\n", 12), "f, line 1: xms: expected yes or no, got 'y\\0es'"},
         {std::string("bo\0gus = 1\n", 11), "f, line 1: unknown key 'bo\\0gus'"},
@@ -123,13 +132,29 @@ TEST(MachineDescription, MemoryComesInStepsOf4MUpTo128M) {
     }
 }
 
+namespace {
+// A description and the error it must give, or null when it is accepted.
+struct ParseCase {
+    const char* text;
+    const char* error;
+};
+// Parses the case's text; the description when it was accepted.
+std::optional<MachineDesc> expect_parse(const ParseCase& c) {
+    try {
+        MachineDesc d = parse_description(c.text, "f");
+        EXPECT_EQ(c.error, nullptr) << "accepted: " << c.text;
+        return d;
+    } catch (const DescError& e) {
+        EXPECT_STREQ(e.what(), c.error ? c.error : "(accepted)") << c.text;
+        return std::nullopt;
+    }
+}
+}  // namespace
+
 // A stuck video-memory range is checked against its board once the whole
 // description is read, and the error names the fault's own line.
 TEST(MachineDescription, StuckVramRangeMustLieInTheBoardsMemory) {
-    struct Case {
-        const char* text;
-        const char* error;  // null: accepted
-    } cases[] = {
+    const ParseCase cases[] = {
         {"fault = stuck_vram board1 0xFFFFFFF0 0x100 1 1\n",
          "f, line 1: fault: fault stuck_vram: range outside the 32M of board1's memory"},
         {"fault = stuck_vram 0x1FFFFFC 8 1 1\n",
@@ -142,15 +167,44 @@ TEST(MachineDescription, StuckVramRangeMustLieInTheBoardsMemory) {
          "f, line 3: fault: fault stuck_vram: range outside the 8M of board2's memory"},
         {"boards = 2\nboard2.memory = 8M\nfault = stuck_vram board1 0x800000 4 1 1\n", nullptr},
     };
-    for (const Case& c : cases) {
-        try {
-            MachineDesc d = parse_description(c.text, "f");
-            EXPECT_EQ(c.error, nullptr) << "accepted: " << c.text;
-            EXPECT_EQ(d.faults.size(), 1u) << c.text;  // kept, not dropped
-        } catch (const DescError& e) {
-            EXPECT_STREQ(e.what(), c.error ? c.error : "(accepted)") << c.text;
+    for (const ParseCase& c : cases) {
+        const std::optional<MachineDesc> d = expect_parse(c);
+        if (d) {
+            EXPECT_EQ(d->faults.size(), 1u) << c.text;  // kept, not dropped
         }
     }
+}
+
+// Two ranges of the machine may not overlap; the error stands at the key
+// that brought the overlap, however far below the other it comes.
+TEST(MachineDescription, OverlappingRangesAreAnErrorOfTheLaterKey) {
+    const ParseCase cases[] = {
+        {"boards = 2\nboard2.rom = 0xC4000\n",
+         "f, line 2: board2's ROM window 0xC4000-0xCBFFF overlaps board1's ROM window 0xC0000-0xC7FFF"},
+        {"boards = 2\n# board 2's ROM went to 0xC8000\nboard1.rom = 0xCC000\n",
+         "f, line 3: board1's ROM window 0xCC000-0xD3FFF overlaps board2's ROM window 0xC8000-0xCFFFF"},
+        {"boards = 2\nboard1.rom = 0xD0000\n", nullptr},
+        // Everything at its largest: two boards of two functions and 128M
+        // beside a bridge's aperture.
+        {"agp_bridge = yes\nagp_aperture = 256M\nboards = 2\nboard1.memory = 128M\nboard1.functions = 2\n"
+         "board2.memory = 128M\nboard2.functions = 2\n",
+         nullptr},
+    };
+    for (const ParseCase& c : cases) expect_parse(c);
+}
+
+// A flaky dword lies in its board's memory, in a page of no stuck bits.
+TEST(MachineDescription, AFlakyDwordIsCheckedAgainstItsBoard) {
+    const ParseCase cases[] = {
+        {"fault = flaky_vram 0x1FFFFFC 0x10 1 1\n", nullptr},
+        {"fault = flaky_vram 0x2000000 0x10 1 1\n",
+         "f, line 1: fault: fault flaky_vram: offset outside the 32M of board1's memory"},
+        {"fault = flaky_vram 0x1000 0x10 1 0\n", "f, line 1: fault: fault flaky_vram: read count 0"},
+        {"fault = stuck_vram 0x1FF0 0x10 1 1\nfault = flaky_vram 0x1000 0x10 1 2\n",
+         "f, line 2: fault: fault flaky_vram: its page holds stuck_vram bits"},
+        {"fault = stuck_vram 0x2000 0x10 1 1\nfault = flaky_vram 0x1000 0x10 1 2\n", nullptr},
+    };
+    for (const ParseCase& c : cases) expect_parse(c);
 }
 
 class DescriptionFile : public ::testing::Test {

@@ -82,8 +82,7 @@ TEST_F(IdctMcTest, PacketBuildsTheSameMacroblockAsRegisters) {
     start();
     direct(1);
     // The command processor in programmed-I/O mode with its code loaded.
-    w(CP_ME_RAM_ADDR, 0);
-    for (u32 i = 0; i < ME_RAM_ENTRIES; ++i) w(CP_ME_RAM_DATAH, i), w(CP_ME_RAM_DATAL, i);
+    load_microcode(board_->regs());
     w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
     for (u32 word : packet(2)) w(CP_CSQ_APER_PRIMARY, word);
     const std::vector<u8> a = macroblock(1), b = macroblock(2);
@@ -93,6 +92,80 @@ TEST_F(IdctMcTest, PacketBuildsTheSameMacroblockAsRegisters) {
     EXPECT_EQ(board_->idct_mc().operations, 6u);
     EXPECT_EQ(board_->idct_mc().blocks, 12u);
     EXPECT_TRUE(board_->idct_mc().log.empty());
+}
+
+// The destination pixel (column, row) of area 2, macroblock 0.
+constexpr u32 AREA2 = 2;
+u8 area2_pixel(sim::Adapter& b, u32 column, u32 row) { return b.vram()[(32 * AREA2 + row) * PITCH + column]; }
+
+// Half-pel predictions round up: sums that do not divide evenly show a unit
+// that truncates, even ones a unit that adds its rounding twice.
+TEST_F(IdctMcTest, HalfPelAveragesRoundUp) {
+    struct Case {
+        const char* name;
+        u8 a, b, c, d;  // picture 1 at (0, 0), (1, 0), (0, 1), (1, 1)
+        u32 hx, hy;     // half-pel position in picture 1
+        bool mean;      // with picture 2's (0, 0), 13
+        int expected;
+    } cases[] = {
+        {"whole pixel", 10, 99, 99, 99, 0, 0, false, 10},
+        {"horizontal, odd sum", 10, 13, 99, 99, 1, 0, false, 12},
+        {"horizontal, even sum", 10, 12, 99, 99, 1, 0, false, 11},
+        {"vertical, odd sum", 10, 99, 13, 99, 0, 1, false, 12},
+        {"vertical, even sum", 10, 99, 12, 99, 0, 1, false, 11},
+        {"four-way, sum 5", 1, 1, 1, 2, 1, 1, false, 2},
+        {"four-way, sum 6", 1, 1, 2, 2, 1, 1, false, 2},
+        {"mean, odd sum", 10, 99, 99, 99, 0, 0, true, 12},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Adapter& b = start();
+        u8* picture1 = b.vram();
+        picture1[0] = k.a, picture1[1] = k.b, picture1[PITCH] = k.c, picture1[PITCH + 1] = k.d;
+        b.vram()[32] = 13;  // picture 2 at (0, 0)
+        w(SE_MC_SRC2_CNTL, 0);
+        w(SE_MC_SRC1_CNTL, k.hy << 16 | k.hx);
+        w(SE_MC_DST_CNTL, AREA2 << 5);
+        w(SE_MC_CNTL_START, k.mean ? 1u << 27 : 0);  // 8 x 4, no residual
+        EXPECT_EQ(area2_pixel(b, 0, 0), k.expected);
+    }
+}
+
+// One coefficient at a time, added to a flat prediction of 128: each level
+// sits where one more or one less changes a pixel (16 and 15, 20 and 21).
+TEST_F(IdctMcTest, SingleCoefficientsGiveTheirBasisPatterns) {
+    const int RAMP_16[8] = {3, 2, 2, 1, -1, -2, -2, -3};  // 15 gives 1 in the third place
+    const int RAMP_20[8] = {3, 3, 2, 1, -1, -2, -3, -3};  // 21 gives 4 in the first
+    struct Case {
+        const char* name;
+        u32 position;  // in the zig-zag scan: 1 is across the rows, 2 down the columns
+        i16 level;
+        const int* ramp;
+        int sign;
+        bool down;
+    } cases[] = {
+        {"across, 16", 1, 16, RAMP_16, 1, false},
+        {"across, 20", 1, 20, RAMP_20, 1, false},
+        {"down, -20", 2, -20, RAMP_20, -1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Adapter& b = start();
+        for (u32 y = 0; y < 8; ++y) std::memset(b.vram() + y * PITCH, 128, 8);
+        w(IDCT_CONTROL, 0x100);
+        w(IDCT_RUNS, k.position << 24 | 0x3F3F3F);
+        w(IDCT_LEVELS, static_cast<u32>(static_cast<u16>(k.level)) << 16);
+        w(IDCT_LEVELS, 0);
+        w(IDCT_RUNS, IDCT_BLOCK_END);
+        w(SE_MC_SRC2_CNTL, 0);
+        w(SE_MC_SRC1_CNTL, 0);
+        w(SE_MC_DST_CNTL, AREA2 << 5);
+        w(SE_MC_CNTL_START, 1u << 29 | 1u << 25);  // 8 x 8, adding the residual
+        for (u32 row = 0; row < 8; ++row)
+            for (u32 column = 0; column < 8; ++column)
+                EXPECT_EQ(area2_pixel(b, column, row), 128 + k.sign * k.ramp[k.down ? row : column])
+                    << "column " << column << ", row " << row;
+    }
 }
 
 // Random register values, and offsets and pitches near the end of video

@@ -141,6 +141,29 @@ TEST_F(Machine, ExitHooksRunInReverseBeforeTheProgramEnds) {
         ::testing::ExitedWithCode(7), "second\nfirst\n");
 }
 
+// What a board logged and the run could not see (here: a fill that runs off
+// the end of video memory) is one line on stderr as the program ends; the
+// exit code stays the program's.
+TEST_F(Machine, WhatTheBoardsLoggedIsNamedAtTheExit) {
+    EXPECT_EXIT(
+        {
+            sim::RegisterFile& r = boot().boards()[0]->regs();
+            using namespace sim::engine2d_reg;
+            r.write(SC_BOTTOM_RIGHT, 4, 0x3FFF3FFF);
+            r.write(DEFAULT_SC_BOTTOM_RIGHT, 4, 0x3FFF3FFF);
+            r.write(DP_WRITE_MSK, 4, 0xFFFFFFFF);
+            r.write(DP_DATATYPE, 4, 6);          // 32 bpp
+            r.write(DP_MIX, 4, 0xF0u << 16);     // the brush
+            r.write(DST_OFFSET, 4, 0x1FFFFF0);   // four pixels before the end of 32M
+            r.write(DST_Y_X, 4, 0);
+            r.write(DST_HEIGHT_WIDTH, 4, 1u << 16 | 8);
+            plat_exit(3);
+        },
+        ::testing::ExitedWithCode(3),
+        "Simulated PC: board1 logged 0 refusals of command-processor work, 0 unknown packet opcodes, 0 ring words "
+        "outside memory, 4 dropped pixels, 0 stray PLL accesses\n");
+}
+
 TEST_F(Machine, BiosDataAreaAndEquipmentWord) {
     boot();
     EXPECT_EQ(plat_peek8(BDA_VIDEO_MODE), 3);

@@ -134,6 +134,25 @@ TEST_F(MemFaults, WritesThroughAnUnmappedWindowStillGetTheirStuckBits) {
     EXPECT_EQ(plat_peek32(window + 0x2000), 0x100u);
 }
 
+// A flaky dword reads wrong on its first reads only, through whichever view
+// reads it; memory keeps what was written, and its neighbours read true.
+TEST_F(MemFaults, AFlakyDwordReadsWrongOnItsFirstReadsOnly) {
+    boot("fault = flaky_vram 0x3000 0x00000100 1 2\n");
+    const u32 window = map_vram(0x10000);
+    volatile u32* through_window = plat_lin_as<volatile u32>(window + 0x3000);
+    through_window[0] = 0x12340000;
+    through_window[1] = 0x56780000;
+    EXPECT_EQ(through_window[1], 0x56780000u) << "a neighbour";
+    EXPECT_EQ(through_window[0], 0x12340100u) << "first read";
+    volatile const u32* through_board = reinterpret_cast<volatile const u32*>(board().vram() + 0x3000);
+    EXPECT_EQ(*through_board, 0x12340100u) << "second read, through the board's own view";
+    EXPECT_EQ(through_window[0], 0x12340000u) << "third read";
+    EXPECT_EQ(vram_dword(0x3000), 0x12340000u);
+    EXPECT_EQ(faults().stats().flaky_reads, 2u);
+    through_window[0] = 0x9ABC0000;
+    EXPECT_EQ(through_window[0], 0x9ABC0000u) << "reads used up";
+}
+
 TEST_F(MemFaults, StuckVgaBitsShowAfterTheBiosBlanksTextMemory) {
     boot("fault = stuck_vga 0xB8000 4 0x00008000 1\n");
     REGS r{};

@@ -54,12 +54,15 @@ TEST_F(PcServices, EngineRegistersShowAnIdleEngineUnlessAFaultSaysOtherwise) {
     wr(SOFT_RESET, 0x7D);
     EXPECT_EQ(rd(SOFT_RESET), 0x7Du);
 
+    // CP_STAT shows the GUI active (bit 31) while the engine is busy.
     boot("fault = engine_busy 2\n");
     EXPECT_EQ(rd(WAIT_UNTIL), 0u);
+    EXPECT_EQ(rd(CP_STAT), 0x80000000u);
     EXPECT_EQ(rd(RBBM_STATUS), 0x80000000u);
     EXPECT_EQ(rd(RBBM_STATUS), 0x80000000u);
     EXPECT_EQ(rd(RBBM_STATUS), 0x40u);
     EXPECT_EQ(rd(WAIT_UNTIL), 0x30000u);
+    EXPECT_EQ(rd(CP_STAT), 0u);
 
     boot("fault = fifo_full\n");
     EXPECT_EQ(rd(RBBM_STATUS), 0u);

@@ -192,39 +192,54 @@ TEST_F(Engine2d, ScreenBlitOverlappingAboveLeftWalksFromTheBottomRight) {
 }
 
 // The engine's copy matches a software copy for the source on each side of
-// an overlapping destination, and for disjoint rectangles.
+// an overlapping destination, and for disjoint rectangles, at 8, 16 and 32
+// bits per pixel.
 class Engine2dBlit : public Engine2d {
   protected:
     static constexpr i32 W = 64, H = 48;
+    static constexpr i16 DEPTHS[] = {8, 16, 32};
+    u32 bytes() const { return u32(qrl_cfg.depth / 8); }
+    u32 mask() const { return bytes() == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes())) - 1; }
+    // A value for every place that differs from its neighbours' at any depth.
+    u32 pattern(i32 x, i32 y) const { return (0xA5000000u ^ u32(y) * 0x00310031u ^ u32(x) * 7u) & mask(); }
+    u32 pixel(u32 offset, u32 pitch, i32 x, i32 y) {
+        u32 v = 0;
+        std::memcpy(&v, board().vram() + offset + u32(y) * pitch + u32(x) * bytes(), bytes());
+        return v;
+    }
+    void set_pixel(u32 offset, u32 pitch, i32 x, i32 y, u32 v) {
+        std::memcpy(board().vram() + offset + u32(y) * pitch + u32(x) * bytes(), &v, bytes());
+    }
     // Fills the frame with a pattern, blits, and compares with a copy made
     // from a snapshot of the frame.
     // Returns the number of pixels that differ.
     int blit_and_compare(i16 dx, i16 dy, i16 sx, i16 sy, u16 w, u16 h) {
+        const u32 pitch = W * bytes();
         for (i32 y = 0; y < H; ++y)
-            for (i32 x = 0; x < W; ++x) {
-                const u32 v = 0xA5000000u | u32(y) << 12 | u32(x) * 7;
-                std::memcpy(board().vram() + (u32(y) * W + u32(x)) * 4, &v, 4);
-            }
+            for (i32 x = 0; x < W; ++x) set_pixel(0, pitch, x, y, pattern(x, y));
         std::vector<u32> expected(W * H);
-        std::memcpy(expected.data(), board().vram(), expected.size() * 4);
+        for (i32 y = 0; y < H; ++y)
+            for (i32 x = 0; x < W; ++x) expected[y * W + x] = pixel(0, pitch, x, y);
         for (i32 y = 0; y < h; ++y)
-            for (i32 x = 0; x < w; ++x)
-                expected[(dy + y) * W + dx + x] = pixel32(sx + x, sy + y);
+            for (i32 x = 0; x < w; ++x) expected[(dy + y) * W + dx + x] = pixel(0, pitch, sx + x, sy + y);
         QRL_screen_blit(dx, dy, sx, sy, w, h);
         int wrong = 0;
         for (i32 y = 0; y < H; ++y)
-            for (i32 x = 0; x < W; ++x) wrong += pixel32(x, y) != expected[y * W + x];
+            for (i32 x = 0; x < W; ++x) wrong += pixel(0, pitch, x, y) != expected[y * W + x];
         return wrong;
     }
     void run_all() {
-        mode(W, H, 32);
-        QRL_initengine();
-        for (i16 ox : {-5, 0, 5})
-            for (i16 oy : {-4, 0, 4})
-                EXPECT_EQ(blit_and_compare(static_cast<i16>(20 + ox), static_cast<i16>(20 + oy), 20, 20, 16, 12), 0)
-                    << "offset " << ox << "," << oy;
-        EXPECT_EQ(blit_and_compare(0, 0, 30, 30, 16, 12), 0);
-        EXPECT_EQ(blit_and_compare(40, 30, 0, 0, 16, 12), 0);
+        for (i16 depth : DEPTHS) {
+            SCOPED_TRACE(testing::Message() << depth << " bpp");
+            mode(W, H, depth);
+            QRL_initengine();
+            for (i16 ox : {-5, 0, 5})
+                for (i16 oy : {-4, 0, 4})
+                    EXPECT_EQ(blit_and_compare(static_cast<i16>(20 + ox), static_cast<i16>(20 + oy), 20, 20, 16, 12), 0)
+                        << "offset " << ox << "," << oy;
+            EXPECT_EQ(blit_and_compare(0, 0, 30, 30, 16, 12), 0);
+            EXPECT_EQ(blit_and_compare(40, 30, 0, 0, 16, 12), 0);
+        }
     }
 };
 
@@ -240,6 +255,59 @@ TEST_F(Engine2dBlit, EngineFaultsSpoilTheCopy) {
         QRL_initengine();
         EXPECT_GT(blit_and_compare(25, 24, 20, 20, 16, 12), 0);
     }
+}
+
+// A copy from one surface to another of its own offset and pitch: the
+// source is read by the source's registers, the destination written by its
+// own, and nothing beside the rectangle changes.
+TEST_F(Engine2dBlit, ABlitBetweenSurfacesOfDifferentPitchAndOffset) {
+    constexpr u32 SRC_AT = 0x40000, DST_AT = 0x90000;
+    constexpr i32 SRC_W = 96, DST_W = 160, ROWS = 24;
+    constexpr i32 SX = 3, SY = 4, DX = 7, DY = 2, BW = 20, BH = 10;
+    for (i16 depth : DEPTHS) {
+        SCOPED_TRACE(testing::Message() << depth << " bpp");
+        mode(DST_W, ROWS, depth);
+        QRL_initengine();
+        const u32 src_pitch = SRC_W * bytes(), dst_pitch = DST_W * bytes();
+        for (i32 y = 0; y < ROWS; ++y)
+            for (i32 x = 0; x < SRC_W; ++x) set_pixel(SRC_AT, src_pitch, x, y, pattern(x, y));
+        std::memset(board().vram() + DST_AT, 0x5A, dst_pitch * ROWS);
+        QRL_regw32(SRC_OFFSET, SRC_AT);
+        QRL_regw32(SRC_PITCH, src_pitch);
+        QRL_regw32(DST_OFFSET, DST_AT);
+        QRL_regw32(DST_PITCH, dst_pitch);
+        QRL_set_rop3(0xCC);
+        QRL_set_src_source(2);
+        QRL_flush_control_shadow(0);
+        QRL_drawblit(SX, SY, DX, DY, BW, BH);
+        int wrong = 0;
+        for (i32 y = 0; y < ROWS; ++y)
+            for (i32 x = 0; x < DST_W; ++x) {
+                const bool inside = x >= DX && x < DX + BW && y >= DY && y < DY + BH;
+                const u32 want = inside ? pattern(x - DX + SX, y - DY + SY) : 0x5A5A5A5Au & mask();
+                wrong += pixel(DST_AT, dst_pitch, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Every ROP3 code set through the library: with brush 0xF0, source 0xCC
+// and destination 0xAA the result is the code itself, bit by bit.
+TEST_F(Engine2dBlit, EveryRop3CodeGivesItsOwnTruthTable) {
+    mode(64, 5, 8);
+    QRL_initengine();
+    const u32 pitch = 64;
+    set_pixel(0, pitch, 0, 0, 0xCC);
+    for (u32 rop = 0; rop < 256; ++rop) set_pixel(0, pitch, i32(rop % 64), i32(1 + rop / 64), 0xAA);
+    QRL_set_brush_color(0xF0);
+    QRL_set_src_source(2);
+    for (u32 rop = 0; rop < 256; ++rop) {
+        QRL_set_rop3(rop);
+        QRL_flush_control_shadow(0);
+        QRL_drawblit(0, 0, static_cast<u16>(rop % 64), static_cast<u16>(1 + rop / 64), 1, 1);
+    }
+    for (u32 rop = 0; rop < 256; ++rop)
+        EXPECT_EQ(pixel(0, pitch, i32(rop % 64), i32(1 + rop / 64)), rop) << "ROP3 " << std::hex << rop;
 }
 
 TEST_F(Engine2d, SoftwareLinePlotsTheExpectedPixels) {

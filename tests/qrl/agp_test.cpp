@@ -176,10 +176,21 @@ TEST_F(AgpTest, AWriteThroughTheApertureLandsInTheRamPageItsGartEntryNames) {
         EXPECT_EQ(plat_mmio_read32(a.aperture_linear + 5 * PAGE), 0x12345678u);
         EXPECT_EQ(plat_mmio_read32(a.aperture_linear + 9 * PAGE), 0xFFFFFFFFu);  // no entry
 
+        // An entry without its valid bit is no page, whatever address it
+        // holds: reads give all ones and writes are dropped.  One with it
+        // reaches its page, the first page of RAM too.
+        plat_poke32(a.gart_pointer + 4 * 10, memory + 6 * PAGE);
+        plat_poke32(memory + 6 * PAGE, 0x600D600D);
+        EXPECT_EQ(plat_mmio_read32(a.aperture_linear + 10 * PAGE), 0xFFFFFFFFu);
+        plat_mmio_write32(a.aperture_linear + 10 * PAGE, 0xBAD);
+        EXPECT_EQ(plat_peek32(memory + 6 * PAGE), 0x600D600Du);
+        plat_poke32(a.gart_pointer + 4 * 11, 0 | 1);
+        EXPECT_EQ(plat_mmio_read32(a.aperture_linear + 11 * PAGE + 8), plat_peek32(8));
+
         // Freed: the GART is off and the aperture no longer reaches RAM.
         agp_free_memory();
         EXPECT_EQ(a.aperture_linear, 0u);
-        EXPECT_EQ(sim::current().agp_aperture()->translate(3 * PAGE), 0u);
+        EXPECT_FALSE(sim::current().agp_aperture()->translate(3 * PAGE));
     }
 }
 

@@ -89,8 +89,9 @@ TEST_F(Fifo, ACountedWaitThatRunsOutCallsTheHandlerWithItsNumber) {
     } cases[] = {
         {"fault = fifo_full\n", [] { return FIFO_waitforfifo(1); }, {1, 0x00000000, 0}},
         {"fault = fifo_full\n", [] { return FIFO_waitforemptyfifo(); }, {0, 0x00000000, 0}},
-        {"fault = engine_busy\n", [] { return FIFO_waitforidle(); }, {2, 0x80000000, 0}},
-        {"fault = engine_busy\n", [] { return FIFO_waitforpm4idle(); }, {5, 0x80000000, 0}},
+        // A busy engine shows the GUI active in CP_STAT too.
+        {"fault = engine_busy\n", [] { return FIFO_waitforidle(); }, {2, 0x80000000, 0x80000000}},
+        {"fault = engine_busy\n", [] { return FIFO_waitforpm4idle(); }, {5, 0x80000000, 0x80000000}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.machine);

@@ -99,6 +99,33 @@ TEST_F(Pm4Test, InitWritesTheRingSizeNoUpdateAndQueueModeOfEachMode) {
     EXPECT_EQ(pm4_init(1, 0, 0), 0);
 }
 
+// The processor runs only its chip's own micro-engine code: a register
+// write sent through the ring arrives on a board of every family, with the
+// alternative table too where it stands in for table C.
+TEST_F(Pm4Test, EveryChipFamilyRunsTheCodeTheLibraryLoads) {
+    struct Case {
+        const char* device;
+        bool alternative;
+    } cases[] = {{"BA", false}, {"AA", false}, {"FA", false}, {"OA", false}, {"OA", true}, {"HA", false},
+                 {"IA", false}, {"PA", false}, {"KA", false}, {"GA", false}, {"MA", false}, {"QA", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.device << (k.alternative ? ", newpm4mc" : ""));
+        ASSERT_EQ(detect_and_open(std::string("board1.device = ") + k.device + "\n"), QRL_OPEN_OK);
+        if (k.alternative) pm4_use_alt_microcode();
+        FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + BUFFER_AT);
+        FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + BUFFER_AT);
+        FIFO_set_pm4buf_memsize(BUFFER_BYTES);
+        FIFO_set_pm4buf_location(FIFO_RB_IN_FB);
+        pm4_split_buffer(1, BUFFER_BYTES);
+        pm4_load_microcode();
+        ASSERT_EQ(pm4_init(1, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE), 1);
+        QRL_regw32(0x1400, 0x5EED);
+        pm4_submit();
+        EXPECT_EQ(board().regs().peek(0x1400), 0x5EEDu);
+        EXPECT_TRUE(board().cp().log.empty()) << board().cp().log.front();
+    }
+}
+
 TEST_F(Pm4Test, ModeNineteenSplitsTheBufferInQuarters) {
     ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
     FIFO_set_pm4buf_laddress(0x500000);

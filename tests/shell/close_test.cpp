@@ -60,7 +60,7 @@ TEST_F(ShellClose, StatusFileLines) {
         {"00S", 0, "0TB00S\n"},
         {"00S", 1, "0TB00S\n"},  // a shell error wins over a failure
         {nullptr, 0, "PASS\n"},
-        {nullptr, 1, nullptr},
+        {nullptr, 1, ""},  // a failure that named no test: no line a script could misread
     };
     const std::string old = "0TB021 running\r\nsecond line\r\n";
     for (const Case& c : cases) {
@@ -98,7 +98,8 @@ TEST_F(ShellClose, TheLastLineFollowsTheExitCode) {
         const char* expected;  // null: the old content stays
     } cases[] = {
         {"shell error", "00X", 0, 0, 1, "0TB00X\n"},
-        {"failed mode", nullptr, 1, 0, 1, nullptr},
+        {"failure that named no test", nullptr, 1, 0, 1, ""},
+        {"failed mode named by the summary", nullptr, 1, 1, 1, nullptr},
         {"test error ID without the failure flag", nullptr, 0, 1, 1, nullptr},
         {"passed", nullptr, 0, 0, 0, "PASS\n"},
         {"error without an ID or a failed mode", nullptr, 0, 0, 1, ""},

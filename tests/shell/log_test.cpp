@@ -111,11 +111,12 @@ TEST_F(ShellLog, StatusReportWithoutItsStream) {
     EXPECT_EQ(cl.var.pcd_line, 0);
 }
 
-TEST_F(ShellLog, LongMessagesAreCut) {
+// A message longer than a line (a long host path in it) is not cut.
+TEST_F(ShellLog, LongMessagesArePrintedWhole) {
     std::string longer(400, 'm');
-    std::string screen = print(2, longer.c_str());
-    EXPECT_EQ(screen, std::string(255, 'm'));
-    EXPECT_EQ(log_text(), std::string(255, 'm'));
+    std::string screen = print(2, (longer + "\n").c_str());
+    EXPECT_EQ(screen, longer + "\n");
+    EXPECT_EQ(log_text(), longer + "\n");
 }
 
 TEST_F(ShellLog, BannerAtEachLevel) {

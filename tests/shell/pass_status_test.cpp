@@ -174,7 +174,8 @@ TEST(PassStatusNames, ANameThatDoesNotFitIsNoName) {
     EXPECT_TRUE(shell_pass_file_name(name, sizeof name, "QUIBRAN", "aux"));
     EXPECT_STREQ(name, "QUIBRAN.aux");
     EXPECT_FALSE(shell_pass_file_name(name, sizeof name, "QUIBRANX", "aux"));
-    EXPECT_EQ(shell_open_pass_file(std::string(100, 'Q').c_str(), "aux", "w"), nullptr);
+    // A host path fits whole; only one longer than the host allows does not.
+    EXPECT_EQ(shell_open_pass_file(std::string(SHELL_PATH_CHARS, 'Q').c_str(), "aux", "w"), nullptr);
 }
 
 // Three passes: pair 0 passes, fails, passes; pair 1 is aborted once and

@@ -225,6 +225,39 @@ TEST_F(Pm4RunTest, AProcessorThatDoesNotConsumeEndsInTheQueueWaitTimeOut) {
     }
 }
 
+// The idle wait after a little work: a frozen processor holds it and reads
+// busy, and one that never writes its read pointer back never seems to have
+// drained the ring; either ends in the idle wait's time-out.
+TEST_F(Pm4RunTest, AProcessorThatHoldsItsWorkEndsTheIdleWaitInItsTimeOut) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        u32 mode;
+        u32 no_update;
+        i16 wait;  // -1: no time-out
+    } cases[] = {
+        {"sound, programmed I/O", "", 1, PM4_RB_NO_UPDATE, -1},
+        {"sound, bus master", "", 2, 0, -1},
+        {"frozen, programmed I/O", "fault = cp_frozen\n", 1, PM4_RB_NO_UPDATE, FIFO_WAIT_PM4IDLE},
+        {"frozen, bus master", "fault = cp_frozen\n", 2, PM4_RB_NO_UPDATE, FIFO_WAIT_PM4IDLE},
+        {"no write-back", "fault = cp_no_writeback\n", 2, 0, FIFO_WAIT_PM4IDLE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The read pointer's write-back is read where the user pointer is asked for.
+        const i16 userptr = k.no_update == 0 ? 1 : 0;
+        ASSERT_EQ(configure(FB, k.mode, RING_BYTES, userptr, k.fault), 1) << out_;
+        ASSERT_EQ(pm4_init(k.mode, FIFO_cfgptr->main_memsize, k.no_update), 1);
+        FIFO_set_timeout_ticks(4);
+        FIFO_set_pm4_timeout_ticks(4);
+        ASSERT_EQ(FIFO_set_timeout(1, 1, 1, record_timeout), 1);
+        timed_out_wait = -1;
+        for (int i = 0; i < 8; ++i) pm4_write(pkthead_type2());
+        FIFO_waitforpm4idle();
+        EXPECT_EQ(timed_out_wait, k.wait);
+    }
+}
+
 // With quibran's handler armed (`timeout:`) a frozen read pointer ends the
 // run through its FIFO time-out report, which names the queue wait.
 TEST_F(Pm4RunTest, AFrozenReadPointerEndsTheRunThroughTheProgramsTimeOutReport) {

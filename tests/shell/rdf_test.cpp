@@ -191,6 +191,12 @@ TEST_F(RdfTest, TheLoaderReportsEachDamageWithItsLineAndCode) {
          {"Error: Checksum 4 is invalid on line 9.",
           "Error: Converted Checksum 0 test arrays of 14 (7 NULL entries)."},
          "0TB0AF0AJ", true},
+        {"a value with digits not all hexadecimal", [](Lines& v) { v[8].replace(40, 10, "0x1234ZZZZ"); }, 0,
+         {"Error: Checksum 4 is invalid on line 9."}, "0TB0AF0AJ", true},
+        {"a value with a sign", [](Lines& v) { v[8].replace(40, 10, "0x-1234567"); }, 0,
+         {"Error: Checksum 4 is invalid on line 9."}, "0TB0AF0AJ", true},
+        {"a value with a blank", [](Lines& v) { v[8].replace(40, 10, "0x 1234567"); }, 0,
+         {"Error: Checksum 4 is invalid on line 9."}, "0TB0AF0AJ", true},
         {"16 data lines", cut_data_after(16), 0,
          {"Error: Missing '0x' for checksum 1 on line 23.",
           "Error: Converted Checksum 13 test arrays of 14 (7 NULL entries)."},
@@ -377,6 +383,25 @@ TEST_F(RdfMerge, AShortOldBlockIsCompletedFromTheCurrentArray) {
     EXPECT_EQ(c_[301], 0x3000u + 301);
 }
 
+// A file written with CRLF line ends keeps them on the lines the merge
+// writes anew: one kind of line end throughout.
+TEST_F(RdfMerge, ACrlfFileStaysCrlf) {
+    ASSERT_EQ(write_file(), 1);
+    std::string text = read(QUIBRAN_RDF_NAME), crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    write(QUIBRAN_RDF_NAME, crlf);
+    set_arrays(0xA000, 0xC000);
+    ran(0, 5, MR_FAILURE);
+    ASSERT_EQ(update(), 1) << out_;
+    const std::string after = read(QUIBRAN_RDF_NAME);
+    EXPECT_NE(after, crlf) << "slot 5 rewritten";
+    size_t bare = 0;
+    for (size_t i = 0; i < after.size(); ++i) bare += after[i] == '\n' && (i == 0 || after[i - 1] != '\r');
+    EXPECT_EQ(bare, 0u);
+    load_back();
+    EXPECT_EQ(a_[5], 0xA005u);
+}
+
 // The '!' form asks; 'n' leaves the generated file beside the untouched
 // RDF, and for a file the shell wrote, after a run without failures, the
 // two are the same byte for byte.
@@ -441,13 +466,59 @@ TEST_F(RdfMerge, ARunKilledBeforeTheReplaceLeavesTheOldFile) {
     EXPECT_EQ(a_[5], 0xA005u);
 }
 
+// The update fails, and the file read stays byte for byte as it was, when
+// the generated file cannot be made, is the file read itself (by its name,
+// a link or `rdfname`), or the file read was not read to its end.
 TEST_F(RdfMerge, AGeneratedFileThatCannotBeCreatedFailsTheUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* read_name;  // the RDF as named
+    } cases[] = {
+        {"a directory", [this] { std::filesystem::create_directory(path(QUIBRAN_GEN_NAME)); },
+         QUIBRAN_RDF_NAME},
+        {"a link to the RDF",
+         [this] { std::filesystem::create_symlink(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME)); },
+         QUIBRAN_RDF_NAME},
+        {"a hard link to the RDF",
+         [this] { std::filesystem::create_hard_link(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME)); },
+         QUIBRAN_RDF_NAME},
+        {"the RDF named by rdfname",
+         [this] {
+             std::filesystem::rename(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME));
+             cl.rdfname = 1;
+             std::snprintf(cl.var.rdf_name, sizeof cl.var.rdf_name, "%s", QUIBRAN_GEN_NAME);
+         },
+         QUIBRAN_GEN_NAME},
+        {"an RDF past the reader's budget",
+         [this] {
+             std::ofstream(path(QUIBRAN_RDF_NAME), std::ios::app) << std::string(17u << 20, '\n');
+         },
+         QUIBRAN_RDF_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path(QUIBRAN_GEN_NAME));
+        cl.rdfname = 0;
+        ASSERT_EQ(write_file(), 1);
+        ran(0, 5, MR_FAILURE);
+        c.arrange();
+        const std::string before = read(c.read_name);
+        EXPECT_EQ(update(), 0);
+        EXPECT_TRUE(said("Error: RDF update file '" + path("QUIBRAN.GEN") + "' couldn't be created.")) << out_;
+        EXPECT_FALSE(said("OK.")) << out_;
+        EXPECT_EQ(read(c.read_name), before);
+    }
+}
+
+// Lines are copied as read: a NUL byte does not end a copied line.
+TEST_F(RdfMerge, ALineWithANulByteIsCopiedWhole) {
     ASSERT_EQ(write_file(), 1);
-    const std::string before = read(QUIBRAN_RDF_NAME);
-    std::filesystem::create_directory(path(QUIBRAN_GEN_NAME));
-    EXPECT_EQ(update(), 0);
-    EXPECT_TRUE(said("Error: RDF update file '" + path("QUIBRAN.GEN") + "' couldn't be created.")) << out_;
-    EXPECT_EQ(read(QUIBRAN_RDF_NAME), before);
+    const std::string odd("/* a\0b */\n", 11);
+    write(QUIBRAN_RDF_NAME, odd + read(QUIBRAN_RDF_NAME));
+    ran(0, 5, MR_FAILURE);
+    EXPECT_EQ(update(), 1);
+    EXPECT_EQ(read(QUIBRAN_RDF_NAME).substr(0, odd.size()), odd);
 }
 
 // ---------------------------------------------------------------------------

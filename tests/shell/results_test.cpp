@@ -265,6 +265,8 @@ TEST_F(Results, ModePairsAreListedByRoutingAndPairResult) {
                   "   CRTC2: 640 x  480 -  8 bpp ( 60 Hz)\n");
 }
 
+const std::string LONG_DETAIL = std::string(251, 'x') + "s2::tail of the first line";
+
 // The summary takes the merged pair results from ".ret" and the failed
 // pairs' detail lines from ".tmp", then deletes both files.
 TEST_F(Results, TheSummaryReadsThePassStatusFilesOfModePairs) {
@@ -286,7 +288,9 @@ TEST_F(Results, TheSummaryReadsThePassStatusFilesOfModePairs) {
         std::ofstream ret("CHK.ret");
         ret << "Test 001: 01 \n" << "Test 003: 02 01 \n";
         std::ofstream tmp("CHK.tmp");
-        tmp << "****Test 3 - Modelist 0\ns1::crtc1 wrong\ns2::crtc2 wrong\n"
+        // A detail line longer than 255 characters is read whole: its
+        // tail is no line of its own.
+        tmp << "****Test 3 - Modelist 0\ns1::" << LONG_DETAIL << "\ns2::crtc2 wrong\n"
             << "****Test 3 - Modelist 1\ns1::other pair\n";
     }
     ::testing::internal::CaptureStdout();
@@ -297,7 +301,7 @@ TEST_F(Results, TheSummaryReadsThePassStatusFilesOfModePairs) {
     EXPECT_NE(out.find(HEADER + "FAIL\n    Error ID 0VG010\n"
                                 "  CRT:CRTC1 , TV:OFF , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF (LCD EXPANDED MODE)\n"
                                 "   CRTC1: 640 x  480 -  8 bpp ( 60 Hz): TEST FAILURE\n"
-                                "    crtc1 wrong\n"
+                                "    " + LONG_DETAIL + "\n"
                                 "   CRTC2: 320 x  200 -  4 bpp ( 70 Hz)\n"
                                 "    crtc2 wrong\n"
                                 "  CRT:CRTC1 , TV:OFF , TMDS:OFF , EXTTMDS:OFF , LVDS:OFF (LCD EXPANDED MODE)\n"

@@ -1,5 +1,7 @@
 // DOS file names on the host and the bounded line reader.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +52,38 @@ TEST_F(FileNames, ADirectoryOpensInNoMode) {
         if (f) std::fclose(f);
     }
     EXPECT_TRUE(std::filesystem::is_directory("QUIBRAN.pcd"));
+}
+
+// A named file never makes the open wait: a FIFO to be read (or written and
+// read back) is refused at once, one to be written opens only while a reader
+// holds it, and a character device to be read still opens.
+TEST_F(FileNames, AFifoNeverMakesTheOpenWait) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    } cases[] = {
+        {"pipe", "r", false},     {"pipe", "rb", false},     {"pipe", "w", false},
+        {"pipe", "a", false},     {"pipe", "w+b", false},    {"pipe", "a+", false},
+        {"/dev/null", "r", true}, {"/dev/zero", "rb", true}, {"/dev/null", "w", true},
+    };
+    for (const Case& c : cases) {
+        FILE* f = shell_open_file(c.name, c.mode);
+        EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << c.mode;
+        if (f) std::fclose(f);
+    }
+    // With a reader at the other end, a FIFO takes what is written.
+    const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FILE* f = shell_open_file("pipe", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fputs("PASS\n", f), 1);
+    EXPECT_EQ(std::fclose(f), 0);
+    char got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 5);
+    EXPECT_STREQ(got, "PASS\n");
+    ::close(reader);
 }
 
 // Every line a reader hands out for a file of `text`, and whether its budget

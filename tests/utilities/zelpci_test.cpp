@@ -99,6 +99,68 @@ TEST_F(ZelpciInProcess, RestoreWritesEveryByteInOrderAfterNoOtherAccess) {
     EXPECT_TRUE(all.back().write);  // nothing after the last write
 }
 
+// A write on the command line is one configuration write at the index and
+// width named, and reads back; an unaligned word or dword is refused by the
+// PCI BIOS, writes nothing and fails the run.
+TEST_F(ZelpciInProcess, CommandLineWritesReachTheirIndexAtTheirWidth) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        u32 at;
+        int width;  // 0: no write reaches the function
+        u32 value;
+    } cases[] = {
+        {{"wb", "41", "AB"}, 0, 0x41, 1, 0xAB},
+        {{"ww", "44", "1234"}, 0, 0x44, 2, 0x1234},
+        {{"wd", "48", "89ABCDEF"}, 0, 0x48, 4, 0x89ABCDEF},
+        {{"ww", "45", "1234"}, 1, 0x45, 0, 0},
+        {{"wd", "4A", "89ABCDEF"}, 1, 0x4A, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args[0] + " " + k.args[1]);
+        zelpci_reset_state();
+        boot("pci_device = 0 2 0 0x1111 0x2222 0x030000\n");
+        sim::PciFunction& fn = *sim::current().pci().find(0, 0x10);
+        for (u8 at = 0x40; at < 0x50; at += 4) fn.writable(at, 4, 0xFFFFFFFF);
+        sim::current().log_accesses = true;
+        std::vector<std::string> args{"-bn0", "-dn10"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        EXPECT_EQ(run(args), k.exit_code) << out_;
+        std::vector<sim::AccessRecord> writes;
+        for (const sim::AccessRecord& a : config_accesses())
+            if (a.write) writes.push_back(a);
+        if (k.width == 0) {
+            EXPECT_TRUE(writes.empty());
+            EXPECT_NE(out_.find("Error: Can't write "), std::string::npos) << out_;
+            for (u8 at = 0x40; at < 0x50; ++at) EXPECT_EQ(fn.read8(at), 0) << std::hex << at;
+            continue;
+        }
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].addr, 0x1000u | k.at);
+        EXPECT_EQ(writes[0].width, k.width);
+        const u32 back = k.width == 1 ? fn.read8(static_cast<u8>(k.at))
+                         : k.width == 2 ? fn.read16(static_cast<u8>(k.at))
+                                        : fn.read32(static_cast<u8>(k.at));
+        EXPECT_EQ(back, k.value);
+    }
+}
+
+// A saved space is the function's 256 bytes, each as it is: a space whose
+// bytes all differ, 0xFF among them, compares whole.
+TEST_F(ZelpciInProcess, SaveWritesEveryByteOfTheSpaceAsItIs) {
+    boot("pci_device = 0 2 0 0x1111 0x2222 0x030000\n");
+    sim::PciFunction& fn = *sim::current().pci().find(0, 0x10);
+    for (int at = 0x40; at < 0x100; ++at) fn.set8(static_cast<u8>(at), static_cast<u8>(at ^ 0xBF));
+    ASSERT_EQ(run({"-bn0", "-dn10", "save", "space.bin"}), 0) << out_;
+    FILE* f = std::fopen("space.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    u8 saved[257];
+    ASSERT_EQ(std::fread(saved, 1, sizeof saved, f), 256u);
+    std::fclose(f);
+    EXPECT_EQ(std::memcmp(saved, fn.cfg, 256), 0);
+    EXPECT_EQ(saved[0x40], 0xFF);
+}
+
 TEST_F(ZelpciInProcess, BadParametersMakeNoConfigurationAccessAfterTheScan) {
     boot();
     sim::current().log_accesses = true;

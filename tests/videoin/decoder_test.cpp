@@ -91,6 +91,20 @@ TEST_F(DecoderTest, DefaultsFollowTheModeTheRevisionAndTheDspPllOption) {
     }
 }
 
+// In host-command mode the defaults are four writes in this order; the
+// chip's power-on value of I2C_SLVCNTL already is 0x249, so only the write
+// list shows that it is written.
+TEST_F(DecoderTest, HostModeDefaultsAreFourWritesInOrder) {
+    open();
+    const u32 pll0 = chip().peek(PLL_CNTL0), pll1 = chip().peek(PLL_CNTL1);
+    decoder_device.direct_mode = 0;
+    decoder_load_defaults(0x01234567);
+    EXPECT_EQ(path_writes(), (std::vector<std::pair<u16, u32>>{{DSP_PLL_CNTL, 0x01234567},
+                                                               {PLL_CNTL0, pll0 | 0x2000},
+                                                               {I2C_SLVCNTL, 0x249},
+                                                               {PLL_CNTL1, pll1 | 0x30003}}));
+}
+
 TEST_F(DecoderTest, TheAudioPllKeepsItsFlipSlipAndDtoBits) {
     open();
     decoder_write_reg(AUD_PLL_CNTL, 0xFFFFFFFF);
@@ -144,25 +158,19 @@ TEST_F(DecoderTest, TheChipPowersOnWithTheReadTestsResetValues) {
 
 TEST_F(DecoderTest, PllSearchPrintsItsTripleAndFallsBackToTheNearest) {
     open();
+    // 200 MHz from 27 MHz: M 108, 81 and 54 all hit it exactly; the last
+    // one met (M 54, N 400) wins, the word of the dspf table.
     testing::internal::CaptureStdout();
-    const u32 v = decoder_calc_pll(27.0, 200);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const u32 m = v & 0x7FF, n = v >> 11 & 0x7FF, p = v >> 24 & 0xF;
-    ASSERT_EQ(p, 1u);
-    const double f = 27.0 * n / m;
-    EXPECT_NEAR(f, 200.0, 0.01);
-    char expected[300];
-    std::snprintf(expected, sizeof expected,
-                  "Calculating ...\nPLL output freq is %.10f MHz\nTarget Freq is %.10f MHz, M = %d, N = %d, P = %d\n"
-                  "Register Value (hex): %x\n",
-                  f, f, static_cast<int>(m), static_cast<int>(n), 1, v);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(decoder_calc_pll(27.0, 200), 0x010C8036u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Calculating ...\nPLL output freq is 200.0000000000 MHz\n"
+              "Target Freq is 200.0000000000 MHz, M = 54, N = 400, P = 1\nRegister Value (hex): 10c8036\n");
 
-    // 10 MHz searches P 12 to 16.
+    // 10 MHz could take P 12 to 16, but 16 does not fit the 4-bit field:
+    // the last exact triple with P 15 (VCO 150 MHz) is the result.
     testing::internal::CaptureStdout();
-    const u32 ten = decoder_calc_pll(27.0, 10);
+    EXPECT_EQ(decoder_calc_pll(27.0, 10), 0x0F064024u);  // M 36, N 200, P 15
     testing::internal::GetCapturedStdout();
-    EXPECT_GE(ten >> 24, 12u) << "P of 16 reaches bit 28";
 
     // No triple within 0.01 MHz: the nearest one, printed.
     testing::internal::CaptureStdout();

@@ -113,14 +113,35 @@ TEST_F(VipTest, FindDeviceTriesOneTwoThreeZero) {
     EXPECT_EQ(devices_read(none), (std::vector<u32>{1, 2, 3, 0}));
 }
 
-TEST_F(VipTest, AutomaticAccessorsSearchUntilADeviceAnswers) {
+// A search that found no device is not made again on every access, only
+// after the port is set up anew.
+TEST_F(VipTest, AutomaticAccessorsSearchOnceUntilThePortIsSetUpAgain) {
     sim::Machine& m = open("board1.vip0 = none\n");
     EXPECT_EQ(vip_auto_read32(0), 0u);
     m.access_log.clear();
     m.log_accesses = true;
     EXPECT_EQ(vip_auto_read32(0), 0u);
-    EXPECT_FALSE(devices_read(m).empty()) << "the second call searches again";
+    vip_auto_write32(0x400, 1);
+    EXPECT_EQ(vip_auto_read8(0), 0u);
+    vip_auto_write8(0x400, 1);
+    EXPECT_TRUE(m.access_log.empty()) << "no device: the accesses fail at once";
+    VipConfig cfg{2, 15, 0, 0, 0, 0};
+    vip_init(&cfg);
+    m.access_log.clear();
+    EXPECT_EQ(vip_auto_read32(0), 0u);
+    EXPECT_FALSE(devices_read(m).empty()) << "after vip_init the next access searches again";
     sim::shutdown();
+
+    // A port that stays busy: one search of bounded waits, then nothing.
+    sim::Machine& busy = open("fault = vip_busy\n");
+    u64 start_ns = busy.clock().now_ns();
+    vip_auto_write32(0x400, 1);
+    EXPECT_LE((busy.clock().now_ns() - start_ns) / 1e9, 30.0);
+    start_ns = busy.clock().now_ns();
+    for (int n = 0; n < 100; ++n) vip_auto_write32(0x400, 1);
+    EXPECT_LE((busy.clock().now_ns() - start_ns) / 1e9, 0.001);
+    sim::shutdown();
+    vip_reset_state();  // a new machine: a program starts with no search made
 
     sim::Machine& two = open("board1.vip0 = none\nboard1.vip2 = decoder2\n");
     EXPECT_EQ(vip_auto_read32(0), zel_product::DECODER2_VIP_ID);

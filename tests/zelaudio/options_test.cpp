@@ -92,7 +92,7 @@ TEST_F(ZelaudioOptionsTest, DspClockOption) {
     const u32 computed = decoder_calc_pll(27.0, 250.5f);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(o_.dsp_pll, computed);
-    for (const char* out : {"-dspf199.9", "-dspf350.1"}) {
+    for (const char* out : {"-dspf199.9", "-dspf350.1", "-dspfnan", "-dspfNAN", "-dspf-nan"}) {
         o_.dsp_pll = 5;
         EXPECT_EQ(take(out), 0) << out;
         EXPECT_EQ(printed_, "Frequency is out of range\n") << out;

@@ -1,5 +1,6 @@
-// zelaudio's whole run in process: a failing row, the '1' wait and the
-// frame-buffer switch that the skip-tests form of -idf leaves out.
+// zelaudio's whole run in process: a failing row, the '1' wait, the
+// frame-buffer switch that the skip-tests form of -idf leaves out, and the
+// decoder's clocks stopped at the end of the run.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "machine.h"
 #include "platform.h"
 #include "qrl/regmap.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/vip.h"
 #include "sim_fixture.h"
 #include "zelaudio.h"
 
@@ -36,6 +39,14 @@ void report_fb_writes() {
     std::fprintf(stderr, "fb writes: %d\n", n);
 }
 
+// At the exit: the decoder's clock selects and master control as the run
+// left them.
+void report_decoder_clocks() {
+    const auto& chip = static_cast<const sim::Decoder2&>(*sim::current().boards()[0]->vip().devices[0]);
+    std::fprintf(stderr, "decoder clocks: %08x %08x\n", static_cast<unsigned>(chip.peek(qrl_decoder::CLOCK_SEL_CNTL)),
+                 static_cast<unsigned>(chip.peek(qrl_decoder::MASTER_CNTL)));
+}
+
 class ZelaudioRun : public SimTest {
   protected:
     void SetUp() override {
@@ -57,6 +68,7 @@ class ZelaudioRun : public SimTest {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         sim::current().log_accesses = true;
         plat_at_exit(report_fb_writes);
+        plat_at_exit(report_decoder_clocks);
         std::vector<char*> argv;
         static std::string name = "zelaudio";
         argv.push_back(name.data());
@@ -77,5 +89,18 @@ TEST_F(ZelaudioRun, FailingRowEndsWithOneAndWaitsForTheKey) {
 
 TEST_F(ZelaudioRun, SkipTestsFormOfIdfLeavesTheFrameBufferAlone) {
     boot();
-    EXPECT_EXIT(run({"-nw", "-idf!", "1"}), ::testing::ExitedWithCode(0), "fb writes: 1\n");
+    // Test 1's body is not built yet: it fails, and the run ends with 1.
+    EXPECT_EXIT(run({"-nw", "-idf!", "1"}), ::testing::ExitedWithCode(1), "fb writes: 1\n");
+}
+
+// A second-generation decoder ends the run with its clocks stopped
+// (CLOCK_SEL_CNTL 0, MASTER_CNTL 0xFC), whether or not the DSP took host
+// commands.  Test 1's body is not built yet, so the run fails.
+TEST_F(ZelaudioRun, TheRunEndsWithTheDecoderClocksStopped) {
+    for (const char* mode : {"-nodsphc", "-nw"}) {
+        SCOPED_TRACE(mode);
+        boot();
+        EXPECT_EXIT(run({"-nw", mode, "-idf!", "1"}), ::testing::ExitedWithCode(1),
+                    "decoder clocks: 00000000 000000fc\n");
+    }
 }

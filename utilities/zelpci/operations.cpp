@@ -7,6 +7,7 @@
 
 #include "pcilib.h"
 #include "qrl/regmap.h"
+#include "shell/strutil.h"
 #include "zelpci.h"
 
 namespace {
@@ -134,14 +135,16 @@ void op_allcfg() {
 
 // -- reads and writes ----------------------------------------------------------
 
-// One access width: its names, formats and PCI BIOS calls.
+// One access width: its names, formats and PCI BIOS calls.  Word and dword
+// accesses are made at the index as given: the PCI BIOS refuses an
+// unaligned one, which then reads all ones and fails its write.
 struct Access {
     const char* name;
     const char* value_prompt;
     int digits;
     unsigned long mask;
     unsigned long (*read)(u8 bus, u8 devfn, u8 at);
-    void (*write)(u8 bus, u8 devfn, u8 at, unsigned long v);
+    int (*write)(u8 bus, u8 devfn, u8 at, unsigned long v);  // the PCI BIOS status
 };
 
 // A failed read shows all ones, as the PCI BIOS leaves the register.
@@ -151,21 +154,21 @@ const Access BYTE_ACCESS = {
         u8 v = 0;
         return pci_read_byte(b, d, at, &v) == 0 ? v : 0xFF;
     },
-    [](u8 b, u8 d, u8 at, unsigned long v) { pci_write_byte(b, d, at, static_cast<u8>(v)); }};
+    [](u8 b, u8 d, u8 at, unsigned long v) { return pci_write_byte(b, d, at, static_cast<u8>(v)); }};
 const Access WORD_ACCESS = {
     "WORD", "Enter the word value (0-FFFFh) in hex: [%04lX] ", 4, 0xFFFF,
     [](u8 b, u8 d, u8 at) -> unsigned long {
         u16 v = 0;
-        return pci_read_word(b, d, at, &v) == 0 ? v : 0xFFFF;
+        return pci_read_word_unaligned(b, d, at, &v) == 0 ? v : 0xFFFF;
     },
-    [](u8 b, u8 d, u8 at, unsigned long v) { pci_write_word(b, d, at, static_cast<u16>(v)); }};
+    [](u8 b, u8 d, u8 at, unsigned long v) { return pci_write_word_unaligned(b, d, at, static_cast<u16>(v)); }};
 const Access DWORD_ACCESS = {
     "DWORD", "Enter the dword value (0-FFFFFFFFh) in hex: [%08lX] ", 8, 0xFFFFFFFF,
     [](u8 b, u8 d, u8 at) -> unsigned long {
         u32 v = 0;
-        return pci_read_dword(b, d, at, &v) == 0 ? v : 0xFFFFFFFFul;
+        return pci_read_dword_unaligned(b, d, at, &v) == 0 ? v : 0xFFFFFFFFul;
     },
-    [](u8 b, u8 d, u8 at, unsigned long v) { pci_write_dword(b, d, at, static_cast<u32>(v)); }};
+    [](u8 b, u8 d, u8 at, unsigned long v) { return pci_write_dword_unaligned(b, d, at, static_cast<u32>(v)); }};
 
 // The index: the prompt's answer in menu mode, the first parameter on the
 // command line.  False for a missing or bad parameter.
@@ -204,7 +207,10 @@ void write_op(const Access& a) {
     }
     v &= a.mask;
     zp_printf("[BN=%02X/DN=%02X]: Write %s at [%02X] = %0*lX\n", d.bus, d.devfn, a.name, at, a.digits, v);
-    a.write(d.bus, d.devfn, at, v);
+    if (a.write(d.bus, d.devfn, at, v) != 0) {
+        zp_printf("Error: Can't write %s at [%02X].\n", a.name, at);
+        failure();
+    }
     if (at == qrl_pcicfg::COMMAND) {
         u16 command = d.command;
         if (pci_read_word(d.bus, d.devfn, qrl_pcicfg::COMMAND, &command) == 0) d.command = command;
@@ -240,7 +246,7 @@ bool get_file_name(std::string* name) {
 }
 
 bool save_space(const char* name, const u8 cfg[CONFIG_SIZE]) {
-    FILE* f = std::fopen(name, "wb");
+    FILE* f = shell_open_file(name, "wb");
     if (f == nullptr) return false;
     const bool written = std::fwrite(cfg, 1, CONFIG_SIZE, f) == CONFIG_SIZE;
     return (std::fclose(f) == 0) && written;
@@ -260,10 +266,12 @@ void op_save() {
     zelpci_press_any_key(zp.key_wait);
 }
 
+// A saved configuration space is exactly 256 bytes: a shorter or a longer
+// file is not one.
 bool load_space(const char* name, u8 cfg[CONFIG_SIZE]) {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = shell_open_file(name, "rb");
     if (f == nullptr) return false;
-    const bool whole = std::fread(cfg, 1, CONFIG_SIZE, f) == CONFIG_SIZE;
+    const bool whole = std::fread(cfg, 1, CONFIG_SIZE, f) == CONFIG_SIZE && std::fgetc(f) == EOF && !std::ferror(f);
     std::fclose(f);
     return whole;
 }

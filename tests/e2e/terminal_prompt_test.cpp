@@ -1,0 +1,80 @@
+// A program that waits for a key typed on a terminal while the simulated
+// screen shows a graphics mode: its prompt is drawn on that screen alone, so
+// the simulated PC says on standard error that the screen waits for a key.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "harness.h"
+
+namespace {
+using TerminalPrompt = ProgramTest;
+
+const std::string WAITING = "Simulated PC: the simulated screen is waiting for a key";
+
+std::vector<std::string> notices(const std::string& err) {
+    std::vector<std::string> found;
+    size_t at = 0;
+    while ((at = err.find(WAITING, at)) != std::string::npos) {
+        const size_t end = err.find('\n', at);
+        found.push_back(err.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+// The operator answers '1' to each notice, as soon as it appears.
+TerminalKeys answer_each_notice() {
+    auto answered = std::make_shared<size_t>(0);
+    return [answered](const std::string& err) {
+        const size_t seen = notices(err).size();
+        const std::string keys(seen - std::min(seen, *answered), '1');
+        *answered = seen;
+        return keys;
+    };
+}
+
+// Test 21's two verdict prompts are each told once, naming the picture that
+// prompt left in the monitor directory; the '1' typed then answers it.
+TEST_F(TerminalPrompt, EachGraphicsVerdictPromptIsToldOnStandardErrorWithItsPicture) {
+    RunResult r = run("quibran", {"-nw", "-nordfload", "21"}, "monitor = .\n", answer_each_notice());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::vector<std::string> told = notices(r.err);
+    ASSERT_EQ(told.size(), 2u) << r.err;
+    for (const std::string& line : told) {
+        const std::string prefix = WAITING + " (picture ./Text-";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        ASSERT_EQ(line.back(), ')') << line;
+        EXPECT_TRUE(exists(line.substr(prefix.size() - 7, line.size() - prefix.size() + 6))) << line;
+    }
+    EXPECT_NE(told[0], told[1]);
+    EXPECT_TRUE(r.has_line("Test suite ran 1 of 1 times.")) << r.out;
+}
+
+// Without a monitor the line names no picture; a key script, a text-mode
+// wait or standard input that is no terminal print nothing.
+TEST_F(TerminalPrompt, OnlyAGraphicsWaitOnTheTerminalIsTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* machine;
+        bool terminal;
+        int told;
+    } cases[] = {
+        {"no monitor", {"-nw", "-nordfload", "21"}, "", true, 2},
+        {"a key script", {"-nw", "-nordfload", "21"}, "keys = 1 1\n", true, 0},
+        {"not a terminal", {"-nw", "-nordfload", "21"}, "keys = 1 1\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("quibran", c.args, c.machine, c.terminal ? answer_each_notice() : nullptr);
+        EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(notices(r.err), std::vector<std::string>(c.told, WAITING)) << c.name;
+    }
+    // The menu waits in text mode: the operator types '0' and ENTER after a
+    // second without a word from the program.
+    RunResult r = run("quibran", {"-nordfload"}, "", [](const std::string&) { return std::string("0\r"); });
+    EXPECT_TRUE(r.has_line("Enter selection: 0")) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+}
+}  // namespace
