@@ -128,7 +128,7 @@ constexpr double VCO_MIN = 125000000.0, VCO_MAX = 350000000.0;
 // order the codes are tried in: 3, 6, 2, 12, 1, 4, 8, 16.
 constexpr u32 POST_DIVIDER[8] = {1, 2, 4, 8, 3, 16, 6, 12};
 constexpr u32 POST_CODE_ORDER[8] = {4, 6, 1, 7, 0, 2, 3, 5};
-constexpr u32 REF_DIV_MAX = 127, FB_DIV_MAX = 2047;
+constexpr u32 REF_DIVIDER_MAX = 127, FB_DIVIDER_MAX = 2047;
 
 struct Timing {
     u32 line, vtotal;
@@ -155,9 +155,9 @@ void pll_dividers(double clock, Timing* t) {
         if (vco >= VCO_MIN && vco <= VCO_MAX) break;
     }
     double best = -1.0;
-    for (u32 r = 1; r <= REF_DIV_MAX; ++r) {
+    for (u32 r = 1; r <= REF_DIVIDER_MAX; ++r) {
         const long long f = std::llround(vco * r / CRYSTAL_HZ);
-        if (f < 1 || f > FB_DIV_MAX) continue;
+        if (f < 1 || f > FB_DIVIDER_MAX) continue;
         const double error = std::fabs(CRYSTAL_HZ * static_cast<double>(f) / r - vco);
         if (best < 0.0 || error < best) {
             best = error;
