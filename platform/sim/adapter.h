@@ -75,10 +75,29 @@ class Adapter : public Device {
     const TwoDEngineState& engine2d() const { return engine2d_; }
     const IdctMcState& idct_mc() const { return idct_mc_; }
 
+    // The ROM window: while a function's expansion ROM base (configuration
+    // offset 0x30) has bit 0 set, its 64 KB image answers reads at that base
+    // (over the VGA window at 0xA0000) and writes there are lost.
+    bool rom_window_covers(u32 linear, int width) const;
+    u32 rom_window_read(u32 linear, int width) const;
+    const std::vector<u8>& rom_window_image() const { return rom_window_; }
+
+    // The slot's power (parallel.cpp): switched off, the functions do not
+    // answer; switched on, they come back with the configuration space they
+    // had at power-up, as a new card does, not yet initialised.
+    void keep_power_on_config();
+    void set_powered(bool on);
+    bool powered() const { return powered_; }
+    // The ROM's initialisation ran for this board (DPMI 0301h at segment:0003
+    // of a copy of its ROM, dpmi.cpp).
+    void rom_initialised() { initialised_ = true; }
+    bool initialised() const { return initialised_; }
+
   private:
     void build_config(PciFunction& f, int fn);
     void build_registers();
     void build_rom();
+    void build_rom_window();
 
     Machine& m_;
     int index_;
@@ -100,6 +119,10 @@ class Adapter : public Device {
     CpState cp_;
     TwoDEngineState engine2d_;
     IdctMcState idct_mc_;
+    std::vector<u8> rom_window_;
+    std::vector<std::vector<u8>> power_on_config_;  // cfg of each function at power-up
+    bool powered_ = true;
+    bool initialised_ = false;
 };
 
 
