@@ -28,7 +28,15 @@ struct Answer {
 };
 #pragma pack(pop)
 
-int child_fd = -1;
+// The child's end of the channel, as its environment names it; -1 for none.
+// Read at each call, so the channel keeps no state of its own.
+int channel_fd() {
+    const char* named = std::getenv(PLAT_CHANNEL_ENV);
+    if (named == nullptr || *named == 0) return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(named, &end, 10);
+    return *end != 0 || fd < 0 || fd > 65535 ? -1 : static_cast<int>(fd);
+}
 
 long long now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -81,8 +89,8 @@ bool conventional(u32 linear, u32 bytes) {
     return bytes <= PLAT_CHANNEL_READ_MAX && u64(linear) + bytes <= CONVENTIONAL_TOP;
 }
 
-bool ask(const Request& q, Answer* a) {
-    return child_fd >= 0 && write_all(child_fd, &q, sizeof q, -1) && read_all(child_fd, a, sizeof *a, -1);
+bool ask(int fd, const Request& q, Answer* a) {
+    return fd >= 0 && write_all(fd, &q, sizeof q, -1) && read_all(fd, a, sizeof *a, -1);
 }
 
 // The far call on this machine, through the record in the transfer buffer.
@@ -100,16 +108,7 @@ bool call_real_mode(RMREGS* rm) {
 }
 }  // namespace
 
-bool plat_channel_open() {
-    if (child_fd >= 0) return true;
-    const char* named = std::getenv(PLAT_CHANNEL_ENV);
-    if (named == nullptr || *named == 0) return false;
-    char* end = nullptr;
-    const long fd = std::strtol(named, &end, 10);
-    if (*end != 0 || fd < 0 || fd > 65535) return false;
-    child_fd = static_cast<int>(fd);
-    return true;
-}
+bool plat_channel_open() { return channel_fd() >= 0; }
 
 bool plat_channel_read(u32 linear, void* out, u32 bytes) {
     if (!conventional(linear, bytes)) return false;
@@ -118,7 +117,8 @@ bool plat_channel_read(u32 linear, void* out, u32 bytes) {
     q.linear = linear;
     q.bytes = bytes;
     Answer a{};
-    return ask(q, &a) && a.ok == 1 && read_all(child_fd, out, bytes, -1);
+    const int fd = channel_fd();
+    return ask(fd, q, &a) && a.ok == 1 && read_all(fd, out, bytes, -1);
 }
 
 bool plat_channel_call_real_mode(RMREGS* rm) {
@@ -126,7 +126,7 @@ bool plat_channel_call_real_mode(RMREGS* rm) {
     q.op = Op::CallRealMode;
     q.rm = *rm;
     Answer a{};
-    if (!ask(q, &a)) return false;
+    if (!ask(channel_fd(), q, &a)) return false;
     *rm = a.rm;
     return a.ok == 1;
 }
