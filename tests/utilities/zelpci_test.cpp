@@ -270,6 +270,18 @@ TEST_F(ZelpciInProcess, ActivationCopiesTheRomThroughTheWindowAndBlanksOneLogo) 
     expect_dos_memory_free();
 }
 
+TEST_F(ZelpciInProcess, ADeviceThatIsNoMakerVgaIsNotTouched) {
+    for (const char* op : {"activate", "powerup"}) {
+        SCOPED_TRACE(op);
+        sim::Machine& m = boot("keys = 1\n");
+        m.log_accesses = true;
+        EXPECT_EQ(run({"-bn0", "-dn0", op}), 1);
+        for (const sim::AccessRecord& a : config_accesses()) EXPECT_FALSE(a.write) << std::hex << a.addr;
+        EXPECT_TRUE(m.ports().parallel.writes.empty());
+        expect_dos_memory_free();
+    }
+}
+
 TEST_F(ZelpciInProcess, ActivationSwitchesThePrimaryOffAndTheCurrentDeviceOn) {
     sim::Machine& m = boot("boards = 2\nboard2.bus = 1\n");
     sim::PciFunction& primary = *m.pci().find(0, BOARD_DEVFN);
