@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "adapter.h"
+#include "pcilib.h"
 #include "platform.h"
 #include "sim_fixture.h"
 
@@ -21,13 +22,9 @@ constexpr u8 BOARD_DEVFN = 0x68;
 sim::PciFunction* board_function() { return sim::current().pci().find(0, BOARD_DEVFN); }
 
 u16 config_word(u8 bus, u8 devfn, u8 at) {
-    REGS r{};
-    r.w.ax = 0xB109;
-    r.h.bh = bus;
-    r.h.bl = devfn;
-    r.w.di = at;
-    int386(0x1A, &r, &r);
-    return r.w.cx;
+    u16 v = 0;
+    pci_read_word(bus, devfn, at, &v);
+    return v;
 }
 
 // DPMI 0301h to segment:offset with AX; true when the carry stayed clear.
@@ -36,14 +33,7 @@ bool far_call(u16 segment, u16 offset, u16 ax) {
     rm.cs = segment;
     rm.ip = offset;
     rm.eax = ax;
-    const u32 at = plat_transfer_buffer();
-    std::memcpy(plat_lin(at), &rm, sizeof rm);
-    REGS r{};
-    SREGS s{};
-    r.w.ax = 0x0301;
-    r.x.edi = at;
-    int386x(0x31, &r, &r, &s);
-    return (r.x.cflag & PLAT_CARRY) == 0;
+    return dpmi_real_mode(0x0301, 0, rm);
 }
 }  // namespace
 
@@ -126,15 +116,7 @@ TEST_F(RomAndSlot, TheSlotPowersOffAndComesBackAsANewCard) {
         EXPECT_EQ(config_word(k.bus, k.devfn, 0), 0xFFFF);
         EXPECT_EQ(m.pci().find(k.bus, k.devfn), nullptr);
         // A write to a missing function is lost but reported as done.
-        REGS r{};
-        r.w.ax = 0xB10C;
-        r.h.bh = k.bus;
-        r.h.bl = k.devfn;
-        r.w.di = COMMAND;
-        r.w.cx = 3;
-        int386(0x1A, &r, &r);
-        EXPECT_EQ(r.h.ah, 0);
-        EXPECT_EQ(r.x.cflag & PLAT_CARRY, 0u);
+        EXPECT_EQ(pci_write_word(k.bus, k.devfn, COMMAND, 3), 0);
         for (int i = 0; i < 3; ++i) plat_ticks();
         plat_outp(LPT_DATA, 0x01);
         if (k.comes_back) {
