@@ -71,7 +71,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
     if (machine_file_.empty()) write("machine.txt", desc);
     const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
-    const std::string exe = program_dir() + "/" + program;
+    const std::string exe = program.front() == '/' ? program : program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};

@@ -161,6 +161,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_no_answer", "dsp_no_answer"},
         {"dsp_answer", "dsp_answer 0x12 never"},
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
+        {"slot_dead", "slot_dead"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {
