@@ -1,8 +1,15 @@
-// The overlay scaler's least services: a packed surface shown one to one in
-// its destination window, with the keys, the colour-space bit and the
-// enable that the shell's overlay marker uses.
+// The overlay driver: the request's defaults, the configuration on the
+// overlay model with its second pass, the colour keys, enable and disable.
+// The gamma curves are in display/overlay/gamma.cpp, the colour conversion
+// in display/overlay/csc.cpp.
 #include "display/overlay.h"
 
+#include <algorithm>
+#include <bit>
+
+#include "display/overlay/model.h"
+#include "display/overlay/ov0prog.h"
+#include "display/overlay/report.h"
 #include "qrl/cfg.h"
 #include "qrl/palette.h"
 #include "qrl/regaccess.h"
@@ -12,66 +19,270 @@ using namespace qrl_reg;
 
 namespace {
 
-constexpr u32 SCALE_OVERLAY_ON = 1u << 30;
-constexpr u32 SCALE_OVERLAY_RESET = 1u << 31;
-constexpr u32 SCALE_NO_CONVERSION = 1u << 28;   // colour space 0: the conversion is bypassed
-constexpr u32 SCALE_FORMAT_SHIFT = 8;            // bits 8-11: the surface format
-constexpr u32 SCALE_FORMAT_MASK = 0xFu << SCALE_FORMAT_SHIFT;
-constexpr u32 AUTO_FLIP_SOFT_FLIP = 1u << 6;
-constexpr u32 CRTC_ENABLE = 1u << 25;
-constexpr u32 WINDOW_COLLAPSED = 0x00010001;
 constexpr int BUFFERS = 6;
 
-// Bytes per pixel of a packed surface format.
-u32 bytes_per_pixel(u16 format) { return format == 6 ? 4 : 2; }
+// The fourth byte of OV0_SCALE_CNTL: overlay on (bit 30) and overlay reset
+// (bit 31).
+constexpr u32 SCALE_CNTL_TOP = OV0_SCALE_CNTL + 3;
+constexpr u8 OVERLAY_ON = 1u << (30 - 24);
+constexpr u8 OVERLAY_RESET = 1u << (31 - 24);
+// Bit 15 of OV0_SCALE_CNTL, bit 7 of its second byte: which CRTC's
+// interlace the defaults read.
+constexpr u8 SCALE_BIT15 = 1u << (15 - 8);
 
-u32 window_corner(u16 x, u16 y) { return (static_cast<u32>(y) & 0x1FFF) << 16 | (static_cast<u32>(x) & 0x1FFF); }
+constexpr u32 CRTC_INTERLACED = 1u << 1;  // CRTC_GEN_CNTL and CRTC2_GEN_CNTL
+constexpr u32 CRTC_ENABLE = 1u << 25;
+constexpr u32 CLOCK_DIVIDER_SHIFT = 8;  // VCLK_ECP_CNTL bits 8-9
+constexpr u8 SOFT_FLIP = 1u << 6;       // OV0_AUTO_FLIP_CNTRL
+constexpr u8 TEMPORAL_BIT3 = 1u << 3;   // OV0_TEMPORAL_DEINT_CNTL
+constexpr u8 SECOND_PASS_BITS = 0x09;   // OV0_TEMPORAL_DEINT_CNTL bits 0 and 3
+constexpr u32 WINDOW_COLLAPSED = 0x00010001;
+constexpr int CONFIGURE_FRAMES = 3;
+constexpr int DISABLE_FRAMES = 1;
 
-void update_scale_cntl(u32 clear, u32 set) { QRL_regw32(OV0_SCALE_CNTL, (QRL_regr32(OV0_SCALE_CNTL) & ~clear) | set); }
+// Four bytes, the first in the low byte.
+u32 bytes(u8 b0, u8 b1, u8 b2, u8 b3 = 0) {
+    return b0 | static_cast<u32>(b1) << 8 | static_cast<u32>(b2) << 16 | static_cast<u32>(b3) << 24;
+}
+
+void update_byte(u32 at, u8 clear, u8 set) { QRL_regw8(at, static_cast<u8>((QRL_regr8(at) & ~clear) | set)); }
+
+// Each enabled CRTC shows the given number of frames, the first CRTC first.
+void wait_frames(int frames) {
+    if (QRL_regr32(CRTC_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank(frames);
+    if (QRL_regr32(CRTC2_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank2(frames);
+}
+
+// ovl_configure's first step: the records the driver fills anew.
+void reset_model() {
+    OvlModel& m = ovl_model;
+    InitHwLimits(&m.limits);
+    SurfaceDefaults(&m.surface_desc);
+    Ov0SystemDefaults(&m.system);
+    FilterModeDefaults(&m.filter_mode);
+    FilterParamDefaults(&m.filter_param);
+}
+
+// The fields both passes copy: base and picture type, the windows, the
+// destination and the deinterlace and flip fields.
+void copy_windows_and_modes(const OVERLAY_REQUEST& r) {
+    OvlModel& m = ovl_model;
+    m.surface_desc.BaseAddress = r.BaseAddress;
+    m.surface_desc.VideoImageType = r.VideoImageType;
+    m.clip_param.Left = r.ClipLeft;
+    m.clip_param.Right = r.ClipRight;
+    m.clip_param.Top = r.ClipTop;
+    m.clip_param.Bottom = r.ClipBottom;
+    m.zoom_param.ZoomLeft = r.ZoomLeft;
+    m.zoom_param.ZoomRight = r.ZoomRight;
+    m.zoom_param.ZoomTop = r.ZoomTop;
+    m.zoom_param.ZoomBottom = r.ZoomBottom;
+    m.scale_rect = SCALE_RECT{r.DstLeft, r.DstRight, r.DstTop, r.DstBottom};
+    FILTER_MODE& f = m.filter_mode;
+    f.DeintPreset = r.DeintPreset;
+    f.DeintPattern = r.DeintPattern;
+    f.DeintLength = r.DeintLength;
+    f.FieldSelect = r.FieldSelect;
+    f.FieldPolarity = r.FieldPolarity;
+    f.TimingEnable = r.TimingEnable;
+    f.AdaptiveA = r.AdaptiveA;
+    f.AdaptiveB = r.AdaptiveB;
+    f.AdaptiveC = r.AdaptiveC;
+    f.TimingMode = r.TimingMode;
+    f.ScaleBit15 = r.ScaleBit15;
+    f.SourcePeriod = r.SourcePeriod;
+    f.DisplayPeriod = r.DisplayPeriod;
+    f.RepeatCount = r.RepeatCount;
+    f.TemporalBits8_9 = static_cast<i8>(r.TemporalBits8_9);
+    f.DtoAccum = r.DtoAccum;
+    f.TemporalBits12_13 = r.TemporalBits12_13;
+    f.TemporalBit14 = r.TemporalBit14;
+    f.TemporalBits16_20 = r.TemporalBits16_20;
+}
+
+// The rest of the request, which only the first pass copies.
+void copy_image_and_system(const OVERLAY_REQUEST& r) {
+    OvlModel& m = ovl_model;
+    m.surface_desc.Format = r.Format;
+    m.surface_desc.ImageWidth = r.ImageWidth;
+    m.surface_desc.ImageHeight = r.ImageHeight;
+    OV0_SYSTEM& s = m.system;
+    s.VertOutputDouble = r.VertOutputDouble;
+    s.HorzOutputDouble = r.HorzOutputDouble;
+    s.DisallowFourTap = r.DisallowFourTap;
+    s.AllowPreDecimation = r.AllowPreDecimation;
+    s.ScaleBit5 = static_cast<u16>(r.ScaleBit5);
+    s.ScaleBit6 = static_cast<u16>(r.ScaleBit6);
+    s.CrtcSelect = static_cast<u16>(r.CrtcSelect);
+    s.HwAutoFlip = r.HwAutoFlip;
+    FILTER_PARAM& p = m.filter_param;
+    p.HorzMode = r.HorzMode;
+    p.VertMode = r.VertMode;
+    p.HorzYFilterOff = r.HorzYFilterOff;
+    p.HorzUVFilterOff = r.HorzUVFilterOff;
+    p.VertYFilterOff = r.VertYFilterOff;
+    p.VertUVFilterOff = r.VertUVFilterOff;
+    for (int k = 0; k < BUFFERS; ++k) m.video_buffers.BufferAddress[k] = r.BufferAddress[k];
+    m.video_buffers.FlipBit5 = r.FlipBit5;
+}
+
+// Each record's links to the records it reads.
+void link_records() {
+    OvlModel& m = ovl_model;
+    m.clip_param.Surface = &m.surface;
+    m.zoom_param.Surface = &m.surface;
+    m.zoom_param.ClipWindow = &m.clip_window;
+    OV0_SYSTEM& s = m.system;
+    s.Limits = &m.limits;
+    s.ScaleRect = &m.scale_rect;
+    s.Surface = &m.surface;
+    s.ClipWindow = &m.clip_window;
+    s.ZoomWindow = &m.zoom_window;
+    m.fetch_param = FETCH_PARAM{&m.surface, &m.clip_window, &m.zoom_window};
+    FILTER_PARAM& p = m.filter_param;
+    p.Surface = &m.surface;
+    p.ClipWindow = &m.clip_window;
+    p.ZoomWindow = &m.zoom_window;
+    p.SystemResult = &m.system_result;
+    m.filter_mode.Surface = &m.surface;
+    m.filter_mode.SystemResult = &m.system_result;
+    VIDEO_BUFFERS& v = m.video_buffers;
+    v.Surface = &m.surface;
+    v.ClipWindow = &m.clip_window;
+    v.ZoomWindow = &m.zoom_window;
+    v.SystemResult = &m.system_result;
+    v.FilterParam = &m.filter_param;
+}
+
+void create_surface() { CreateSurface(&ovl_model.surface_desc, &ovl_model.surface); }
+
+// The buffers the request leaves 0, from the surface's planes: three-plane
+// formats hold two frames, format 13 three, the others six.
+void derive_buffer_addresses() {
+    const SURFACE& s = ovl_model.surface;
+    const u32 b = s.BaseAddress, u = s.UBaseAddress, v = s.VBaseAddress, size = s.SurfaceSize;
+    u32 derived[BUFFERS];
+    if (s.Format == 9 || s.Format == 10) {
+        const u32 three_planes[BUFFERS] = {b, u, v, b + size, u + size, v + size};
+        std::copy(three_planes, three_planes + BUFFERS, derived);
+    } else if (s.Format == 13) {
+        const u32 two_planes[BUFFERS] = {b, u, b + size, u + size, b + 2 * size, u + 2 * size};
+        std::copy(two_planes, two_planes + BUFFERS, derived);
+    } else {
+        for (int k = 0; k < BUFFERS; ++k) derived[k] = b + static_cast<u32>(k) * size;
+    }
+    u32* address = ovl_model.video_buffers.BufferAddress;
+    for (int k = 0; k < BUFFERS; ++k)
+        if (address[k] == 0) address[k] = derived[k];
+}
+
+// The model's stages from the clip window to the register writes.
+void run_stages() {
+    OvlModel& m = ovl_model;
+    CalcClipWindow(&m.clip_param, &m.clip_window);
+    CalcZoomWindow(&m.zoom_param, &m.zoom_window);
+    SetScaleRect(&m.scale_rect, &m.image);
+    m.system_result = CalcOv0System(&m.system, &m.image);
+    CalcFetcher(&m.fetch_param, &m.image);
+    CalcFilterMode(&m.filter_mode, &m.image);
+    SetupFilter(&m.filter_param, &m.image);
+    ProgramOv0Registers(&m.image);
+}
+
+void release_reset() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET, 0); }
+void set_temporal_bits(u8 bits) { update_byte(OV0_TEMPORAL_DEINT_CNTL, 0, bits); }
+void clear_soft_flip() { QRL_regw32(OV0_AUTO_FLIP_CNTRL, QRL_regr32(OV0_AUTO_FLIP_CNTRL) & ~u32{SOFT_FLIP}); }
+void program_buffers() { ProgramVideoBuffers(&ovl_model.video_buffers, &ovl_model.image); }
+
+OvlBufferDesc buffer_desc() {
+    const SURFACE& s = ovl_model.surface;
+    return {s.BaseAddress, s.SurfacePitch, s.SurfaceLines, s.UBaseAddress,
+            s.VBaseAddress, s.UVPitch,     s.UVLines,      s.SurfaceSize};
+}
+
+// The Pardo and Kessik families take the scaler registers a second time when
+// software flips the buffers.
+bool needs_second_pass(const OVERLAY_REQUEST& r) {
+    return (QRL_cap(is_pardo) || QRL_cap(is_kessik_lum)) && r.HwAutoFlip == 0;
+}
+
+// Bit 1 of the control register of the CRTC whose interlace the overlay
+// follows: the second CRTC's when bit 15 of OV0_SCALE_CNTL is set.
+u16 display_interlaced() {
+    const u32 gen_cntl = (QRL_regr8(OV0_SCALE_CNTL + 1) & SCALE_BIT15) ? CRTC2_GEN_CNTL : CRTC_GEN_CNTL;
+    return (QRL_regr32(gen_cntl) & CRTC_INTERLACED) ? 1 : 0;
+}
+
+u16 clock_divider() { return static_cast<u16>((QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) >> CLOCK_DIVIDER_SHIFT) & 3); }
 
 }  // namespace
 
-void ovl_set_defaults(OVERLAY_REQUEST* request) {
-    *request = OVERLAY_REQUEST{};
-    request->clock_divider = static_cast<u16>((QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) >> 8) & 3);
+void ovl_log_on() { OvlLogEnable(); }
+void ovl_log_off() { OvlLogDisable(); }
+
+void ovl_set_defaults(OVERLAY_REQUEST* r) {
+    r->Reserved16 = 16;
+    r->VertOutputDouble = display_interlaced();
+    r->HorzOutputDouble = clock_divider();
+    r->DisallowFourTap = 0;
+    r->AllowPreDecimation = 1;
+    r->HorzMode = r->VertMode = 0;
+    r->HorzYFilterOff = r->HorzUVFilterOff = r->VertYFilterOff = r->VertUVFilterOff = 0;
+    r->ScaleBit5 = r->ScaleBit6 = 0;
+    r->CrtcSelect = 0;
+    r->HwAutoFlip = 0;
+    r->VideoImageType = 2;
+    r->Reserved0 = 0;
+    r->FlipBit5 = 1;
+    r->DeintPreset = 0;
+    r->DeintPattern = 0xAAA;
+    r->DeintLength = 4;
+    r->FieldSelect = 0;
+    r->FieldPolarity = 1;
+    r->TimingEnable = 0;
+    r->AdaptiveA = 16;
+    r->AdaptiveB = 1;
+    r->AdaptiveC = 48;
+    r->TimingMode = 0;
+    r->ScaleBit15 = 0;
+    r->SourcePeriod = r->DisplayPeriod = std::bit_cast<double>(REQUEST_PERIOD_BITS);
+    r->TemporalBits8_9 = 0;
+    r->DtoAccum = 0;
+    r->TemporalBits12_13 = 0;
+    r->TemporalBit14 = 0;
+    r->TemporalBits16_20 = 0;
     QRL_regw32(OV0_BASE_ADDR, (QRL_regr32(MC_FB_LOCATION) & 0xFFFF) << 16);
-    QRL_regw8(OV0_AUTO_FLIP_CNTRL, static_cast<u8>(QRL_regr8(OV0_AUTO_FLIP_CNTRL) & ~AUTO_FLIP_SOFT_FLIP));
+    update_byte(OV0_AUTO_FLIP_CNTRL, SOFT_FLIP, 0);
 }
 
-void ovl_configure(const OVERLAY_REQUEST* request, u32 results[8]) {
-    const u32 pitch = static_cast<u32>(request->image_width) * bytes_per_pixel(request->format);
-    const u32 size = pitch * request->image_height;
-    update_scale_cntl(SCALE_OVERLAY_RESET, 0);
-    QRL_regw32(OV0_Y_X_START, window_corner(request->dst_x_start, request->dst_y_start));
-    QRL_regw32(OV0_Y_X_END, window_corner(request->dst_x_end, request->dst_y_end));
-    update_scale_cntl(SCALE_FORMAT_MASK, (static_cast<u32>(request->format) & 0xF) << SCALE_FORMAT_SHIFT);
-    // One plane, six frames one after the other unless the request places them.
-    u32 first = 0;
-    for (int k = 0; k < BUFFERS; ++k) {
-        const u32 offset = request->buffer[k] != 0 ? request->buffer[k] : static_cast<u32>(k) * size;
-        const u32 address = request->base_offset + offset;
-        if (k == 0) first = address;
-        QRL_regw32(OV0_VID_BUF0_BASE_ADRS + 4 * static_cast<u32>(k), address);
-    }
-    QRL_regw32(OV0_VID_BUF_PITCH0_VALUE, pitch);
-    QRL_regw32(OV0_VID_BUF_PITCH1_VALUE, pitch);
+OvlBufferDesc ovl_configure(const OVERLAY_REQUEST* request) {
+    reset_model();
+    copy_image_and_system(*request);
+    copy_windows_and_modes(*request);
+    link_records();
+    release_reset();
+    create_surface();
+    derive_buffer_addresses();
+    run_stages();
     ovl_enable();
-    for (int i = 0; i < 8; ++i) results[i] = 0;
-    results[0] = first;
-    results[1] = pitch;
+    wait_frames(CONFIGURE_FRAMES);
+    set_temporal_bits(TEMPORAL_BIT3);
+    clear_soft_flip();
+    program_buffers();
+    const OvlBufferDesc shown = buffer_desc();
+    if (needs_second_pass(*request)) ovl_reconfigure(request);
+    return shown;
 }
 
-// The gamma curves come with the overlay driver; until then the overlay
-// shows its input unchanged.
-void ovl_set_gamma(i8) {}
-
-// Colour space 0 bypasses the conversion; the conversion matrices come with
-// the overlay driver.
-void ovl_set_color_space(i16 mode, i16) {
-    if (mode == 0)
-        update_scale_cntl(0, SCALE_NO_CONVERSION);
-    else
-        update_scale_cntl(SCALE_NO_CONVERSION, 0);
+// The overlay stays on, no frame is waited for, and the reset and soft-flip
+// bits are left as they are.
+OvlBufferDesc ovl_reconfigure(const OVERLAY_REQUEST* request) {
+    copy_windows_and_modes(*request);
+    create_surface();
+    run_stages();
+    set_temporal_bits(SECOND_PASS_BITS);
+    FlipVideoBuffer(&ovl_model.video_buffers, &ovl_model.image);
+    return buffer_desc();
 }
 
 void ovl_set_key_control(i8 video, i8 graphics, i8 mix) {
@@ -79,13 +290,19 @@ void ovl_set_key_control(i8 video, i8 graphics, i8 mix) {
     QRL_regw32(OV0_KEY_CNTL, g | m << 4 | v << 8);
 }
 
-void ovl_set_video_key(u8 low_red, u8 high_red, u8 low_green, u8 high_green, u8 low_blue, u8 high_blue) {
-    QRL_regw32(OV0_VID_KEY_CLR_LOW, low_red | static_cast<u32>(low_green) << 8 | static_cast<u32>(low_blue) << 16);
-    QRL_regw32(OV0_VID_KEY_CLR_HIGH,
-               high_red | static_cast<u32>(high_green) << 8 | static_cast<u32>(high_blue) << 16);
+void ovl_key_default() { ovl_set_key_control(0, 1, 1); }
+
+void ovl_set_graphics_key(u8 low0, u8 high0, u8 low1, u8 high1, u8 low2, u8 high2, u8 low3, u8 high3) {
+    QRL_regw32(OV0_GRPH_KEY_CLR_LOW, bytes(low0, low1, low2, low3));
+    QRL_regw32(OV0_GRPH_KEY_CLR_HIGH, bytes(high0, high1, high2, high3));
 }
 
-void ovl_enable() { update_scale_cntl(SCALE_OVERLAY_RESET, SCALE_OVERLAY_ON); }
+void ovl_set_video_key(u8 low0, u8 high0, u8 low1, u8 high1, u8 low2, u8 high2) {
+    QRL_regw32(OV0_VID_KEY_CLR_LOW, bytes(low0, low1, low2));
+    QRL_regw32(OV0_VID_KEY_CLR_HIGH, bytes(high0, high1, high2));
+}
+
+void ovl_enable() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET, OVERLAY_ON); }
 
 // The windows collapse, the overlay stops, and each running CRTC shows one
 // more frame before the caller moves the surface.
@@ -94,7 +311,6 @@ void ovl_disable() {
     QRL_regw32(OV0_Y_X_END, WINDOW_COLLAPSED);
     QRL_regw32(OV1_Y_X_START, 0);
     QRL_regw32(OV1_Y_X_END, WINDOW_COLLAPSED);
-    update_scale_cntl(SCALE_OVERLAY_ON, SCALE_OVERLAY_RESET);
-    if (QRL_regr32(CRTC_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank(1);
-    if (QRL_regr32(CRTC2_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank2(1);
+    update_byte(SCALE_CNTL_TOP, OVERLAY_ON, OVERLAY_RESET);
+    wait_frames(DISABLE_FRAMES);
 }

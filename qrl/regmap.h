@@ -99,6 +99,7 @@ constexpr u32 SURFACE_ACCESS_CLR = 0x0BFC;
 constexpr u32 DISP_MERGE_CNTL = 0x0D60;
 constexpr u32 DISP_OUTPUT_CNTL = 0x0D64;
 constexpr u32 DISP_LIN_TRANS_GRPH_A = 0x0D80;  // GRPH_A to GRPH_F, then VID_A to VID_F
+constexpr u32 DISP_LIN_TRANS_VID_A = 0x0D98;
 constexpr u32 DISP_LIN_TRANS_VID_F = 0x0DAC;
 constexpr u32 RE_PERF_CNTL = 0x2680;
 
@@ -146,11 +147,11 @@ constexpr u32 SCRATCH_REG0 = 0x15E0;
 // Overlay base and colour key kept around the audio program's run.
 constexpr u32 OV0_BASE_ADDR = 0x043C;
 constexpr u32 OV0_KEY_CNTL = 0x04F4;
-// Overlay scaler: the registers its least services, the shell's overlay
+// Overlay scaler: the registers the overlay driver, the shell's overlay
 // marker and the scaler model's register programming write.  The windows,
 // video-key range, buffer pitches, the 16-bit register at 0x494 (halved by
-// the marker at 8 bpp) and the model's scaler registers sit where this map
-// places them until the overlay driver brings its whole list.
+// the marker at 8 bpp) and the model's scaler registers sit at offsets of
+// ours.
 constexpr u32 OV0_Y_X_START = 0x0400;
 constexpr u32 OV0_Y_X_END = 0x0404;
 constexpr u32 OV1_Y_X_START = 0x0408;
@@ -182,6 +183,35 @@ constexpr u32 OV0_TEMPORAL_DEINT_CNTL = 0x04C8;
 constexpr u32 OV0_DTO_ACCUM_1 = 0x04CC;
 constexpr u32 OV0_DTO_INC = 0x04D0;
 constexpr u32 OV0_TEST = 0x04F8;
+// The overlay driver's colour keys, colour conversion and gamma segments, and
+// the second CRTC's merge control, at offsets of ours beside the scaler's.
+constexpr u32 OV0_GRPH_KEY_CLR_LOW = 0x04EC;
+constexpr u32 OV0_GRPH_KEY_CLR_HIGH = 0x04F0;
+constexpr u32 OV0_LIN_TRANS_A = 0x0500;
+constexpr u32 OV0_LIN_TRANS_B = 0x0504;
+constexpr u32 OV0_LIN_TRANS_C = 0x0508;
+constexpr u32 OV0_LIN_TRANS_D = 0x050C;
+constexpr u32 OV0_LIN_TRANS_E = 0x0510;
+constexpr u32 OV0_LIN_TRANS_F = 0x0514;
+constexpr u32 OV0_GAMMA_0_F = 0x0520;
+constexpr u32 OV0_GAMMA_10_1F = 0x0524;
+constexpr u32 OV0_GAMMA_20_3F = 0x0528;
+constexpr u32 OV0_GAMMA_40_7F = 0x052C;
+constexpr u32 OV0_GAMMA_80_BF = 0x0530;
+constexpr u32 OV0_GAMMA_C0_FF = 0x0534;
+constexpr u32 OV0_GAMMA_100_13F = 0x0538;
+constexpr u32 OV0_GAMMA_140_17F = 0x053C;
+constexpr u32 OV0_GAMMA_180_1BF = 0x0540;
+constexpr u32 OV0_GAMMA_1C0_1FF = 0x0544;
+constexpr u32 OV0_GAMMA_200_23F = 0x0548;
+constexpr u32 OV0_GAMMA_240_27F = 0x054C;
+constexpr u32 OV0_GAMMA_280_2BF = 0x0550;
+constexpr u32 OV0_GAMMA_2C0_2FF = 0x0554;
+constexpr u32 OV0_GAMMA_300_33F = 0x0558;
+constexpr u32 OV0_GAMMA_340_37F = 0x055C;
+constexpr u32 OV0_GAMMA_380_3BF = 0x0560;
+constexpr u32 OV0_GAMMA_3C0_3FF = 0x0564;
+constexpr u32 DISP2_MERGE_CNTL = 0x0D68;
 }  // namespace qrl_reg
 
 // CPU model-specific registers.

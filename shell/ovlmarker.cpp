@@ -57,22 +57,22 @@ void place_surface(u32 first_line) {
     QRL_clear_fb(marker.start - marker.cfg.surface_offset, bytes, marker.colour == 0 ? 0xFFFFFFFFu : 0);
 }
 
+// The whole surface, shown over the whole screen.
 void configure_overlay() {
     const QRL_CFG& c = marker.cfg;
-    OVERLAY_REQUEST request;
+    OVERLAY_REQUEST request{};
     ovl_set_defaults(&request);
-    request.format = surface_format(c);
-    request.image_width = static_cast<u16>(marker.width);
-    request.image_height = static_cast<u16>(c.yres);
-    request.src_x_end = static_cast<u16>(marker.width - 1);
-    request.src_y_end = static_cast<u16>(c.yres - 1);
-    request.zoom_x_end = marker.width - 1;
-    request.zoom_y_end = c.yres - 1;
-    request.dst_x_end = static_cast<u16>(c.xres - 1);
-    request.dst_y_end = static_cast<u16>(c.yres - 1);
-    request.base_offset = marker.start;
-    u32 results[8];
-    ovl_configure(&request, results);
+    request.Format = surface_format(c);
+    request.ImageWidth = static_cast<u16>(marker.width);
+    request.ImageHeight = static_cast<u16>(c.yres);
+    request.ClipRight = static_cast<u16>(marker.width - 1);
+    request.ClipBottom = static_cast<u16>(c.yres - 1);
+    request.ZoomRight = marker.width;
+    request.ZoomBottom = c.yres;
+    request.DstRight = static_cast<u16>(c.xres - 1);
+    request.DstBottom = static_cast<u16>(c.yres - 1);
+    request.BaseAddress = marker.start;
+    ovl_configure(&request);
 }
 
 void show_overlay() {
@@ -80,7 +80,7 @@ void show_overlay() {
     ovl_set_video_key(0, 0, 0, 0, 0, 0);
     ovl_set_key_control(0, graphics_key_function(), 0);
     ovl_set_gamma(0);
-    ovl_set_color_space(0, static_cast<i16>(surface_format(marker.cfg)));
+    ovl_set_color_space(0, surface_format(marker.cfg));
     ovl_enable();
     QRL_regw32(OV0_VID_BUF_PITCH0_VALUE, marker.line_bytes);
     QRL_regw32(OV0_VID_BUF_PITCH1_VALUE, marker.line_bytes);

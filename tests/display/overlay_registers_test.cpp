@@ -9,6 +9,7 @@
 
 #include "display/overlay/ov0prog.h"
 #include "display/overlay/videobuf.h"
+#include "overlay_access.h"
 #include "overlay_fixture.h"
 #include "platform/sim/regmap.h"
 #include "qrl/display_fixture.h"
@@ -17,45 +18,18 @@ namespace {
 using namespace overlay_test;
 namespace reg = sim::mmio_reg;
 
-constexpr u32 COEF(int k) { return reg::OV0_FOUR_TAP_COEF_0 + 4 * static_cast<u32>(k); }
-constexpr u32 BUF(int n) { return reg::OV0_VID_BUF0_BASE_ADRS + 4 * static_cast<u32>(n); }
-
-struct Access {
-    char kind;  // 'R' or 'W'
-    int width;
-    u32 offset;
-    u32 value;
-    bool operator==(const Access&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Access& a) {
-    return os << a.kind << a.width << " 0x" << std::hex << a.offset << " = 0x" << a.value << std::dec;
-}
-
 class OverlayRegisters : public DisplayTest {
   protected:
     void SetUp() override { open(); }
     // The register accesses of the call, in order.
     template <class F>
     std::vector<Access> accesses_of(F&& call) {
-        machine().access_log.clear();
-        machine().log_accesses = true;
-        call();
-        machine().log_accesses = false;
-        std::vector<Access> out;
-        for (const sim::AccessRecord& a : machine().access_log)
-            if (a.kind == sim::AccessRecord::Mmio)
-                out.push_back({a.write ? 'W' : 'R', a.width * 8, a.addr % 0x10000, a.value});  // bytes to bits
-        return out;
+        return overlay_test::accesses_of(machine(), call);
     }
     static size_t first_write_to(const std::vector<Access>& log, u32 offset) {
         for (size_t k = 0; k < log.size(); ++k)
             if (log[k].kind == 'W' && log[k].offset == offset) return k;
         return log.size();
-    }
-    static int writes_to(const std::vector<Access>& log, u32 offset) {
-        int n = 0;
-        for (const Access& a : log) n += a.kind == 'W' && a.offset == offset;
-        return n;
     }
     OV0_REGISTERS& image() { return ovl_model.image; }
     void program_buffers() { ProgramVideoBuffers(&ovl_model.video_buffers, &ovl_model.image); }
@@ -63,58 +37,11 @@ class OverlayRegisters : public DisplayTest {
 };
 
 // The 640 x 480 picture of format 12 with the driver's defaults, shown
-// unscaled.  Checked by hand against the register layout: destination 639
-// by 479, plane 2/3 pixels 0 to 319, 479 fetched lines, no blank line,
-// increments 1.0 and 0.5, accumulator starts 3 and 2 (phase 24), vertical
-// start 3 + 1/64 lines, the coefficient row of factor 1.0, pitch 1280,
-// auto-flip bit 16 from the field polarity, pattern 0x2AA of length 4.
+// unscaled (overlay_access.h).
 TEST_F(OverlayRegisters, WritesTheScalerRegistersInOrderWithTheirWidths) {
     fill_request(12, 640, 480);
     compute();
-    const std::vector<Access> golden = {
-        {'W', 32, reg::OV0_Y_X_START, 0},
-        {'W', 32, reg::OV0_Y_X_END, 0x01DF027F},
-        {'W', 32, reg::OV1_Y_X_START, 0},
-        {'W', 32, reg::OV1_Y_X_END, 0x01DF027F},
-        {'W', 32, reg::OV0_P1_X_START_END, 0x0000027F},
-        {'W', 32, reg::OV0_P2_X_START_END, 0x0000013F},
-        {'W', 32, reg::OV0_P3_X_START_END, 0x0000013F},
-        {'W', 32, reg::OV0_P1_BLANK_LINES_AT_TOP, 0x01DF0FFF},
-        {'W', 32, reg::OV0_P23_BLANK_LINES_AT_TOP, 0x000007FF},
-        {'R', 16, reg::OV0_SCALE_CNTL, 0},
-        {'W', 16, reg::OV0_SCALE_CNTL, 0x0C00},
-        {'W', 32, reg::OV0_H_INC, 0x08001000},
-        {'W', 32, reg::OV0_STEP_BY, 0},
-        {'W', 32, reg::OV0_P1_H_ACCUM_INIT, 0x30000000},
-        {'W', 32, reg::OV0_P23_H_ACCUM_INIT, 0x200C0000},
-        {'W', 32, reg::OV0_V_INC, 0x00100000},
-        {'W', 32, reg::OV0_P1_V_ACCUM_INIT, 0x00300002},
-        {'W', 32, reg::OV0_P23_V_ACCUM_INIT, 0x00000001},
-        {'W', 8, reg::OV0_FILTER_CNTL, 0},
-        {'W', 32, COEF(0), 0x00002000},
-        {'W', 32, COEF(1), 0x00051D0E},
-        {'W', 32, COEF(2), 0x0F091B0D},
-        {'W', 32, COEF(3), 0x0E0E180C},
-        {'W', 32, COEF(4), 0x0D13130D},
-        {'R', 8, BUF(0), 0}, {'W', 8, BUF(0), 0},
-        {'R', 8, BUF(1), 0}, {'W', 8, BUF(1), 0},
-        {'R', 8, BUF(2), 0}, {'W', 8, BUF(2), 0},
-        {'R', 8, BUF(3), 0}, {'W', 8, BUF(3), 0},
-        {'R', 8, BUF(4), 0}, {'W', 8, BUF(4), 0},
-        {'R', 8, BUF(5), 0}, {'W', 8, BUF(5), 0},
-        {'W', 32, reg::OV0_VID_BUF_PITCH0_VALUE, 1280},
-        {'W', 32, reg::OV0_VID_BUF_PITCH1_VALUE, 0},
-        {'R', 8, reg::OV0_AUTO_FLIP_CNTRL + 2, 0},
-        {'W', 8, reg::OV0_AUTO_FLIP_CNTRL + 2, 0x01},
-        {'W', 32, reg::OV0_DEINTERLACE_PATTERN, 0x400002AA},
-        {'R', 8, reg::OV0_TEST + 1, 0},
-        {'W', 8, reg::OV0_TEST + 1, 0},
-        {'W', 8, reg::OV0_ADAPTIVE_DEINT_OFFSET, 0},
-        {'R', 32, reg::OV0_TEMPORAL_DEINT_CNTL, 0},
-        {'W', 32, reg::OV0_TEMPORAL_DEINT_CNTL, 0x00000008},
-        {'W', 32, reg::OV0_DTO_ACCUM_1, 0},
-        {'W', 32, reg::OV0_DTO_INC, 0},
-    };
+    const std::vector<Access> golden = unscaled_640x480_steps();
     const std::vector<Access> log = accesses_of([] { ProgramOv0Registers(&ovl_model.image); });
     ASSERT_EQ(log.size(), golden.size());
     for (size_t k = 0; k < golden.size(); ++k) EXPECT_EQ(log[k], golden[k]) << "access " << k;
@@ -244,15 +171,15 @@ TEST_F(OverlayRegisters, AFlipOfAFieldPictureRewritesTheScalerRegisters) {
     const std::vector<Access> log = accesses_of([this] { flip(); });
     EXPECT_EQ(image().p1_last_line, 99u);
     EXPECT_EQ(image().p1_v_accum, 136u);  // (1.25 + 1/64 + 3) lines in 1/32
-    EXPECT_EQ(writes_to(log, reg::OV0_P1_V_ACCUM_INIT), 1);
+    EXPECT_EQ(overlay_test::writes_to(log, reg::OV0_P1_V_ACCUM_INIT), 1);
     EXPECT_LT(first_write_to(log, reg::OV0_DTO_INC), first_write_to(log, reg::OV0_AUTO_FLIP_CNTRL));
     EXPECT_EQ(reg(reg::OV0_P1_V_ACCUM_INIT) >> 15, 136u);
 
     // A frame flips its buffers only.
     ovl_model.surface.VideoImageType = 0;
     const std::vector<Access> frame = accesses_of([this] { flip(); });
-    EXPECT_EQ(writes_to(frame, reg::OV0_P1_V_ACCUM_INIT), 0);
-    EXPECT_EQ(writes_to(frame, reg::OV0_AUTO_FLIP_CNTRL), 1);
+    EXPECT_EQ(overlay_test::writes_to(frame, reg::OV0_P1_V_ACCUM_INIT), 0);
+    EXPECT_EQ(overlay_test::writes_to(frame, reg::OV0_AUTO_FLIP_CNTRL), 1);
 }
 
 TEST_F(OverlayRegisters, AFlipNeedsTheFilterRecordLinkedToTheSameRecords) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "display/overlay/csc.h"
 #include "display/overlay/model.h"
 #include "display/overlay/videobuf.h"
 #include "overlay_fixture.h"
@@ -25,6 +26,7 @@ TEST_F(OverlayState, EveryObjectComesBackFromAnyChange) {
          }},
         {"terminate step", &ovl_terminate_step, sizeof ovl_terminate_step,
          [] { ovl_terminate_step = throw_report; }},
+        {"conversion tables", &csc_tables, sizeof csc_tables, [] { csc_init_tables(); }},
         {"flip state", &ovl_flip_state, sizeof ovl_flip_state,
          [] {
              ovl_flip_state.FlipCount = 6;

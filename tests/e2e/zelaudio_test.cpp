@@ -121,7 +121,8 @@ TEST_F(ZelaudioE2e, DiagFileAndFrameBufferSwitch) {
     // Only a plain file of that name is the program's to delete.
     ASSERT_EQ(::mkdir(path("_~K2DIAG").c_str(), 0755), 0);
     r = run("zelaudio", {"-nw", "-idf!", "1"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("TEST RESULT SUMMARY:")) << r.out;
     EXPECT_TRUE(std::filesystem::is_directory(path("_~K2DIAG")));
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -440,7 +441,8 @@ TEST_F(Marker, TheCompareShowsBadPixelsInTheMarkerSurface) {
     const u32 line = 512 * 4;  // reduced to half: 1024 is 960 or more
     EXPECT_EQ(vram32(start + 3 * line + 50 * 4), 0x00FF00FFu);
     EXPECT_EQ(vram32(start + 3 * line + 51 * 4), 0u);
-    EXPECT_EQ(reg(reg::OV0_VID_BUF0_BASE_ADRS), start);
+    // Software flipping shows the last of the six buffers first.
+    EXPECT_EQ(reg(reg::OV0_VID_BUF0_BASE_ADRS + 5 * 4), start);
     EXPECT_EQ(reg(reg::OV0_VID_BUF_PITCH0_VALUE), line);
     EXPECT_EQ(reg(reg::OV0_VID_BUF_PITCH1_VALUE), line);
     EXPECT_EQ(reg(reg::OV0_BASE_ADDR), (reg(reg::MC_FB_LOCATION) & 0xFFFF) << 16);
@@ -480,6 +482,57 @@ TEST_F(Marker, ColourZeroFillsTheSurfaceWithOnesAndAByteSurfaceHalvesItsStep) {
     EXPECT_EQ(reg(reg::OV0_VID_BUF_PITCH0_VALUE), 640u);
     shell_overlay_marker_plot(5, 2);
     EXPECT_EQ(vram()[start + 2 * 640 + 5], 0);
+}
+
+// With `ovlmarker` the compare's marker configures the overlay through the
+// driver: the scaler's 38 register steps follow one another among its
+// writes.
+TEST_F(Marker, TheMarkerProgramsTheScalerThroughTheDriver) {
+    start(640, 8, 16, 565);
+    cl.ovlmarker = 1;
+    cl.var.ovl_marker_color = 0xF800;
+    save_reference();
+    const u32 buf = reg::OV0_VID_BUF0_BASE_ADRS, coef = reg::OV0_FOUR_TAP_COEF_0;
+    const std::vector<u32> steps = {
+        reg::OV0_Y_X_START, reg::OV0_Y_X_END, reg::OV1_Y_X_START, reg::OV1_Y_X_END, reg::OV0_P1_X_START_END,
+        reg::OV0_P2_X_START_END, reg::OV0_P3_X_START_END, reg::OV0_P1_BLANK_LINES_AT_TOP,
+        reg::OV0_P23_BLANK_LINES_AT_TOP, reg::OV0_SCALE_CNTL, reg::OV0_H_INC, reg::OV0_STEP_BY,
+        reg::OV0_P1_H_ACCUM_INIT, reg::OV0_P23_H_ACCUM_INIT, reg::OV0_V_INC, reg::OV0_P1_V_ACCUM_INIT,
+        reg::OV0_P23_V_ACCUM_INIT, reg::OV0_FILTER_CNTL, coef, coef + 4, coef + 8, coef + 12, coef + 16, buf,
+        buf + 4, buf + 8, buf + 12, buf + 16, buf + 20, reg::OV0_VID_BUF_PITCH0_VALUE, reg::OV0_VID_BUF_PITCH1_VALUE,
+        reg::OV0_AUTO_FLIP_CNTRL + 2, reg::OV0_DEINTERLACE_PATTERN, reg::OV0_TEST + 1, reg::OV0_ADAPTIVE_DEINT_OFFSET,
+        reg::OV0_TEMPORAL_DEINT_CNTL, reg::OV0_DTO_ACCUM_1, reg::OV0_DTO_INC};
+    ASSERT_EQ(steps.size(), 38u);
+    machine().access_log.clear();
+    machine().log_accesses = true;
+    shell_dump_screen_compare(&t);
+    machine().log_accesses = false;
+    std::vector<u32> writes;
+    for (const sim::AccessRecord& a : machine().access_log)
+        if (a.kind == sim::AccessRecord::Mmio && a.write) writes.push_back(a.addr % 0x10000);
+    EXPECT_NE(std::search(writes.begin(), writes.end(), steps.begin(), steps.end()), writes.end());
+    EXPECT_TRUE(shell_overlay_marker_is_shown());
+}
+
+// A board whose overlay-on bit never sets shows no marker: the check of the
+// marker test fails on it.
+TEST_F(Marker, AStuckOverlayOnBitLeavesTheMarkerOff) {
+    struct Case {
+        const char* name;
+        const char* machine;
+        u32 on;
+    } cases[] = {
+        {"good board", "board1.memory = 8M\n", 1},
+        {"overlay-on bit stuck", "board1.memory = 8M\nfault = stuck_register board1 0x420 0x40000000\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.machine);
+        start(640, 8, 16, 565);
+        shell_overlay_marker_on(qrl_cfg.max_lines - 16, 0xF800);
+        EXPECT_EQ(reg(reg::OV0_SCALE_CNTL) >> 30 & 1, c.on);
+        shell_overlay_marker_off();
+    }
 }
 
 TEST_F(Marker, OffWithoutAMarkerLeavesTheOverlayAlone) {
