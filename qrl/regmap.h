@@ -299,11 +299,27 @@ constexpr u8 GC_READ_MAP = 0x04;
 }  // namespace qrl_vga
 
 // The VIP host port: graphics-chip registers that run single register
-// cycles to the four devices on the VIP bus.
+// cycles to the four devices on the VIP bus, and its bus master; the I2C
+// engine and the GPIO lines of the DVI DDC pins.
 namespace qrl_viph {
+constexpr u32 GPIO_DVI_DDC = 0x0064;
 constexpr u32 VIPH_REG_ADDR = 0x0080;
 constexpr u32 VIPH_REG_DATA = 0x0084;
+constexpr u32 I2C_CNTL_0 = 0x0090;
 constexpr u32 I2C_CNTL_1 = 0x0094;
+constexpr u32 I2C_DATA = 0x0098;
+constexpr u32 DMA_VIP0_TABLE_ADDR = 0x0A20;
+constexpr u32 DMA_VIP1_TABLE_ADDR = 0x0A30;
+constexpr u32 DMA_VIP2_TABLE_ADDR = 0x0A40;
+constexpr u32 DMA_VIP3_TABLE_ADDR = 0x0A50;
+constexpr u32 VIPH_CH0_ADDR = 0x0C10;
+constexpr u32 VIPH_CH1_ADDR = 0x0C14;
+constexpr u32 VIPH_CH2_ADDR = 0x0C18;
+constexpr u32 VIPH_CH3_ADDR = 0x0C1C;
+constexpr u32 VIPH_CH0_SBCNT = 0x0C20;
+constexpr u32 VIPH_CH1_SBCNT = 0x0C24;
+constexpr u32 VIPH_CH2_SBCNT = 0x0C28;
+constexpr u32 VIPH_CH3_SBCNT = 0x0C2C;
 constexpr u32 VIPH_CH0_ABCNT = 0x0C30;
 constexpr u32 VIPH_CH1_ABCNT = 0x0C34;
 constexpr u32 VIPH_CH2_ABCNT = 0x0C38;
@@ -322,6 +338,7 @@ constexpr u32 VIP_REVISION_ID = 0x00C;
 constexpr u32 I2C_SLVCNTL = 0x01C;
 constexpr u32 GPIO_CNTL = 0x034;
 constexpr u32 CLKOUT_GPIO_CNTL0 = 0x038;
+constexpr u32 HOSTINTF_PORT_CNTL = 0x03C;
 constexpr u32 MASTER_CNTL = 0x040;
 constexpr u32 DSP_PLL_CNTL = 0x0BC;
 constexpr u32 DSP_CLK_CONTROL = 0x0C0;

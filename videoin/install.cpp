@@ -3,7 +3,9 @@
 
 #include "chip_register.h"
 #include "decoder.h"
+#include "i2c_bus.h"
 #include "vip.h"
+#include "vip_dma.h"
 
 void videoin_install() {
     vip_install();
@@ -13,4 +15,6 @@ void videoin_install() {
 void videoin_reset_state() {
     vip_reset_state();
     decoder_reset_state();
+    i2c_reset_state();
+    vip_dma_reset_state();
 }

@@ -129,7 +129,8 @@ void Adapter::build_registers() {
     install_engine_registers(m_, index_, regs_, engine_, cp_);
     install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
     install_board_id_registers(*this, regs_, display_);  // straps and mode bits (board_id.cpp)
-    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port and its devices (vip.cpp)
+    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port, bus master and devices (vip.cpp)
+    install_i2c_registers(m_, index_, regs_, i2c_);    // I2C engine and GPIO I2C lines (i2c.cpp)
     install_byte_swap_registers(m_, *this, regs_, byte_swap_);
     install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
     install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)

@@ -6,6 +6,7 @@
 #include "board_blocks.h"
 #include "cp.h"
 #include "crtc.h"
+#include "i2c.h"
 #include "idct_mc.h"
 #include "layout.h"
 #include "machine.h"
@@ -66,6 +67,8 @@ class Adapter : public Device {
     const EngineState& engine() const { return engine_; }
     // The VIP host port and the devices in its four slots.
     VipState& vip() { return vip_; }
+    // The I2C engine, its devices and the GPIO I2C lines.
+    I2cState& i2c() { return i2c_; }
     const ByteSwapState& byte_swap() const { return byte_swap_; }
     // The command processor's state.
     CpState& cp() { return cp_; }
@@ -93,6 +96,7 @@ class Adapter : public Device {
     ByteSwapState byte_swap_;
     DisplayState display_;
     VipState vip_;
+    I2cState i2c_;
     CpState cp_;
     TwoDEngineState engine2d_;
     IdctMcState idct_mc_;

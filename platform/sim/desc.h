@@ -44,6 +44,11 @@ enum class FaultKind {
     IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
     BiosModeMissing,      // the video BIOS lacks one of its modes
     FlakyVram,            // one video-memory dword reads wrong on its first reads
+    I2cNoAck,             // one I2C device never acknowledges
+    I2cStuck,             // the I2C engine's go bit never clears
+    VipChannelStuck,      // one VIP bus-master channel never becomes ready
+    DspNoAnswer,          // the decoder's DSP never answers a host command
+    DspAnswer,            // the decoder's DSP answers one command with a status, or never
 };
 
 struct NoAdapter {};
@@ -104,11 +109,25 @@ struct BiosModeMissing {
 struct FlakyVram {
     u32 offset, mask, value, reads;
 };
+struct I2cNoAck {
+    u32 address;  // 8-bit (write) address of the device
+};
+struct I2cStuck {};
+struct VipChannelStuck {
+    u32 channel;  // 0-3
+};
+struct DspNoAnswer {};
+struct DspAnswer {
+    u32 id;      // command id, the command word's low byte
+    u32 status;  // the status byte it answers, or NEVER
+    static constexpr u32 NEVER = 0x100;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram>;
+                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
+                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -173,6 +192,18 @@ struct BoardDesc {
     bool agp_cap = true;             // the AGP capability in the PCI capability list
     u16 rom_info_table = 0x100;      // word at ROM + 0x48
     bool second_id_own = true;       // the second function's id: a second-function id, or the board's
+    // Devices on the I2C engine's bus: 8-bit (write) addresses of devices
+    // with 256 byte registers.
+    std::vector<u8> i2c_devices;
+    // The transmitter on the GPIO lines of the DVI DDC pins: its 8-bit
+    // address, 0 for none.
+    u8 gpio_i2c_device = 0;
+    // The second-generation decoder's DSP: its firmware runs from power-up
+    // (host commands answered), a TV signal at its input (the lock status)
+    // and the audio signals its detection finds.
+    bool dsp_firmware = false;
+    bool tv_signal = true;
+    u8 audio_signals = 0;
 };
 
 // The chipset of an AGP host bridge.

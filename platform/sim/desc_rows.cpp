@@ -412,6 +412,19 @@ void set_emu_straps(BoardDesc& b, const std::string& v) {
     else
         throw DescProblem{"EMU straps must be 8p, 4p or downgraded, got '" + v + "'"};
 }
+// An I2C device's 8-bit address: its write address, even.
+u8 i2c_address(const std::string& v) {
+    const u64 a = number(v, "I2C address", 0xFE);
+    if (a & 1) throw DescProblem{"I2C address must be an even 8-bit (write) address, got '" + v + "'"};
+    return static_cast<u8>(a);
+}
+// One line per device; a second device at an address is an error of its line.
+void add_i2c_device(BoardDesc& b, const std::string& v) {
+    const u8 a = i2c_address(v);
+    if (std::find(b.i2c_devices.begin(), b.i2c_devices.end(), a) != b.i2c_devices.end())
+        throw DescProblem{"a device is already at I2C address " + v};
+    b.i2c_devices.push_back(a);
+}
 void set_second_function_id(BoardDesc& b, const std::string& v) {
     if (v != "own" && v != "board") throw DescProblem{"second function id must be own or board, got '" + v + "'"};
     b.second_id_own = v == "own";
@@ -544,6 +557,34 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`own`"},
         {"bm_disable_held", [](BoardDesc& b, const std::string& v) { b.bm_disable_held = yes_no(v); },
          "`yes`: BUS_CNTL bit 6 (bus mastering disabled) is set at power-up and no write clears it", "`no`"},
+        {"i2c_device", add_i2c_device,
+         "a device on the I2C engine's bus at that 8-bit (even, write) address, with 256 byte registers: the first "
+         "byte written after its address sets the register pointer, further bytes write and reads read from it "
+         "onwards; a line each, two devices at one address are an error",
+         "none"},
+        {"dsp_firmware",
+         [](BoardDesc& b, const std::string& v) {
+             const std::string l = lower(v);
+             if (l != "running" && l != "none")
+                 throw DescProblem{"dsp_firmware must be running or none, got '" + v + "'"};
+             b.dsp_firmware = l == "running";
+         },
+         "`running`: the second-generation decoder's DSP runs its firmware from power-up and answers host commands "
+         "(FB_SCRATCH0, FB_SCRATCH1, FB_INT, INT_CNTL bit 25) until a DSP block reset (MASTER_CNTL bit 4); `none`: "
+         "nothing answers",
+         "`none`"},
+        {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
+         "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
+        {"audio_signals",
+         [](BoardDesc& b, const std::string& v) {
+             b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
+         },
+         "the audio signal set the DSP's detection finds (bits 23-16 of its audio standard answers)", "`0`"},
+        {"gpio_i2c_device",
+         [](BoardDesc& b, const std::string& v) { b.gpio_i2c_device = lower(v) == "none" ? 0 : i2c_address(v); },
+         "a transmitter on the GPIO lines of the DVI DDC pins (GPIO_DVI_DDC) at that 8-bit address, with 256 byte "
+         "registers as an `i2c_device` has, answering bit by bit as the lines are clocked; `none`",
+         "`none`"},
     };
     return rows;
 }
@@ -663,6 +704,30 @@ const std::vector<FaultRow>& fault_rows() {
          "a read error, not a memory one: the mask's bits of the dword at that offset read as 0 or 1 on its first "
          "`reads` reads (by the processor or an engine), and later reads give what was written; the dword lies "
          "inside the board's `memory` and its page holds no `stuck_vram` bits"},
+        {"i2c_no_ack", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return I2cNoAck{w.need("I2C address", 0xFE) & 0xFEu}; }, nullptr,
+         "`[board] address`",
+         "the I2C device at that 8-bit address never acknowledges: the engine sets its no-acknowledge bit and "
+         "reads 0xFF"},
+        {"i2c_stuck", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return I2cStuck{}; }, nullptr, "`[board]`",
+         "the I2C engine's go bit (I2C_CNTL_0 bit 12) never clears and no transaction runs"},
+        {"vip_channel_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return VipChannelStuck{w.need("channel", 3)}; }, nullptr,
+         "`[board] channel`",
+         "that VIP bus-master channel (0-3) never becomes ready: its status nibble in DMA_VIPH_STATUS stays 0 and "
+         "its busy bit set, and it moves nothing"},
+        {"dsp_no_answer", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return DspNoAnswer{}; }, nullptr,
+         "`[board]`", "the decoder's DSP never answers a host command, even with its firmware running"},
+        {"dsp_answer", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DspAnswer f{};
+             f.id = w.need("command id", 0xFF);
+             f.status = w.take("never") ? DspAnswer::NEVER : w.need("status", 0xFF);
+             return f;
+         },
+         nullptr, "`[board] id status`, `[board] id never`",
+         "the DSP answers the host command with that id (the command word's low byte) with that status byte (e.g. "
+         "`0x26`, busy) and no information, or never"},
     };
     return rows;
 }

@@ -84,6 +84,12 @@ u32 FaultWords::need(const char* what, u64 max) {
     return static_cast<u32>(number(w_[i_++], what, max));
 }
 
+bool FaultWords::take(const char* word) {
+    if (!more() || lower(w_[i_]) != word) return false;
+    ++i_;
+    return true;
+}
+
 void FaultWords::finish() const {
     if (more()) throw problem("unexpected '" + w_[i_] + "'");
 }

@@ -38,6 +38,8 @@ class FaultWords {
     u32 need(const char* what, u64 max);
     // The next argument, or dflt when the line ends.
     u32 optional(const char* what, u64 max, u32 dflt) { return more() ? need(what, max) : dflt; }
+    // True, and the word is taken, when the next word is `word` (any case).
+    bool take(const char* word);
     bool more() const { return i_ < w_.size(); }
     // A word left over is a problem.
     void finish() const;

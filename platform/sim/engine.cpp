@@ -62,8 +62,9 @@ void install_engine_registers(const Machine& m, int board, RegisterFile& regs, E
     for (u32 cache : {RB3D_DSTCACHE_CTLSTAT, RB3D_ZCACHE_CTLSTAT})
         regs.on_read(cache, [&regs, cache](u32) { return regs.peek(cache) & ~CACHE_CTLSTAT_COMMANDS; });
 
-    // No DMA channel runs: not busy, nothing counted.
-    for (u32 dma : {DMA_VIPH_STATUS, DMA_GUI_STATUS, DMA_VID_STATUS}) regs.read_only(dma, 0);
+    // No GUI or video DMA runs: not busy, nothing counted.  The VIP bus
+    // master's status is its own (vip.cpp).
+    for (u32 dma : {DMA_GUI_STATUS, DMA_VID_STATUS}) regs.read_only(dma, 0);
 
     // RBBM_SOFT_RESET is plain storage: the reset pulses leave it as written.
 }

@@ -349,7 +349,43 @@ constexpr u32 ADDR_READ = 1u << 13;     // in VIPH_REG_ADDR: a read cycle
 constexpr u32 CONTROL_BUSY = 1u << 13;  // in VIPH_CONTROL
 constexpr u32 STAT_TIMEOUT = 1u << 4;   // in VIPH_TIMEOUT_STAT, written 1 to clear
 constexpr u32 STAT_HOLD = 1u << 24;     // in VIPH_TIMEOUT_STAT: read-data hold
+// The bus master: channel n's registers at a stride.
+constexpr u32 DMA_VIP0_TABLE_ADDR = 0x0A20;  // + 0x10 n: the channel's descriptor table
+constexpr u32 DMA_VIP_TABLE_STRIDE = 0x10;
+constexpr u32 VIPH_CH0_ADDR = 0x0C10;   // + 4 n: device << 6 | direction | port
+constexpr u32 VIPH_CH0_SBCNT = 0x0C20;  // + 4 n: byte count; the write starts the channel
+constexpr u32 VIPH_CH_STRIDE = 4;
+constexpr u32 CH_DIRECTION_MASK = 0x30;  // in VIPH_CHn_ADDR
+constexpr u32 CH_TO_DEVICE = 0x10;
+constexpr u32 CH_FROM_DEVICE = 0x30;
+// Descriptor command word: the byte count in bits 23-0, the end of a chain
+// in bit 31.
+constexpr u32 DESC_COUNT_MASK = 0x00FFFFFF;
+constexpr u32 DESC_END = 0x80000000;
 }  // namespace vip_reg
+
+// The I2C engine and the GPIO lines of the DVI DDC pins (i2c.cpp).
+namespace i2c_reg {
+constexpr u32 GPIO_DVI_DDC = 0x0064;
+constexpr u32 I2C_CNTL_0 = 0x0090;
+constexpr u32 I2C_CNTL_1 = 0x0094;
+constexpr u32 I2C_DATA = 0x0098;
+// I2C_CNTL_0: status bits (written 1 to clear), the transaction's controls
+// and the go bit.
+constexpr u32 STATUS_DONE = 1u << 0;
+constexpr u32 STATUS_NACK = 1u << 1;
+constexpr u32 STATUS_HALT = 1u << 2;
+constexpr u32 STATUS_ABORT = 1u << 5;
+constexpr u32 STATUS_BITS = STATUS_DONE | STATUS_NACK | STATUS_HALT | STATUS_ABORT;
+constexpr u32 RECEIVE = 0x400 | 0x40;
+constexpr u32 START = 0x100;
+constexpr u32 STOP = 0x200;
+constexpr u32 GO = 0x1000;
+// GPIO_DVI_DDC: SCL and SDA enables, outputs and inputs.
+constexpr u32 SCL_ENABLE = 1u << 17, SDA_ENABLE = 1u << 16;
+constexpr u32 SCL_OUT = 1u << 1, SDA_OUT = 1u << 0;
+constexpr u32 SCL_IN = 1u << 9, SDA_IN = 1u << 8;
+}  // namespace i2c_reg
 
 // The second-generation decoder's registers that behave (byte offsets in its
 // VIP register space).
@@ -359,11 +395,21 @@ constexpr u32 VIP_VENDOR_DEVICE_ID = 0x000;
 constexpr u32 VIP_REVISION_ID = 0x00C;
 constexpr u32 MASTER_CNTL = 0x040;
 constexpr u32 AUD_CLK_DIVIDERS = 0x0E8;
+constexpr u32 INT_CNTL = 0x02C;
+constexpr u32 FB_INT0 = 1u << 25;  // in INT_CNTL: the DSP's answer, written 1 to clear
+constexpr u32 HOSTINTF_PORT_CNTL = 0x03C;
+constexpr u32 FIFO_RW_MODE_SHIFT = 20;  // in HOSTINTF_PORT_CNTL, 2 bits
 constexpr u32 DSP_ASYNC_RST = 1u << 4;
 constexpr u32 VIN_ASYNC_RST = 1u << 5;
 constexpr u32 AUD_ASYNC_RST = 1u << 6;
 // The register ranges of the blocks behind those resets.
 constexpr u32 DSP_FIRST = 0x300, DSP_LAST = 0x31C;
+// The DSP's mailbox: FB_INT bit 7 raises the host-command interrupt, the
+// scratch registers carry the command and argument words and the answer.
+constexpr u32 FB_INT = 0x314;
+constexpr u32 INT_7 = 0x80;
+constexpr u32 FB_SCRATCH0 = 0x318;
+constexpr u32 FB_SCRATCH1 = 0x31C;
 constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg

@@ -1,48 +1,20 @@
-// The VIP host port of a board and the devices in its four slots: the
-// second-generation decoder with its register file and block resets, and the
-// first-generation decoder, which so far only answers its VIP id.
+// The VIP host port of a board, its bus master, and the devices in its four
+// slots: the second-generation decoder (decoder2.h), the first-generation
+// decoder, which so far only answers its VIP id, and the TV encoder.
 #pragma once
 #include <array>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "decoder2.h"
 #include "desc.h"
 #include "regfile.h"
+#include "vip_device.h"
 
 namespace sim {
 
 class Machine;
-
-// A device on the VIP bus: a 4096-byte little-endian register space.
-struct VipDevice {
-    virtual ~VipDevice() = default;
-    virtual u32 read(u32 off, int width) = 0;
-    virtual void write(u32 off, int width, u32 v) = 0;
-};
-
-// The second-generation decoder.  MASTER_CNTL bits 4-6 hold the DSP
-// interface, video decoder and audio blocks in reset: setting one restores
-// that block's registers to their power-on values, and writes to them are
-// lost while it stays set.
-class Decoder2 : public VipDevice {
-  public:
-    explicit Decoder2(u16 revision);
-    u32 read(u32 off, int width) override;
-    void write(u32 off, int width, u32 v) override;
-    u32 peek(u32 off) const;  // a dword, for tests
-    // Sets a dword as the chip itself would (a status bit raised by the
-    // hardware), past the block resets; for tests.
-    void poke(u32 off, u32 v);
-    // The power-on value of every register (0 where none is listed).
-    static const std::vector<std::pair<u32, u32>>& power_on_values();
-
-  private:
-    bool held(u32 dword_off) const;
-    void restore(u32 reset_bit);
-    std::vector<u8> power_on_;
-    std::vector<u8> regs_;
-};
 
 // The first-generation decoder: its VIP id at register 0, 0 elsewhere.
 struct Decoder1 : VipDevice {
@@ -70,6 +42,16 @@ struct VipState {
     bool stuck_busy = false;        // fault vip_busy
     std::array<bool, 4> timeout{};  // fault vip_timeout, per device
     u32 cycles = 0;                 // device cycles run, for tests
+
+    // The bus master: every descriptor it ran, in order, and the bytes it
+    // could not move because a descriptor or its data lay outside memory or
+    // its slot was empty.
+    struct Transfer {
+        u32 channel, device, direction, port, count;
+    };
+    std::vector<Transfer> transfers;
+    u64 dropped_bytes = 0;
+    std::array<bool, 4> channel_stuck{};  // fault vip_channel_stuck, per channel
 };
 
 void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& state);

@@ -103,6 +103,11 @@ TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     const auto one = std::get<PciFail>(fault("pci_fail 1 0 0 0x12").args);
     EXPECT_EQ(one.bus, 1u);
     EXPECT_EQ(one.reg, 0x12u);
+
+    const auto busy = std::get<DspAnswer>(fault("dsp_answer board2 0x34 0x26").args);
+    EXPECT_EQ(busy.id, 0x34u);
+    EXPECT_EQ(busy.status, 0x26u);
+    EXPECT_EQ(std::get<DspAnswer>(fault("dsp_answer 9 NEVER").args).status, DspAnswer::NEVER);
 }
 
 // A row's kind comes from its record; the registry finds a fault by kind,

@@ -87,11 +87,11 @@ TEST_F(Engine, BusMasteringSwitchesThroughEitherPath) {
 }
 
 TEST_F(Engine, DmaStatusFieldsOfEachChannel) {
-    ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
-    set_reg(qrl_reg::DMA_VIPH_STATUS, 0x0500DCBA);  // busy: channels 0 and 2
+    // VIP channels 0 and 2 stuck busy (status 0x0500F0F0).
+    ASSERT_EQ(detect_and_open("fault = vip_channel_stuck 0\nfault = vip_channel_stuck 2\n"), QRL_OPEN_OK);
     set_reg(qrl_reg::DMA_GUI_STATUS, 0x00200013);
     set_reg(qrl_reg::DMA_VID_STATUS, 0x00000005);
-    const u32 counts[] = {0xA, 0xB, 0xC, 0xD, 0x13, 0x05, 0xA};  // channel 6: the first field
+    const u32 counts[] = {0x0, 0xF, 0x0, 0xF, 0x13, 0x05, 0x0};  // channel 6: the first field
     const i16 busy[] = {1, 0, 1, 0, 1, 0};
     for (i16 ch = 0; ch < 7; ++ch) EXPECT_EQ(bm_dma_count(ch), counts[ch]) << ch;
     for (i16 ch = 0; ch < 6; ++ch) EXPECT_EQ(bm_dma_busy(ch), busy[ch]) << ch;

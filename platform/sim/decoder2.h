@@ -1,0 +1,65 @@
+// The second-generation decoder on the VIP bus: its register file with the
+// block resets of MASTER_CNTL, its host FIFOs and its DSP's mailbox.
+#pragma once
+#include <array>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "decoder_dsp.h"
+#include "vip_device.h"
+
+namespace sim {
+
+// MASTER_CNTL bits 4-6 hold the DSP interface, video decoder and audio
+// blocks in reset: setting one restores that block's registers to their
+// power-on values, and writes to them are lost while it stays set.
+//
+// Host FIFOs: the bus master pushes into FIFO A (port 4), B (5) and D (7);
+// it pops from FIFO C for port 6 and, for any other port, from the FIFO
+// that HOSTINTF_PORT_CNTL's FIFO_RW_MODE (bits 21-20) selects: 1 A, 2 B,
+// 3 D, 0 (power-on) E.  Nothing inside the chip drains A, B or D or fills
+// C or E yet, so what A, B or D took reads back through the host port; an
+// empty FIFO pops zeros.  Each FIFO holds the largest transfer a descriptor
+// can move; bytes pushed beyond that, or into a port without a FIFO, are
+// dropped and counted.
+//
+// The DSP's mailbox: writing FB_INT with bit 7 (INT_7) hands FB_SCRATCH0
+// and FB_SCRATCH1 to the DSP (decoder_dsp.h); its answer, once it comes,
+// lands in FB_SCRATCH0 and sets INT_CNTL bit 25 (FB_INT0), which a write
+// with bit 25 set clears; INT_CNTL's other bits are stored.  Raising the DSP
+// block's reset stops the firmware.
+class Decoder2 : public VipDevice {
+  public:
+    enum Fifo { FIFO_A, FIFO_B, FIFO_C, FIFO_D, FIFO_E, FIFO_COUNT };
+    static constexpr size_t FIFO_DEPTH = 0x1000000;
+
+    Decoder2(u16 revision, Clock* clock, DspSettings dsp);
+    u32 read(u32 off, int width) override;
+    void write(u32 off, int width, u32 v) override;
+    void fifo_push(u32 port, const u8* bytes, u32 count) override;
+    void fifo_pop(u32 port, u8* bytes, u32 count) override;
+
+    u32 peek(u32 off) const;  // a dword, for tests
+    // Sets a dword as the chip itself would (a status bit raised by the
+    // hardware), past the block resets; for tests.
+    void poke(u32 off, u32 v);
+    // The power-on value of every register (0 where none is listed).
+    static const std::vector<std::pair<u32, u32>>& power_on_values();
+    // What a FIFO holds, oldest byte first; for tests.
+    const std::deque<u8>& fifo(Fifo f) const { return fifos_[f]; }
+    u64 fifo_dropped() const { return fifo_dropped_; }
+    DecoderDsp& dsp() { return dsp_; }
+
+  private:
+    bool held(u32 dword_off) const;
+    void restore(u32 reset_bit);
+    void deliver_answer();
+    std::vector<u8> power_on_;
+    std::vector<u8> regs_;
+    std::array<std::deque<u8>, FIFO_COUNT> fifos_;
+    u64 fifo_dropped_ = 0;
+    DecoderDsp dsp_;
+};
+
+}  // namespace sim

@@ -1,0 +1,188 @@
+// The DSP's command model.  A host command is the command word (id in bits
+// 7-0, arguments above) and, for the long commands, an argument word.  The
+// answer comes ANSWER_NS after the interrupt: status in bits 7-0, the
+// information in bits 31-8.
+//
+// - Ping (id 9) answers DSP_OK; with 2 in bits 15-8, like dsp_reset with
+//   mask 2, it also clears the activated shuttle transfers.  dsp_reset with
+//   mask 4 forgets every setting as well.
+// - A set command keeps its argument bits, and its get answers them in the
+//   same bits of the information; the audio standard's answer carries the
+//   detected audio signal set (audio_signals) in bits 23-16.
+// - Activated shuttle transfers gather; the configuration query answers the
+//   OR of 1 << t in bits 15-8.
+// - The lock status answers H 2 in bits 15-8 and V 15 in bits 23-16 with a
+//   TV signal (tv_signal), 0 and 0 without; the line count, the active
+//   window, the scaler and the VBI queries answer values of the current
+//   video standard's line system; the standard detection answers the
+//   preferred standard, or the current one, while there is a signal.
+// - Every other command of the host-command table answers DSP_OK; an
+//   unknown id answers DSP_UNKNOWN_COMMAND.
+//
+// Faults: dsp_no_answer (nothing answers), dsp_answer (one id answers a
+// status of its own, or never).
+#include "decoder_dsp.h"
+
+#include "clock.h"
+#include "desc.h"
+
+namespace sim {
+
+namespace {
+constexpr u64 ANSWER_NS = 20000;
+constexpr u32 OK = 0x21;
+constexpr u32 UNKNOWN_COMMAND = 0x24;
+
+// Command ids.
+constexpr u8 PING = 0x09;
+constexpr u8 RESET = 0x08;
+constexpr u8 AUDIO_DETECTION = 0x10;
+constexpr u8 GET_AUDIO_STANDARD = 0x12;
+constexpr u8 ACTIVATE_TRANSFER = 0x1A;
+constexpr u8 DEACTIVATE_TRANSFER = 0x1B;
+constexpr u8 GET_TRANSFERS = 0x1C;
+constexpr u8 GET_VIDEO_STANDARD = 0x35;
+constexpr u8 VIDEO_STANDARD_DETECTION = 0x36;
+constexpr u8 GET_VIDEO_ACTIVE = 0x39;
+constexpr u8 GET_VIDEO_SCALER = 0x3A;
+constexpr u8 GET_VBI_ACTIVE = 0x3B;
+constexpr u8 GET_VBI_SCALER = 0x3C;
+constexpr u8 GET_LOCK_STATUS = 0x4D;
+constexpr u8 GET_LINE_NUMBER = 0x4E;
+constexpr u8 RESET_TRANSFERS = 2;  // reset mask bits
+constexpr u8 RESET_DSP = 4;
+
+// Set commands and the gets that answer what they keep.
+struct SetGet {
+    u8 set, get;
+};
+constexpr SetGet SET_GET[] = {
+    {0x11, 0x12}, {0x13, 0x14}, {0x16, 0x17}, {0x18, 0x19}, {0x34, 0x35}, {0x37, 0x38}, {0x41, 0x42}, {0x43, 0x44},
+    {0x45, 0x46}, {0x47, 0x48}, {0x49, 0x4A}, {0x4B, 0x4C}, {0x50, 0x51}, {0x52, 0x53}, {0x54, 0x55}, {0x56, 0x57},
+};
+// The ids of the host-command table.
+bool known(u8 id) {
+    return id == RESET || (id >= 0x10 && id <= 0x1C) || id == 0x28 || id == 0x29 || (id >= 0x34 && id <= 0x3C) ||
+           (id >= 0x41 && id <= 0x57) || (id >= 0xC1 && id <= 0xC6);
+}
+
+// A standard's line system: lines, the active and VBI line windows and the
+// active line in nanoseconds; the scaler puts out 720 pixels and a field's
+// active lines.
+struct LineSystem {
+    u32 lines;
+    u32 active_first, active_last;
+    u32 vbi_first, vbi_last;
+    u32 h_start_ns, h_end_ns;
+};
+constexpr LineSystem LINES_525 = {525, 22, 263, 10, 21, 9400, 62100};
+constexpr LineSystem LINES_625 = {625, 23, 310, 7, 22, 10500, 62500};
+constexpr LineSystem LINES_750 = {750, 26, 745, 7, 25, 2400, 15900};
+constexpr LineSystem LINES_1125 = {1125, 21, 560, 7, 20, 2600, 28500};
+constexpr u32 SCALER_WIDTH = 720;
+
+// Standards 1 NTSC-M to 27 1080i; 0 (none set) counts as NTSC-M.
+const LineSystem& line_system(u8 standard) {
+    switch (standard) {
+        case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+        case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
+            return LINES_625;
+        case 25:
+        case 27: return LINES_1125;
+        case 26: return LINES_750;
+        default: return LINES_525;
+    }
+}
+}  // namespace
+
+DecoderDsp::DecoderDsp(Clock* clock, DspSettings settings)
+    : clock_(clock), settings_(std::move(settings)), running_(settings_.running) {}
+
+void DecoderDsp::stop() {
+    running_ = false;
+    pending_ = false;
+}
+
+void DecoderDsp::host_command(u32 word, u32 argument) {
+    if (!running_) return;
+    commands.push_back({word, argument});
+    const u8 id = static_cast<u8>(word);
+    u32 a = answer(word);
+    if (auto f = settings_.answers.find(id); f != settings_.answers.end()) {
+        if (f->second == DspAnswer::NEVER) return;
+        a = f->second;
+    }
+    if (settings_.never_answers) return;
+    answer_ = a;
+    due_ns_ = clock_->now_ns() + ANSWER_NS;
+    pending_ = true;
+}
+
+std::optional<u32> DecoderDsp::take_answer() {
+    if (!pending_ || clock_->now_ns() < due_ns_) return std::nullopt;
+    pending_ = false;
+    return answer_;
+}
+
+u8 DecoderDsp::video_standard() const {
+    auto v = values_.find(GET_VIDEO_STANDARD);
+    return v == values_.end() ? 0 : static_cast<u8>(v->second >> 8);
+}
+
+u32 DecoderDsp::query(u8 id, u32 select) const {
+    const LineSystem& s = line_system(video_standard());
+    switch (select) {
+        case 0: return id == GET_VIDEO_SCALER || id == GET_VBI_SCALER ? SCALER_WIDTH : 0;
+        case 2: return s.h_start_ns;
+        case 3: return s.h_end_ns;
+        case 4:
+            if (id == GET_VIDEO_SCALER) return s.active_last - s.active_first + 1;
+            return id == GET_VBI_SCALER ? s.vbi_last - s.vbi_first + 1 : 0;
+        case 5: return id == GET_VIDEO_ACTIVE || id == GET_VIDEO_SCALER ? s.active_first : s.vbi_first;
+        case 6: return id == GET_VIDEO_ACTIVE || id == GET_VIDEO_SCALER ? s.active_last : s.vbi_last;
+        default: return 0;
+    }
+}
+
+u32 DecoderDsp::answer(u32 word) {
+    const u8 id = static_cast<u8>(word);
+    const u32 args = word & 0xFFFFFF00, p = (word >> 8) & 0xFF;
+    for (const SetGet& sg : SET_GET) {
+        if (id == sg.set) {
+            values_[sg.get] = args;
+            return OK;
+        }
+        if (id == sg.get) {
+            const u32 kept = values_.count(id) ? values_[id] : 0;
+            return kept | OK | (id == GET_AUDIO_STANDARD ? u32(settings_.audio_signals) << 16 : 0);
+        }
+    }
+    switch (id) {
+        case PING:
+            if (p == RESET_TRANSFERS) transfers_ = 0;
+            return OK;
+        case RESET:
+            if (p & (RESET_TRANSFERS | RESET_DSP)) transfers_ = 0;
+            if (p & RESET_DSP) values_.clear();
+            return OK;
+        case AUDIO_DETECTION:
+            values_[GET_AUDIO_STANDARD] = p << 8;
+            return OK | p << 8 | u32(settings_.audio_signals) << 16;
+        case ACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ | 1u << (p & 7)); return OK;
+        case DEACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ & ~(1u << (p & 7))); return OK;
+        case GET_TRANSFERS: return OK | u32(transfers_) << 8;
+        case VIDEO_STANDARD_DETECTION: {
+            const u32 detected = !settings_.tv_signal ? 0 : p != 0 ? p : video_standard();
+            return OK | detected << 8;
+        }
+        case GET_LOCK_STATUS: return settings_.tv_signal ? OK | 2u << 8 | 15u << 16 : OK;
+        case GET_LINE_NUMBER: return OK | line_system(video_standard()).lines << 8;
+        case GET_VIDEO_ACTIVE:
+        case GET_VIDEO_SCALER:
+        case GET_VBI_ACTIVE:
+        case GET_VBI_SCALER: return OK | query(id, p) << 8;
+        default: return known(id) ? OK : UNKNOWN_COMMAND;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+// The video-input code's process-wide objects come back to their load-time
+// value through its one reset.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "i2c_bus.h"
+#include "state_fixture.h"
+#include "state_rows.h"
+#include "videoin.h"
+#include "vip_dma.h"
+
+namespace {
+class VideoinState : public StateTest {};
+
+TEST_F(VideoinState, EveryObjectComesBackFromAnyChange) {
+    const std::vector<StateRow> rows = {
+        {"board context", &board_mm_context, sizeof board_mm_context,
+         [] {
+             board_mm_context.i2c_no_ack = 1;
+             gpio_i2c_default_config();
+         }},
+        {"current I2C routines", &i2c_routines, sizeof i2c_routines, [] { i2c_use_gpio(); }},
+        {"bus-master spacing", &vip_dma_spacing, sizeof vip_dma_spacing, [] { vip_dma_spacing = 4096; }},
+    };
+    expect_reset_restores(rows, videoin_reset_state);
+}
+}  // namespace
