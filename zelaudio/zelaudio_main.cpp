@@ -69,19 +69,21 @@ void remove_left_over_diag_file() {
 }
 
 // The overlay key and display base as they were before the run.
-u32 saved_key_cntl;
-u32 saved_display;
+struct SavedDisplay {
+    u32 key_cntl;
+    u32 display_base;
+};
 
 // The frame buffer switched in for the run, the decoder started and the
 // window title and debugger commands set.
-void prepare_run() {
+SavedDisplay prepare_run() {
     QRL_copy_cfg(&local_cfg);
-    saved_key_cntl = QRL_regr32(qrl_reg::OV0_KEY_CNTL);
-    saved_display = QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR);
+    const SavedDisplay saved{QRL_regr32(qrl_reg::OV0_KEY_CNTL), QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR)};
     switch_frame_buffer(0);
     zelaudio_start_decoder(&cl, &options);
     zelaudio_format_title(&options, title, sizeof title);
     dbw_set_extension(dbwExtCommand);
+    return saved;
 }
 
 void run_tests() {
@@ -98,10 +100,10 @@ void print_summary() {
 
 // The frame buffer, overlay key and display base put back and the decoder's
 // clocks stopped.
-void restore_board() {
+void restore_board(const SavedDisplay& saved) {
     switch_frame_buffer(1);
-    QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved_key_cntl);
-    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved_display);
+    QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved.key_cntl);
+    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved.display_base);
     if (zelaudio_second_generation(&options)) zelaudio_stop_decoder_clocks();
     k1_stop();
 }
@@ -149,10 +151,10 @@ int zelaudio_main(int argc, char** argv) {
     shell_start_pm4(&cl, START);
     arm_timeout_handler();
 
-    prepare_run();
+    const SavedDisplay saved = prepare_run();
     run_tests();
     print_summary();
-    restore_board();
+    restore_board(saved);
     update_reference_data();
     remove_left_over_diag_file();
     zelaudio_exit(&cl, cl.failure ? 1 : 0);

@@ -9,14 +9,14 @@
 #include "zel_product.h"
 #include "zelpci.h"
 
-namespace zp = zel_product;
+namespace product = zel_product;
 
 namespace {
 // The products that zel_product.h holds and zelpci names.
 std::set<u16> product_ids() {
-    std::set<u16> ids(zp::DEVICE_IDS.ids, zp::DEVICE_IDS.ids + zp::DEVICE_ID_COUNT);
-    ids.insert({zp::IGP1_H1, zp::IGP1_H2, zp::IGP2_H3, zp::IGP2_H4});
-    ids.insert(std::begin(zp::IGP3_HOSTS), std::end(zp::IGP3_HOSTS));
+    std::set<u16> ids(product::DEVICE_IDS.ids, product::DEVICE_IDS.ids + product::DEVICE_ID_COUNT);
+    ids.insert({product::IGP1_H1, product::IGP1_H2, product::IGP2_H3, product::IGP2_H4});
+    ids.insert(std::begin(product::IGP3_HOSTS), std::end(product::IGP3_HOSTS));
     return ids;
 }
 
