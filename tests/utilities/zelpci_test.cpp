@@ -33,7 +33,6 @@ class ZelpciInProcess : public SimTest {
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
-        zelpci_reset_state();
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
         SimTest::TearDown();

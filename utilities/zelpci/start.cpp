@@ -10,7 +10,7 @@
 #include "platform.h"
 #include "qrl/regmap.h"
 #include "qrl/cfg.h"
-#include "shell/shell.h"
+#include "shell/textmode.h"
 #include "zelpci.h"
 
 ZelpciState zp;
