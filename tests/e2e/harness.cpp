@@ -171,7 +171,10 @@ void ProgramTest::record(const std::string& program, const std::vector<std::stri
          << "\nfiles\n";
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
-        if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), dir_).string());
+        // Copies of the programs differ between two builds by nature.
+        if (e.is_regular_file() && (e.status().permissions() & std::filesystem::perms::owner_exec) ==
+                                       std::filesystem::perms::none)
+            names.push_back(std::filesystem::relative(e.path(), dir_).string());
     std::sort(names.begin(), names.end());
     for (const auto& n : names) {
         std::string body = read(n);
