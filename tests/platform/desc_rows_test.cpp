@@ -162,6 +162,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_answer", "dsp_answer 0x12 never"},
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
         {"slot_dead", "slot_dead"},
+        {"crtc_frozen", "crtc_frozen 2"},
+        {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {
