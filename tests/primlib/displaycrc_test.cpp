@@ -1,0 +1,136 @@
+// The display CRCs on the simulated boards: the DAC value's packing and the
+// interlaced sum, the second DAC's routine without and with the dual-CRTC
+// block, and the store routines over a small picture on CRTC1.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine2d/engine2d.h"
+#include "engine2d_fixture.h"
+#include "qrl/regmap.h"
+
+namespace {
+using namespace qrl_reg;
+
+constexpr u32 INTERLACE = 1u << 1;
+constexpr u32 CRTC2_ON = 1u << 25;
+constexpr const char* FORCED_DAC1 = "fault = display_signature board1 dac1 0x02AA0155 0x003F03FF\n";
+constexpr const char* FORCED_DAC2 = "fault = display_signature board1 dac2 0x02AA0155 0x003F03FF\n";
+// SIG1 0x02AA0155 and SIG2 0x003F03FF: fields 0x155, 0x2AA, 0x3FF; extra 0x3F.
+constexpr u32 FORCED_VALUE = 0x3FFAA955;
+constexpr u32 FORCED_EXTRA = 0x3F;
+
+// A 64 x 16 picture at 32 bpp on CRTC1 with a pitch of 128 pixels.
+constexpr u32 W = 64, H = 16, PITCH = 128, START = 0x1000;
+
+class DisplayCrc : public Engine2d {
+  protected:
+    void show(u32 gen_cntl_extra = 0) {
+        set_reg(CRTC_H_TOTAL_DISP, (W / 8 - 1) << 16 | 0x20);
+        set_reg(CRTC_V_TOTAL_DISP, (H - 1) << 16 | 0x30);
+        set_reg(CRTC_PITCH, PITCH / 8);
+        set_reg(CRTC_OFFSET, START);
+        set_reg(CRTC_GEN_CNTL, 6u << 8 | gen_cntl_extra);
+        u32* px = pixel(0, 0);
+        for (u32 y = 0; y < H; ++y)
+            for (u32 x = 0; x < PITCH; ++x) px[y * PITCH + x] = x < W ? (x * 7 + y * 13) * 0x010101u : 0xA5A5A5A5u;
+    }
+    u32* pixel(u32 x, u32 y) { return reinterpret_cast<u32*>(board().vram() + START + 4 * (y * PITCH + x)); }
+};
+
+// The DAC value: three 10-bit fields and the 6-bit extra; interlaced the
+// sum of both fields with the second extra in bits 16-21; the control
+// register back as it was.
+TEST_F(DisplayCrc, DacValuePackingAndInterlacedSum) {
+    struct Case {
+        bool interlaced;
+        u32 value, extra;
+    } cases[] = {{false, FORCED_VALUE, FORCED_EXTRA},
+                 {true, FORCED_VALUE * 2u, FORCED_EXTRA | FORCED_EXTRA << 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interlaced);
+        open(FORCED_DAC1);
+        show(c.interlaced ? INTERLACE : 0);
+        set_reg(DAC_CNTL, 0x00000102);
+        u32 extra = 0xDEAD;
+        EXPECT_EQ(QRL_getcrc(&extra), c.value);
+        EXPECT_EQ(extra, c.extra);
+        EXPECT_EQ(reg(DAC_CNTL), 0x00000102u);
+    }
+}
+
+// On a Hesper board the second DAC is read only through the dual-CRTC
+// block; without it the routine gives 0 and leaves the extra value alone.
+TEST_F(DisplayCrc, SecondDacNeedsTheDualCrtcBlock) {
+    open(std::string("board1.device = HA\n") + FORCED_DAC2);
+    show();
+    ASSERT_NE(QRL_cfgptr->dualcrtc, nullptr);
+    set_reg(CRTC2_GEN_CNTL, CRTC2_ON | INTERLACE);
+    u32 extra = 0x1234;
+    EXPECT_EQ(QRL_getcrc2(&extra), FORCED_VALUE * 2u) << "interlace taken from CRTC2_GEN_CNTL";
+    EXPECT_EQ(extra, FORCED_EXTRA | FORCED_EXTRA << 16);
+
+    auto* kept = QRL_cfgptr->dualcrtc;
+    QRL_cfgptr->dualcrtc = nullptr;
+    extra = 0x1234;
+    EXPECT_EQ(QRL_getcrc2(&extra), 0u);
+    EXPECT_EQ(extra, 0x1234u);
+    QRL_cfgptr->dualcrtc = kept;
+}
+
+// The store routine puts the picture's value into the checksum field; it
+// follows the visible pixels and the tiling, not the pitch padding.
+TEST_F(DisplayCrc, StoredValueFollowsTheVisiblePicture) {
+    show();
+    cl.var.checksums.main = 0;
+    const u32 first = QRL_store_display_crc();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(cl.var.checksums.main, first);
+    EXPECT_EQ(QRL_store_display_crc(), first) << "same screen, same value";
+
+    *pixel(W + 3, 5) ^= 0xFF;
+    EXPECT_EQ(QRL_store_display_crc(), first) << "padding beyond xres is not shown";
+
+    *pixel(W - 1, H - 1) ^= 0x01;
+    const u32 changed = QRL_store_display_crc();
+    EXPECT_NE(changed, first) << "one visible pixel changed";
+    *pixel(W - 1, H - 1) ^= 0x01;
+    EXPECT_EQ(QRL_store_display_crc(), first);
+}
+
+TEST_F(DisplayCrc, StuckVramInTheVisibleAreaChangesTheValue) {
+    show();
+    const u32 clean = QRL_store_display_crc();
+    open("fault = stuck_vram board1 0x1010 4 0x80 1\n");
+    show();
+    EXPECT_NE(QRL_store_display_crc(), clean);
+}
+
+// The digital outputs' sync source.
+TEST_F(DisplayCrc, OutputVsyncStatusFollowsTheOutputsCrtcBits) {
+    struct Case {
+        const char* device;
+        u32 reg, value;
+        int type;
+        u32 status;
+    } cases[] = {
+        {"KA", LVDS_PLL_CNTL, 1u << 18, 2, CRTC2_STATUS},
+        {"KA", LVDS_PLL_CNTL, 1u << 18, 3, CRTC2_STATUS},
+        {"HA", FP_GEN_CNTL, 1u << 13, 1, CRTC2_STATUS},
+        {"HA", FP_GEN_CNTL, 0, 1, CRTC_STATUS},
+        {"KA", FP2_GEN_CNTL, 3u << 10, 4, CRTC_STATUS},
+        {"KA", FP_GEN_CNTL, 1u << 10, 7, CRTC_STATUS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " type " + std::to_string(c.type));
+        open(std::string("board1.device = ") + c.device + "\n");
+        set_reg(c.reg, c.value);
+        EXPECT_EQ(QRL_output_vsync_status(c.type), c.status);
+    }
+    open("board1.device = KA\n");
+    set_reg(FP2_GEN_CNTL, 3u << 10);
+    set_reg(DISP_OUTPUT_CNTL, 1u << 12);
+    EXPECT_EQ(QRL_output_vsync_status(4), CRTC2_STATUS);
+}
+}  // namespace
