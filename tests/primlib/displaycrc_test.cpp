@@ -8,6 +8,8 @@
 
 #include "engine2d/engine2d.h"
 #include "engine2d_fixture.h"
+#include "memtutil.h"
+#include "qrl/cfg.h"
 #include "qrl/regmap.h"
 
 namespace {
@@ -133,4 +135,67 @@ TEST_F(DisplayCrc, OutputVsyncStatusFollowsTheOutputsCrtcBits) {
     set_reg(DISP_OUTPUT_CNTL, 1u << 12);
     EXPECT_EQ(QRL_output_vsync_status(4), CRTC2_STATUS);
 }
+// Tiling the CRTC's scan-out over the same memory shows another picture.
+TEST_F(DisplayCrc, CrtcTilingChangesTheValue) {
+    show();
+    const u32 linear = QRL_store_display_crc();
+    QRL_set_crtc_tiling(1);
+    EXPECT_NE(QRL_store_display_crc(), linear);
+}
+
+// The memory tests' CRC pattern class over the displayed surface: a repeat
+// check agrees, another pattern table and a stuck bit under the patterns
+// give other values.
+TEST_F(DisplayCrc, CrcPatternClassTellsPicturesApart) {
+    static const u32 TABLE_A[2][4] = {{0x11111111, 0x22222222, 0x33333333, 0x44444444},
+                                      {0x80808080, 0x01010101, 0xF0F0F0F0, 0x0F0F0F0F}};
+    static const u32 TABLE_B[2][4] = {{0x44444444, 0x33333333, 0x22222222, 0x11111111},
+                                      {0x80808080, 0x01010101, 0xF0F0F0F0, 0x0F0F0F0F}};
+    auto check_of = [&](const u32 (*table)[4]) {
+        show();
+        MEMTEST::CCRCPatternMemTest t;
+        t.mem_aperture_ptr = QRL_get_cfgptr(0)->fb_pointer;
+        t.set_region(START, W * 4, H, PITCH * 4, 0);
+        t.segment_size = 64;
+        t.set_patterns(table, 2);
+        t.fill();
+        const u32 first = t.check();
+        EXPECT_EQ(t.check(), first);
+        return first;
+    };
+    const u32 a = check_of(TABLE_A);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(check_of(TABLE_B), a);
+    open("fault = stuck_vram board1 0x1000 4 0x10000000 0\n");
+    EXPECT_NE(check_of(TABLE_A), a) << "a bit pattern A sets, stuck at 0";
+}
+
+// The digital-output captures put back what they change, DAC_CNTL bit 18
+// of types 2-4 aside.
+TEST_F(DisplayCrc, DigitalOutputCapturesRestoreTheirRegisters) {
+    const u32 regs[] = {FP_GEN_CNTL, TMDS_CNTL, FP2_GEN_CNTL, LVDS_GEN_CNTL, LVDS_PLL_CNTL, DAC_CNTL};
+    for (int type = 1; type <= 4; ++type) {
+        SCOPED_TRACE(type);
+        open("board1.device = KA\n");
+        show();
+        for (u32 r : regs) set_reg(r, 0x00000201u);
+        QRL_output_crc(1, type);
+        for (u32 r : regs) {
+            const u32 want = (type != 1 && r == DAC_CNTL) ? (0x00000201u | 1u << 18) : 0x00000201u;
+            EXPECT_EQ(reg(r), want) << std::hex << r;
+        }
+    }
+}
+
+// A series over a still picture gives equal values and fills only n - 1
+// entries when n is odd for TMDS.
+TEST_F(DisplayCrc, FrameSeriesOfAStillPicture) {
+    open("board1.device = KA\n");
+    show();
+    u32 out[5] = {0, 0, 0, 0, 0xFEEDu};
+    QRL_capture_frame_crcs(5, 1, out);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(out[i], out[0]) << i;
+    EXPECT_EQ(out[4], 0xFEEDu);
+}
+
 }  // namespace
