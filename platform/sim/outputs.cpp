@@ -21,9 +21,9 @@
 // - The driving CRTC: the first DAC CRTC2 when DISP_OUTPUT_CNTL bits 0-1 =
 //   1 (chip groups 1 and 3) or DAC_CNTL2 bit 0 is set (group 2); the second
 //   DAC CRTC2 when DISP_OUTPUT_CNTL bits 2-3 = 1 (group 3), else while
-//   CRTC2 scans; the digital outputs by their CRTC bits, FP_GEN_CNTL,
-//   LVDS_GEN_CNTL bit 23 / LVDS_PLL_CNTL bits 18-19, FP2_GEN_CNTL; else
-//   CRTC1.
+//   CRTC2's display requests are on (frozen or not); the digital outputs
+//   by their CRTC bits, FP_GEN_CNTL, LVDS_GEN_CNTL bit 23 / LVDS_PLL_CNTL
+//   bits 18-19, FP2_GEN_CNTL; else CRTC1.
 // - The state is looked at lazily: on every access to a status, control or
 //   signature register the frame ends passed since are latched, with the
 //   picture as it is at that access.
@@ -94,11 +94,10 @@ struct Outputs {
     bool frozen[2];
     const DisplaySignature* forced[OUTPUT_COUNT];
 
-    bool scans(int crtc) {
-        if (frozen[crtc - 1]) return false;
-        if (crtc == 1) return !(r.peek(CRTC_GEN_CNTL) & CRTC_DISP_OFF);
-        return !(r.peek(CRTC2_GEN_CNTL) & CRTC_DISP_OFF);
-    }
+    // Display requests on; a frozen CRTC stays on, and drives its outputs,
+    // but never scans.
+    bool on(int crtc) { return !(r.peek(crtc == 1 ? CRTC_GEN_CNTL : CRTC2_GEN_CNTL) & CRTC_DISP_OFF); }
+    bool scans(int crtc) { return !frozen[crtc - 1] && on(crtc); }
     static u64 edges_at(u64 ns) { return (ns + FRAME_NS - VBLANK_FROM_NS) / FRAME_NS; }
     u32 status(int crtc) {
         if (!scans(crtc)) return 0;
@@ -127,7 +126,7 @@ struct Outputs {
                 return group == 2 && (r.peek(DAC_CNTL2) & 1) ? 2 : 1;
             case OUT_DAC2:
                 if (group == 3 && (disp >> 2 & 3) == 1) return 2;
-                return scans(2) ? 2 : 1;
+                return on(2) ? 2 : 1;
             case OUT_TMDS: return digital_crtc(1);
             default: return digital_crtc(fp2_signs() ? 4 : 2);
         }

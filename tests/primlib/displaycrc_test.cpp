@@ -3,6 +3,7 @@
 // block, and the store routines over a small picture on CRTC1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "memtutil.h"
 #include "qrl/cfg.h"
 #include "qrl/regmap.h"
+#include "platform.h"
 
 namespace {
 using namespace qrl_reg;
@@ -198,4 +200,19 @@ TEST_F(DisplayCrc, FrameSeriesOfAStillPicture) {
     EXPECT_EQ(out[4], 0xFEEDu);
 }
 
+// A frozen CRTC2: the bounded waits give up and the routine returns the
+// signature registers' stale value.
+TEST_F(DisplayCrc, FrozenCrtcGivesAStaleValueWithoutHanging) {
+    open("board1.device = HA\nfault = crtc_frozen board1 2\n");
+    show();
+    set_reg(CRTC2_GEN_CNTL, CRTC2_ON);
+    set_reg(DAC_CRC2_SIG1, 0x02AA0155);
+    set_reg(DAC_CRC2_SIG2, 0x003F03FF);
+    const auto t0 = std::chrono::steady_clock::now();
+    const u32 ticks0 = plat_ticks();
+    EXPECT_EQ(QRL_getcrct2(nullptr), FORCED_VALUE);
+    // Two waits of 90 ticks give up (the rising edge, then the frame).
+    EXPECT_LE(plat_ticks() - ticks0, 2u * 90u + 2u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "no hang";
+}
 }  // namespace
