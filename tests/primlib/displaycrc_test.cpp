@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine2d/engine2d.h"
@@ -214,5 +215,56 @@ TEST_F(DisplayCrc, FrozenCrtcGivesAStaleValueWithoutHanging) {
     // Two waits of 90 ticks give up (the rising edge, then the frame).
     EXPECT_LE(plat_ticks() - ticks0, 2u * 90u + 2u);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "no hang";
+}
+// Each store routine reads its own DAC into the checksum field.
+TEST_F(DisplayCrc, StoreRoutinesReadTheirOwnDac) {
+    open("board1.device = KA\n"
+         "fault = display_signature board1 dac1 0x00000001 0\n"
+         "fault = display_signature board1 dac2 0x00000002 0\n");
+    show();
+    set_reg(CRTC2_GEN_CNTL, CRTC2_ON);
+    struct Case {
+        const char* name;
+        u32 (*routine)();
+        u32 value;
+    } cases[] = {{"display", QRL_store_display_crc, 1},
+                 {"dac", QRL_store_dac_crc, 1},
+                 {"tv", QRL_store_tv_crc, 2},
+                 {"tv2", QRL_store_tv2_crc, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cl.var.checksums.main = 0;
+        EXPECT_EQ(c.routine(), c.value);
+        EXPECT_EQ(cl.var.checksums.main, c.value);
+    }
+}
+
+// The frames each routine waits, counted on the simulated CRTC1.
+TEST_F(DisplayCrc, RoutinesTakeTheirFrames) {
+    struct Case {
+        const char* name;
+        u32 gen_cntl;
+        std::function<void()> run;
+        u64 frames;
+    } cases[] = {
+        {"DAC", 0, [] { QRL_getcrc(nullptr); }, 2},
+        {"DAC interlaced", INTERLACE, [] { QRL_getcrc(nullptr); }, 6},
+        {"TMDS n=3", 0, [] { QRL_output_crc(3, 1); }, 1 + 3 + 1},
+        {"LVDS n=3", 0, [] { QRL_output_crc(3, 2); }, 1 + 3 + 2},
+        {"FP2 n=3", 0, [] { QRL_output_crc(3, 4); }, 1 + 3 + 2},
+        {"TMDS series of 4", 0, [] { u32 o[4]; QRL_capture_frame_crcs(4, 1, o); }, 1 + 4 * 2 + 1},
+        {"LVDS series of 4", 0, [] { u32 o[4]; QRL_capture_frame_crcs(4, 2, o); }, 1 + 1 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("board1.device = KA\n");
+        show(c.gen_cntl);
+        const sim::OutputsState& st = board().blocks().outputs;
+        QRL_regr32(CRTC_STATUS);
+        const u64 before = st.frames[0];
+        c.run();
+        QRL_regr32(CRTC_STATUS);
+        EXPECT_EQ(st.frames[0] - before, c.frames);
+    }
 }
 }  // namespace
