@@ -267,4 +267,23 @@ TEST_F(DisplayCrc, RoutinesTakeTheirFrames) {
         EXPECT_EQ(st.frames[0] - before, c.frames);
     }
 }
+// The first DAC routed to CRTC2 signs CRTC2's picture from the first read
+// on, not what it latched while on CRTC1.
+TEST_F(DisplayCrc, DacRoutedToCrtc2SignsCrtc2sPicture) {
+    open("board1.device = KA\n");
+    show();
+    constexpr u32 START2 = 0x20000;
+    std::memset(board().vram() + START2, 0x3C, PITCH * 4 * H);
+    set_reg(CRTC2_OFFSET, START2);
+    set_reg(CRTC2_PITCH, PITCH / 8);
+    set_reg(CRTC2_GEN_CNTL, CRTC2_ON | 6u << 8);
+    const u32 crtc1 = QRL_read_dac_crc();
+    set_reg(DISP_OUTPUT_CNTL, 1);
+    QRL_wait_vblank2(2);
+    const u32 crtc2 = QRL_read_dac_crc();
+    EXPECT_NE(crtc2, crtc1);
+    EXPECT_EQ(QRL_read_dac_crc(), crtc2);
+    board().vram()[START2 + 8] ^= 0x40;
+    EXPECT_NE(QRL_read_dac_crc(), crtc2) << "CRTC2's picture changed";
+}
 }  // namespace
