@@ -286,4 +286,21 @@ TEST_F(DisplayCrc, DacRoutedToCrtc2SignsCrtc2sPicture) {
     board().vram()[START2 + 8] ^= 0x40;
     EXPECT_NE(QRL_read_dac_crc(), crtc2) << "CRTC2's picture changed";
 }
+// One rising edge fewer than the routine waits is not a whole armed frame:
+// the signature registers still hold the old picture's value.
+TEST_F(DisplayCrc, OneEdgeShortGivesTheOldPicture) {
+    show();
+    QRL_getcrc(nullptr);
+    const u32 old_sig1 = reg(DAC_CRC_SIG1), old_sig2 = reg(DAC_CRC_SIG2);
+    *pixel(1, 1) ^= 0x00FF0000;
+    const u32 dac = QRL_regr32(DAC_CNTL);
+    QRL_regw32(DAC_CNTL, dac | 1u << 19);
+    QRL_wait_vblank_end(1);
+    QRL_wait_vblank(1);
+    EXPECT_EQ(QRL_regr32(DAC_CRC_SIG1), old_sig1);
+    EXPECT_EQ(QRL_regr32(DAC_CRC_SIG2), old_sig2);
+    QRL_regw32(DAC_CNTL, dac);
+    QRL_getcrc(nullptr);
+    EXPECT_TRUE(reg(DAC_CRC_SIG1) != old_sig1 || reg(DAC_CRC_SIG2) != old_sig2) << "the full wait sees it";
+}
 }  // namespace
