@@ -108,6 +108,7 @@ TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     EXPECT_EQ(busy.id, 0x34u);
     EXPECT_EQ(busy.status, 0x26u);
     EXPECT_EQ(std::get<DspAnswer>(fault("dsp_answer 9 NEVER").args).status, DspAnswer::NEVER);
+    EXPECT_EQ(fault("eeprom_checksum board2").kind(), FaultKind::EepromChecksum);
 }
 
 // A row's kind comes from its record; the registry finds a fault by kind,
