@@ -58,7 +58,7 @@ bool same_word(const char* a, const char* b) {
 // The first display function of the maker beside the adapter that decodes
 // I/O and memory and carries a second-function id.
 u16 find_second_function() {
-    if ((QRL_regr8(qrl_board_id::HEADER_BYTE) & 0x80) == 0) return 0;
+    if ((QRL_regr8(qrl_reg::REG_HEADER) & 0x80) == 0) return 0;
     for (int index = 0;; ++index) {
         u8 bus = 0, devfn = 0;
         if (pci_scan_device(zp::VENDOR_ID, 0, index, &bus, &devfn, SEARCH_BUSES) != PCI_SUCCESSFUL) return 0;

@@ -125,23 +125,18 @@ struct TunerKind {
     u8 kind;
     bool video_chip_2;
 };
-constexpr u32 bits(std::initializer_list<int> list) {
-    u32 mask = 0;
-    for (int t : list) mask |= 1u << t;
-    return mask;
-}
 constexpr TunerKind TUNER_KINDS[] = {
-    {bits({1, 2, 6, 8, 12, 18}), 1, false},
-    {bits({3, 4, 9, 10, 13}), 2, false},
-    {bits({5, 11}), 4, true},
-    {bits({7}), 3, true},
+    {tuner_type_set({1, 2, 6, 8, 12, 18}), 1, false},
+    {tuner_type_set({3, 4, 9, 10, 13}), 2, false},
+    {tuner_type_set({5, 11}), 4, true},
+    {tuner_type_set({7}), 3, true},
 };
 
 void set_tuner_kind() {
     ctx().tuner_kind = 0xFF;
     const u8 t = ctx().tuner_type;
     for (const TunerKind& k : TUNER_KINDS) {
-        if (t < 32 && (k.types >> t & 1)) {
+        if (tuner_type_in(k.types, t)) {
             ctx().tuner_kind = k.kind;
             if (k.video_chip_2) ctx().video_chip_type = 2;
         }

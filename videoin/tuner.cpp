@@ -7,7 +7,6 @@
 #include "tuner.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "console.h"
 #include "silicon_tuner.h"
@@ -25,16 +24,19 @@ struct ClassForTypes {
     u8 tuner_class;
     u32 types;
 };
-constexpr u32 types(std::initializer_list<int> list) {
-    u32 mask = 0;
-    for (int t : list) mask |= 1u << t;
-    return mask;
-}
 constexpr ClassForTypes CLASS_FOR_TYPE[] = {
-    {0, 17, types({1, 6, 8, 12, 15, 18, 29})}, {0, 18, types({2})},       {0, 33, types({3, 9, 16, 30})},
-    {0, 36, types({4, 10, 13, 14})},           {0, 49, types({7})},       {0, 51, types({5, 11})},
-    {1, 17, types({1, 6, 8, 12, 15, 18, 29})}, {1, 18, types({2})},       {2, 33, types({3, 5, 16, 30})},
-    {2, 36, types({4, 13, 14})},               {3, 49, types({7})},       {3, 51, types({5})},
+    {0, 17, tuner_type_set({1, 6, 8, 12, 15, 18, 29})},
+    {0, 18, tuner_type_set({2})},
+    {0, 33, tuner_type_set({3, 9, 16, 30})},
+    {0, 36, tuner_type_set({4, 10, 13, 14})},
+    {0, 49, tuner_type_set({7})},
+    {0, 51, tuner_type_set({5, 11})},
+    {1, 17, tuner_type_set({1, 6, 8, 12, 15, 18, 29})},
+    {1, 18, tuner_type_set({2})},
+    {2, 33, tuner_type_set({3, 5, 16, 30})},
+    {2, 36, tuner_type_set({4, 13, 14})},
+    {3, 49, tuner_type_set({7})},
+    {3, 51, tuner_type_set({5})},
 };
 constexpr u8 CLASS_ARGUMENTS = 4;
 
@@ -243,7 +245,7 @@ u8 tuner_class_for_type(u8 class_argument) {
     if (class_argument >= CLASS_ARGUMENTS) return class_argument;
     const u8 t = ctx().tuner_type;
     for (const ClassForTypes& c : CLASS_FOR_TYPE)
-        if (c.argument == class_argument && t < 32 && (c.types >> t & 1)) return c.tuner_class;
+        if (c.argument == class_argument && tuner_type_in(c.types, t)) return c.tuner_class;
     return NO_CLASS;
 }
 

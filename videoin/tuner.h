@@ -3,6 +3,8 @@
 // bytes with the automatic fine tuning, the IF PLL demodulator, the I2C
 // register routines of the tuner code and the audio switch's command.
 #pragma once
+#include <initializer_list>
+
 #include "i2c_bus.h"
 #include "qrl_types.h"
 
@@ -16,6 +18,14 @@ constexpr u8 TUNER_MODULE_I2C = 0xC6;
 
 constexpr u8 TUNER_BAND_AIR = 0;
 constexpr u8 TUNER_BAND_CABLE = 1;
+
+// A set of tuner types (below 32) as a bit per type.
+constexpr u32 tuner_type_set(std::initializer_list<int> types) {
+    u32 mask = 0;
+    for (int t : types) mask |= 1u << t;
+    return mask;
+}
+constexpr bool tuner_type_in(u32 set, u8 type) { return type < 32 && (set >> type & 1); }
 
 #pragma pack(push, 1)
 // One row of a channel plan: channels first..last at base + (c - first) *

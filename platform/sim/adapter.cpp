@@ -1,6 +1,21 @@
+// A board of the maker: its PCI functions, video memory, video ROM and
+// register file, which is built from blocks.
+//
+// How a block installs: it lives in its own file with a header that
+// declares its install function and, when it keeps one, its state struct,
+// which joins BlockStates (board_blocks.h).  build_registers() calls the
+// install with a BlockContext named after the block and the block's state.
+// The install reads its faults once into the state and declares each
+// register's behaviour through the context (on_read, on_write, on_store,
+// read_only, claim), so that every register has one owner: a second
+// declaration is refused unless it says that it replaces the first
+// (RegisterFile::Declare::Replacing).  A register another block owns is read
+// through what its owner's header offers (colour_buffer() of the render back
+// end, for one).  A block that takes command-processor packets takes their
+// opcodes with on_packet, which fills the processor's opcode table; the
+// processor knows no block by name.
 #include "adapter.h"
 
-#include "agp_bridge.h"
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,7 +23,6 @@
 #include <stdexcept>
 
 #include "agp_bridge.h"
-#include "crtc.h"
 #include "layout.h"
 #include "memfaults.h"
 #include "zel_product.h"
@@ -122,21 +136,30 @@ Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
 // The board's register blocks, each in its own file; stuck bits last, over
 // all of them.
 void Adapter::build_registers() {
-    install_mm_index_registers(regs_);
-    install_config_registers(*this, regs_);
-    install_tv_out_registers(m_, regs_);
-    install_memory_controller_registers(regs_, mc_);
-    install_engine_registers(m_, index_, regs_, engine_, cp_);
-    install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
-    install_board_id_registers(*this, regs_, display_);  // straps and mode bits (board_id.cpp)
-    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port, bus master and devices (vip.cpp)
-    install_i2c_registers(m_, index_, regs_, i2c_);    // I2C engine and GPIO I2C lines (i2c.cpp)
-    install_byte_swap_registers(m_, *this, regs_, byte_swap_);
-    install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
-    install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)
-    install_idct_mc_registers(m_, *this, regs_, idct_mc_);    // IDCT and motion compensation (idct_mc.cpp)
-    install_register_faults(m_, index_, regs_);
+    auto block = [this](const char* name) { return BlockContext{m_, *this, regs_, name}; };
+    BlockStates& b = blocks_;
+    install_mm_index_registers(block("index/data pair"));
+    install_config_registers(block("configuration"));
+    install_tv_out_registers(block("TV out"));
+    install_memory_controller_registers(block("memory controller"), b.memory_controller);
+    install_engine_registers(block("engine status"), b.engine);
+    install_display_registers(block("display"), b.display);  // CRTC, DAC, palette, PLL
+    install_board_id_registers(block("board identification"));  // straps and mode bits
+    install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
+    install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
+    install_byte_swap_registers(block("byte swap"), b.byte_swap);
+    install_cp_registers(block("command processor"), b.cp);
+    install_engine2d_registers(block("2D engine"), b.engine2d);
+    install_render_backend_registers(block("render back end"));
+    install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
+    install_register_faults(block("register faults"));
     install_bios_routing(*this);
+}
+
+const MachineDesc& BlockContext::desc() const { return machine.desc(); }
+int BlockContext::index() const { return board.index(); }
+void BlockContext::on_packet(u32 opcode, PacketHandler handler) const {
+    board.blocks().cp.opcodes.take(name, opcode, std::move(handler));
 }
 
 void Adapter::build_rom() {

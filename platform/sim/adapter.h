@@ -4,14 +4,9 @@
 #include <vector>
 
 #include "board_blocks.h"
-#include "cp.h"
-#include "crtc.h"
-#include "i2c.h"
-#include "idct_mc.h"
 #include "layout.h"
 #include "machine.h"
 #include "regfile.h"
-#include "vip.h"
 
 namespace sim {
 
@@ -60,20 +55,9 @@ class Adapter : public Device {
 
     // Integrated chips report their memory size as a code in CONFIG_MEMSIZE.
     bool integrated() const;
-    // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA.
-    u32 mc(u32 index) const { return mc_.regs[index & (mc_reg::INDEX_COUNT - 1)]; }
-    // Palettes and PLL registers behind the display registers.
-    DisplayState& display() { return display_; }
-    const EngineState& engine() const { return engine_; }
-    // The VIP host port and the devices in its four slots.
-    VipState& vip() { return vip_; }
-    // The I2C engine, its devices and the GPIO I2C lines.
-    I2cState& i2c() { return i2c_; }
-    const ByteSwapState& byte_swap() const { return byte_swap_; }
-    // The command processor's state.
-    CpState& cp() { return cp_; }
-    const TwoDEngineState& engine2d() const { return engine2d_; }
-    const IdctMcState& idct_mc() const { return idct_mc_; }
+    // The states of the register file's blocks (board_blocks.h).
+    BlockStates& blocks() { return blocks_; }
+    const BlockStates& blocks() const { return blocks_; }
 
   private:
     void build_config(PciFunction& f, int fn);
@@ -91,15 +75,7 @@ class Adapter : public Device {
     u32 aper_size_;
     std::vector<u8> rom_;
     BiosRouting bios_routing_;
-    MemoryControllerState mc_;
-    EngineState engine_;
-    ByteSwapState byte_swap_;
-    DisplayState display_;
-    VipState vip_;
-    I2cState i2c_;
-    CpState cp_;
-    TwoDEngineState engine2d_;
-    IdctMcState idct_mc_;
+    BlockStates blocks_;
 };
 
 

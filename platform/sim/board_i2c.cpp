@@ -32,7 +32,7 @@
 
 #include <cmath>
 
-#include "machine.h"
+#include "desc.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -263,8 +263,8 @@ std::vector<u8> board_eeprom_image(bool spoiled) {
     return image;
 }
 
-void install_board_i2c_devices(Machine& m, int board, I2cState& state) {
-    const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
+void install_board_i2c_devices(const MachineDesc& desc, int board, I2cState& state) {
+    const BoardDesc& d = desc.boards[static_cast<size_t>(board)];
     auto named = [&](BoardI2cKind k) { return (d.i2c_board_devices & board_i2c_bit(k)) != 0; };
 
     TunerModule* tuner = nullptr;
@@ -286,7 +286,7 @@ void install_board_i2c_devices(Machine& m, int board, I2cState& state) {
     }
     if (named(BoardI2cKind::Eeprom)) {
         auto e = std::make_unique<BoardRegisters>(EEPROM_SIZE);
-        const std::vector<u8> image = board_eeprom_image(m.desc().fault<EepromChecksum>(board) != nullptr);
+        const std::vector<u8> image = board_eeprom_image(desc.fault<EepromChecksum>(board) != nullptr);
         for (int i = 0; i < EEPROM_SIZE; ++i) e->set_reg(static_cast<u8>(i), image[static_cast<size_t>(i)]);
         add(state, address_of(BoardI2cKind::Eeprom), std::move(e));
     }

@@ -13,7 +13,7 @@
 
 namespace sim {
 
-class Machine;
+struct MachineDesc;
 
 // The devices by the names of the key, each with the 8-bit addresses it
 // answers at (0 ends the list).
@@ -126,7 +126,7 @@ class AudioProcessor : public BoardI2cDevice {
 };
 
 // The simulated board devices of one board, installed on its I2C bus.
-void install_board_i2c_devices(Machine& m, int board, I2cState& state);
+void install_board_i2c_devices(const MachineDesc& desc, int board, I2cState& state);
 // The EEPROM's 128 bytes as the board has them (the fault spoils byte 127).
 std::vector<u8> board_eeprom_image(bool spoiled);
 

@@ -692,7 +692,6 @@ const std::vector<BoardKeyRow>& board_key_rows() {
     return rows;
 }
 
-// In the order of FaultKind.
 // bus device function [register]: the place a PCI fault acts.
 template <class Fault>
 Fault pci_fault(FaultWords& w) {

@@ -9,6 +9,7 @@
 #include "adapter.h"
 #include "agp_bridge.h"
 #include "memfaults.h"
+#include "services.h"
 #include "vga.h"
 #include "zel_product.h"
 
@@ -89,7 +90,9 @@ void Machine::install_services() {
     install_time_and_pci_bios(*this, interrupts_);
     install_dos(*this, interrupts_);
     install_dpmi(*this, interrupts_);
-    install_small_services(*this, interrupts_);
+    install_system_bios(*this, interrupts_);
+    install_resident_drivers(*this, interrupts_);
+    install_mouse(*this, interrupts_);
 }
 
 void Machine::interrupt(int no, REGS& r, SREGS& s) {

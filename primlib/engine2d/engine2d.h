@@ -2,18 +2,18 @@
 // flush, the engine set-up, the drawing primitives and the screen checksum.
 #pragma once
 #include "qrl/cfg.h"
+#include "qrl/regshadow.h"
 #include "qrl_types.h"
 
 struct TEST;
 
-// Control shadow.
-struct QRL_CNTL_ENTRY {
-    u32 value;
-    u32 dirty;
-};
-struct QRL_CNTL_SHADOW {
-    QRL_CNTL_ENTRY e[9];
-};
+// Control shadow: the registers it holds, in entry order.
+inline constexpr ShadowLayout<9> ENGINE2D_CONTROL = {
+    {qrl_2d::DP_GUI_MASTER_CNTL, qrl_2d::RE_AUX_SCISSOR_CNTL, qrl_2d::DP_CNTL, qrl_2d::DP_CNTL_XDIR_YDIR_YMAJOR,
+     qrl_2d::DP_DATATYPE, qrl_2d::DP_MIX, qrl_2d::CLR_CMP_CNTL, qrl_2d::DP_DST_ENDIAN, qrl_2d::DP_SRC_ENDIAN},
+    "setcntl"};
+using QRL_CNTL_ENTRY = ShadowEntry;
+using QRL_CNTL_SHADOW = RegisterShadow<ENGINE2D_CONTROL>;
 struct GMC_CONTROLS { i32 b0, b1, b2, b3, b28, b30; };
 struct AUX_SCISSOR_FLAGS { i32 f[6]; };
 struct DP_CNTL_FIELDS { i32 xdir, ydir, dst_tile; };

@@ -45,6 +45,10 @@ class ProgramTest : public ::testing::Test {
     void machine_file(const std::string& file) { machine_file_ = file; }
 
   private:
+    void record(const std::string& program, const std::vector<std::string>& args, const std::string& machine,
+                const RunResult& r);
+
     std::string dir_;
+    int runs_ = 0;
     std::string machine_file_;
 };

@@ -49,7 +49,7 @@ TEST(MachineDescription, ReadsEveryKindOfKey) {
     EXPECT_FALSE(d.boards[1].reg_bar);
     EXPECT_EQ(d.start_seconds, 23u * 3600 + 59 * 60 + 50);
     ASSERT_EQ(d.faults.size(), 2u);
-    EXPECT_EQ(d.faults[0].kind(), FaultKind::StuckVram);
+    EXPECT_TRUE(d.faults[0].is<StuckVram>());
     EXPECT_EQ(d.faults[0].board, 1);
     ASSERT_NE(d.faults[0].as<StuckVram>(), nullptr);
     EXPECT_EQ(d.faults[0].as<StuckVram>()->offset, 0x100u);

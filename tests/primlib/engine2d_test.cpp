@@ -156,6 +156,105 @@ TEST_F(Engine2d, DirtyFlushReservesOnePerDirtyFlag) {
     EXPECT_EQ(writes(), (std::vector<Write>{{DP_CNTL_XDIR_YDIR_YMAJOR, 0x80000000u}}));
 }
 
+// Each field setter writes its fields, the alias fields of the other
+// register, and marks one register dirty: the next dirty flush writes that
+// one alone.  Every field is set to a value that differs from the default in
+// each of its bits' places that the default leaves unset or set.
+TEST_F(Engine2d, EachFieldSetterWritesItsFieldsAndMarksOneRegister) {
+    struct Reg {
+        u32 offset, value;
+    };
+    struct Case {
+        const char* name;
+        void (*call)();
+        std::vector<Reg> changed;  // the registers that differ from the defaults
+        std::vector<u32> dirty;    // what the dirty flush writes, in order
+    };
+    // The defaults at 8 bpp.
+    const Reg defaults[] = {{DP_GUI_MASTER_CNTL, 0x52F032DFu}, {RE_AUX_SCISSOR_CNTL, 0}, {DP_CNTL, 3},
+                            {DP_CNTL_XDIR_YDIR_YMAJOR, 0x80008000u}, {DP_DATATYPE, 0x00030D02u},
+                            {DP_MIX, 0x00F00200u}, {CLR_CMP_CNTL, 0}};
+    const Case cases[] = {
+        {"gmc_controls", [] { const GMC_CONTROLS c{0, 0, 0, 0, 0, 0}; QRL_set_gmc_controls(&c); },
+         {{DP_GUI_MASTER_CNTL, 0x02F032D0u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_brush_type", [] { QRL_set_gmc_brush_type(6); },
+         {{DP_GUI_MASTER_CNTL, 0x52F0326Fu}, {DP_DATATYPE, 0x00030602u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_dst_datatype", [] { QRL_set_gmc_dst_datatype(9); },
+         {{DP_GUI_MASTER_CNTL, 0x52F039DFu}, {DP_DATATYPE, 0x00030D09u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_src_datatype", [] { QRL_set_gmc_src_datatype(6); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF022DFu}, {DP_DATATYPE, 0x00060D02u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_bit14", [] { QRL_set_gmc_bit14(1); },
+         {{DP_GUI_MASTER_CNTL, 0x52F072DFu}, {DP_DATATYPE, 0x40030D02u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_rop3", [] { QRL_set_gmc_rop3(0x5A); },
+         {{DP_GUI_MASTER_CNTL, 0x525A32DFu}, {DP_MIX, 0x005A0200u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_src_source", [] { QRL_set_gmc_src_source(5); },
+         {{DP_GUI_MASTER_CNTL, 0x55F032DFu}, {DP_MIX, 0x00F00500u}}, {DP_GUI_MASTER_CNTL}},
+        {"aux_scissor_cntl", [] { const AUX_SCISSOR_FLAGS f{{1, 0, 0, 1, 1, 1}}; QRL_set_aux_scissor_cntl(&f); },
+         {{RE_AUX_SCISSOR_CNTL, 0x56000000u}}, {RE_AUX_SCISSOR_CNTL}},
+        {"dp_cntl", [] { const DP_CNTL_FIELDS f{0, 1, 3}; QRL_set_dp_cntl(&f); },
+         {{DP_CNTL, 0x1Au}, {DP_CNTL_XDIR_YDIR_YMAJOR, 0x00008000u}}, {DP_CNTL}},
+        {"directions", [] { QRL_set_directions(0, 1); },
+         {{DP_CNTL, 0x2u}, {DP_CNTL_XDIR_YDIR_YMAJOR, 0x00008000u}}, {DP_CNTL_XDIR_YDIR_YMAJOR}},
+        {"dst_datatype", [] { QRL_set_dst_datatype(9); },
+         {{DP_GUI_MASTER_CNTL, 0x52F039DFu}, {DP_DATATYPE, 0x00030D09u}}, {DP_DATATYPE}},
+        {"brush_type", [] { QRL_set_brush_type(6); },
+         {{DP_GUI_MASTER_CNTL, 0x52F0326Fu}, {DP_DATATYPE, 0x00030602u}}, {DP_DATATYPE}},
+        {"src_datatype", [] { QRL_set_src_datatype(6); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF022DFu}, {DP_DATATYPE, 0x00060D02u}}, {DP_DATATYPE}},
+        {"datatype_bit30", [] { QRL_set_datatype_bit30(1); },
+         {{DP_GUI_MASTER_CNTL, 0x52F072DFu}, {DP_DATATYPE, 0x40030D02u}}, {DP_DATATYPE}},
+        {"src_source", [] { QRL_set_src_source(5); },
+         {{DP_GUI_MASTER_CNTL, 0x55F032DFu}, {DP_MIX, 0x00F00500u}}, {DP_MIX}},
+        {"rop3", [] { QRL_set_rop3(0x5A); },
+         {{DP_GUI_MASTER_CNTL, 0x525A32DFu}, {DP_MIX, 0x005A0200u}}, {DP_MIX}},
+        {"clr_cmp_cntl", [] { const CLR_CMP_FIELDS f{3, 7, 5}; QRL_set_clr_cmp_cntl(&f); },
+         {{CLR_CMP_CNTL, 0x03000507u}}, {CLR_CMP_CNTL}},
+        // A whole master control spreads its fields into the datatype and mix.
+        {"shadow_register GMC", [] { QRL_set_shadow_register(DP_GUI_MASTER_CNTL, 0); },
+         {{DP_GUI_MASTER_CNTL, 0}, {DP_DATATYPE, 0}, {DP_MIX, 0}}, {DP_GUI_MASTER_CNTL, DP_DATATYPE, DP_MIX}},
+        {"shadow_register DATATYPE", [] { QRL_set_shadow_register(DP_DATATYPE, 0x40060609u); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF0696Fu}, {DP_DATATYPE, 0x40060609u}}, {DP_DATATYPE}},
+        {"shadow_register MIX unchanged", [] { QRL_set_shadow_register(DP_MIX, 0x00F00200u); }, {}, {}},
+    };
+    mode(640, 480, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRL_init_control_shadow();
+        QRL_flush_control_shadow(0);
+        c.call();
+        for (const Reg& d : defaults) {
+            u32 want = d.value;
+            for (const Reg& ch : c.changed)
+                if (ch.offset == d.offset) want = ch.value;
+            EXPECT_EQ(QRL_get_shadow_register(static_cast<u16>(d.offset)), want) << std::hex << d.offset;
+        }
+        record();
+        QRL_flush_control_shadow(0);
+        std::vector<Write> want;
+        for (u32 offset : c.dirty) want.push_back({offset, QRL_get_shadow_register(static_cast<u16>(offset))});
+        EXPECT_EQ(writes(), want);
+        waits_.reset();
+    }
+}
+
+// A field value wider than its field ends the program with the width check
+// that names the width.
+TEST_F(Engine2d, AFieldValueWiderThanItsFieldFailsTheWidthCheck) {
+    struct Case {
+        void (*call)();
+        const char* check;
+    } cases[] = {
+        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x1\\)\\) == 0, file setcntl"},
+        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x2\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_src_datatype(8); }, "\\(0x3\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x4\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_rop3(0x100); }, "\\(0x8\\)\\) == 0, file setcntl"},
+    };
+    mode(640, 480, 8);
+    QRL_init_control_shadow();
+    for (const Case& c : cases) EXPECT_EXIT(c.call(), testing::ExitedWithCode(3), c.check);
+}
+
 TEST_F(Engine2d, ScreenBlitOverlappingAboveLeftWalksFromTheBottomRight) {
     mode(640, 480, 32);
     QRL_initengine();

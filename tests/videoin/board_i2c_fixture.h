@@ -23,7 +23,7 @@ class BoardI2cTest : public QrlTest {
         board_mm_context.ext_video_chip_address = 0x76;
         return sim::current();
     }
-    sim::I2cState& bus() { return board().i2c(); }
+    sim::I2cState& bus() { return board().blocks().i2c; }
     // The write transactions, of one device or of all.
     I2cWrites writes(int address = -1) {
         I2cWrites w;
