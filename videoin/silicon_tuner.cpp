@@ -27,7 +27,7 @@ constexpr u8 R_DIVIDER1 = 0, R_BAND = 1, R_MODE = 2, R_DIVIDER2 = 5, R_RANGE = 7
              R_FRACTION_HIGH = 12, R_STATUS = 14, R_ID = 17;
 constexpr u8 MODE_SET_UP = 0xFF, MODE_RANGE = 0x4E, MODE_PROGRAM = 0x86, MODE_RUN = 0x20;
 constexpr u8 RANGE_SEARCH = 0x88, RANGE_SET = 0x08;
-constexpr u8 STATUS_RANGE = 0x01, STATUS_LOCKED = 0x07;
+constexpr u8 RANGE_FOUND_BIT = 0x01, LOCKED_BITS = 0x07;
 constexpr u8 FRACTION_ON = 0x80;
 
 struct RegValue {
@@ -59,7 +59,7 @@ bool search_range(u8 first, u8 last, u8* found) {
     for (u8 v = first; v >= last; --v) {
         write(R_RANGE, static_cast<u8>(RANGE_SEARCH | v));
         QRL_wait_ticks(1);
-        if (read(R_STATUS) & STATUS_RANGE) {
+        if (read(R_STATUS) & RANGE_FOUND_BIT) {
             *found = v;
             return true;
         }
@@ -149,7 +149,7 @@ void silicon_tuner_program() {
     write(R_MODE, MODE_RUN);
 }
 
-int silicon_tuner_locked() { return (read(R_STATUS) & STATUS_LOCKED) == STATUS_LOCKED ? 1 : 0; }
+int silicon_tuner_locked() { return (read(R_STATUS) & LOCKED_BITS) == LOCKED_BITS ? 1 : 0; }
 
 int silicon_tuner_identify() {
     for (u8 i = 0; i < 3; ++i)
