@@ -176,7 +176,7 @@ i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 s
                 if (row) timing = row;
             }
             if (timing) {
-                QRL_set_pixel_clock(timing, static_cast<i16>(code));
+                if (QRL_set_pixel_clock(timing, static_cast<i16>(code)) == QRL_TV_FAILED) return OPENMODE_FAILED;
                 mode_used = OPENMODE_TIMING_MODE;
             } else if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(di_value), static_cast<u16>(mode), code,
                                              nullptr, pointer) != 1) {

@@ -140,7 +140,7 @@ void Adapter::build_registers() {
     BlockStates& b = blocks_;
     install_mm_index_registers(block("index/data pair"));
     install_config_registers(block("configuration"));
-    install_tv_out_registers(block("TV out"));
+    install_tv_out_registers(block("TV out"), b.tv_out);
     install_memory_controller_registers(block("memory controller"), b.memory_controller);
     install_engine_registers(block("engine status"), b.engine);
     install_display_registers(block("display"), b.display);  // CRTC, DAC, palette, PLL

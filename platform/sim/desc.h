@@ -91,6 +91,11 @@ struct DspAnswer {
     u32 status;  // the status byte it answers, or NEVER
     static constexpr u32 NEVER = 0x100;
 };
+// The TV encoder of a board: the external one on the VIP bus, or the chip's own.
+enum class TvEncoderSide { Vip, Chip };
+struct TvFifoStuck {
+    TvEncoderSide encoder;
+};
 
 struct EepromChecksum {};
 
@@ -98,7 +103,8 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
-                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, EepromChecksum>;
+                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck,
+                               EepromChecksum>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

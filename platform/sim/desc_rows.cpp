@@ -830,6 +830,14 @@ const std::vector<FaultRow>& fault_rows() {
          nullptr, "`[board] id status`, `[board] id never`",
          "the DSP answers the host command with that id (the command word's low byte) with that status byte (e.g. "
          "`0x26`, busy) and no information, or never"},
+        {"tv_fifo_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             return TvFifoStuck{w.choice("encoder", {"vip", "chip"}) == 0 ? TvEncoderSide::Vip : TvEncoderSide::Chip};
+         },
+         nullptr, "`[board] encoder`",
+         "the FIFO of that TV encoder (`vip`: the external encoder on the VIP bus; `chip`: the chip's own, behind "
+         "TV_HOST_*) takes its index but stores and loads nothing, and the done bits 15 and 13 of its index "
+         "register never set"},
         {"eeprom_checksum", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return EepromChecksum{}; }, nullptr,
          "`[board]`", "the board EEPROM (`i2c_board_devices = eeprom`) holds its checksum byte 127 inverted"},
     };

@@ -161,6 +161,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"vip_channel_stuck", "vip_channel_stuck 2"},
         {"dsp_no_answer", "dsp_no_answer"},
         {"dsp_answer", "dsp_answer 0x12 never"},
+        {"tv_fifo_stuck", "tv_fifo_stuck chip"},
         {"eeprom_checksum", "eeprom_checksum"},
     };
     std::set<size_t> records;

@@ -1,5 +1,7 @@
 // The option chain: values, errors, compare order, the settings echo and the
 // force setters that reach the library.
+#include "display/dualcrtc_runner.h"
+#include "display/tvout.h"
 #include "parse_fixture.h"
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
@@ -337,6 +339,33 @@ TEST_F(Options, PicksParseFormatsAndKeepEarlierValues) {
     picks.clear();
     EXPECT_EQ(parse({"-nw", "-crtc640,480,32abgr,75"}), PARSE_ERROR);
     EXPECT_EQ(picks, (std::vector<std::string>{"1:640,480,32,11,75"}));
+}
+
+// The TV-out options reach the TV-out module through the routing services:
+// ppllgain: passes its hexadecimal value (0 when none reads), ftvon the TV
+// DAC mask that clears bits 24-26.
+TEST_F(Options, TvOutOptionsReachTheTvOutModule) {
+    struct Case {
+        std::vector<std::string> args;
+        u32 gain;  // the override for ppll_cntl bits 8-15, FFh for none
+        u32 mask;
+    } cases[] = {
+        {{"-nw"}, TVOUT_NO_GAIN_OVERRIDE, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:0"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:ff"}, 0xFF00, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:zz"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ftvon"}, TVOUT_NO_GAIN_OVERRIDE, 0xF8FFFFFF},
+    };
+    shell_install_routing_services();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        tvout_reset_state();
+        dualcrtc_set_tv_dac_mask(0xFFFFFFFF);
+        ASSERT_EQ(parse(c.args), PARSE_OK) << out_;
+        EXPECT_EQ(tvout_state.ppll_gain, c.gain);
+        EXPECT_EQ(dualcrtc_tv_dac_mask, c.mask);
+    }
 }
 
 }  // namespace
