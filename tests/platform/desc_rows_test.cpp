@@ -162,6 +162,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_no_answer", "dsp_no_answer"},
         {"dsp_answer", "dsp_answer 0x12 never"},
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
+        {"slot_dead", "slot_dead"},
         {"eeprom_checksum", "eeprom_checksum"},
     };
     std::set<size_t> records;
