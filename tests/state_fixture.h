@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "console.h"
 #include "decoder_regs.h"
+#include "primlib/primlib.h"
 #include "videoin.h"
 #include "zelaudio.h"
 
@@ -28,5 +29,6 @@ class StateTest : public ::testing::Test {
         dbg_console_reset_state();
         b6xid_reset_state();
         zelaudio_reset_state();
+        primlib_reset_state();
     }
 };
