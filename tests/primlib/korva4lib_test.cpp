@@ -188,8 +188,9 @@ TEST_F(PacketLib, ATracedPacketSaysItsTypeAndSize) {
     k.open_type3_packet(0x10);
     for (u32 w : {1u, 2u, 3u}) k.push(w);
     k.close_packet(true);
-    const std::string text = trace();
-    EXPECT_EQ(text.substr(text.size() - 35), "Sending Packet Type 3 of 4 words.\n");
+    const std::string text = trace(), line = "Sending Packet Type 3 of 4 words.\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(text.size() - line.size()), line);
 }
 
 // Free space is fetched from the processor only once the cached count is

@@ -151,16 +151,19 @@ TEST_F(SetupTest, TwoDSetUpWithTheProcessorConfiguredDrawsThroughIt) {
     QRL_cfgptr->yres = 480;
     QRL_cfgptr->depth = 16;
     QRL_cfgptr->pitch = 640;
+    QRL_cfgptr->surface_height = 480;
     snapshot = *QRL_cfgptr;
     shell->pm4 = 1;
     shell->pm4infb = 1;
+    shell->var.pm4mode = 1;
+    shell->var.pm4memsize = 0x100000;
     ASSERT_EQ(QRL_pm4_config(shell.get()), 1);
     ASSERT_EQ(setup_2d_tests(&test, 0), 1);
     const u64 before = board().blocks().cp.register_writes;
     sim::current().log_accesses = true;
     QRL_fill_rect(10, 10, 20, 20, 0x1234);
-    FIFO_waitforidle();
     sim::current().log_accesses = false;
+    FIFO_waitforidle();  // hands the ring to the processor
     EXPECT_GT(board().blocks().cp.register_writes, before);
     for (const sim::AccessRecord& a : sim::current().access_log) {
         if (a.kind == sim::AccessRecord::Mmio && a.write) {
