@@ -67,14 +67,10 @@ struct RegisterShadow {
         return *this;
     }
     // The library's width check of a field value: its text shows the width
-    // in hexadecimal, "((value_scratch) >> (0x8)) == 0" for an 8-bit field.
+    // in two hex digits, "((value_scratch) >> (0x08)) == 0" for an 8-bit field.
     template <RegField F>
     static u32 check(u32 v, std::source_location at = std::source_location::current()) {
-        if (!F.fits(v)) {
-            char text[48];
-            std::snprintf(text, sizeof text, "((value_scratch) >> (0x%X)) == 0", unsigned{F.width});
-            QRL_assert_failed(text, Layout.check_module, static_cast<int>(at.line()));
-        }
+        if (!F.fits(v)) QRL_width_check_failed(F.width, Layout.check_module, static_cast<int>(at.line()));
         return v;
     }
     template <u32 Reg>

@@ -77,6 +77,8 @@ void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f) {
     shadow.set<DP_CNTL_XDIR>(u32(f->xdir)).set<DP_CNTL_YDIR>(u32(f->ydir)).set<DP_CNTL_DST_TILE>(u32(f->dst_tile));
     shadow.mirror<DP_CNTL_XDIR_YDIR_YMAJOR_XDIR>(u32(f->xdir)).mirror<DP_CNTL_XDIR_YDIR_YMAJOR_YDIR>(u32(f->ydir));
 }
+// The destination tiling alone, for the tiling modules.
+void QRL_set_dst_tiling(u32 tiling) { shadow.set<DP_CNTL_DST_TILE>(tiling); }
 void QRL_set_directions(u32 x, u32 y) {
     shadow.set<DP_CNTL_XDIR_YDIR_YMAJOR_XDIR>(x).set<DP_CNTL_XDIR_YDIR_YMAJOR_YDIR>(y);
     shadow.mirror<DP_CNTL_XDIR>(x).mirror<DP_CNTL_YDIR>(y);
@@ -279,7 +281,7 @@ void QRL_initengine() {
     QRL_regw32(SRC_Y_X, 0);
     QRL_regw32(BRUSH_Y_X, 0);
     QRL_regw32(DST_HEIGHT, 1);
-    if (c->dualcrtc != nullptr && (QRL_regr32(qrl_reg::CRTC2_GEN_CNTL) >> 25 & 1)) {
+    if (engine2d_crtc2_on()) {
         FIFO_waitforfifo(1);
         QRL_set_default_scissor2(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
     }

@@ -10,85 +10,12 @@
 #include <vector>
 
 #include "engine2d/engine2d.h"
-#include "qrl/fifo.h"
+#include "engine2d_fixture.h"
 #include "qrl/regmap.h"
-#include "qrl/qrl_fixture.h"
-#include "scoped_override.h"
 #include "shell/shell.h"
 
 namespace {
 using namespace qrl_2d;
-
-// One FIFO reservation, and where the access log stood when it was made.
-struct Reservation {
-    u32 entries;
-    size_t log_at;
-};
-std::vector<Reservation>& reservations() {
-    static std::vector<Reservation> r;
-    return r;
-}
-sim::Machine*& machine_ptr() {
-    static sim::Machine* m = nullptr;
-    return m;
-}
-i16 record_wait(u32 entries) {
-    reservations().push_back({entries, machine_ptr()->access_log.size()});
-    return 1;
-}
-
-struct Write {
-    u32 offset, value;
-    bool operator==(const Write&) const = default;
-};
-
-class Engine2d : public QrlTest {
-  protected:
-    void SetUp() override {
-        reservations().clear();
-        ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
-        machine_ptr() = &sim::current();
-    }
-    void TearDown() override {
-        waits_.reset();
-        machine_ptr() = nullptr;
-        QrlTest::TearDown();
-    }
-    // A mode in the record without a mode set.
-    void mode(i16 xres, i16 yres, i16 depth, i16 pitch = 0) {
-        qrl_cfg.xres = xres;
-        qrl_cfg.yres = yres;
-        qrl_cfg.depth = depth;
-        qrl_cfg.pitch = pitch ? pitch : xres;
-        qrl_cfg.surface_offset = 0;
-    }
-    // Starts recording FIFO reservations and register writes from here on.
-    void record() {
-        reservations().clear();
-        sim::current().log_accesses = true;
-        sim::current().access_log.clear();
-        if (!waits_) waits_.emplace();
-    }
-    std::vector<Write> writes(size_t from = 0, size_t to = SIZE_MAX) {
-        std::vector<Write> w;
-        const auto& log = sim::current().access_log;
-        for (size_t i = from; i < log.size() && i < to; ++i)
-            if (log[i].kind == sim::AccessRecord::Mmio && log[i].write)
-                w.push_back({log[i].addr % 0x10000, log[i].value});
-        return w;
-    }
-    u32 pixel32(i32 x, i32 y) {
-        u32 v;
-        std::memcpy(&v, board().vram() + qrl_cfg.surface_offset + (u32(y) * u32(qrl_cfg.pitch) + u32(x)) * 4, 4);
-        return v;
-    }
-
-    struct Waits {
-        Waits() : guard(fifo_waits) { fifo_waits.waitforfifo = record_wait; }
-        ScopedOverride<FIFO_WAITS> guard;
-    };
-    std::optional<Waits> waits_;
-};
 
 TEST_F(Engine2d, ShadowDefaultsAt8Bpp) {
     mode(640, 480, 8);
@@ -244,11 +171,11 @@ TEST_F(Engine2d, AFieldValueWiderThanItsFieldFailsTheWidthCheck) {
         void (*call)();
         const char* check;
     } cases[] = {
-        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x1\\)\\) == 0, file setcntl"},
-        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x2\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_src_datatype(8); }, "\\(0x3\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x4\\)\\) == 0, file setcntl"},
-        {[] { QRL_set_rop3(0x100); }, "\\(0x8\\)\\) == 0, file setcntl"},
+        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x01\\)\\) == 0, file setcntl"},
+        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x02\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_src_datatype(8); }, "\\(0x03\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x04\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_rop3(0x100); }, "\\(0x08\\)\\) == 0, file setcntl"},
     };
     mode(640, 480, 8);
     QRL_init_control_shadow();
