@@ -124,7 +124,7 @@ TEST_F(BoardOutput, TheEngineCarriesTheWritesToTheBus) {
         std::string machine = "board1.i2c_device = 0x88\nboard1.i2c_device = 0x90\n";
         if (with_switch) machine += "board1.i2c_device = 0x40\n";
         ASSERT_EQ(detect_and_open(machine), 1);
-        sim::I2cState& bus = QrlTest::board().i2c();
+        sim::I2cState& bus = QrlTest::board().blocks().i2c;
         if (with_switch) static_cast<sim::I2cRegisters&>(*bus.devices.at(SWITCH)).set_reg(0, 0x21);
         board_mm_context.board_type = 3;
         board_mm_context.board_sub_type = 1;
