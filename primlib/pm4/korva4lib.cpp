@@ -25,7 +25,7 @@ constexpr u32 TYPE1_HEADER = 0x40000000;
 constexpr u32 TYPE3_HEADER = 0xC0000000;
 constexpr u32 SYNC_START = 0x01010101;
 constexpr u32 SYNC_BYTES = 32;  // the synchronisation block at the end of video memory
-constexpr u32 REGISTER_INDEX_LIMIT = 0x800;  // a type-1 register index
+constexpr u32 TYPE1_REGISTER_LIMIT = 0x800;  // a type-1 packet names registers below index 0x800
 constexpr u32 WAIT_TICKS = 90;               // the ring-room wait without an armed count
 
 std::unique_ptr<Korva4Lib> the_lib;
@@ -182,8 +182,8 @@ void Korva4Lib::send_type2_packet() {
 void Korva4Lib::send_type1_packet(u32 regIndex1, u32 regIndex2, u32 data1, u32 data2) {
     check(!packetOpen, "!packetOpen", __LINE__);
     wait_ring_space(1);
-    check(regIndex2 < REGISTER_INDEX_LIMIT, "regIndex2 < 0x800", __LINE__);
-    check(regIndex1 < REGISTER_INDEX_LIMIT, "regIndex1 < 0x800", __LINE__);
+    check(regIndex2 < TYPE1_REGISTER_LIMIT, "regIndex2 < 0x800", __LINE__);
+    check(regIndex1 < TYPE1_REGISTER_LIMIT, "regIndex1 < 0x800", __LINE__);
     ring_host_[0] = TYPE1_HEADER | regIndex2 << 11 | regIndex1;
     ring_host_[1] = data1;
     ring_host_[2] = data2;
