@@ -5,7 +5,6 @@
 // for ring space.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include "adapter.h"
@@ -225,7 +224,7 @@ TEST_F(PacketLib, WithoutAutoCommitPacketsWaitInTheRingUntilSubmitted) {
 }
 
 // A processor that never drains the ring: the wait shows its spinner in the
-// trace and ends in the library's FIFO time-out report, bounded by ticks.
+// trace and ends in the library's FIFO time-out report after 90 ticks.
 TEST_F(PacketLib, AWaitForRingSpaceThatNeverEndsTimesOut) {
     const std::string out = testing::TempDir() + std::to_string(::getpid()) + "_ring_wait.txt";
     start_cp("fault = cp_frozen\n", 0x8000);
@@ -233,14 +232,12 @@ TEST_F(PacketLib, AWaitForRingSpaceThatNeverEndsTimesOut) {
     const u32 size = Korva4Lib::RB_BUF_SIZE;
     for (u32 i = 0; i < size / 4; ++i) k.write_register(i, 0x715, false);  // half the ring
     trace_on();
-    const auto began = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
             std::freopen(out.c_str(), "w", stdout);
             k.wait_ring_space(size - 2);
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
     std::ifstream in(out);
     std::stringstream report;
     report << in.rdbuf();
@@ -254,5 +251,9 @@ TEST_F(PacketLib, AWaitForRingSpaceThatNeverEndsTimesOut) {
     const std::string first = "\r                           Waiting for Buffer Space";
     const std::string second = "\rWaiting for Buffer Space                           ";
     EXPECT_NE(spinner.find(first + second + first), std::string::npos) << spinner;
+    // One look at the ring a BIOS tick, 90 ticks without an armed count.
+    size_t frames = 0;
+    for (size_t at = spinner.find("Waiting"); at != std::string::npos; at = spinner.find("Waiting", at + 1)) ++frames;
+    EXPECT_EQ(frames, 90u);
 }
 }  // namespace
