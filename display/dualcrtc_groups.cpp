@@ -12,8 +12,6 @@
 namespace {
 using namespace qrl_reg;
 
-constexpr u16 VIP_TV_ENCODER_CONTROL = 0x4C;
-
 u32 byte_of(u32 reg, int bit) { return reg + static_cast<u32>(bit / 8); }
 
 void set_bit(u32 reg, int bit) {
@@ -82,7 +80,7 @@ void pixclks_high(u32 nibble) {
 // Through the library's VIP access: the automatic accessors once the
 // video-input code is installed.
 void vip_encoder_clear_bit0() {
-    qrl_vip_access.write32(VIP_TV_ENCODER_CONTROL, qrl_vip_access.read32(VIP_TV_ENCODER_CONTROL) & ~1u);
+    qrl_vip_access.write32(qrl_vip_tv::CLKOUT_CNTL, qrl_vip_access.read32(qrl_vip_tv::CLKOUT_CNTL) & ~1u);
 }
 void crtc_wait() {
     if (QRL_regr8(CRTC_GEN_CNTL + 3) & 0x02)

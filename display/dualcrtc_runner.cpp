@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/dualcrtc.h"
+#include "display/tvout.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/fifo.h"
@@ -274,6 +275,8 @@ bool dualcrtc_rom_read(u32 rom_offset, u32 bytes, void* out) {
 
 i16 dualcrtc_present() { return block() ? 1 : 0; }
 
+void dualcrtc_run_prepare(const DUALCRTC_ROUTING& r) { prepare_handler(r); }
+
 i16 dualcrtc_open() {
     DUALCRTC_BLOCK* b = block();
     if (!b) return 0;
@@ -495,9 +498,11 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
         final_result = result == 0x101 ? 1 : 0;
     }
 
-    // 14-16.  The pixel-PLL adjustment for TV out comes with the TV-out code.
+    // 14-16: the request kept, the block valid, and on Ostra the pixel PLL
+    // corrected for a 1024-wide TV mode beside another output.
     last_request = *request;
     b->valid = 1;
+    if (QRL_cap(is_ostra)) tvout_adjust_pixel_pll(request, count1, count2);
     return final_result;
 }
 

@@ -96,6 +96,10 @@ extern DUALCRTC_ROUTING dualcrtc_pending_routing;
 extern u32 dualcrtc_tv_dac_mask;
 void dualcrtc_set_tv_dac_mask(u32 mask);
 
+// Runs the chip group's prepare routine that dualcrtc_open installed (the
+// TV-out programming runs it after loading the encoder).
+void dualcrtc_run_prepare(const DUALCRTC_ROUTING& r);
+
 // The chip-group routines: prepare before the mode sets, apply after.
 void dualcrtc_prepare_gen1(const DUALCRTC_ROUTING& r);
 void dualcrtc_prepare_gen2(const DUALCRTC_ROUTING& r);

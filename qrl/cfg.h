@@ -273,19 +273,25 @@ struct CRTC_TIMING;
 //     saved text mode stays as it is);
 //   regname_select: the register-name table selection after detection
 //     (null: no table is selected);
-//   tvout_pixel_clock: the TV-out programming; when it returns 1 it has
-//     programmed the whole mode and QRL_set_pixel_clock writes nothing itself
-//     (null: the pixel clock is always written);
+//   tvout_pixel_clock: the TV-out programming; it answers whether the mode
+//     goes to the TV encoder and, when it does, whether it programmed the
+//     whole mode; QRL_set_pixel_clock then writes nothing itself (null: the
+//     pixel clock is always written);
 //   assert_text_mode: the text-mode set an assertion uses when a restore was
 //     asked for (null: the text mode is left as it is);
 //   restore_text_mode: the shell's text-mode restore at close (null: the
 //     close sets the saved text mode, 3 when none was saved, through the BIOS).
+// What the TV-out programming did with a mode (and QRL_set_pixel_clock's
+// result): not a TV mode (the library programs it), programmed, or failed
+// with nothing written.
+enum QrlTvClock : int { QRL_TV_NOT_TV_MODE = 0, QRL_TV_PROGRAMMED = 1, QRL_TV_FAILED = 2 };
+
 struct QRL_HOOKS {
     int (*debug_flag)();
     void (*log_print)(const char* text);
     void (*save_text_mode)();
     void (*regname_select)();
-    int (*tvout_pixel_clock)(const CRTC_TIMING* timing, i16 pixel_width);
+    QrlTvClock (*tvout_pixel_clock)(const CRTC_TIMING* timing, i16 pixel_width);
     void (*assert_text_mode)(int mode);
     void (*restore_text_mode)();
 };

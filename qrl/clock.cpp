@@ -189,9 +189,12 @@ double QRL_ppll_search(double target) {
     return x / pick.r * pick.f / POST_DIV[pick.code];
 }
 
-void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
+QrlTvClock QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
     using namespace qrl_reg;
-    if (qrl_hooks.tvout_pixel_clock && qrl_hooks.tvout_pixel_clock(timing, pixel_width)) return;
+    if (qrl_hooks.tvout_pixel_clock) {
+        const QrlTvClock tv = qrl_hooks.tvout_pixel_clock(timing, pixel_width);
+        if (tv != QRL_TV_NOT_TV_MODE) return tv;
+    }
     // The row as this routine reads its 30 bytes.
     const u8* row = reinterpret_cast<const u8*>(timing);
     const u8 flag = row[2];
@@ -232,6 +235,7 @@ void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
     QRL_regw8(FP_GEN_CNTL + 3, static_cast<u8>(QRL_regr8(FP_GEN_CNTL + 3) & ~1u));
     QRL_regw8(FP_HORZ_STRETCH + 3, static_cast<u8>(QRL_regr8(FP_HORZ_STRETCH + 3) & ~2u));
     QRL_regw8(FP_VERT_STRETCH + 3, static_cast<u8>(QRL_regr8(FP_VERT_STRETCH + 3) & ~2u));
+    return QRL_TV_NOT_TV_MODE;
 }
 
 void QRL_calc_pitch(i16 xres, i16 bpp, u32 flags, i16* pitch, i16* alignment) {

@@ -1,6 +1,7 @@
 // Clocks and PLLs, the CRTC timing of a mode, line pitch, refresh rate,
 // millisecond delay and the system timer.  Clock values are doubles in Hz.
 #pragma once
+#include "qrl/cfg.h"
 #include "qrl_types.h"
 
 struct CRTC_TIMING;  // timing row of the mode table (crtc_timing.h)
@@ -34,8 +35,11 @@ double QRL_mclk();
 double QRL_ppll_search(double target);
 
 // Programs a mode's CRTC timing and pixel clock from a timing row; pixel
-// width is the CRTC pixel-width code 1-8.
-void QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width);
+// width is the CRTC pixel-width code 1-8.  A mode that the display routing
+// sends to the TV encoder is handed to the TV-out programming; the result
+// says which did it, or that the TV-out programming failed and nothing was
+// written.
+QrlTvClock QRL_set_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width);
 
 
 void QRL_calc_pitch(i16 xres, i16 bpp, u32 flags, i16* pitch, i16* alignment);

@@ -206,6 +206,10 @@ void fifo_reset_state() {
 
 const char* FIFO_wait_name(u16 wait) { return wait < 6 ? WAIT_NAMES[wait] : "Unknown"; }
 
+i16 FIFO_poll(i16 wait, bool (*met)()) {
+    return phase(FIFO_cfgptr->timeout_on == 1 ? counted(wait) : spinning(wait), met) ? 1 : 0;
+}
+
 void FIFO_select_waits(i16 set) { fifo_waits = WAIT_SETS[set >= 0 && set <= 3 ? set : 0]; }
 
 void FIFO_set_wait_mode(i16 timeout_on, i16 pm4_on) {

@@ -105,6 +105,13 @@ inline i16 FIFO_waitforpm4idle() { return fifo_waits.waitforpm4idle(); }
 // The name a report prints for a wait number ("Unknown" for any other).
 const char* FIFO_wait_name(u16 wait);
 
+// Polls `met` as the library's waits poll, in the role of wait number
+// `wait`: counted against the time-out when it is on (running out calls the
+// dispatcher when the handler is to be called, and answers 0), else spinning
+// up to the poll guard's assertion.  1 when met.  For waits on other
+// hardware than the engine, such as the TV encoders' FIFO.
+i16 FIFO_poll(i16 wait, bool (*met)());
+
 // Set 0 spinning, 1 counted, 2 command processor, 3 command processor
 // counted; any other value is set 0.
 void FIFO_select_waits(i16 set);

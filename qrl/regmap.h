@@ -79,6 +79,9 @@ constexpr u8 AGP_CAPABILITY = 0x50;  // where an AGP adapter's capability list s
 constexpr u8 PROG_IF = 0x09;
 constexpr u8 HEADER_TYPE = 0x0E;
 constexpr u8 IGP_CONTROL = 0x4C;  // the maker's integrated host bridge: bit 0 shows its function 1
+constexpr u8 SUBSYSTEM_IDS = 0x2C;   // subsystem vendor id and subsystem id, four bytes
+constexpr u8 ROM_BASE = 0x30;        // expansion ROM base address; bit 0 enables its decoding
+constexpr u8 SUBSYSTEM_COPY = 0x4C;  // an adapter's copy of the subsystem ids, four bytes
 }  // namespace qrl_pcicfg
 
 // Legacy I/O ports.
@@ -96,6 +99,7 @@ constexpr u16 TIMEOUT_PROBE = 0x1FFF;  // a bus cycle an analyser can trigger on
 constexpr u16 MONO_CRTC_INDEX = 0x3B4;
 constexpr u16 MONO_CRTC_DATA = 0x3B5;
 constexpr u16 MISC_OUTPUT_READ = 0x3CC;
+constexpr u16 PARALLEL_DATA = 0x378;  // the first parallel port's data latch
 }  // namespace qrl_port
 
 // VGA registers behind the sequencer and graphics-controller index ports.

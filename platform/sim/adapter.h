@@ -59,10 +59,29 @@ class Adapter : public Device {
     BlockStates& blocks() { return blocks_; }
     const BlockStates& blocks() const { return blocks_; }
 
+    // The ROM window: while a function's expansion ROM base (configuration
+    // offset 0x30) has bit 0 set, its 64 KB image answers reads at that base
+    // (over the VGA window at 0xA0000) and writes there are lost.
+    bool rom_window_covers(u32 linear, int width) const;
+    u32 rom_window_read(u32 linear, int width) const;
+    const std::vector<u8>& rom_window_image() const { return rom_window_; }
+
+    // The slot's power (parallel.cpp): switched off, the functions do not
+    // answer; switched on, they come back with the configuration space they
+    // had at power-up, as a new card does, not yet initialised.
+    void keep_power_on_config();
+    void set_powered(bool on);
+    bool powered() const { return powered_; }
+    // The ROM's initialisation ran for this board (DPMI 0301h at segment:0003
+    // of a copy of its ROM, dpmi.cpp).
+    void rom_initialised() { initialised_ = true; }
+    bool initialised() const { return initialised_; }
+
   private:
     void build_config(PciFunction& f, int fn);
     void build_registers();
     void build_rom();
+    void build_rom_window();
 
     Machine& m_;
     int index_;
@@ -76,6 +95,10 @@ class Adapter : public Device {
     std::vector<u8> rom_;
     BiosRouting bios_routing_;
     BlockStates blocks_;
+    std::vector<u8> rom_window_;
+    std::vector<std::vector<u8>> power_on_config_;  // cfg of each function at power-up
+    bool powered_ = true;
+    bool initialised_ = false;
 };
 
 

@@ -1,6 +1,5 @@
 // The video BIOS's display routing and panel services, the BIOS scratch
-// bytes they go with, the ROM's display and panel tables, and the external
-// TV encoder on the VIP bus.
+// bytes they go with, and the ROM's display and panel tables.
 //
 // Routing service a (AL = 14h, 15h) and b (AL = 82h, 83h, 84h), as the
 // board description picks (`routing_service`):
@@ -25,8 +24,6 @@
 #include "machine.h"
 #include "regmap.h"
 #include "services.h"
-#include "vip.h"
-#include "zel_product.h"
 
 namespace sim {
 
@@ -104,18 +101,6 @@ bool routing_call(Machine& m, Adapter& b, REGS& r) {
         return true;
     }
     return false;
-}
-
-u32 TvEncoder::read(u32 off, int width) {
-    const u32 dword = off & ~3u;
-    const u32 v = dword == 0 ? zel_product::VENDOR_ID : (regs_.count(dword) ? regs_[dword] : 0);
-    return lane_get(v, off, width);
-}
-
-void TvEncoder::write(u32 off, int width, u32 v) {
-    const u32 dword = off & ~3u;
-    if (dword == 0) return;
-    regs_[dword] = lane_put(regs_.count(dword) ? regs_[dword] : 0, off, width, v);
 }
 
 }  // namespace sim

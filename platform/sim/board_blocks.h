@@ -30,6 +30,7 @@ struct BlockStates {
     CpState cp;
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
+    TvOutState tv_out;  // the chip's own TV encoder
 };
 
 }  // namespace sim

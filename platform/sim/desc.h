@@ -91,12 +91,18 @@ struct DspAnswer {
     u32 status;  // the status byte it answers, or NEVER
     static constexpr u32 NEVER = 0x100;
 };
+// The TV encoder of a board: the external one on the VIP bus, or the chip's own.
+enum class TvEncoderSide { Vip, Chip };
+struct TvFifoStuck {
+    TvEncoderSide encoder;
+};
+struct SlotDead {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
-                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer>;
+                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -179,6 +185,8 @@ struct BoardDesc {
     bool dsp_firmware = false;
     bool tv_signal = true;
     u8 audio_signals = 0;
+    // Offsets of the "LOGO" markers in the 64 KB image the ROM window shows.
+    std::vector<u32> rom_logos{0x7000, 0x9000, 0xA000};
 };
 
 // The chipset of an AGP host bridge.
@@ -233,6 +241,8 @@ struct MachineDesc {
     std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
     std::string monitor;  // directory of the monitor's pictures; empty: no monitor
+    u32 child_time_limit = 60;  // host seconds a started program may run
+    int power_slot = 0;         // the board in the slot behind the parallel port
     // The description line each key was last written on (parse_description).
     std::map<std::string, int> key_lines;
 

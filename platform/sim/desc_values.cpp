@@ -84,6 +84,16 @@ u32 FaultWords::need(const char* what, u64 max) {
     return static_cast<u32>(number(w_[i_++], what, max));
 }
 
+size_t FaultWords::choice(const char* what, const std::vector<std::string>& choices) {
+    if (!more()) throw problem(std::string("missing ") + what);
+    const std::string w = lower(w_[i_++]);
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (w == choices[i]) return i;
+    std::string all;
+    for (size_t i = 0; i < choices.size(); ++i) all += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    throw problem(std::string(what) + " must be " + all + ", got '" + w_[i_ - 1] + "'");
+}
+
 bool FaultWords::take(const char* word) {
     if (!more() || lower(w_[i_]) != word) return false;
     ++i_;

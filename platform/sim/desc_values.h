@@ -40,6 +40,9 @@ class FaultWords {
     u32 optional(const char* what, u64 max, u32 dflt) { return more() ? need(what, max) : dflt; }
     // True, and the word is taken, when the next word is `word` (any case).
     bool take(const char* word);
+    // The next argument, which must be one of the words (any case); its
+    // place in the list.
+    size_t choice(const char* what, const std::vector<std::string>& choices);
     bool more() const { return i_ < w_.size(); }
     // A word left over is a problem.
     void finish() const;

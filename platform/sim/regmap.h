@@ -89,6 +89,10 @@ constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
 constexpr u32 CRTC2_STATUS = 0x03FC;
 constexpr u32 TV_FTOTAL = 0x082C;
 constexpr u32 TV_FCOUNT = 0x0830;
+// The host port of the TV encoder's FIFO memory (tv_out.cpp).
+constexpr u32 TV_HOST_READ_DATA = 0x0840;
+constexpr u32 TV_HOST_WRITE_DATA = 0x0844;
+constexpr u32 TV_HOST_RD_WT_CNTL = 0x0848;
 constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
 constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
 constexpr u32 RBBM_STATUS = 0x0E40;
@@ -227,9 +231,13 @@ constexpr u32 PPLL_REF_DIV = 0x03;
 constexpr u32 PPLL_DIV_0 = 0x04;
 constexpr u32 PPLL_DIV_3 = 0x07;
 constexpr u32 VCLK_ECP_CNTL = 0x08;
+constexpr u32 HTOTAL_CNTL = 0x09;
 constexpr u32 M_SPLL_REF_FB_DIV = 0x0A;
 constexpr u32 SCLK_CNTL = 0x0D;
 constexpr u32 MCLK_CNTL = 0x12;
+constexpr u32 TV_PLL_FINE_CNTL = 0x20;  // 20h-23h: the TV encoder's PLL
+constexpr u32 TV_PLL_CNTL = 0x21;
+constexpr u32 TV_PLL_CNTL1 = 0x22;
 constexpr u32 TV_SIGNATURE_CNTL = 0x23;  // cleared before a TV signature is read
 constexpr u32 BYTE_CLK_AUX_CNTL = 0x26;
 constexpr u32 P2PLL_REF_DIV = 0x2B;
@@ -262,6 +270,10 @@ constexpr u8 SECONDARY_BUS = 0x19;
 constexpr u8 SUBORDINATE_BUS = 0x1A;
 constexpr u8 SUBSYSTEM_VENDOR_ID = 0x2C;
 constexpr u8 SUBSYSTEM_ID = 0x2E;
+constexpr u8 ROM_BASE = 0x30;   // expansion ROM base address; bit 0 enables it
+constexpr u32 ROM_ENABLE = 0x01;
+constexpr u32 ROM_WINDOW_SIZE = 0x10000;
+constexpr u8 SUBSYSTEM_COPY = 0x4C;  // a display function's writable copy of 0x2C-0x2F
 constexpr u8 INTERRUPT_LINE = 0x3C;
 constexpr u8 INTERRUPT_PIN = 0x3D;
 constexpr u16 COMMAND_IO = 1u << 0;
@@ -421,6 +433,25 @@ constexpr u32 FB_SCRATCH1 = 0x31C;
 constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg
+
+// The external TV encoder's registers that behave (byte offsets in its VIP
+// register space): the host port of its FIFO memory.
+namespace tv_encoder_reg {
+constexpr u32 VENDOR_ID = 0x000;
+constexpr u32 HOST_READ_DATA = 0x180;
+constexpr u32 HOST_WRITE_DATA = 0x184;
+constexpr u32 HOST_RD_WT_CNTL = 0x188;
+}  // namespace tv_encoder_reg
+
+// The index register of a TV encoder's FIFO host port (tv_fifo.h): the entry
+// in bits 8-0, the store and load requests and their done bits.
+namespace tv_fifo_bits {
+constexpr u32 INDEX_MASK = 0x1FF;
+constexpr u32 LOAD = 1u << 12;
+constexpr u32 LOADED = 1u << 13;
+constexpr u32 STORE = 1u << 14;
+constexpr u32 STORED = 1u << 15;
+}  // namespace tv_fifo_bits
 
 // The 2D engine's registers (engine2d.cpp).
 namespace engine2d_reg {

@@ -108,11 +108,13 @@ void install_vip_registers(const BlockContext& block, VipState& state) {
     RegisterFile& regs = block.regs;
     const int board = block.index();
     const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
+    bool fifo_stuck = false;
+    for (const TvFifoStuck* f : block.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2)
             s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), dsp_settings(m, board));
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
-        if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>();
+        if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }
     s->stuck_busy = block.desc().fault<VipBusy>(board) != nullptr;
     for (const VipTimeout* t : block.desc().faults_of<VipTimeout>(board)) s->timeout[t->device & 3] = true;

@@ -10,6 +10,7 @@
 #include "block.h"
 #include "decoder2.h"
 #include "desc.h"
+#include "tv_fifo.h"
 #include "vip_device.h"
 
 namespace sim {
@@ -22,15 +23,20 @@ struct Decoder1 : VipDevice {
     void write(u32, int, u32) override {}
 };
 
-// The external TV encoder: the maker's vendor id at register 0, every other
-// register keeps what is written (per byte lane).
+// The external TV encoder (tv_encoder.cpp): the maker's vendor id at
+// register 0, its FIFO's host port at 180h-188h, every other register keeps
+// what is written (per byte lane).
 class TvEncoder : public VipDevice {
   public:
+    explicit TvEncoder(bool fifo_stuck);
     u32 read(u32 off, int width) override;
     void write(u32 off, int width, u32 v) override;
+    u32 peek(u32 off) const;  // a dword as last written, for tests
+    const TvFifo& fifo() const { return fifo_; }
 
   private:
     std::map<u32, u32> regs_;
+    TvFifo fifo_;
 };
 
 struct VipState {

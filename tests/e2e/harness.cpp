@@ -71,7 +71,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
     if (machine_file_.empty()) write("machine.txt", desc);
     const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
-    const std::string exe = program_dir() + "/" + program;
+    const std::string exe = program.front() == '/' ? program : program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
@@ -171,7 +171,10 @@ void ProgramTest::record(const std::string& program, const std::vector<std::stri
          << "\nfiles\n";
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
-        if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), dir_).string());
+        // Copies of the programs differ between two builds by nature.
+        if (e.is_regular_file() && (e.status().permissions() & std::filesystem::perms::owner_exec) ==
+                                       std::filesystem::perms::none)
+            names.push_back(std::filesystem::relative(e.path(), dir_).string());
     std::sort(names.begin(), names.end());
     for (const auto& n : names) {
         std::string body = read(n);

@@ -30,7 +30,8 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs program_dir()/<program> with args in dir(), on a machine described
+    // Runs program_dir()/<program> (or <program> given as an absolute path)
+    // with args in dir(), on a machine described
     // by `machine` (virtual clock added unless it names a clock).  Standard
     // input is /dev/null, or with `terminal` a terminal the test types on.
     RunResult run(const std::string& program, const std::vector<std::string>& args,

@@ -160,6 +160,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"vip_channel_stuck", "vip_channel_stuck 2"},
         {"dsp_no_answer", "dsp_no_answer"},
         {"dsp_answer", "dsp_answer 0x12 never"},
+        {"tv_fifo_stuck", "tv_fifo_stuck chip"},
+        {"slot_dead", "slot_dead"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

@@ -249,20 +249,23 @@ TEST_F(ClockTest, PixelClockHighBitsControlWordAndOverscan) {
     EXPECT_EQ(reg(CRTC_H_TOTAL_DISP), 0x150u << 16 | 0x40);
 }
 
+// A mode the TV-out programming took, or failed, is not written here; the
+// result says which.
 TEST_F(ClockTest, TvOutputProgramsTheWholeModeItself) {
     open();
     static int calls;
     calls = 0;
     qrl_hooks.tvout_pixel_clock = [](const CRTC_TIMING*, i16 width) {
         ++calls;
-        return width == 4 ? 1 : 0;
+        return width == 4 ? QRL_TV_PROGRAMMED : width == 3 ? QRL_TV_FAILED : QRL_TV_NOT_TV_MODE;
     };
     CRTC_TIMING t = row(0, 99, 79, 82, 0x8C, 524, 479, 490, 0x82, 2518);
-    QRL_set_pixel_clock(&t, 4);
+    EXPECT_EQ(QRL_set_pixel_clock(&t, 4), QRL_TV_PROGRAMMED);
+    EXPECT_EQ(QRL_set_pixel_clock(&t, 3), QRL_TV_FAILED);
     EXPECT_EQ(reg(CRTC_H_TOTAL_DISP), 0u);
-    QRL_set_pixel_clock(&t, 2);
+    EXPECT_EQ(QRL_set_pixel_clock(&t, 2), QRL_TV_NOT_TV_MODE);
     EXPECT_EQ(reg(CRTC_H_TOTAL_DISP), 79u << 16 | 99);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
 }
 
 // --- pitch and refresh -----------------------------------------------------------

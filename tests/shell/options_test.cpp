@@ -1,9 +1,12 @@
 // The option chain: values, errors, compare order, the settings echo and the
 // force setters that reach the library.
+#include "display/dualcrtc_runner.h"
+#include "display/tvout.h"
 #include "parse_fixture.h"
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
 #include "select.h"
+#include "shell/logging_options.h"
 
 namespace {
 
@@ -339,4 +342,90 @@ TEST_F(Options, PicksParseFormatsAndKeepEarlierValues) {
     EXPECT_EQ(picks, (std::vector<std::string>{"1:640,480,32,11,75"}));
 }
 
+// The TV-out options reach the TV-out module through the routing services:
+// ppllgain: passes its hexadecimal value (0 when none reads), ftvon the TV
+// DAC mask that clears bits 24-26.
+TEST_F(Options, TvOutOptionsReachTheTvOutModule) {
+    struct Case {
+        std::vector<std::string> args;
+        u32 gain;  // the override for ppll_cntl bits 8-15, FFh for none
+        u32 mask;
+    } cases[] = {
+        {{"-nw"}, TVOUT_NO_GAIN_OVERRIDE, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:0"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:ff"}, 0xFF00, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ppllgain:zz"}, 0x0000, 0xFFFFFFFF},
+        {{"-nw", "-ftvon"}, TVOUT_NO_GAIN_OVERRIDE, 0xF8FFFFFF},
+    };
+    shell_install_routing_services();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        tvout_reset_state();
+        dualcrtc_set_tv_dac_mask(0xFFFFFFFF);
+        ASSERT_EQ(parse(c.args), PARSE_OK) << out_;
+        EXPECT_EQ(tvout_state.ppll_gain, c.gain);
+        EXPECT_EQ(dualcrtc_tv_dac_mask, c.mask);
+    }
+}
+
 }  // namespace
+
+// `nw`, `ps` and the log path are one table that the logging pass acts on and
+// the chain takes: a name alone in any case, the path's name as typed on the
+// command line (the chain still takes it in another case, and nothing is set),
+// and never without a value.
+TEST(LoggingOptions, ThePassActsOnWhatTheChainTakes) {
+    struct Case {
+        const char* name;
+        const char* option;
+        bool taken;
+        i16 nw, ps, path_given;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"no wait", "-nw", true, 1, 0, 0, ""},
+        {"no wait in capitals", "-NW", true, 1, 0, 0, ""},
+        {"status file", "-Ps", true, 0, 1, 0, ""},
+        {"short path", "-lpRUN.LOG", true, 0, 0, 1, "RUN.LOG"},
+        {"long path", "-logpathRUN.LOG", true, 0, 0, 1, "RUN.LOG"},
+        {"path name in capitals", "-LPRUN.LOG", true, 0, 0, 0, ""},
+        {"path without a value", "-lp", false, 0, 0, 0, ""},
+        {"longer name", "-nwx", false, 0, 0, 0, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const char* value = nullptr;
+        const LoggingOptionRow* as_typed = shell_logging_option(k.option + 1, false, &value);
+        EXPECT_EQ(shell_logging_option(k.option + 1, true, nullptr) != nullptr, k.taken);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::NO_WAIT, k.nw == 1);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::PRODUCTION_STATUS, k.ps == 1);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::LOG_PATH, k.path_given == 1);
+        if (k.path_given) {
+            EXPECT_STREQ(value, k.path);
+        }
+    }
+}
+
+TEST_F(Options, TheLoggingPassAndTheChainReadTheLoggingTableAlike) {
+    struct Case {
+        std::vector<std::string> args;
+        i16 result, nw, ps, path_given;
+    };
+    const Case cases[] = {
+        {{"-NW"}, PARSE_OK, 1, 0, 0},
+        {{"-pS"}, PARSE_OK, 0, 1, 0},
+        {{"-lpRUN.LOG"}, PARSE_OK, 0, 0, 1},
+        {{"-LPRUN.LOG"}, PARSE_OK, 0, 0, 0},
+        {{"-nw", "-lp"}, PARSE_ERROR, 1, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.back());
+        shell_close(&cl);
+        EXPECT_EQ(parse(k.args), k.result);
+        EXPECT_EQ(cl.nw, k.nw);
+        if (k.result != PARSE_OK) continue;
+        EXPECT_EQ(cl.ps, k.ps);
+        EXPECT_EQ(cl.log_path_given, k.path_given);
+    }
+}

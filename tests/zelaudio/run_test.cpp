@@ -56,10 +56,8 @@ class ZelaudioRun : public SimTest {
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
         std::fclose(std::fopen("bk2_pmem.bin", "wb"));
-        zelaudio_reset_state();
     }
     void TearDown() override {
-        zelaudio_reset_state();
         std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
         SimTest::TearDown();
