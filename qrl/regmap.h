@@ -57,6 +57,19 @@ constexpr u32 GRPH_BUFFER_CNTL = 0x02F0;
 constexpr u32 CRTC2_OFFSET = 0x0324;
 constexpr u32 CRTC2_PITCH = 0x032C;
 constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
+// CRTC2's timing, overscan, display base and panel syncs, which the CRTC2
+// transfer writes, sit at offsets of ours.
+constexpr u32 OVR2_CLR = 0x0330;
+constexpr u32 OVR2_WID_LEFT_RIGHT = 0x0334;
+constexpr u32 OVR2_WID_TOP_BOTTOM = 0x0338;
+constexpr u32 CRTC2_DISPLAY_BASE_ADDR = 0x033C;
+constexpr u32 CRTC2_H_TOTAL_DISP = 0x0380;
+constexpr u32 CRTC2_H_SYNC_STRT_WID = 0x0384;
+constexpr u32 CRTC2_V_TOTAL_DISP = 0x0388;
+constexpr u32 CRTC2_V_SYNC_STRT_WID = 0x038C;
+constexpr u32 FP_H2_SYNC_STRT_WID = 0x0390;
+constexpr u32 FP_V2_SYNC_STRT_WID = 0x0394;
+constexpr u32 GRPH2_BUFFER_CNTL = 0x03F0;
 constexpr u32 CRTC2_STATUS = 0x03FC;
 constexpr u32 TV_MASTER_CNTL = 0x0800;
 constexpr u32 TV_RGB_CNTL = 0x0804;
@@ -284,9 +297,11 @@ constexpr u32 TV_PLL_CNTL = 0x21;
 constexpr u32 TV_PLL_CNTL1 = 0x22;
 constexpr u32 TV_DTO_INCREMENTS = 0x23;  // the TV-out encoder's clock increments
 constexpr u32 BYTE_CLK_AUX_CNTL = 0x26;
+constexpr u32 P2PLL_CNTL = 0x2A;     // our place for it
 constexpr u32 P2PLL_REF_DIV = 0x2B;
 constexpr u32 P2PLL_DIV_0 = 0x2C;
 constexpr u32 PIXCLKS_CNTL = 0x2D;
+constexpr u32 HTOTAL2_CNTL = 0x2E;   // our place for it
 constexpr u32 SCLK_MORE_CNTL = 0x35;
 }  // namespace qrl_pll
 
