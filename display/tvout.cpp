@@ -301,27 +301,29 @@ void write_fields(const EncoderBus& bus, const CRTC_PARAMETERS& p, const FieldWr
 struct FifoPort {
     const EncoderBus* bus;
     u32 write_data, read_data, index;
+    bool (*stored)();  // the index register shows the done bits
+    bool (*loaded)();
 };
-constexpr FifoPort VIP_FIFO = {&VIP_BUS, qrl_vip_tv::HOST_WRITE_DATA, qrl_vip_tv::HOST_READ_DATA,
-                               qrl_vip_tv::HOST_RD_WT_CNTL};
-constexpr FifoPort CHIP_FIFO = {&MMIO_BUS, TV_HOST_WRITE_DATA, TV_HOST_READ_DATA, TV_HOST_RD_WT_CNTL};
-
-// The port whose index register the poll reads, and the done bit it waits for.
-const FifoPort* polled_port = nullptr;
-u32 polled_bit = 0;
-bool fifo_done() { return (polled_port->bus->read(polled_port->index) & polled_bit) != 0; }
-bool wait_fifo(const FifoPort& port, u32 bit) {
-    polled_port = &port;
-    polled_bit = bit;
-    return FIFO_poll(FIFO_WAIT_IDLE, fifo_done) != 0;
+template <u32 (*READ)(u32), u32 INDEX, u32 BIT>
+bool index_shows() {
+    return (READ(INDEX) & BIT) != 0;
 }
+u32 vip_read(u32 reg) { return qrl_vip_access.read32(reg); }
+u32 mmio_read(u32 reg) { return QRL_regr32(reg); }
+constexpr FifoPort VIP_FIFO = {&VIP_BUS, qrl_vip_tv::HOST_WRITE_DATA, qrl_vip_tv::HOST_READ_DATA,
+                               qrl_vip_tv::HOST_RD_WT_CNTL,
+                               index_shows<vip_read, qrl_vip_tv::HOST_RD_WT_CNTL, FIFO_STORED>,
+                               index_shows<vip_read, qrl_vip_tv::HOST_RD_WT_CNTL, FIFO_LOADED>};
+constexpr FifoPort CHIP_FIFO = {&MMIO_BUS, TV_HOST_WRITE_DATA, TV_HOST_READ_DATA, TV_HOST_RD_WT_CNTL,
+                                index_shows<mmio_read, TV_HOST_RD_WT_CNTL, FIFO_STORED>,
+                                index_shows<mmio_read, TV_HOST_RD_WT_CNTL, FIFO_LOADED>};
 
 void load_fifo(const FifoPort& port, const CRTC_PARAMETERS& p, size_t table) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
         port.bus->write(port.write_data, value_at(p, table + 4 * i));
         port.bus->write(port.index, i);
         port.bus->write(port.index, i | FIFO_STORE);
-        if (!wait_fifo(port, FIFO_STORED)) return;
+        if (!FIFO_poll(FIFO_WAIT_IDLE, port.stored)) return;
     }
 }
 
@@ -329,7 +331,7 @@ bool read_fifo(const FifoPort& port, CRTC_PARAMETERS* p, size_t table) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
         port.bus->write(port.index, i);
         port.bus->write(port.index, i | FIFO_LOAD);
-        if (!wait_fifo(port, FIFO_LOADED)) return false;
+        if (!FIFO_poll(FIFO_WAIT_IDLE, port.loaded)) return false;
         const u32 entry = port.bus->read(port.read_data);
         std::memcpy(reinterpret_cast<u8*>(p) + table + 4 * i, &entry, sizeof entry);
     }
