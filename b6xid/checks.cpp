@@ -96,7 +96,7 @@ int agp_chipset_list_length() { return AGP_CHIPSET_ROWS; }
 bool b6xid_is_pardo(const QRL_CFG* cfg) { return cfg->caps[is_pardo] != 0; }
 
 bool b6xid_ddr(const QRL_CFG* cfg) {
-    if (b6xid_is_pardo(cfg)) return (QRL_pllr32(qrl_board_id::PLL_PWRMGT_CNTL) >> 31 & 1) != 0;
+    if (b6xid_is_pardo(cfg)) return (QRL_pllr32(qrl_pll::PLL_PWRMGT_CNTL) >> 31 & 1) != 0;
     return (QRL_regr32(qrl_board_id::MEM_SDRAM_MODE_REG) >> 30 & 1) != 0;
 }
 
@@ -229,7 +229,7 @@ u32 check_oscmode_id(const char* id, const QRL_CFG*, int length) {
 u32 check_devtype_id(const char* id, const QRL_CFG*, int length) {
     const int i = position(id, device_type_list, length);
     if (i < 0) return CHECK_NOT_MINE;
-    if (i == 0) return result((QRL_regr8(qrl_board_id::HEADER_BYTE) & 0x80) == 0);
+    if (i == 0) return result((QRL_regr8(qrl_reg::REG_HEADER) & 0x80) == 0);
     return result((xstrap() >> 4 & 3) == static_cast<u32>(i));
 }
 

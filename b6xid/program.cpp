@@ -9,7 +9,7 @@
 #include "qrl/regmap.h"
 #include "shell/keywait.h"
 #include "shell/parser.h"
-#include "shell/startup_report.h"
+#include "shell/program_start.h"
 #include "zel_product.h"
 
 namespace zp = zel_product;
@@ -58,7 +58,7 @@ bool same_word(const char* a, const char* b) {
 // The first display function of the maker beside the adapter that decodes
 // I/O and memory and carries a second-function id.
 u16 find_second_function() {
-    if ((QRL_regr8(qrl_board_id::HEADER_BYTE) & 0x80) == 0) return 0;
+    if ((QRL_regr8(qrl_reg::REG_HEADER) & 0x80) == 0) return 0;
     for (int index = 0;; ++index) {
         u8 bus = 0, devfn = 0;
         if (pci_scan_device(zp::VENDOR_ID, 0, index, &bus, &devfn, SEARCH_BUSES) != PCI_SUCCESSFUL) return 0;
@@ -80,6 +80,11 @@ void upper_copy(const char* id, char* out, size_t size) {
     out[i] = 0;
 }
 
+// The start-up that b6xid shares with the other programs: every failure ends
+// through b6xid_exit, and `debug` shows the detection and aperture dumps.  It
+// has no test table and builds no mode list.
+constexpr ProgramStart START{b6xid_exit, nullptr, 0, true, false};
+
 // The run's state.
 struct Run {
     B6xidOptions options{};
@@ -91,21 +96,6 @@ struct Run {
     AGP_INFO agp{};
     B6xidData data{};
 };
-
-void detect_and_open(Run&) {
-    const i16 found = detect(cl.var.instance);
-    if (found != 1) {
-        shell_report_startup_failure(&cl, STARTUP_DETECT, found);
-        b6xid_exit(&cl, 1);
-    }
-    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_DETECT, -1);
-    const i16 opened = QRL_openapp(cl.var.reg_aperture, cl.var.mem_aperture);
-    if (opened != QRL_OPEN_OK) {
-        shell_report_startup_failure(&cl, STARTUP_APERTURE, opened);
-        b6xid_exit(&cl, 1);
-    }
-    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_APERTURE, -1);
-}
 
 void read_board(Run& run) {
     run.second_function = find_second_function();
@@ -202,8 +192,8 @@ i16 b6xid_main(int argc, char** argv) {
                                                 run.saved_text_mode, b6xid_parse_option);
     if (parsed == PARSE_ERROR) return 1;
     if (parsed == PARSE_HELP) return 0;
-    if (cl.norom) QRL_set_rom_services(1);
-    detect_and_open(run);
+    shell_start_rom_services(&cl);
+    shell_start_detect_and_open(&cl, START);
     read_board(run);
     if (run.options.idlist) {
         b6xid_print_identifier_list(run.data);

@@ -76,7 +76,7 @@ void print_clock_source() {
 void print_device_type() {
     static const char* const KINDS[] = {"Unknown", "MULTI_FUNCTION_PCI_PCI", "MULTI_FUNCTION_AGP_PCI",
                                         "MULTI_FUNCTION_AGP_AGP"};
-    const bool multi = (QRL_regr8(qrl_board_id::HEADER_BYTE) & 0x80) != 0;
+    const bool multi = (QRL_regr8(qrl_reg::REG_HEADER) & 0x80) != 0;
     const u32 kind = QRL_regr32(qrl_board_id::CONFIG_XSTRAP) >> 4 & 3;
     std::printf("DEVICE TYPE   : %s\n", multi ? KINDS[kind] : "SINGLE_FUNCTION");
 }

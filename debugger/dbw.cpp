@@ -3,6 +3,7 @@
 #include "dbw.h"
 
 #include "cfg.h"
+#include "console.h"
 #include "draw.h"
 
 namespace {
@@ -15,7 +16,10 @@ void dbw_reset_state() {
     disabled = 0;
     extension = nullptr;
 }
-void debugger_reset_state() { dbw_reset_state(); }
+void debugger_reset_state() {
+    dbw_reset_state();
+    dbg_console_reset_state();
+}
 i16 dbw_is_disabled() { return disabled; }
 
 void dbw_main(u32, u32, QRL_CFG*, void*) {

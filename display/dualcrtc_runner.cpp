@@ -226,6 +226,8 @@ i16 select(int crtc) {
 }
 }  // namespace
 
+const QRL_CFG* dualcrtc_snapshot(i16 crtc) { return crtc == 1 ? &crtc1_snapshot.cfg : &crtc2_snapshot.cfg; }
+
 u32 dualcrtc_tv_dac_mask = 0xFFFFFFFFu;
 void dualcrtc_set_tv_dac_mask(u32 mask) { dualcrtc_tv_dac_mask = mask; }
 

@@ -7,6 +7,7 @@
 #include "qrl_types.h"
 
 struct CRTC_TIMING;
+struct QRL_CFG;
 
 // Display routing: each output 0 off, 1 CRTC1, 2 CRTC2 (TV also 3 and 4:
 // through the second DAC on CRTC1 and CRTC2), then the two LCD expansion
@@ -60,6 +61,9 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request);
 i16 dualcrtc_select_crtc1();
 i16 dualcrtc_select_crtc2();
 i16 dualcrtc_current_crtc();
+// The configuration snapshot of CRTC 1 or 2 (any other number: CRTC 2) as
+// the last mode request left it, read-only.
+const QRL_CFG* dualcrtc_snapshot(i16 crtc);
 i16 dualcrtc_set_overlay_crtc(i16 crtc);
 void dualcrtc_read_routing(DUALCRTC_ROUTING* routing);
 void dualcrtc_write_routing(DUALCRTC_ROUTING* routing);

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "qrl_types.h"
 
@@ -191,6 +192,16 @@ void plat_sgdt(u8 out[6]);
 // When the machine has a monitor, it keeps a picture of what the active CRTC
 // shows, named after the test and the mode; without one nothing happens.
 void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp);
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+// Opens a file of a fixed name as fopen does with `mode` ("r", "rb", "w",
+// "wt", "a+", ...), and never waits: the open does not block when the name
+// is a FIFO, and anything but a regular file (a FIFO, a device, a directory)
+// is refused with null, whatever the mode.  A file opened to be written is
+// only truncated once it is known to be a regular file.
+std::FILE* plat_open_regular_file(const char* name, const char* mode);
 
 // ---------------------------------------------------------------------------
 // Program end

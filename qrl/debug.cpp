@@ -46,6 +46,12 @@ void QRL_assert_failed(const char* expression, const char* file, int line) {
     plat_exit(PLAT_EXIT_ASSERT);
 }
 
+void QRL_width_check_failed(u32 width, const char* file, int line) {
+    char text[48];
+    std::snprintf(text, sizeof text, "((value_scratch) >> (0x%02X)) == 0", static_cast<unsigned>(width));
+    QRL_assert_failed(text, file, line);
+}
+
 int QRL_assert(int condition, const char* expression, const char* file, int line) {
     if (condition) return condition;
     QRL_assert_failed(expression, file, line);

@@ -131,9 +131,10 @@ bool scratch_test(Read read, Write write) {
 bool qrl_scratch_test_io() { return scratch_test(QRL_ior32, QRL_iow32); }
 bool qrl_scratch_test_mm() { return scratch_test(QRL_regr32, QRL_regw32); }
 
-i16 detect(i16 instance) {
-    QRL_CFG& c = *QRL_cfgptr;
-    // 1. Clear what detection finds.
+namespace {
+
+// What detection finds is cleared before it looks.
+void clear_detection(QRL_CFG& c) {
     c.pcidevices = 0;
     c.rom_seg = 0;
     c.io_base = 0;
@@ -147,130 +148,165 @@ i16 detect(i16 instance) {
     c.reg_mapping = 0;
     c.mem_mapping = 0;
     c.dualcrtc = nullptr;
+}
 
-    // 2. Windows DOS box: configuration dwords as two words.
-    if (!c.windetect_off) {
-        c.WinDetectFlag = static_cast<i16>(pci_windows_check());
-        pci_set_word_access(static_cast<u16>(c.WinDetectFlag));
-    }
+// In a Windows DOS box the configuration dwords are read as two words.
+void check_windows(QRL_CFG& c) {
+    if (c.windetect_off) return;
+    c.WinDetectFlag = static_cast<i16>(pci_windows_check());
+    pci_set_word_access(static_cast<u16>(c.WinDetectFlag));
+}
 
-    // 3-5. Display functions, their instances, the chosen one.
+// The display functions, their instance numbers and the one of `instance`;
+// null when there is none.
+const QRL_DEVICE_ENTRY* choose_function(QRL_CFG& c, i16 instance) {
     for (QRL_DEVICE_ENTRY& e : qrl_device_table) e = {0, 0, 0, 0, -1, 0};
     const int n = find_functions(c);
     c.pcidevices = static_cast<u8>(n);
     number_instances(n);
-    const QRL_DEVICE_ENTRY* chosen = nullptr;
-    for (int i = 0; i < n && !chosen; ++i)
-        if (qrl_device_table[i].instance == instance) chosen = &qrl_device_table[i];
-    if (!chosen) {
-        debug_print("detect(): Step 1 failed.\n");
-        if (n == 0) {
-            debug_print("detect(): Valid ZEL devices not found.\n");
-        } else {
-            char line[64];
-            std::snprintf(line, sizeof line, "detect(): matching instance %d not found.\n", instance);
-            debug_print(line);
+    for (int i = 0; i < n; ++i)
+        if (qrl_device_table[i].instance == instance) {
+            c.bn = qrl_device_table[i].bus;
+            c.dn = qrl_device_table[i].devfn;
+            c.board_index = qrl_device_table[i].board_index;
+            return &qrl_device_table[i];
         }
-        return 0;
+    debug_print("detect(): Step 1 failed.\n");
+    if (n == 0) {
+        debug_print("detect(): Valid ZEL devices not found.\n");
+    } else {
+        char line[64];
+        std::snprintf(line, sizeof line, "detect(): matching instance %d not found.\n", instance);
+        debug_print(line);
     }
-    c.bn = chosen->bus;
-    c.dn = chosen->devfn;
-    c.board_index = chosen->board_index;
+    return nullptr;
+}
 
-    // 6-7. The video ROM.
-    if (!c.norom) {
-        if (!find_rom(c)) {
-            debug_print("detect(): Step 2 failed.\n");
-            debug_print("detect(): Valid ROM segment not found.\n");
-            return 0;
-        }
+// The video ROM, unless `norom`; a forced ROM instance replaces the found one.
+bool locate_rom(QRL_CFG& c) {
+    if (!c.norom && !find_rom(c)) {
+        debug_print("detect(): Step 2 failed.\n");
+        debug_print("detect(): Valid ROM segment not found.\n");
+        return false;
     }
     if (c.force_rominst) c.rom_instance = c.forced_rominst;
+    return true;
+}
 
-    // 8. The I/O register window.
-    const u8 fn0 = static_cast<u8>(c.dn & ~7u);
+// The I/O register window, from function 0's second base address.
+void locate_io_window(QRL_CFG& c) {
     if (c.force_iobase) {
         c.io_base = c.forced_iobase;
-    } else {
-        u16 bar = 0;
-        pci_read_word(c.bn, fn0, qrl_pcicfg::BASE_ADDRESS_1, &bar);
-        c.io_base = static_cast<u16>(bar & 0xFF00);
+        return;
     }
+    u16 bar = 0;
+    pci_read_word(c.bn, static_cast<u8>(c.dn & ~7u), qrl_pcicfg::BASE_ADDRESS_1, &bar);
+    c.io_base = static_cast<u16>(bar & 0xFF00);
+}
 
-    // 9. Register test.
-    const bool passed = c.force_regtest_skip || qrl_scratch_test_io();
-    if (!passed) {
-        debug_print("detect(): Step 4 failed.\n");
-        debug_print("detect(): Register test failed.\n");
+bool register_test(const QRL_CFG& c) {
+    if (c.force_regtest_skip || qrl_scratch_test_io()) return true;
+    debug_print("detect(): Step 4 failed.\n");
+    debug_print("detect(): Register test failed.\n");
+    return false;
+}
+
+// The host bridge's identity, when it is one of the maker's.
+void read_host_identity(QRL_CFG& c) {
+    u16 host_vendor = 0;
+    if (pci_read_word(0, 0, qrl_pcicfg::VENDOR, &host_vendor) != PCI_SUCCESSFUL ||
+        host_vendor != zel_product::VENDOR_ID)
+        return;
+    u16 host_device = 0;
+    u8 host_rev = 0;
+    pci_read_word(0, 0, qrl_pcicfg::DEVICE, &host_device);
+    pci_read_byte(0, 0, qrl_pcicfg::REVISION, &host_rev);
+    const u32 host = static_cast<u32>(host_rev) << 16 | host_device;
+    c.host_type = static_cast<u16>(host);
+    c.host_version = static_cast<u16>((host >> 20) & 0xF);
+    c.host_minor = static_cast<u16>((host >> 16) & 0xF);
+    c.host_foundary = 0;
+    c.host_rev_id = static_cast<u16>((host >> 24) & 0xF);
+}
+
+// The chip's identity (revision, CONFIG_CNTL's version and the device id, or
+// the forced one), then the capabilities and the register-name table.
+void read_chip_identity(QRL_CFG& c, const QRL_DEVICE_ENTRY& chosen) {
+    u32 id = 0;
+    if (c.force_chipid) {
+        id = c.forced_chipid;
     } else {
-        // 10.1-10.2 Chip and host identity.
-        u32 id = 0;
-        if (c.force_chipid) {
-            id = c.forced_chipid;
-        } else {
-            u8 revision = 0;
-            pci_read_byte(c.bn, c.dn, qrl_pcicfg::REVISION, &revision);
-            id = static_cast<u32>(revision) << 16 | (QRL_ior32(CONFIG_CNTL) & 0xF0000u) << 8 | chosen->device_id;
-            u16 host_vendor = 0;
-            if (pci_read_word(0, 0, qrl_pcicfg::VENDOR, &host_vendor) == PCI_SUCCESSFUL && host_vendor == zel_product::VENDOR_ID) {
-                u16 host_device = 0;
-                u8 host_rev = 0;
-                pci_read_word(0, 0, qrl_pcicfg::DEVICE, &host_device);
-                pci_read_byte(0, 0, qrl_pcicfg::REVISION, &host_rev);
-                const u32 host = static_cast<u32>(host_rev) << 16 | host_device;
-                c.host_type = static_cast<u16>(host);
-                c.host_version = static_cast<u16>((host >> 20) & 0xF);
-                c.host_minor = static_cast<u16>((host >> 16) & 0xF);
-                c.host_foundary = 0;
-                c.host_rev_id = static_cast<u16>((host >> 24) & 0xF);
-            }
-        }
-        c.chip_type = static_cast<u16>(id);
-        c.chip_version = static_cast<u16>((id >> 20) & 0xF);
-        c.chip_minor = static_cast<u16>((id >> 16) & 0xF);
-        c.chip_rev_id = static_cast<u16>((id >> 24) & 0xF);
-        c.chip_foundary = 0;
-
-        // 10.3 Capabilities and the register-name table.
-        QRL_chip_caps();
-        if (qrl_hooks.regname_select) qrl_hooks.regname_select();
-
-        // 10.4 Bus mastering: stop the VIP DMA chunks once per run.
-        u16 command = 0;
-        pci_read_word(c.bn, c.dn, qrl_pcicfg::COMMAND, &command);
-        if (command & 4) {
-            c.bm_flag = 1;
-            if (!c.saved_state_valid) {
-                c.saved_state_valid = 1;
-                c.saved_bus_cntl = QRL_ior8(BUS_CNTL);
-                QRL_iow8(BUS_CNTL, static_cast<u8>(c.saved_bus_cntl & ~0x40u));
-                c.saved_dma_viph_chunk_0 = ioind_regr32(DMA_VIPH_CHUNK_0);
-                c.saved_dma_viph_chunk_1_val = ioind_regr32(DMA_VIPH_CHUNK_1_VAL);
-                ioind_regw32(DMA_VIPH_CHUNK_0, 0);
-                ioind_regw32(DMA_VIPH_CHUNK_1_VAL, 0x0F0F0F0Fu);
-            }
-        }
-
-        // 10.5-10.7
-        u8 cls = 0, sub = 0xFF;
-        pci_read_byte(c.bn, c.dn, qrl_pcicfg::CLASS, &cls);
-        pci_read_byte(c.bn, c.dn, qrl_pcicfg::SUBCLASS, &sub);
-        c.vga_class = cls == CLASS_DISPLAY && sub == SUBCLASS_VGA ? 1 : 0;
-        c.chip_unused = 0;
-        c.clear_word = 0;
-        c.dac_saved = 0;
-        c.mode_open = 0;
-        if (qrl_hooks.save_text_mode) qrl_hooks.save_text_mode();
-
-        // 10.8 Chips with display routing.
-        if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_ostra) || QRL_cap(is_pardo) || QRL_cap(is_hesper) ||
-            QRL_cap(is_ilmar) || QRL_cap(is_kessik_lum) || QRL_cap(is_igp3_b)) {
-            c.dualcrtc = &dualcrtc_block;
-            dualcrtc_block.target_crtc = 1;
-        }
+        u8 revision = 0;
+        pci_read_byte(c.bn, c.dn, qrl_pcicfg::REVISION, &revision);
+        id = static_cast<u32>(revision) << 16 | (QRL_ior32(CONFIG_CNTL) & 0xF0000u) << 8 | chosen.device_id;
+        read_host_identity(c);
     }
+    c.chip_type = static_cast<u16>(id);
+    c.chip_version = static_cast<u16>((id >> 20) & 0xF);
+    c.chip_minor = static_cast<u16>((id >> 16) & 0xF);
+    c.chip_rev_id = static_cast<u16>((id >> 24) & 0xF);
+    c.chip_foundary = 0;
+    QRL_chip_caps();
+    if (qrl_hooks.regname_select) qrl_hooks.regname_select();
+}
 
-    // 11.
+// Bus mastering: the VIP DMA chunks are stopped once per run, and what they
+// held is saved for the close.
+void stop_vip_dma(QRL_CFG& c) {
+    u16 command = 0;
+    pci_read_word(c.bn, c.dn, qrl_pcicfg::COMMAND, &command);
+    if (!(command & 4)) return;
+    c.bm_flag = 1;
+    if (c.saved_state_valid) return;
+    c.saved_state_valid = 1;
+    c.saved_bus_cntl = QRL_ior8(BUS_CNTL);
+    QRL_iow8(BUS_CNTL, static_cast<u8>(c.saved_bus_cntl & ~0x40u));
+    c.saved_dma_viph_chunk_0 = ioind_regr32(DMA_VIPH_CHUNK_0);
+    c.saved_dma_viph_chunk_1_val = ioind_regr32(DMA_VIPH_CHUNK_1_VAL);
+    ioind_regw32(DMA_VIPH_CHUNK_0, 0);
+    ioind_regw32(DMA_VIPH_CHUNK_1_VAL, 0x0F0F0F0Fu);
+}
+
+// Whether the function is the VGA one, no mode open, and the text mode saved.
+void record_display_state(QRL_CFG& c) {
+    u8 cls = 0, sub = 0xFF;
+    pci_read_byte(c.bn, c.dn, qrl_pcicfg::CLASS, &cls);
+    pci_read_byte(c.bn, c.dn, qrl_pcicfg::SUBCLASS, &sub);
+    c.vga_class = cls == CLASS_DISPLAY && sub == SUBCLASS_VGA ? 1 : 0;
+    c.chip_unused = 0;
+    c.clear_word = 0;
+    c.dac_saved = 0;
+    c.mode_open = 0;
+    if (qrl_hooks.save_text_mode) qrl_hooks.save_text_mode();
+}
+
+// Chips with display routing keep the routing block, aimed at CRTC 1.
+void attach_routing(QRL_CFG& c) {
+    if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_ostra) || QRL_cap(is_pardo) || QRL_cap(is_hesper) ||
+        QRL_cap(is_ilmar) || QRL_cap(is_kessik_lum) || QRL_cap(is_igp3_b)) {
+        c.dualcrtc = &dualcrtc_block;
+        dualcrtc_block.target_crtc = 1;
+    }
+}
+
+}  // namespace
+
+i16 detect(i16 instance) {
+    QRL_CFG& c = *QRL_cfgptr;
+    clear_detection(c);
+    check_windows(c);
+    const QRL_DEVICE_ENTRY* chosen = choose_function(c, instance);
+    if (chosen == nullptr || !locate_rom(c)) return 0;
+    locate_io_window(c);
+    const bool passed = register_test(c);
+    if (passed) {
+        read_chip_identity(c, *chosen);
+        stop_vip_dma(c);
+        record_display_state(c);
+        attach_routing(c);
+    }
+    // The routing and the sense access are set up even after a failed
+    // register test.
     dualcrtc_detect();
     QRL_select_sense_access();
     return passed ? 1 : 0;

@@ -36,7 +36,7 @@ void LogTrace::enable(u16 flag) {
 void LogTrace::open(const char* name) {
     if (!enabled_) return;
     if (trace_file_ptr_) std::fclose(trace_file_ptr_);
-    trace_file_ptr_ = std::fopen(name, "wt");
+    trace_file_ptr_ = plat_open_regular_file(name, "wt");
     if (trace_file_ptr_ == nullptr) {
         std::printf("Could not open file %s", name);
         plat_exit(1);

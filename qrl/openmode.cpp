@@ -135,158 +135,226 @@ i16 openmode_tv_mode(i16 xres, i16 yres) {
     return 0;
 }
 
+namespace {
+
+// One call of QRL_openmode: the request as the caller gave it, and what the
+// steps work out from it on the way.
+struct OpenModeCall {
+    i16 xres, yres, bpp, pixel_format, pitch;
+    u32 surface_offset, flags;
+    i16 mode;
+    const CRTC_TIMING* timing;
+    u32 pointer;
+    i16 di_value;
+
+    u16 code = 0;  // the CRTC's pixel-width code
+    i16 depth = 0, format = 0, surface_height = 0;
+    i16 real_pitch = 0, alignment = 0;
+    i16 mode_used = 0;
+    bool fmt_10_11 = false;
+};
+
+// The register and memory apertures are open; OPENMODE_OK or the reason.
+i16 check_apertures(const QRL_CFG* cfg) {
+    if (cfg->reg_mapping == 0 || cfg->reg_pointer == 0) return OPENMODE_NO_REG_APER;
+    if (cfg->mem_mapping == 0 || (cfg->reg_aper_used == 0 && cfg->mem_aper_used == 0)) return OPENMODE_NO_MEM_APER;
+    return OPENMODE_OK;
+}
+
+// Sizes that are positive, a surface that video memory can hold and a depth
+// the CRTC knows; the depth and format to record follow from them.
+bool check_arguments(OpenModeCall& m, const QRL_CFG* cfg) {
+    if (m.xres <= 0 || m.yres <= 0 || m.pitch <= 0 || m.mode <= 0) return false;
+    if (static_cast<u64>(m.xres) * static_cast<u64>(m.yres) * static_cast<u64>((m.bpp + 7) / 8) > cfg->mem_size)
+        return false;
+    m.code = pixel_width_code(m.bpp, m.pixel_format);
+    if (m.code == 0) return false;
+    recorded_format(m.bpp, m.pixel_format, &m.depth, &m.format);
+    m.surface_height = (m.flags & OPENMODE_HEIGHT_32) ? static_cast<i16>((m.yres + 31) & ~31) : m.yres;
+    return true;
+}
+
+// The surface as it will be laid out (the pitch after the pitch computation,
+// from the surface offset) is drawn through the memory aperture: it may lie
+// past video memory, in the AGP region the aperture reaches, but not past
+// the mapping.
+bool surface_fits_mapping(OpenModeCall& m) {
+    QRL_calc_pitch_at_depth(m.pitch, m.depth, m.flags, m.depth, &m.real_pitch, &m.alignment);
+    const u64 surface_end =
+        static_cast<u64>(m.surface_offset) + static_cast<u64>(m.surface_height) * line_bytes(m.depth, m.real_pitch);
+    if (surface_end <= QRL_fb_mapped_bytes()) return true;
+    report_unmapped_surface(m.xres, m.yres, m.bpp, surface_end);
+    return false;
+}
+
+// The diagnostic mode set: the caller's timing or a known one programs the
+// pixel clock; a mode without one is set by the video BIOS.
+bool set_diag_timing(OpenModeCall& m, const QRL_CFG* cfg) {
+    if (!m.timing) {
+        const CRTC_TIMING* row = openmode_diag_timing(m.mode);
+        if (row) m.timing = row;
+    }
+    if (m.timing) {
+        if (QRL_set_pixel_clock(m.timing, static_cast<i16>(m.code)) == QRL_TV_FAILED) return false;
+        m.mode_used = OPENMODE_TIMING_MODE;
+        return true;
+    }
+    return rom_services.set_mode(cfg->rom_instance, static_cast<u16>(m.di_value), static_cast<u16>(m.mode), m.code,
+                                 nullptr, m.pointer) == 1;
+}
+
+// The video BIOS sets the mode; while a TV or flat-panel output is routed,
+// the BIOS mode of the resolution replaces the caller's mode and timing.
+bool set_bios_mode(OpenModeCall& m, const QRL_CFG* cfg) {
+    DUALCRTC_ROUTING routing{};
+    dualcrtc_read_routing(&routing);
+    if (routing.tv != 0 || routing.tmds != 0 || routing.ext_tmds != 0 || routing.lvds != 0) {
+        const i16 tv_mode = openmode_tv_mode(m.xres, m.yres);
+        if (tv_mode) {
+            m.mode = tv_mode;
+            m.timing = nullptr;
+        }
+    }
+    if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(m.di_value), static_cast<u16>(m.mode), m.code,
+                              m.timing, m.pointer) != 1)
+        return false;
+    m.mode_used = m.timing ? OPENMODE_TIMING_MODE : m.mode;
+    return true;
+}
+
+bool set_timing(OpenModeCall& m, const QRL_CFG* cfg) {
+    m.mode_used = m.mode;
+    if (m.flags & OPENMODE_NO_TIMING) return true;
+    return diag_modeset ? set_diag_timing(m, cfg) : set_bios_mode(m, cfg);
+}
+
+// The open mode's record; the 10- and 11-bit formats also set the CRTC's
+// pixel format, and on Ostra the pitch in their units.
+void record_mode(OpenModeCall& m, QRL_CFG* cfg) {
+    cfg->mode_open = 1;
+    cfg->clear_word = 0;
+    cfg->mode_number = m.mode_used;
+    cfg->xres = m.xres;
+    cfg->yres = m.yres;
+    cfg->surface_height = m.surface_height;
+    cfg->depth = m.depth;
+    cfg->pixel_format = m.format;
+    m.fmt_10_11 = m.depth == 32 && (m.format == PIXFMT_10 || m.format == PIXFMT_11);
+    if (m.fmt_10_11) {
+        const u8 b = QRL_regr8(CRTC_GEN_CNTL + 1);
+        QRL_regw8(CRTC_GEN_CNTL + 1, static_cast<u8>((b & 0xE0) | (m.format == PIXFMT_10 ? 0x09 : 0x19)));
+        if (QRL_cap(is_ostra)) QRL_regw16(CRTC_PITCH, static_cast<u16>((QRL_regr16(CRTC_PITCH) & 0x3FF) << 2));
+    }
+    cfg->pitch = m.pitch;
+    cfg->surface_offset = m.surface_offset;
+    cfg->mode_flags = static_cast<i16>(m.flags & 0xFFFF);
+}
+
+// Planar modes read the DAC through its 6-bit path.
+void set_planar_dac(const OpenModeCall& m) {
+    if (m.depth != 4) return;
+    const u32 value_scratch = 0;
+    QRL_assert((value_scratch >> 0x01) == 0, "((value_scratch) >> (0x01)) == 0", "openmode", 508);
+    QRL_regw32(DAC_CNTL, (QRL_regr32(DAC_CNTL) & ~(1u << 9)) | value_scratch << 9);
+}
+
+// The pitch the engine needs; when it differs from the caller's, the CRTC's
+// pitch is set to it.
+void adjust_pitch(OpenModeCall& m, QRL_CFG* cfg) {
+    cfg->pitch_adjusted = 0;
+    cfg->pitch_alignment = 0;
+    QRL_calc_pitch(m.pitch, m.depth, m.flags, &m.real_pitch, &m.alignment);
+    if (m.real_pitch == cfg->pitch) return;
+    cfg->pitch = m.real_pitch;
+    cfg->pitch_adjusted = 1;
+    cfg->pitch_alignment = m.alignment;
+    m.flags |= OPENMODE_SET_PITCH;
+}
+
+// What the CRTC displays, as the mode set left it.
+void record_display_size(QRL_CFG* cfg) {
+    cfg->disp_width = static_cast<i16>((QRL_regr32(CRTC_H_TOTAL_DISP) >> 16) * 8 + 8);
+    cfg->disp_height = static_cast<i16>((QRL_regr32(CRTC_V_TOTAL_DISP) >> 16) + 1);
+    cfg->double_scan = static_cast<i16>(QRL_regr32(CRTC_GEN_CNTL) & 1);
+}
+
+// Pitch and offset when asked for, and the VGA pages reset.
+void set_pitch_offset_and_pages(const OpenModeCall& m, const QRL_CFG* cfg) {
+    if (m.flags & OPENMODE_SET_PITCH) {
+        u32 p = static_cast<u32>(static_cast<u16>(cfg->pitch)) / 8;
+        if (QRL_cap(is_ostra) && m.fmt_10_11) p *= 4;
+        QRL_regw32(CRTC_PITCH, p);
+    }
+    if (m.flags & OPENMODE_SET_OFFSET) QRL_regw32(CRTC_OFFSET, m.surface_offset);
+    QRL_regw32(MEM_VGA_WP_SEL, 0x10000);
+    QRL_regw32(MEM_VGA_RP_SEL, 0x10000);
+}
+
+void clear_visible(const OpenModeCall& m, bool faster) {
+    if (!(m.flags & OPENMODE_NO_CLEAR) && !faster) QRL_fill_visible(0);
+}
+
+// Palette and DAC: the default palette for indexed modes, none for the 10-bit
+// formats, a grey ramp when asked; the palette before the first is kept.
+void set_palette(const OpenModeCall& m, bool faster) {
+    if (m.flags & OPENMODE_KEEP_PALETTE) return;
+    if (m.depth == 4 || m.depth == 8 || m.format == PIXFMT_88) {
+        save_palette_once(faster);
+        if (!(m.flags & OPENMODE_KEEP_DAC)) QRL_set_dac8((m.flags & OPENMODE_DAC6) ? 0 : 1);
+        if (dualcrtc_state2())
+            QRL_default_palette2();
+        else
+            QRL_default_palette();
+    } else if (m.fmt_10_11) {
+        // the 10-bit formats need no palette
+    } else if (m.flags & OPENMODE_GREY_RAMP) {
+        save_palette_once(faster);
+        if (!(m.flags & OPENMODE_KEEP_DAC)) QRL_set_dac8(1);
+        if (dualcrtc_state2())
+            QRL_grey_palette2();
+        else
+            QRL_grey_palette();
+    }
+}
+
+// Lines that fit in video memory from the surface offset.
+void record_lines_in_memory(const OpenModeCall& m, QRL_CFG* cfg) {
+    const u32 bpl = line_bytes(m.depth, cfg->pitch);
+    cfg->max_lines = m.surface_offset < cfg->mem_size && bpl ? (cfg->mem_size - m.surface_offset) / bpl : 0;
+    cfg->end_offset = QRL_pixel_address(0, static_cast<i32>(cfg->max_lines));
+}
+
+// The cursor colours of the first mode set, given back at the close.
+void save_cursor_colors_once(QRL_CFG* cfg) {
+    if (cfg->cursor_colors_saved != 0) return;
+    cfg->cursor_colors_saved = 1;
+    QRL_save_cursor_colors();
+}
+
+}  // namespace
+
 i16 QRL_openmode(i16 xres, i16 yres, i16 bpp, i16 pixel_format, i16 pitch, u32 surface_offset, u32 flags,
                  i16 mode, const CRTC_TIMING* timing, u32 pointer, i16 di_value) {
     if (flags & OPENMODE_CLOSE) return QRL_closemode_worker(mode);
     QRL_CFG* cfg = QRL_cfgptr;
+    OpenModeCall m{xres, yres, bpp, pixel_format, pitch, surface_offset & ~7u, flags, mode, timing, pointer, di_value};
 
-    // 1-3: arguments, apertures and the surface; nothing is written before
-    // they pass.
-    surface_offset &= ~7u;
-    if (cfg->reg_mapping == 0 || cfg->reg_pointer == 0) return OPENMODE_NO_REG_APER;
-    if (cfg->mem_mapping == 0 || (cfg->reg_aper_used == 0 && cfg->mem_aper_used == 0)) return OPENMODE_NO_MEM_APER;
-    if (xres <= 0 || yres <= 0 || pitch <= 0 || mode <= 0) return OPENMODE_FAILED;
-    if (static_cast<u64>(xres) * static_cast<u64>(yres) * static_cast<u64>((bpp + 7) / 8) > cfg->mem_size)
-        return OPENMODE_FAILED;
-    const u16 code = pixel_width_code(bpp, pixel_format);
-    if (code == 0) return OPENMODE_FAILED;
-    i16 depth = 0, format = 0;
-    recorded_format(bpp, pixel_format, &depth, &format);
-    const i16 surface_height =
-        (flags & OPENMODE_HEIGHT_32) ? static_cast<i16>((yres + 31) & ~31) : yres;
-    // The surface as it will be laid out (the pitch after the pitch
-    // computation, from the surface offset) is drawn through the memory
-    // aperture: it may lie past video memory, in the AGP region the
-    // aperture reaches, but not past the mapping.
-    i16 real_pitch = pitch, alignment = 0;
-    QRL_calc_pitch_at_depth(pitch, depth, flags, depth, &real_pitch, &alignment);
-    const u64 surface_end =
-        static_cast<u64>(surface_offset) + static_cast<u64>(surface_height) * line_bytes(depth, real_pitch);
-    if (surface_end > QRL_fb_mapped_bytes()) {
-        report_unmapped_surface(xres, yres, bpp, surface_end);
-        return OPENMODE_FAILED;
-    }
+    // Nothing is written before the apertures, the arguments and the surface pass.
+    const i16 apertures = check_apertures(cfg);
+    if (apertures != OPENMODE_OK) return apertures;
+    if (!check_arguments(m, cfg) || !surface_fits_mapping(m)) return OPENMODE_FAILED;
+    if (!set_timing(m, cfg)) return OPENMODE_FAILED;
 
-    // 4: timing.
-    i16 mode_used = mode;
-    if (!(flags & OPENMODE_NO_TIMING)) {
-        if (diag_modeset) {
-            if (!timing) {
-                const CRTC_TIMING* row = openmode_diag_timing(mode);
-                if (row) timing = row;
-            }
-            if (timing) {
-                if (QRL_set_pixel_clock(timing, static_cast<i16>(code)) == QRL_TV_FAILED) return OPENMODE_FAILED;
-                mode_used = OPENMODE_TIMING_MODE;
-            } else if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(di_value), static_cast<u16>(mode), code,
-                                             nullptr, pointer) != 1) {
-                return OPENMODE_FAILED;
-            }
-        } else {
-            DUALCRTC_ROUTING routing{};
-            dualcrtc_read_routing(&routing);
-            if (routing.tv != 0 || routing.tmds != 0 || routing.ext_tmds != 0 || routing.lvds != 0) {
-                const i16 tv_mode = openmode_tv_mode(xres, yres);
-                if (tv_mode) {
-                    mode = tv_mode;
-                    timing = nullptr;
-                }
-            }
-            if (rom_services.set_mode(cfg->rom_instance, static_cast<u16>(di_value), static_cast<u16>(mode), code, timing,
-                                      pointer) != 1)
-                return OPENMODE_FAILED;
-            mode_used = timing ? OPENMODE_TIMING_MODE : mode;
-        }
-    }
-
-    // 5-7: the mode's record.
-    cfg->mode_open = 1;
-    cfg->clear_word = 0;
-    cfg->mode_number = mode_used;
-    cfg->xres = xres;
-    cfg->yres = yres;
-    cfg->surface_height = surface_height;
-    cfg->depth = depth;
-    cfg->pixel_format = format;
-    const bool ostra = QRL_cap(is_ostra);
-    const bool fmt_10_11 = depth == 32 && (format == PIXFMT_10 || format == PIXFMT_11);
-    if (fmt_10_11) {
-        const u8 b = QRL_regr8(CRTC_GEN_CNTL + 1);
-        QRL_regw8(CRTC_GEN_CNTL + 1, static_cast<u8>((b & 0xE0) | (format == PIXFMT_10 ? 0x09 : 0x19)));
-        if (ostra) QRL_regw16(CRTC_PITCH, static_cast<u16>((QRL_regr16(CRTC_PITCH) & 0x3FF) << 2));
-    }
-    cfg->pitch = pitch;
-    cfg->surface_offset = surface_offset;
-    cfg->mode_flags = static_cast<i16>(flags & 0xFFFF);
-
-    // 8: planar modes.
-    if (depth == 4) {
-        const u32 value_scratch = 0;
-        QRL_assert((value_scratch >> 0x01) == 0, "((value_scratch) >> (0x01)) == 0", "openmode", 508);
-        QRL_regw32(DAC_CNTL, (QRL_regr32(DAC_CNTL) & ~(1u << 9)) | value_scratch << 9);
-    }
-
-    // 9: pitch.
-    cfg->pitch_adjusted = 0;
-    cfg->pitch_alignment = 0;
-    QRL_calc_pitch(pitch, depth, flags, &real_pitch, &alignment);
-    if (real_pitch != cfg->pitch) {
-        cfg->pitch = real_pitch;
-        cfg->pitch_adjusted = 1;
-        cfg->pitch_alignment = alignment;
-        flags |= OPENMODE_SET_PITCH;
-    }
-
-    // 10: what the CRTC displays.
-    cfg->disp_width = static_cast<i16>((QRL_regr32(CRTC_H_TOTAL_DISP) >> 16) * 8 + 8);
-    cfg->disp_height = static_cast<i16>((QRL_regr32(CRTC_V_TOTAL_DISP) >> 16) + 1);
-    cfg->double_scan = static_cast<i16>(QRL_regr32(CRTC_GEN_CNTL) & 1);
-
-    // 11-12: pitch, offset, VGA pages.
-    if (flags & OPENMODE_SET_PITCH) {
-        u32 p = static_cast<u32>(static_cast<u16>(cfg->pitch)) / 8;
-        if (ostra && fmt_10_11) p *= 4;
-        QRL_regw32(CRTC_PITCH, p);
-    }
-    if (flags & OPENMODE_SET_OFFSET) QRL_regw32(CRTC_OFFSET, surface_offset);
-    QRL_regw32(MEM_VGA_WP_SEL, 0x10000);
-    QRL_regw32(MEM_VGA_RP_SEL, 0x10000);
-
-    // 13: clear.
+    record_mode(m, cfg);
+    set_planar_dac(m);
+    adjust_pitch(m, cfg);
+    record_display_size(cfg);
+    set_pitch_offset_and_pages(m, cfg);
     const bool faster = faster_openmode();
-    if (!(flags & OPENMODE_NO_CLEAR) && !faster) QRL_fill_visible(0);
-
-    // 14: palette and DAC.
-    if (!(flags & OPENMODE_KEEP_PALETTE)) {
-        if (depth == 4 || depth == 8 || format == PIXFMT_88) {
-            save_palette_once(faster);
-            if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8((flags & OPENMODE_DAC6) ? 0 : 1);
-            if (dualcrtc_state2())
-                QRL_default_palette2();
-            else
-                QRL_default_palette();
-        } else if (fmt_10_11) {
-            // the 10-bit formats need no palette
-        } else if (flags & OPENMODE_GREY_RAMP) {
-            save_palette_once(faster);
-            if (!(flags & OPENMODE_KEEP_DAC)) QRL_set_dac8(1);
-            if (dualcrtc_state2())
-                QRL_grey_palette2();
-            else
-                QRL_grey_palette();
-        }
-    }
-
-    // 15: lines that fit in video memory from the surface offset.
-    const u32 bpl = line_bytes(depth, cfg->pitch);
-    cfg->max_lines = surface_offset < cfg->mem_size && bpl ? (cfg->mem_size - surface_offset) / bpl : 0;
-    cfg->end_offset = QRL_pixel_address(0, static_cast<i32>(cfg->max_lines));
-
-    // 16: cursor colours of the first mode set.
-    if (cfg->cursor_colors_saved == 0) {
-        cfg->cursor_colors_saved = 1;
-        QRL_save_cursor_colors();
-    }
+    clear_visible(m, faster);
+    set_palette(m, faster);
+    record_lines_in_memory(m, cfg);
+    save_cursor_colors_once(cfg);
     return OPENMODE_OK;
 }
 

@@ -1,5 +1,6 @@
 // Register names of every chip without a table of its own: the rows all families share, then the
 // family's own (none yet); the null row ends the table.
+#include "qrl/regmap.h"
 #include "regnames.h"
 
 const REG_NAME REGNAMES_DEFAULT[] = {

@@ -8,14 +8,12 @@
 #include "quibran.h"
 #include "results.h"
 #include "runner.h"
-#include "shell/agp_run.h"
-#include "shell/pm4_run.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
 #include "shell/rdf.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
-#include "shell/startup_report.h"
+#include "shell/program_start.h"
 #include "shell/status_file.h"
 
 namespace {
@@ -40,29 +38,14 @@ i16 step_parse_command_line(int argc, char** argv) {
                                     QUIBRAN_LOG_NAME, QUIBRAN_STATUS_NAME, saved_text_mode, parse_program_option);
 }
 
-// The video-BIOS stubs under `norom`.
-void step_rom_services() {
-    if (cl.norom) QRL_set_rom_services(1);
-}
+// The start-up that quibran shares with the other programs: every failure
+// ends through quibran_exit; `debug` shows the detection and aperture dumps,
+// and picks that leave no mode do not end the run.
+constexpr ProgramStart START{quibran_exit, quibran_tests, QUIBRAN_TEST_COUNT, true, false};
 
-// Adapter detection, aperture opening (each with its start-up failure
-// report and, with `debug`, the dumps) and the copy of the configuration.
+// The configuration as opened, for the mode list.
 QRL_CFG local_cfg;
-void step_detect_and_open() {
-    const i16 found = detect(cl.var.instance);
-    if (found != 1) {
-        shell_report_startup_failure(&cl, STARTUP_DETECT, found);
-        quibran_exit(&cl, 1);
-    }
-    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_DETECT, -1);
-    const i16 opened = QRL_openapp(cl.var.reg_aperture, cl.var.mem_aperture);
-    if (opened != QRL_OPEN_OK) {
-        shell_report_startup_failure(&cl, STARTUP_APERTURE, opened);
-        quibran_exit(&cl, 1);
-    }
-    if (cl.debug) shell_report_startup_failure(&cl, STARTUP_APERTURE, -1);
-    QRL_copy_cfg(&local_cfg);
-}
+void step_copy_configuration() { QRL_copy_cfg(&local_cfg); }
 
 // Reference data from QUIBRAN.RDF unless `nordfload`.  A failed load ends
 // the run, except that `updaterdf` creates a missing file at the end.
@@ -73,35 +56,6 @@ void step_load_reference_data() {
     const i16 loaded = rdf_load(&cl, quibran_tests, quibran_reference_arrays, QUIBRAN_TEST_COUNT, 0,
                                 QUIBRAN_RDF_NAME, &nonnull, &opened);
     if (!loaded && !(cl.updaterdf && !opened)) quibran_exit(&cl, 1);
-}
-
-// The installed-mode list, the usable mode-table rows, the picks and `ml`.
-void step_installed_modes_and_mode_list() {
-    if (!shell_take_installed_modes(&cl)) quibran_exit(&cl, 1);
-    modelist_check_picks(&cl, mode_table, &local_cfg);
-    if (cl.crtc_pick || cl.mode_pick) modelist_print_picks(&cl, mode_table);
-    if (cl.ml) {
-        modelist_print(&cl, mode_table, &local_cfg);
-        quibran_exit(&cl, 0);
-    }
-}
-
-// AGP set-up when AGP is on; a failure ends the run with 1.
-void step_agp_config() {
-    if (cl.agp && !QRL_agp_config(&cl, quibran_tests, QUIBRAN_TEST_COUNT)) quibran_exit(&cl, 1);
-}
-
-// `nl`: the test list, then exit 0.
-void step_test_list() {
-    if (cl.nl) {
-        shell_print_test_list(&cl, quibran_tests, QUIBRAN_TEST_COUNT);
-        quibran_exit(&cl, 0);
-    }
-}
-
-// The command processor when PM4 is on; a failure ends the run with 1.
-void step_pm4_config() {
-    if (cl.pm4 && !QRL_pm4_config(&cl)) quibran_exit(&cl, 1);
 }
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
@@ -160,13 +114,15 @@ int main(int argc, char** argv) {
     // The driver never places the AGP region in the upper half of video memory.
     cl.mf_agp_align = 0;
 
-    step_rom_services();
-    step_detect_and_open();
+    shell_start_rom_services(&cl);
+    shell_start_detect_and_open(&cl, START);
+    step_copy_configuration();
     step_load_reference_data();
-    step_installed_modes_and_mode_list();
-    step_agp_config();
-    step_test_list();
-    step_pm4_config();
+    shell_start_installed_modes(&cl, START, &local_cfg);
+    shell_start_mode_list(&cl, START, &local_cfg);
+    shell_start_agp(&cl, START);
+    shell_start_test_list(&cl, START);
+    shell_start_pm4(&cl, START);
     step_timeout_handler();
 
     std::snprintf(title, sizeof title, "%s Test Program", QUIBRAN_NAME);

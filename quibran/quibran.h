@@ -71,20 +71,6 @@ constexpr int QUIBRAN_TEXT_ROW = 20;
 // The table and the reference arrays as at load time.
 void quibran_reset_state();
 
-// Tiling services that the 2D set-up calls; an empty slot means its step
-// does nothing:
-//   save_tiling_state, restore_tiling_state, deftile: the tiling registers
-//     saved, restored and set to their defaults for the mode.
-struct QRL_TILING_STATE {
-    u32 words[40];  // the library's record of the tiling registers
-};
-struct QUIBRAN_2D_SERVICES {
-    void (*save_tiling_state)(QRL_TILING_STATE* state);
-    void (*restore_tiling_state)(QRL_TILING_STATE* state);
-    void (*deftile)(QRL_TILING_STATE* state);
-};
-extern QUIBRAN_2D_SERVICES quibran_2d_services;
-
 // The AGP memory that the library has allocated and mapped, as a linear
 // address (installed with the AGP services; empty: variant 1 of the
 // AGP/PCI test does not run).

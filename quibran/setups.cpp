@@ -18,8 +18,6 @@
 #include "quibran.h"
 #include "runner.h"
 
-QUIBRAN_2D_SERVICES quibran_2d_services;
-
 namespace {
 using namespace qrl_reg;
 
@@ -145,6 +143,7 @@ void move_memory_map(const QRL_CFG* cfg) {
 struct TwoDSaved {
     i16 surface_height;  // 0: no phase 0 since the last phase 1
     i16 line_bytes;
+    bool tiling_saved;   // phase 0 of this mode saved the tiling state
     QRL_TILING_STATE tiling;
 } two_d_saved;
 
@@ -253,7 +252,6 @@ i16 setup_byte_swap_test(TEST* t, i16 phase) {
 i16 setup_2d_tests(TEST* t, i16 phase) {
     QRL_CFG* cfg = t->cfg;
     SHELL_CL* c = t->cl;
-    const QUIBRAN_2D_SERVICES& svc = quibran_2d_services;
     if (phase == 0) {
         wait_idle();
         two_d_saved.surface_height = QRL_cfgptr->surface_height;
@@ -276,8 +274,9 @@ i16 setup_2d_tests(TEST* t, i16 phase) {
         }
         wait_idle();
         if (c->tile && cfg->double_scan == 0) {
-            if (svc.save_tiling_state != nullptr) svc.save_tiling_state(&two_d_saved.tiling);
-            if (svc.deftile != nullptr) svc.deftile(&two_d_saved.tiling);
+            QRL_save_tiling_state(&two_d_saved.tiling);
+            two_d_saved.tiling_saved = true;
+            QRL_deftile();
             wait_idle();
         }
         return 1;
@@ -288,8 +287,11 @@ i16 setup_2d_tests(TEST* t, i16 phase) {
     QRL_cfgptr->surface_height = two_d_saved.surface_height;
     two_d_saved.surface_height = 0;
     if (!c->fpalign && QRL_bytes_per_line(cfg->pitch) != two_d_saved.line_bytes) set_pitch(cfg, two_d_saved.line_bytes);
-    if (c->tile) {
-        if (svc.restore_tiling_state != nullptr) svc.restore_tiling_state(&two_d_saved.tiling);
+    // Only what phase 0 of this mode saved goes back: a double-scan mode is
+    // not tiled and has nothing of its own to restore.
+    if (c->tile && two_d_saved.tiling_saved) {
+        two_d_saved.tiling_saved = false;
+        QRL_restore_tiling_state(&two_d_saved.tiling);
         wait_idle();
     }
     return 1;

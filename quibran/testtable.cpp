@@ -97,7 +97,6 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
 void quibran_reset_state() {
     quibran_setups_reset_state();
     quibran_idct_reset_state();
-    quibran_2d_services = QUIBRAN_2D_SERVICES{};
     quibran_agp_services = QUIBRAN_AGP_SERVICES{};
     for (TEST_ENTRY& t : quibran_tests) {
         t.skip = 0;

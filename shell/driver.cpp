@@ -171,143 +171,192 @@ void print_mtrr_state(SHELL_CL* cl) {
     shell_log_printf(log, LOG_BOTH, "wc_size %08X\n", s.wc_size);
 }
 
-}  // namespace
-
-i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
-                    MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
-                    const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,
-                    SHELL_REPORT_FN report, QRL_UDWORD** refs, const char* chk_name) {
-    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
-    QRL_CFG* cfg = QRL_cfgptr;
-
-    // 1. The pass status files are kept only for dual-CRTC tests with
-    // reference data.
-    if (cl->aux_files) {
-        bool any = false;
-        for (i16 i = 0; i < count && !any; ++i)
-            any = (tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && refs != nullptr && refs[i] != nullptr;
-        if (!any) cl->aux_files = 0;
-    }
-
-    // 2. Write combining.
-    if (cl->wc) {
-        QRL_delay_ms(50);
-        if (svc.wc_set != nullptr) svc.wc_set(cfg->mem_aper_base, cfg->mem_size);
-        QRL_delay_ms(50);
-        if (cl->debug) print_mtrr_state(cl);
-    }
-
-    // 3. Fast Write.
+// The steps of one call of the driver.  Each step that undoes an earlier
+// one reads what that one kept in the call's record.
+struct DriverCall {
+    SHELL_CL* cl;
+    QRL_CFG* cfg;
+    RunContext run;
+    // The bridge's own Fast Write setting, put back after the run.
     i16 bridge_fw = 0;
-    if (cl->fw) {
-        if (cl->fw_force) {
-            bridge_fw = svc.bridge_reports_fw != nullptr ? svc.bridge_reports_fw() : 0;
-            if (svc.force_bridge_fw != nullptr) svc.force_bridge_fw(1);
-        }
-        if (svc.set_fw == nullptr || svc.set_fw(1) == 0) {
-            if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(bridge_fw);
-            shell_log_printf(cl->var.log, LOG_BOTH, "Error: Fast Write not supported!\n");
-            cl->failure = 1;  // the run fails: exit 1 and no "PASS"
-            if (!cl->nw) wait_key_1(1);
-            return 1;
-        }
+};
+
+// The pass status files are kept only for dual-CRTC tests with reference data.
+void keep_pass_files_only_for_pairs(DriverCall& d) {
+    SHELL_CL* cl = d.cl;
+    if (!cl->aux_files) return;
+    bool any = false;
+    for (i16 i = 0; i < d.run.count && !any; ++i)
+        any = (d.run.tests[i].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS && d.run.refs != nullptr &&
+              d.run.refs[i] != nullptr;
+    if (!any) cl->aux_files = 0;
+}
+
+void write_combining_on(DriverCall& d) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    if (!d.cl->wc) return;
+    QRL_delay_ms(50);
+    if (svc.wc_set != nullptr) svc.wc_set(d.cfg->mem_aper_base, d.cfg->mem_size);
+    QRL_delay_ms(50);
+    if (d.cl->debug) print_mtrr_state(d.cl);
+}
+
+// Fast Write on with `fw`; false when the adapter refuses it, which fails the
+// run before any test.
+bool fast_write_on(DriverCall& d) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    SHELL_CL* cl = d.cl;
+    if (!cl->fw) return true;
+    if (cl->fw_force) {
+        d.bridge_fw = svc.bridge_reports_fw != nullptr ? svc.bridge_reports_fw() : 0;
+        if (svc.force_bridge_fw != nullptr) svc.force_bridge_fw(1);
     }
+    if (svc.set_fw != nullptr && svc.set_fw(1) != 0) return true;
+    if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(d.bridge_fw);
+    shell_log_printf(cl->var.log, LOG_BOTH, "Error: Fast Write not supported!\n");
+    cl->failure = 1;  // the run fails: exit 1 and no "PASS"
+    if (!cl->nw) wait_key_1(1);
+    return false;
+}
 
-    // 4. Fast Write alone turned AGP on; the tests run as on a PCI system.
-    if (!cl->agp_option_seen) cl->agp = 0;
+// Fast Write alone turned AGP on; the tests run as on a PCI system.
+void agp_off_unless_asked(DriverCall& d) {
+    if (!d.cl->agp_option_seen) d.cl->agp = 0;
+}
 
-    // 5. The ".aux" and ".out" streams.  The ".tmp" and ".ret" that an
-    // earlier run merged are gone first: the summary reads only what this
-    // run's merge writes.
-    if (cl->aux_files) {
-        build_chk_base(cl, chk_name);
-        shell_remove_pass_file(cl->var.chk_base, "tmp");
-        shell_remove_pass_file(cl->var.chk_base, "ret");
-        cl->var.aux = open_pass_stream(cl, "aux");
-        cl->var.out = open_pass_stream(cl, "out");
-    }
+// The ".aux" and ".out" streams.  The ".tmp" and ".ret" that an earlier run
+// merged are gone first: the summary reads only what this run's merge writes.
+void open_pass_streams(DriverCall& d) {
+    SHELL_CL* cl = d.cl;
+    if (!cl->aux_files) return;
+    build_chk_base(cl, d.run.chk_name);
+    shell_remove_pass_file(cl->var.chk_base, "tmp");
+    shell_remove_pass_file(cl->var.chk_base, "ret");
+    cl->var.aux = open_pass_stream(cl, "aux");
+    cl->var.out = open_pass_stream(cl, "out");
+}
 
-    // 6. The AGP window: off, or in the upper half of video memory.
+// The AGP window: off, or in the upper half of video memory.
+void place_agp_window(DriverCall& d) {
+    SHELL_CL* cl = d.cl;
     agp_aper_offset_saved = false;
     if (!cl->agp) {
         saved_mc_agp_location = QRL_regr32(qrl_reg::MC_AGP_LOCATION);
         QRL_regw32(qrl_reg::MC_AGP_LOCATION, 0xFFFF);
     } else if (cl->mf_agp_align && !QRL_cap(is_igp1) && !QRL_cap(is_igp2) &&
                QRL_regr32(qrl_reg::CONFIG_APER_SIZE) <= 0x2000000) {
-        const u32 half = cfg->mem_size / 2;
+        const u32 half = d.cfg->mem_size / 2;
         QRL_set_fb_rgn(0, half);
         QRL_set_agp_rgn(half, half);
-        saved_agp_aper_offset = cfg->agp_aper_offset;
+        saved_agp_aper_offset = d.cfg->agp_aper_offset;
         agp_aper_offset_saved = true;
-        cfg->agp_aper_offset = half;
+        d.cfg->agp_aper_offset = half;
     }
+}
 
-    // 7, 8, 9. The run.
-    cl->stopped = 0;
-    const RunContext run{cl, tests, modes, font, count, dispatch, filter, refs, chk_name};
-    if (selection == 1) {
-        for (cl->var.suite_passes = 0; cl->var.suite_passes < cl->var.suite_repeat;) {
-            const bool stop = run_selection(run, first_token, token_end);
-            ++cl->var.suite_passes;
-            if (stop) {
-                cl->stopped = 1;
-                break;
-            }
-        }
-    } else {
-        i16 page = 0;
-        for (;;) {
-            i16 next_page = page;
-            const i16 choice = svc.menu != nullptr
-                                   ? svc.menu(text_mode, page, &next_page, count, title, version, tests)
-                                   : 0;
-            page = next_page;
-            if (choice == 0) break;
-            if (choice == -1) {
-                run_menu_choice(run, 0, static_cast<i16>(count - 1));
-                if (report != nullptr)
-                    for (i16 i = 0; i < count; ++i) report(cl, tests, modes, i);
-            } else if (choice > 0 && choice <= count) {
-                run_menu_choice(run, static_cast<i16>(choice - 1), static_cast<i16>(choice - 1));
-                shell_set_text_mode(text_mode);
-                if (report != nullptr) report(cl, tests, modes, static_cast<i16>(choice - 1));
-            }
-            wait_key_1(1);
+// The command-line selection, as many suite passes as asked or until a test
+// stops the run.
+void run_selection_passes(DriverCall& d, i16 first_token, i16 token_end) {
+    SHELL_CL* cl = d.cl;
+    for (cl->var.suite_passes = 0; cl->var.suite_passes < cl->var.suite_repeat;) {
+        const bool stop = run_selection(d.run, first_token, token_end);
+        ++cl->var.suite_passes;
+        if (stop) {
+            cl->stopped = 1;
+            break;
         }
     }
+}
 
-    // 10. Undo the AGP window.
-    if (cl->agp) {
-        if (agp_aper_offset_saved) cfg->agp_aper_offset = saved_agp_aper_offset;
+// The menu's choices until it is left: all tests, or one, each followed by
+// its report and the operator's '1' key.
+void run_menu(DriverCall& d, u16 text_mode, const char* title, const char* version, SHELL_REPORT_FN report) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    const RunContext& run = d.run;
+    i16 page = 0;
+    for (;;) {
+        i16 next_page = page;
+        const i16 choice =
+            svc.menu != nullptr ? svc.menu(text_mode, page, &next_page, run.count, title, version, run.tests) : 0;
+        page = next_page;
+        if (choice == 0) break;
+        if (choice == -1) {
+            run_menu_choice(run, 0, static_cast<i16>(run.count - 1));
+            if (report != nullptr)
+                for (i16 i = 0; i < run.count; ++i) report(d.cl, run.tests, run.modes, i);
+        } else if (choice > 0 && choice <= run.count) {
+            run_menu_choice(run, static_cast<i16>(choice - 1), static_cast<i16>(choice - 1));
+            shell_set_text_mode(text_mode);
+            if (report != nullptr) report(d.cl, run.tests, run.modes, static_cast<i16>(choice - 1));
+        }
+        wait_key_1(1);
+    }
+}
+
+void restore_agp_window(DriverCall& d) {
+    if (d.cl->agp) {
+        if (agp_aper_offset_saved) d.cfg->agp_aper_offset = saved_agp_aper_offset;
         agp_aper_offset_saved = false;
         saved_agp_aper_offset = 0;
     } else {
         QRL_regw32(qrl_reg::MC_AGP_LOCATION, saved_mc_agp_location);
     }
+}
 
-    // 11. Close and merge the pass status files.
-    if (cl->aux_files) {
-        close_pass_stream(cl, cl->var.aux, "aux");
-        close_pass_stream(cl, cl->var.out, "out");
-        cl->var.aux = nullptr;
-        cl->var.out = nullptr;
-        if (svc.merge_aux != nullptr) svc.merge_aux(cl, tests, count);
-        if (svc.merge_out != nullptr) svc.merge_out(cl, tests, count);
-    }
+void close_and_merge_pass_streams(DriverCall& d) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    SHELL_CL* cl = d.cl;
+    if (!cl->aux_files) return;
+    close_pass_stream(cl, cl->var.aux, "aux");
+    close_pass_stream(cl, cl->var.out, "out");
+    cl->var.aux = nullptr;
+    cl->var.out = nullptr;
+    if (svc.merge_aux != nullptr) svc.merge_aux(cl, d.run.tests, d.run.count);
+    if (svc.merge_out != nullptr) svc.merge_out(cl, d.run.tests, d.run.count);
+}
 
-    // 12. Fast Write off again.
-    if (cl->skipagpdisable == 0 && cl->fw) {
-        if (svc.set_fw != nullptr) svc.set_fw(0);
-        if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(bridge_fw);
-        if (!cl->agp_option_seen) cl->agp = 1;
-    }
+// Fast Write off again, with the bridge's own setting and AGP as they were.
+void fast_write_off(DriverCall& d) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    SHELL_CL* cl = d.cl;
+    if (cl->skipagpdisable != 0 || !cl->fw) return;
+    if (svc.set_fw != nullptr) svc.set_fw(0);
+    if (cl->fw_force && svc.force_bridge_fw != nullptr) svc.force_bridge_fw(d.bridge_fw);
+    if (!cl->agp_option_seen) cl->agp = 1;
+}
 
-    // 13. Write combining off.
-    if (cl->wc) {
-        QRL_delay_ms(50);
-        if (svc.wc_restore != nullptr) svc.wc_restore();
-        QRL_delay_ms(50);
-    }
+void write_combining_off(DriverCall& d) {
+    const SHELL_DRIVER_SERVICES& svc = shell_driver_services;
+    if (!d.cl->wc) return;
+    QRL_delay_ms(50);
+    if (svc.wc_restore != nullptr) svc.wc_restore();
+    QRL_delay_ms(50);
+}
+
+}  // namespace
+
+i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
+                    MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
+                    const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,
+                    SHELL_REPORT_FN report, QRL_UDWORD** refs, const char* chk_name) {
+    DriverCall d{cl, QRL_cfgptr, RunContext{cl, tests, modes, font, count, dispatch, filter, refs, chk_name}};
+    keep_pass_files_only_for_pairs(d);
+    write_combining_on(d);
+    if (!fast_write_on(d)) return 1;
+    agp_off_unless_asked(d);
+    open_pass_streams(d);
+    place_agp_window(d);
+
+    cl->stopped = 0;
+    if (selection == 1)
+        run_selection_passes(d, first_token, token_end);
+    else
+        run_menu(d, text_mode, title, version, report);
+
+    restore_agp_window(d);
+    close_and_merge_pass_streams(d);
+    fast_write_off(d);
+    write_combining_off(d);
     return cl->stopped;
 }
 

@@ -1,6 +1,6 @@
-// The option chain and the settings echo.  The chain is a table of rows
-// tried in order on every option entry; several rows may take the same entry,
-// and the program's own callback has its place among them.
+// The option chain: a table of rows tried in order on every option entry;
+// several rows may take the same entry, and the program's own callback has
+// its place among them.  The settings echo is in settings_echo.cpp.
 #include "options.h"
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "qrl/rom.h"
 #include "rdf.h"
 #include "select.h"
+#include "shell/logging_options.h"
 #include "strutil.h"
 
 SHELL_OPTION_HOOKS shell_option_hooks = {};
@@ -167,14 +168,6 @@ void repeat_value(const char* rest, i32* field) {
     if (read_dec(rest, &v)) *field = v < 1 ? 1 : v;
 }
 
-i16 xms_driver_present() {
-    if (shell_option_hooks.xms_present) return shell_option_hooks.xms_present();
-    REGS r = {};
-    r.w.ax = 0x4300;
-    int386(0x2F, &r, &r);
-    return r.h.al == 0x80 ? 1 : 0;
-}
-
 // ---------------------------------------------------------------------------
 // The chain: one row per compare, walked in order for every option entry.
 // ---------------------------------------------------------------------------
@@ -201,9 +194,10 @@ using RowHandler = RowResult (*)(Entry& e);
 
 // How a row compares, always without regard to case: the whole name, the
 // row's name as the start of it (with at least one character behind for
-// PREFIX_NOT_EMPTY), or no name at all for the program's callback, which is
-// tried only while no row has taken the entry.
-enum class Compare : u8 { EXACT, PREFIX, PREFIX_NOT_EMPTY, UNMATCHED };
+// PREFIX_NOT_EMPTY), any row of the logging options' table (LOGGING_OPTION),
+// or no name at all for the program's callback, which is tried only while no
+// row has taken the entry.
+enum class Compare : u8 { EXACT, PREFIX, PREFIX_NOT_EMPTY, LOGGING_OPTION, UNMATCHED };
 
 // A flag of the record and the value a row gives it.
 struct FlagValue {
@@ -709,8 +703,9 @@ using enum Compare;
 using CL = SHELL_CL;
 using VAR = SHELL_VAR;
 
-// The chain in the order every entry passes it.  The logging options, `nw`,
-// `pcdr` and `ps` were applied by the logging pass; here they only count.
+// The chain in the order every entry passes it.  The logging options (`log`,
+// `logappend`, the titles, `logext`, `pcdr` and the rows of the logging
+// options' table) were applied by the logging pass; here they only count.
 constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "h", help_pages},
     {EXACT, "help", help_pages},
@@ -777,8 +772,7 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "logtrace", register_trace},
     {PREFIX, "tsttitle:"},
     {EXACT, "logext"},
-    {PREFIX_NOT_EMPTY, "logpath"},
-    {PREFIX_NOT_EMPTY, "lp"},
+    {LOGGING_OPTION, nullptr},
     {EXACT, "nomfagp", off(&CL::mf_agp_align)},
     {EXACT, "ml", set<&CL::ml, 1>},
     {PREFIX, "mode", pick_row<PICK_MODE>},
@@ -802,7 +796,6 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "diagmodeset", diag_modeset},
     {EXACT, "norom", on(&CL::norom)},
     {EXACT, "nowindetect", on(&CL::nowindetect), windows_detection_off},
-    {EXACT, "nw"},
     {EXACT, "p", on(&CL::p)},
     {EXACT, "pcdr"},
     {EXACT, "pm4", on(&CL::pm4)},
@@ -811,7 +804,6 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "pm4userptr", on(&CL::pm4), on(&CL::pm4userptr)},
     {EXACT, "pm4onpci", pm4_on_pci},
     {EXACT, "pm4infb", pm4_in_fb},
-    {EXACT, "ps"},
     {EXACT, "q", on(&CL::q)},
     {PREFIX, "r", suite_repeat},
     {PREFIX, "rs", subtest_repeat},
@@ -888,6 +880,7 @@ bool row_compares_equal(const OptionRow& row, const Entry& e) {
         case EXACT: return same_name(e.o, row.name);
         case PREFIX: return starts_with(e.o, row.name);
         case PREFIX_NOT_EMPTY: return starts_with(e.o, row.name) && e.o[std::strlen(row.name)] != 0;
+        case LOGGING_OPTION: return shell_logging_option(e.o, true, nullptr) != nullptr;
         case UNMATCHED: return !e.matched;
     }
     return false;
@@ -951,225 +944,4 @@ SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 ind
         }
     }
     return e.matched ? CHAIN_MATCHED : CHAIN_UNMATCHED;
-}
-
-namespace {
-
-// A forced detection or mode-set value: when its option was given the
-// library's setter takes it and the echo line names it.
-struct ForcedValueRow {
-    i16 SHELL_CL::*flag;
-    long long (*apply)(const SHELL_VAR& v);  // sets and forces; the value to print
-    const char* text;                        // one conversion, for a long long
-};
-
-const ForcedValueRow FORCED_VALUE_ROWS[] = {
-    {&SHELL_CL::fid,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_chipid(v.forced_chip_id);
-         QRL_force_chipid_on();
-         return v.forced_chip_id;
-     },
-     "Using forced chip ID %08llXh for detection ...\n"},
-    {&SHELL_CL::fiobase,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_iobase(v.forced_iobase);
-         QRL_force_iobase_on();
-         return v.forced_iobase;
-     },
-     "Using forced I/O base address %04llXh for detection ...\n"},
-    {&SHELL_CL::fmembase,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_membase(v.forced_mem_base);
-         QRL_force_membase_on();
-         return v.forced_mem_base;
-     },
-     "Using forced memory base %08llXh for detection ...\n"},
-    {&SHELL_CL::fregbase,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_regbase(v.forced_reg_base);
-         QRL_force_regbase_on();
-         return v.forced_reg_base;
-     },
-     "Using forced register base %08llXh for detection ...\n"},
-    {&SHELL_CL::fregtest,
-     [](const SHELL_VAR&) -> long long {
-         QRL_force_regtest_skip_on();
-         return 0;
-     },
-     "Using forced register test skipping for detection ...\n"},
-    {&SHELL_CL::fromseg,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_romseg(v.forced_rom_seg);
-         QRL_force_romseg_on();
-         return v.forced_rom_seg;
-     },
-     "Using forced ROM segment %08llXh for detection ...\n"},
-    {&SHELL_CL::frominst,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_rominst(v.rom_instance);
-         QRL_force_rominst_on();
-         return static_cast<u16>(v.rom_instance);
-     },
-     "Using forced ROM instance a0h + %02llXh for detection ...\n"},
-    {&SHELL_CL::fmemsize,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_memsize(v.forced_mem_size);
-         QRL_force_memsize_on();
-         return v.forced_mem_size;
-     },
-     "Using forced memory size %08llXh for detection ...\n"},
-    {&SHELL_CL::fregapsize,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_regapsize(v.forced_reg_ap_size);
-         QRL_force_regapsize_on();
-         return v.forced_reg_ap_size;
-     },
-     "Using forced register aperture size %08llXh for detection ...\n"},
-    {&SHELL_CL::fmemapsize,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_memapsize(v.forced_mem_ap_size);
-         QRL_force_memapsize_on();
-         return v.forced_mem_ap_size;
-     },
-     "Using forced memory aperture size %08llXh for detection ...\n"},
-    {&SHELL_CL::fagpapoff,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_agpapoff(v.forced_agp_ap_off);
-         QRL_force_agpapoff_on();
-         return v.forced_agp_ap_off;
-     },
-     "Using forced AGP aperture offset %08llXh for detection ...\n"},
-    {&SHELL_CL::fpalign,
-     [](const SHELL_VAR& v) -> long long {
-         QRL_set_forced_pitch_align(v.pitch_align);
-         QRL_force_pitch_align_on();
-         return v.pitch_align;
-     },
-     "Using forced pitch alignment %lld for mode setting ...\n"},
-};
-
-// A setting echoed by one fixed line, in the order of the echo.
-struct EchoLineRow {
-    bool (*when)(const SHELL_CL& c);
-    const char* text;
-};
-
-const EchoLineRow SETTING_LINE_ROWS[] = {
-    {[](const SHELL_CL& c) { return c.var.reg_aperture == 1; }, "Using register 0 aperture ...\n"},
-    {[](const SHELL_CL& c) { return c.var.reg_aperture == 2; }, "Using register 1 aperture ...\n"},
-    {[](const SHELL_CL& c) { return c.var.mem_aperture == 1; }, "Using memory 0 aperture ...\n"},
-    {[](const SHELL_CL& c) { return c.var.mem_aperture == 2; }, "Using memory 1 aperture ...\n"},
-    {[](const SHELL_CL& c) { return c.bmchkskip != 0; }, "BM support check is being bypassed ...\n"},
-    {[](const SHELL_CL& c) { return c.debug != 0; }, "Debug flag enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.eofe != 0; }, "Exit on first error flag enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.timeout_terminate != 0; }, "Timeout terminate enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.noautordf != 0; }, "Auto RDF name association is disabled ...\n"},
-    {[](const SHELL_CL& c) { return c.idf != 0 && c.idf_skip != 0; }, "ID file option enabled (skip tests) ...\n"},
-    {[](const SHELL_CL& c) { return c.idf != 0 && c.idf_skip == 0; }, "ID file option enabled (run tests) ...\n"},
-    {[](const SHELL_CL& c) { return c.noclosemode != 0; }, "Keeping mode open after end of test ...\n"},
-    {[](const SHELL_CL& c) { return c.noagpdbi != 0; }, "Disable AGP DBI ...\n"},
-    {[](const SHELL_CL& c) { return c.nopcidbi != 0; }, "Disable PCI DBI ...\n"},
-    {[](const SHELL_CL& c) { return c.noinstmodes != 0; }, "Installed modes are disabled ...\n"},
-    {[](const SHELL_CL& c) { return c.nomono != 0; }, "Monochrome dbw is disabled ...\n"},
-    {[](const SHELL_CL& c) { return c.aux_files == 0; }, "Auxilliary files usage disabled.\n"},
-    {[](const SHELL_CL& c) { return c.nomserr != 0; }, "Disable treating mode set error as error ...\n"},
-    {[](const SHELL_CL& c) { return c.nopickchk != 0; }, "Disable pickmode/pickcrtc checking ...\n"},
-    {[](const SHELL_CL& c) { return c.nordfload != 0; }, "Reference data file (RDF) loading disabled ...\n"},
-    {[](const SHELL_CL& c) { return c.noreset != 0; }, "No reset flag enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.norbreset != 0; }, "No RB reset flag enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.norom != 0; }, "No ROM flag enabled ...\n"},
-    {[](const SHELL_CL& c) { return c.nw != 0; }, "No wait on error enabled (not effected by '-s') ...\n"},
-    {[](const SHELL_CL& c) { return c.nowindetect != 0; }, "Windows DOS box mode detection disabled ...\n"},
-};
-
-// The settings echo prints at the parse's echo level, to the screen and,
-// when it is open, the log.
-struct Echo {
-    FILE* log;
-    i16 level;
-    void say(const char* text) const { shell_log_printf(log, level, "%s", text); }
-};
-
-// The forced bus and device first, then the forced values in their order.
-void echo_forced_values(SHELL_CL* c, const Echo& e) {
-    SHELL_VAR& v = c->var;
-    if (c->fbndn) {
-        QRL_set_forced_bndn(v.forced_bus, v.forced_dev);
-        QRL_force_bndn_on();
-        shell_log_printf(e.log, e.level, "Using forced BN=%02Xh, DN=%02Xh for detection ...\n", v.forced_bus,
-                         v.forced_dev);
-    }
-    for (const ForcedValueRow& row : FORCED_VALUE_ROWS) {
-        if (c->*row.flag == 0) continue;
-        const long long value = row.apply(v);
-        shell_log_printf(e.log, e.level, row.text, value);
-    }
-}
-
-// AGP: its rates, the target rate (dropped unless both rates are given) and
-// the library's AGP flag; then Fast Write and the request depth.
-void echo_agp(SHELL_CL* c, const Echo& e) {
-    SHELL_VAR& v = c->var;
-    if (c->agp) {
-        e.say("AGP support enabled ...\n");
-        if (c->agp_rate_force) e.say("AGP rate force flag enabled ...\n");
-        if (v.agp_target_rate != 0 && v.agp_rate != 0) {
-            e.say("AGP target rate support enabled ...\n");
-            if (c->tagp_rate_force) e.say("AGP target rate force flag enabled ...\n");
-        }
-        if (v.agp_target_rate == 0 || v.agp_rate == 0) {
-            v.agp_target_rate = 0;
-            c->tagp_rate_force = 0;
-        }
-        QRL_set_agp_flag();
-        if (c->agpmin) e.say("AGP minimum setting enabled ...\n");
-    }
-    if (c->fw) {
-        e.say("FastWrite support enabled ...\n");
-        if (c->fw_force) e.say("Force FastWrite option enabled ...\n");
-    }
-    if (c->agprq)
-        shell_log_printf(e.log, e.level, "AGP RQ is set to %02Xh ...\n", static_cast<unsigned>(v.agp_rq & 0xFF));
-}
-
-// The lines of the flags, then what the flags set besides their line.
-void echo_setting_lines(SHELL_CL* c, const Echo& e) {
-    for (const EchoLineRow& row : SETTING_LINE_ROWS)
-        if (row.when(*c)) e.say(row.text);
-    if (c->e) c->expanded_status = 1;
-    QRL_set_norom(c->norom ? 1 : 0);
-}
-
-}  // namespace
-
-void shell_echo_settings_first(SHELL_CL* c, const SHELL_PARSE_CTX* ctx) {
-    const Echo e{c->var.log, ctx->echo_level};
-    e.say(c->nd4g_use == 0 || !xms_driver_present() ? "Skipping ND4G ...\n" : "Using ND4G ...\n");
-    echo_forced_values(c, e);
-    echo_agp(c, e);
-    echo_setting_lines(c, e);
-}
-
-void shell_echo_settings_rest(SHELL_CL* c, const SHELL_PARSE_CTX* ctx) {
-    SHELL_VAR& v = c->var;
-    const i16 lv = ctx->echo_level;
-    FILE* log = v.log;
-    if (c->rdfname) shell_log_printf(log, lv, "Default RDF name changed to '%s' ...\n", v.rdf_name);
-    if (c->bproms) {
-        shell_log_printf(log, lv, "Bpro mode set flag enabled ...\n");
-        QRL_set_bpro_modeset(1);
-    }
-    if (c->rs_given) shell_log_printf(log, lv, "Sub-test repeat value set to %ld ...\n", static_cast<long>(v.subtest_repeat));
-    if (c->r_given) shell_log_printf(log, lv, "Test suite repeat value set to %ld ...\n", static_cast<long>(v.suite_repeat));
-    if (c->tile) shell_log_printf(log, lv, "Memory tile flag enabled ...\n");
-    if (c->thres_given)
-        shell_log_printf(log, lv, "Pixel threshold rejection enabled (%ld pixels) ...\n", static_cast<long>(v.pix_thres));
-    if (c->vbpixthres)
-        shell_log_printf(log, lv, "Very Bad pixel threshold rejection enabled (%ld pixels) ...\n",
-                         static_cast<long>(v.vbpix_thres));
-    if (c->multipixthres)
-        shell_log_printf(log, lv, "Multiple Bad pixel threshold rejection enabled (%ld pixels) ...\n",
-                         static_cast<long>(v.multipix_thres));
-    if (c->updaterdf) shell_log_printf(log, lv, "Update reference data file (RDF) enabled ...\n");
 }

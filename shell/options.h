@@ -1,6 +1,6 @@
 // The shell's options: the one fixed chain of compares every option entry of
-// the argument list passes, and the echo of the settings taken together with
-// the library calls that go with it.
+// the argument list passes.  The echo of the settings taken is in
+// settings_echo.h.
 #pragma once
 #include "qrl_types.h"
 #include "shell.h"
@@ -34,11 +34,6 @@ void shell_options_reset();
 
 // Runs the option entry shell_arg_list[index] through the chain.
 SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 index);
-
-// The echo table up to its `pm4` row (the parser's step 18) and from its
-// `rdfname` row on (step 20), each line at the echo level.
-void shell_echo_settings_first(SHELL_CL* c, const SHELL_PARSE_CTX* ctx);
-void shell_echo_settings_rest(SHELL_CL* c, const SHELL_PARSE_CTX* ctx);
 
 // Window code of an `agpsize` value in MB (4 ... 256), -1 for any other.
 i16 shell_agp_window_code(i32 megabytes);

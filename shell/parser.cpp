@@ -12,6 +12,8 @@
 #include "qrl/debug.h"
 #include "qrl/dpmi.h"
 #include "select.h"
+#include "shell/logging_options.h"
+#include "shell/settings_echo.h"
 #include "status_file.h"
 #include "strutil.h"
 
@@ -96,17 +98,19 @@ void logging_option(SHELL_CL* c, const char* arg, bool rsp, LogPass& lp) {
     if (cs_prefix("tsttitle:", 9))
         std::snprintf(lp.title2, sizeof lp.title2, "Testing %s functionality, please wait ...", o + 9);
     if (str_compare_nocase(o, "logext") == 0) c->log_on = c->logext = 1;
-    const char* path = nullptr;
-    if (cs_prefix("logpath", 7) && o[7] != 0) path = o + 7;
-    if (cs_prefix("lp", 2) && o[2] != 0) path = o + 2;
-    if (path) {
-        c->log_on = 1;
-        c->log_path_given = 1;
-        std::snprintf(v.log_path, ARG_MAX_CHARS + 1, "%s", path);
-    }
     if (std::strncmp(o, "pcdr", 4) == 0) c->pcdr = 1;
-    if (str_compare_nocase(o, "nw") == 0) c->nw = 1;
-    if (str_compare_nocase(o, "ps") == 0) c->ps = 1;
+    const char* path = nullptr;
+    const LoggingOptionRow* row = shell_logging_option(o, rsp, &path);
+    if (row == nullptr) return;
+    switch (row->option) {
+        case LoggingOption::NO_WAIT: c->nw = 1; break;
+        case LoggingOption::PRODUCTION_STATUS: c->ps = 1; break;
+        case LoggingOption::LOG_PATH:
+            c->log_on = 1;
+            c->log_path_given = 1;
+            std::snprintf(v.log_path, ARG_MAX_CHARS + 1, "%s", path);
+            break;
+    }
 }
 
 // A response-file line as the argument list takes it: trimmed; false for a

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "qrl_types.h"
+#include "shell/textmode.h"
 
 // ---------------------------------------------------------------------------
 // Test table rows and per-mode results
@@ -421,15 +422,8 @@ i16 shell_wait_key_1(i16 flag);
 // ---------------------------------------------------------------------------
 // Text mode
 // ---------------------------------------------------------------------------
-// Low byte the BIOS mode, high byte 42 (43 lines), 49 (50 lines) or 0; 7 on a
-// monochrome adapter; 0 when the video BIOS is not to be used.
-u16 shell_get_text_mode();
-// Sets the mode of the low byte and the 43/50-line font of the saved text mode.
-void shell_set_text_mode(u16 mode);
-// Saves shell_get_text_mode() as the configuration record's saved text mode.
-void shell_save_text_mode();
-// shell_set_text_mode() with the saved text mode.
-void shell_restore_text_mode();
+// In shell/textmode.h: shell_get_text_mode, shell_set_text_mode,
+// shell_save_text_mode, shell_restore_text_mode.
 
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "parser.h"
+#include "shell/logging_options.h"
 #include "strutil.h"
 
 namespace {
@@ -93,13 +94,11 @@ struct Prescan {
 };
 
 void prescan_option(const char* a, bool rsp, Prescan& p) {
-    const char* o = a + 1;
-    auto prefix = [&](const char* n, size_t k) {
-        return rsp ? str_compare_nocase_n(o, n, static_cast<int>(k)) == 0 : std::strncmp(o, n, k) == 0;
-    };
-    if (str_compare_nocase(o, "ps") == 0) p.ps = true;
-    if (prefix("logpath", 7) && o[7] != 0) p.name = o + 7;
-    else if (prefix("lp", 2) && o[2] != 0) p.name = o + 2;
+    const char* path = nullptr;
+    const LoggingOptionRow* row = shell_logging_option(a + 1, rsp, &path);
+    if (row == nullptr) return;
+    if (row->option == LoggingOption::PRODUCTION_STATUS) p.ps = true;
+    if (row->option == LoggingOption::LOG_PATH) p.name = path;
 }
 
 // The option lines of a response file, read as the parse reads them: in

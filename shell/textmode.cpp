@@ -1,10 +1,8 @@
-// The text-mode query, set, save and restore, and the shell's hooks into
-// the library.
-#include "cfg.h"
-#include "debug.h"
-#include "openmode.h"
+// The text-mode query, set, save and restore.
+#include "shell/textmode.h"
+
 #include "platform.h"
-#include "shell.h"
+#include "qrl/cfg.h"
 
 namespace {
 constexpr u8 ROWS_43 = 42;  // BIOS rows byte (rows - 1) in 43-line mode
@@ -17,9 +15,6 @@ void video_bios(u16 ax, u16 bx) {
     int386(0x10, &r, &r);
 }
 
-void assert_text_mode(int mode) { shell_set_text_mode(static_cast<u16>(mode)); }
-int debug_flag() { return cl.debug; }
-void log_print(const char* text) { shell_log_printf(cl.var.log, LOG_BOTH, "%s", text); }
 }  // namespace
 
 u16 shell_get_text_mode() {
@@ -57,12 +52,3 @@ void shell_set_text_mode(u16 mode) {
 void shell_save_text_mode() { QRL_cfgptr->saved_text_mode = static_cast<i16>(shell_get_text_mode()); }
 
 void shell_restore_text_mode() { shell_set_text_mode(static_cast<u16>(QRL_cfgptr->saved_text_mode)); }
-
-void shell_install_hooks() {
-    plat_at_exit(shell_flush_log);
-    qrl_hooks.assert_text_mode = assert_text_mode;
-    qrl_hooks.save_text_mode = shell_save_text_mode;
-    qrl_hooks.debug_flag = debug_flag;
-    qrl_hooks.log_print = log_print;
-    qrl_hooks.restore_text_mode = shell_restore_text_mode;
-}

@@ -7,15 +7,17 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 passed=0
 
-# case NAME EXPECTED(ok|fail) FILE LINE
+# case NAME EXPECTED(ok|fail) FILE LINE (added to the file; the rows and the
+# map are there in every tree)
 case_() {
   name=$1 want=$2 file=$3 line=$4
   tree="$work/$name"
   mkdir -p "$tree/qrl" "$tree/$(dirname "$file")"
-  printf '%s\n' 'namespace qrl_reg {' 'constexpr u32 CRTC_STATUS = 0x005C;' '}' \
-                'namespace qrl_pll {' 'constexpr u32 MCLK_CNTL = 0x12;' '}' \
-                'namespace qrl_port {' 'constexpr u16 SEQ_INDEX = 0x3C4;' '}' > "$tree/qrl/regmap.h"
-  printf '%s\n' "$line" > "$tree/$file"
+  printf '%s\n' 'QRL_REG(qrl_reg, CRTC_STATUS, 0x005C, 0x005C, RW, NAMED)' \
+                'QRL_REG(qrl_io, GENENB, 0xFFFF, 0x03C3, RO, NAMED)' \
+                'QRL_PLL(MCLK_CNTL, 0x12, NAMED)' > "$tree/qrl/register_rows.inc"
+  printf '%s\n' 'namespace qrl_port {' 'constexpr u16 SEQ_INDEX = 0x3C4;' '}' > "$tree/qrl/regmap.h"
+  printf '%s\n' "$line" >> "$tree/$file"
   if "$checker" "$tree" > "$work/$name.out" 2>&1; then got=ok; else got=fail; fi
   if [ "$got" = "$want" ]; then
     passed=$((passed + 1))
@@ -40,6 +42,13 @@ case_ second_in_a_list     fail quibran/a.cpp    'constexpr u16 X = 1, SEQ_INDEX
 case_ define_of_map_name   fail qrl/a.cpp        '#define CRTC_STATUS 0x5C'
 case_ new_register_outside fail display/a.cpp    'constexpr u32 CRTC_MORE_CNTL = 0x27C;'
 case_ new_index_outside    fail qrl/a.cpp        'constexpr u16 ATTR_INDEX = 0x3C0;'
+case_ row_of_its_own       ok   qrl/register_rows.inc 'QRL_REG(qrl_reg, CRTC_GEN_CNTL, 0x0050, 0x0050, RW, NAMED)'
+case_ same_index_other_block ok qrl/register_rows.inc 'QRL_MC(MC_PERF_SEL, 0x12, NAMED)'
+case_ second_name_same_offset fail qrl/register_rows.inc 'QRL_REG(qrl_2d, CRTC_STAT, 0x5C, 0xFFFF, RW, UNNAMED)'
+case_ second_name_same_port fail qrl/register_rows.inc 'QRL_REG(qrl_io, GEN_ENABLE, 0xFFFF, 0x3C3, RO, NAMED)'
+case_ second_name_same_index fail qrl/register_rows.inc 'QRL_PLL(MEM_CLOCK, 0x12, NAMED)'
+case_ one_name_twice       fail qrl/register_rows.inc 'QRL_REG(qrl_reg, CRTC_STATUS, 0x0060, 0xFFFF, RW, NAMED)'
+case_ row_name_again       fail shell/a.cpp      'constexpr u32 GENENB = 0x3C3;'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "machine.h"
@@ -22,6 +23,21 @@ inline void load_microcode(sim::RegisterFile& regs, const zel_microcode::Table& 
         regs.write(CP_ME_RAM_DATAH, 4, table[2 * i + 1]);
         regs.write(CP_ME_RAM_DATAL, 4, table[2 * i]);
     }
+}
+
+// A real-mode interrupt through DPMI 0300h, or a far call through 0301h,
+// with the record in the transfer buffer; true when the carry stayed clear.
+inline bool dpmi_real_mode(u16 function, u8 vector, RMREGS& rm) {
+    const u32 at = plat_transfer_buffer();
+    std::memcpy(plat_lin(at), &rm, sizeof rm);
+    REGS r{};
+    SREGS s{};
+    r.w.ax = function;
+    r.h.bl = vector;
+    r.x.edi = at;
+    int386x(0x31, &r, &r, &s);
+    std::memcpy(&rm, plat_lin(at), sizeof rm);
+    return (r.x.cflag & PLAT_CARRY) == 0;
 }
 
 class SimTest : public StateTest {

@@ -11,22 +11,13 @@
 #include "shell/shell.h"
 #include "console.h"
 #include "decoder_regs.h"
+#include "suite_reset.h"
 #include "videoin.h"
 #include "zelaudio.h"
 
 class StateTest : public ::testing::Test {
   protected:
-    StateTest() { reset_state(); }
-    void TearDown() override { reset_state(); }
-    static void reset_state() {
-        qrl_reset_state();
-        shell_reset_state();
-        debugger_reset_state();
-        quibran_reset_state();
-        videoin_reset_state();
-        decoder_regs_reset_state();
-        dbg_console_reset_state();
-        b6xid_reset_state();
-        zelaudio_reset_state();
-    }
+    StateTest() { suite_reset_state(); }
+    void TearDown() override { suite_reset_state(); }
+    static void reset_state() { suite_reset_state(); }
 };

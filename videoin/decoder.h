@@ -2,6 +2,7 @@
 // up, default registers, block resets, its three PLLs and the PLL search,
 // the millisecond delay and the time-stamp stopwatch.
 #pragma once
+#include "decoder_regs/register_names.h"
 #include "qrl_types.h"
 
 struct DecoderDevice {

@@ -24,7 +24,9 @@ struct GpioI2cConfig {
 // The board context, zero at start.  The board table's reader fills the
 // board fields; the tuner code adds its own state.
 struct BoardMmContext {
-    u8 board_type;              // board multimedia type; selects the audio path
+    u8 board_type;              // board multimedia type; selects the audio path and output devices
+    u8 board_sub_type;          // from the multimedia table; selects the output devices
+    u8 switch_address;          // I2C address of the output switch device, 8-bit write form
     u8 tuner_type;              // byte 0 of the multimedia table
     u8 video_chip_type;         // bits 2..0 of table byte 5
     u8 tuner_kind;              // 1..4, or 0xFF, from the board probe

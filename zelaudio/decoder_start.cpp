@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "decoder.h"
+#include "platform.h"
 #include "qrl/regmap.h"
 #include "zel_product.h"
 #include "zelaudio.h"
@@ -10,7 +11,7 @@ namespace {
 constexpr u32 DECODER_MASTER_STOP = 0xFC;
 
 bool file_exists(const char* name) {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = plat_open_regular_file(name, "rb");
     if (f == nullptr) return false;
     std::fclose(f);
     return true;

@@ -1,10 +1,11 @@
 // zelaudio, the audio-path test of the video decoder, its codec and DSP: the
 // option record, test table, option callback, mode filter, time-out handler,
-// key reader and the exit routine it shares with zellb.
+// key reader; the exit routine it shares with zellb is its own library.
 #pragma once
 #include <cstdio>
 
 #include "shell.h"
+#include "zelaudio/exit/zelaudio_exit.h"
 
 #define ZELAUDIO_NAME "ZELAUDIO"
 #define ZELAUDIO_VERSION "1.05"
@@ -67,10 +68,6 @@ void zelaudio_reset_state();
 void zelaudio_test_hook(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row,
                         i16 slot, u32 mem_size, u32 frame_bytes, u32 buffer_bytes, u32 free_bytes, QRL_CFG* cfg,
                         i16* skip);
-
-// Releases PM4, AGP, the installed-mode list and the library, closes the
-// shell, waits for '1' after a non-zero code unless `nw`, and ends.
-[[noreturn]] void zelaudio_exit(SHELL_CL* c, i16 code);
 
 // Reports a FIFO time-out with the running test, prints the summary and ends
 // with exit code 1.

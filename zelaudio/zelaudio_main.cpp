@@ -10,17 +10,14 @@
 #include "platform.h"
 #include "qrl.h"
 #include "qrl/fbswitch.h"
-#include "qrl/openapp.h"
 #include "results.h"
 #include "runner.h"
-#include "shell/agp_run.h"
 #include "shell/driver.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/parser.h"
-#include "shell/pm4_run.h"
+#include "shell/program_start.h"
 #include "shell/rdf.h"
-#include "shell/startup_report.h"
 #include "shell/status_file.h"
 #include "zel_product.h"
 #include "zelaudio.h"
@@ -38,18 +35,10 @@ u32 saved_display_base;
 
 constexpr u32 BUS_MASTER_DISABLED = 0x40;
 
-void detect_and_open() {
-    const i16 found = detect(cl.var.instance);
-    if (found != 1) {
-        shell_report_startup_failure(&cl, STARTUP_DETECT, found);
-        zelaudio_exit(&cl, 1);
-    }
-    const i16 opened = QRL_openapp(cl.var.reg_aperture, cl.var.mem_aperture);
-    if (opened != QRL_OPEN_OK) {
-        shell_report_startup_failure(&cl, STARTUP_APERTURE, opened);
-        zelaudio_exit(&cl, 1);
-    }
-}
+// The start-up that zelaudio shares with the other programs: every failure
+// ends through zelaudio_exit; no dumps with `debug`, and picks that leave no
+// mode end the run.
+constexpr ProgramStart START{zelaudio_exit, zelaudio_tests, ZELAUDIO_TEST_COUNT, false, true};
 
 void check_bus_master() {
     QRL_copy_cfg(&local_cfg);
@@ -60,27 +49,9 @@ void check_bus_master() {
     if (!cl.bmchkskip) zelaudio_exit(&cl, 1);
 }
 
-void installed_modes_and_lists() {
-    if (!shell_take_installed_modes(&cl)) zelaudio_exit(&cl, 1);
-    if (modelist_check_picks(&cl, mode_table, &local_cfg) == 0) {
-        shell_log_printf(cl.var.log, LOG_BOTH, "Error: Given mode selections leave no modes available.\n");
-        zelaudio_exit(&cl, 1);
-    }
-    if (cl.crtc_pick || cl.mode_pick) modelist_print_picks(&cl, mode_table);
-    if (cl.ml) {
-        modelist_print(&cl, mode_table, &local_cfg);
-        zelaudio_exit(&cl, 0);
-    }
-    if (cl.nl) {
-        shell_print_test_list(&cl, zelaudio_tests, ZELAUDIO_TEST_COUNT);
-        zelaudio_exit(&cl, 0);
-    }
-}
-
-void configure_engines() {
-    if (cl.agp && !QRL_agp_config(&cl, zelaudio_tests, ZELAUDIO_TEST_COUNT)) zelaudio_exit(&cl, 1);
-    if (cl.pm4 && !QRL_pm4_config(&cl)) zelaudio_exit(&cl, 1);
-    // The handler call stays off: an engine time-out ends in the library's report.
+// The FIFO time-out handler with `t`, `timeout:` or `tdbw`.  The handler call
+// stays off: an engine time-out ends in the library's report.
+void arm_timeout_handler() {
     if (cl.timeout_terminate) FIFO_set_timeout(1, 0, 0, zelaudio_fifo_timeout_handler);
 }
 
@@ -95,6 +66,55 @@ void switch_frame_buffer(i16 restore) {
 void remove_left_over_diag_file() {
     struct stat st {};
     if (::lstat(ZELAUDIO_DIAG_FILE, &st) == 0 && S_ISREG(st.st_mode)) std::remove(ZELAUDIO_DIAG_FILE);
+}
+
+// The overlay key and display base as they were before the run.
+struct SavedDisplay {
+    u32 key_cntl;
+    u32 display_base;
+};
+
+// The frame buffer switched in for the run, the decoder started and the
+// window title and debugger commands set.
+SavedDisplay prepare_run() {
+    QRL_copy_cfg(&local_cfg);
+    const SavedDisplay saved{QRL_regr32(qrl_reg::OV0_KEY_CNTL), QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR)};
+    switch_frame_buffer(0);
+    zelaudio_start_decoder(&cl, &options);
+    zelaudio_format_title(&options, title, sizeof title);
+    dbw_set_extension(dbwExtCommand);
+    return saved;
+}
+
+void run_tests() {
+    shell_run_tests(selection_flag, first_selection, token_count, &cl, zelaudio_tests, mode_table, font_8x14(),
+                    saved_text_mode, ZELAUDIO_TEST_COUNT, title, ZELAUDIO_VERSION, shell_run_test, zelaudio_test_hook,
+                    shell_report_results, zelaudio_reference_arrays, ZELAUDIO_CHK_NAME);
+}
+
+void print_summary() {
+    shell_set_text_mode(saved_text_mode);
+    shell_print_banner(&cl, ZELAUDIO_NAME, ZELAUDIO_VERSION, LOG_SCREEN);
+    shell_print_summary(&cl, zelaudio_tests, mode_table, ZELAUDIO_TEST_COUNT, 1);
+}
+
+// The frame buffer, overlay key and display base put back and the decoder's
+// clocks stopped.
+void restore_board(const SavedDisplay& saved) {
+    switch_frame_buffer(1);
+    QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved.key_cntl);
+    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved.display_base);
+    if (zelaudio_second_generation(&options)) zelaudio_stop_decoder_clocks();
+    k1_stop();
+}
+
+// With `updaterdf`, the reference data written; a failure ends the run with 1.
+void update_reference_data() {
+    if (!cl.updaterdf) return;
+    i16 opened = 0;
+    if (!rdf_update(&cl, zelaudio_tests, zelaudio_reference_arrays, ZELAUDIO_TEST_COUNT, 0, ZELAUDIO_NAME,
+                    ZELAUDIO_RDF_NAME, ZELAUDIO_GEN_NAME, &opened))
+        zelaudio_exit(&cl, 1);
 }
 
 }  // namespace
@@ -120,39 +140,22 @@ int zelaudio_main(int argc, char** argv) {
     if (parsed == 2) return 0;
     shell_status_start(&cl);
 
-    if (cl.norom) QRL_set_rom_services(1);
-    detect_and_open();
+    shell_start_rom_services(&cl);
+    shell_start_detect_and_open(&cl, START);
     check_bus_master();
     cl.nordfload = 1;  // ZELAUDIO.RDF is only ever written
-    installed_modes_and_lists();
-    configure_engines();
+    shell_start_installed_modes(&cl, START, &local_cfg);
+    shell_start_mode_list(&cl, START, &local_cfg);
+    shell_start_test_list(&cl, START);
+    shell_start_agp(&cl, START);
+    shell_start_pm4(&cl, START);
+    arm_timeout_handler();
 
-    QRL_copy_cfg(&local_cfg);
-    const u32 saved_key_cntl = QRL_regr32(qrl_reg::OV0_KEY_CNTL);
-    const u32 saved_display = QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR);
-    switch_frame_buffer(0);
-    zelaudio_start_decoder(&cl, &options);
-    zelaudio_format_title(&options, title, sizeof title);
-    dbw_set_extension(dbwExtCommand);
-
-    shell_run_tests(selection_flag, first_selection, token_count, &cl, zelaudio_tests, mode_table, font_8x14(),
-                    saved_text_mode, ZELAUDIO_TEST_COUNT, title, ZELAUDIO_VERSION, shell_run_test, zelaudio_test_hook,
-                    shell_report_results, zelaudio_reference_arrays, ZELAUDIO_CHK_NAME);
-
-    shell_set_text_mode(saved_text_mode);
-    shell_print_banner(&cl, ZELAUDIO_NAME, ZELAUDIO_VERSION, LOG_SCREEN);
-    shell_print_summary(&cl, zelaudio_tests, mode_table, ZELAUDIO_TEST_COUNT, 1);
-    switch_frame_buffer(1);
-    QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved_key_cntl);
-    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved_display);
-    if (zelaudio_second_generation(&options)) zelaudio_stop_decoder_clocks();
-    k1_stop();
-    if (cl.updaterdf) {
-        i16 opened = 0;
-        if (!rdf_update(&cl, zelaudio_tests, zelaudio_reference_arrays, ZELAUDIO_TEST_COUNT, 0, ZELAUDIO_NAME,
-                        ZELAUDIO_RDF_NAME, ZELAUDIO_GEN_NAME, &opened))
-            zelaudio_exit(&cl, 1);
-    }
+    const SavedDisplay saved = prepare_run();
+    run_tests();
+    print_summary();
+    restore_board(saved);
+    update_reference_data();
     remove_left_over_diag_file();
     zelaudio_exit(&cl, cl.failure ? 1 : 0);
 }

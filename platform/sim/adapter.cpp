@@ -1,6 +1,21 @@
+// A board of the maker: its PCI functions, video memory, video ROM and
+// register file, which is built from blocks.
+//
+// How a block installs: it lives in its own file with a header that
+// declares its install function and, when it keeps one, its state struct,
+// which joins BlockStates (board_blocks.h).  build_registers() calls the
+// install with a BlockContext named after the block and the block's state.
+// The install reads its faults once into the state and declares each
+// register's behaviour through the context (on_read, on_write, on_store,
+// read_only, claim), so that every register has one owner: a second
+// declaration is refused unless it says that it replaces the first
+// (RegisterFile::Declare::Replacing).  A register another block owns is read
+// through what its owner's header offers (colour_buffer() of the render back
+// end, for one).  A block that takes command-processor packets takes their
+// opcodes with on_packet, which fills the processor's opcode table; the
+// processor knows no block by name.
 #include "adapter.h"
 
-#include "agp_bridge.h"
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,7 +23,6 @@
 #include <stdexcept>
 
 #include "agp_bridge.h"
-#include "crtc.h"
 #include "layout.h"
 #include "memfaults.h"
 #include "zel_product.h"
@@ -19,6 +33,7 @@ namespace {
 constexpr u32 ROM_HEADER = 0x100;     // offset of the ROM header in the image
 constexpr u32 ROM_PLL_BLOCK = 0x200;  // offset of the PLL block
 constexpr u32 ROM_SIGNATURE_AT = 0x30;
+constexpr char LOGO_MARKER[4] = {'L', 'O', 'G', 'O'};
 }  // namespace
 
 Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
@@ -35,10 +50,12 @@ Adapter::Adapter(Machine& m, int index, const BoardDesc& d)
     for (int fn = 0; fn < d.functions; ++fn) {
         PciFunction& f = m.pci().add(bus_, static_cast<u8>(devfn_ | fn));
         build_config(f, fn);
+        f.present = [this] { return powered_; };
         fns_.push_back(&f);
     }
     build_registers();
     if (d.rom) build_rom();
+    build_rom_window();
 }
 
 Adapter::~Adapter() {
@@ -70,6 +87,10 @@ void Adapter::build_config(PciFunction& f, int fn) {
     }
     f.set16(SUBSYSTEM_VENDOR_ID, zel_product::VENDOR_ID);
     f.set16(SUBSYSTEM_ID, desc_.device);
+    // The expansion ROM decodes 64 KB; a program copies the subsystem ids
+    // to 0x4C-0x4F after it has run the ROM.
+    f.writable(ROM_BASE, 4, ~(ROM_WINDOW_SIZE - 1) | ROM_ENABLE);
+    f.writable(SUBSYSTEM_COPY, 4, 0xFFFFFFFF);
     f.writable(INTERRUPT_LINE, 1, 0xFF);
     f.set8(INTERRUPT_PIN, 0x01);
     // Power management, then AGP capability (status read-only, command writable).
@@ -122,21 +143,30 @@ Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
 // The board's register blocks, each in its own file; stuck bits last, over
 // all of them.
 void Adapter::build_registers() {
-    install_mm_index_registers(regs_);
-    install_config_registers(*this, regs_);
-    install_tv_out_registers(m_, index_, regs_, tv_out_);
-    install_memory_controller_registers(regs_, mc_);
-    install_engine_registers(m_, index_, regs_, engine_, cp_);
-    install_display_registers(m_, regs_, display_);  // CRTC, DAC, palette, PLL (crtc.cpp)
-    install_board_id_registers(*this, regs_, display_);  // straps and mode bits (board_id.cpp)
-    install_vip_registers(m_, index_, regs_, vip_);    // VIP host port, bus master and devices (vip.cpp)
-    install_i2c_registers(m_, index_, regs_, i2c_);    // I2C engine and GPIO I2C lines (i2c.cpp)
-    install_byte_swap_registers(m_, *this, regs_, byte_swap_);
-    install_cp_registers(m_, *this, regs_, cp_);        // command processor (cp.cpp)
-    install_engine2d_registers(m_, *this, regs_, engine2d_);  // the 2D engine that draws (engine2d.cpp)
-    install_idct_mc_registers(m_, *this, regs_, idct_mc_);    // IDCT and motion compensation (idct_mc.cpp)
-    install_register_faults(m_, index_, regs_);
+    auto block = [this](const char* name) { return BlockContext{m_, *this, regs_, name}; };
+    BlockStates& b = blocks_;
+    install_mm_index_registers(block("index/data pair"));
+    install_config_registers(block("configuration"));
+    install_tv_out_registers(block("TV out"), b.tv_out);
+    install_memory_controller_registers(block("memory controller"), b.memory_controller);
+    install_engine_registers(block("engine status"), b.engine);
+    install_display_registers(block("display"), b.display);  // CRTC, DAC, palette, PLL
+    install_board_id_registers(block("board identification"));  // straps and mode bits
+    install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
+    install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
+    install_byte_swap_registers(block("byte swap"), b.byte_swap);
+    install_cp_registers(block("command processor"), b.cp);
+    install_engine2d_registers(block("2D engine"), b.engine2d);
+    install_render_backend_registers(block("render back end"));
+    install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
+    install_register_faults(block("register faults"));
     install_bios_routing(*this);
+}
+
+const MachineDesc& BlockContext::desc() const { return machine.desc(); }
+int BlockContext::index() const { return board.index(); }
+void BlockContext::on_packet(u32 opcode, PacketHandler handler) const {
+    board.blocks().cp.opcodes.take(name, opcode, std::move(handler));
 }
 
 void Adapter::build_rom() {
@@ -169,6 +199,48 @@ void Adapter::build_rom() {
     u8 sum = 0;
     for (size_t i = 0; i + 1 < rom_.size(); ++i) sum = static_cast<u8>(sum + rom_[i]);
     rom_.back() = static_cast<u8>(-sum);
+}
+
+// The image the ROM window shows: the ROM padded with all ones to 64 KB,
+// with the logo markers of the description.
+void Adapter::build_rom_window() {
+    rom_window_.assign(pci_cfg::ROM_WINDOW_SIZE, 0xFF);
+    if (!desc_.rom) return;
+    std::memcpy(rom_window_.data(), rom_.data(), std::min<size_t>(rom_.size(), rom_window_.size()));
+    for (u32 at : desc_.rom_logos)
+        if (u64(at) + sizeof LOGO_MARKER <= rom_window_.size())
+            std::memcpy(&rom_window_[at], LOGO_MARKER, sizeof LOGO_MARKER);
+}
+
+bool Adapter::rom_window_covers(u32 linear, int width) const {
+    for (const PciFunction* f : fns_) {
+        const u32 base = f->read32(pci_cfg::ROM_BASE);
+        if (!(base & pci_cfg::ROM_ENABLE)) continue;
+        const u32 at = base & ~(pci_cfg::ROM_WINDOW_SIZE - 1);
+        if (linear >= at && u64(linear - at) + u64(width) <= pci_cfg::ROM_WINDOW_SIZE) return true;
+    }
+    return false;
+}
+
+u32 Adapter::rom_window_read(u32 linear, int width) const {
+    const u32 off = linear & (pci_cfg::ROM_WINDOW_SIZE - 1);
+    u32 v = 0;
+    for (int i = 0; i < width; ++i) v |= u32(rom_window_[off + static_cast<u32>(i)]) << (8 * i);
+    return v;
+}
+
+void Adapter::keep_power_on_config() {
+    power_on_config_.clear();
+    for (const PciFunction* f : fns_) power_on_config_.emplace_back(f->cfg, f->cfg + sizeof f->cfg);
+}
+
+void Adapter::set_powered(bool on) {
+    if (on && !powered_) {
+        for (size_t i = 0; i < fns_.size() && i < power_on_config_.size(); ++i)
+            std::memcpy(fns_[i]->cfg, power_on_config_[i].data(), sizeof fns_[i]->cfg);
+        initialised_ = false;
+    }
+    powered_ = on;
 }
 
 u32 Adapter::io_read(u16 port, int width) {

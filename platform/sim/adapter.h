@@ -4,14 +4,9 @@
 #include <vector>
 
 #include "board_blocks.h"
-#include "cp.h"
-#include "crtc.h"
-#include "i2c.h"
-#include "idct_mc.h"
 #include "layout.h"
 #include "machine.h"
 #include "regfile.h"
-#include "vip.h"
 
 namespace sim {
 
@@ -62,27 +57,33 @@ class Adapter : public Device {
 
     // Integrated chips report their memory size as a code in CONFIG_MEMSIZE.
     bool integrated() const;
-    // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA.
-    u32 mc(u32 index) const { return mc_.regs[index & (mc_reg::INDEX_COUNT - 1)]; }
-    // Palettes and PLL registers behind the display registers.
-    DisplayState& display() { return display_; }
-    const EngineState& engine() const { return engine_; }
-    // The VIP host port and the devices in its four slots.
-    VipState& vip() { return vip_; }
-    // The I2C engine, its devices and the GPIO I2C lines.
-    I2cState& i2c() { return i2c_; }
-    const ByteSwapState& byte_swap() const { return byte_swap_; }
-    // The command processor's state.
-    CpState& cp() { return cp_; }
-    const TwoDEngineState& engine2d() const { return engine2d_; }
-    const IdctMcState& idct_mc() const { return idct_mc_; }
-    // The chip's own TV encoder.
-    const TvOutState& tv_out() const { return tv_out_; }
+    // The states of the register file's blocks (board_blocks.h).
+    BlockStates& blocks() { return blocks_; }
+    const BlockStates& blocks() const { return blocks_; }
+
+    // The ROM window: while a function's expansion ROM base (configuration
+    // offset 0x30) has bit 0 set, its 64 KB image answers reads at that base
+    // (over the VGA window at 0xA0000) and writes there are lost.
+    bool rom_window_covers(u32 linear, int width) const;
+    u32 rom_window_read(u32 linear, int width) const;
+    const std::vector<u8>& rom_window_image() const { return rom_window_; }
+
+    // The slot's power (parallel.cpp): switched off, the functions do not
+    // answer; switched on, they come back with the configuration space they
+    // had at power-up, as a new card does, not yet initialised.
+    void keep_power_on_config();
+    void set_powered(bool on);
+    bool powered() const { return powered_; }
+    // The ROM's initialisation ran for this board (DPMI 0301h at segment:0003
+    // of a copy of its ROM, dpmi.cpp).
+    void rom_initialised() { initialised_ = true; }
+    bool initialised() const { return initialised_; }
 
   private:
     void build_config(PciFunction& f, int fn);
     void build_registers();
     void build_rom();
+    void build_rom_window();
 
     Machine& m_;
     int index_;
@@ -96,16 +97,11 @@ class Adapter : public Device {
     std::vector<u8> rom_;
     BiosRouting bios_routing_;
     u8 bios_tv_standard_ = 0;
-    MemoryControllerState mc_;
-    EngineState engine_;
-    ByteSwapState byte_swap_;
-    DisplayState display_;
-    VipState vip_;
-    I2cState i2c_;
-    CpState cp_;
-    TwoDEngineState engine2d_;
-    IdctMcState idct_mc_;
-    TvOutState tv_out_;
+    BlockStates blocks_;
+    std::vector<u8> rom_window_;
+    std::vector<std::vector<u8>> power_on_config_;  // cfg of each function at power-up
+    bool powered_ = true;
+    bool initialised_ = false;
 };
 
 

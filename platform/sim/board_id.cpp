@@ -4,9 +4,9 @@
 // multimedia tables, EMU downgrade bit).
 #include <cstring>
 
+#include "board_id.h"
+
 #include "adapter.h"
-#include "board_blocks.h"
-#include "crtc.h"
 #include "zel_product.h"
 
 namespace sim {
@@ -71,21 +71,22 @@ void build_board_id_rom(const Adapter& board, std::vector<u8>& rom) {
     put16(rom, 0x48, d.rom_info_table);
 }
 
-void install_board_id_registers(const Adapter& board, RegisterFile& regs, DisplayState& display) {
+void install_board_id_registers(const BlockContext& block) {
     using namespace board_id_reg;
-    const BoardDesc& d = board.desc();
+    const BoardDesc& d = block.board.desc();
+    DisplayState& display = block.board.blocks().display;
     const u32 emu = d.emu_straps;
-    regs.read_only(CONFIG_XSTRAP, static_cast<u32>(d.multi_function & 3) << 4 | emu);
+    block.read_only(CONFIG_XSTRAP, static_cast<u32>(d.multi_function & 3) << 4 | emu);
     // The HEADER byte mirrors configuration byte 0x0E: bit 7 on a multi-function board.
     const u32 header = d.functions > 1 ? pci_cfg::HEADER_MULTI_FUNCTION : 0x00;
-    regs.read_only(HEADER_DWORD, header << 16);
+    block.read_only(HEADER_DWORD, header << 16);
     // DDR memory shows in the memory controller's mode register, on the
     // Pardo family in the PLL's power-management register.
     if (pardo(d.device)) {
         display.pll_present[PLL_PWRMGT_CNTL] = true;
         display.pll[PLL_PWRMGT_CNTL] = d.ddr ? PLL_DDR : 0;
     } else {
-        regs.poke(MEM_SDRAM_MODE_REG, d.ddr ? DDR_MODE : 0);
+        block.regs.poke(MEM_SDRAM_MODE_REG, d.ddr ? DDR_MODE : 0);
     }
     if (d.crystal_source) display.pll[pll_reg::CLK_PIN_CNTL] |= 1u;
 }

@@ -22,9 +22,9 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_swap.h"
+
 #include "adapter.h"
-#include "board_blocks.h"
-#include "regfile.h"
 
 namespace sim {
 
@@ -97,9 +97,10 @@ void convert(u8* memory, u32 limit, const Settings& before, const Settings& afte
 }
 }  // namespace
 
-void install_byte_swap_registers(const Machine& m, Adapter& board, RegisterFile& regs, ByteSwapState& state) {
-    state.supported = m.desc().fault<NoByteSwap>(board.index()) == nullptr;
-    RegisterFile* r = &regs;
+void install_byte_swap_registers(const BlockContext& block, ByteSwapState& state) {
+    state.supported = block.desc().fault<NoByteSwap>(block.index()) == nullptr;
+    Adapter& board = block.board;
+    RegisterFile* r = &block.regs;
     ByteSwapState* st = &state;
     u8* memory = board.vram();
     const u32 limit = board.aperture_size();
@@ -109,11 +110,11 @@ void install_byte_swap_registers(const Machine& m, Adapter& board, RegisterFile&
         r->store(off, width, v);
         if (st->supported) convert(memory, limit, before, settings_of(*r), *st);
     };
-    regs.on_write(SURFACE_CNTL, hook);
+    block.on_write(SURFACE_CNTL, hook);
     for (u32 n = 0; n < SURFACE_COUNT; ++n) {
-        regs.on_write(SURFACE0_LOWER_BOUND + n * SURFACE_STRIDE, hook);
-        regs.on_write(SURFACE0_UPPER_BOUND + n * SURFACE_STRIDE, hook);
-        regs.on_write(SURFACE0_INFO + n * SURFACE_STRIDE, hook);
+        block.on_write(SURFACE0_LOWER_BOUND + n * SURFACE_STRIDE, hook);
+        block.on_write(SURFACE0_UPPER_BOUND + n * SURFACE_STRIDE, hook);
+        block.on_write(SURFACE0_INFO + n * SURFACE_STRIDE, hook);
     }
 }
 

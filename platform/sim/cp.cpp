@@ -52,9 +52,10 @@ using namespace mmio_reg;
 constexpr u32 PAGE = 4096;
 constexpr u32 QUEUE_FREE_PIO = 255, QUEUE_FREE_SHARED = 127;
 constexpr u32 SCRATCH_COUNT = 8;
-constexpr u32 IDCT_OPCODE = 0x31;  // handed whole to the IDCT unit
-constexpr u8 KNOWN_OPCODES[] = {0x10, 0x91, 0x93, 0x92, 0x94, 0x95, 0x98, 0x19, 0x1D, 0x1E, 0x9A, 0x9B, 0x9C,
-                                0x23, 0x24, 0x25, 0x26, 0x2C, 0x30, 0x31, 0x28, 0x29, 0x2A, 0x2F, 0x32};
+// The type-3 opcodes the micro-engine knows.
+constexpr u8 MICRO_ENGINE_OPCODES[] = {0x10, 0x91, 0x93, 0x92, 0x94, 0x95, 0x98, 0x19, 0x1D, 0x1E, 0x9A, 0x9B, 0x9C,
+                                       0x23, 0x24, 0x25, 0x26, 0x2C, 0x30, 0x31, 0x28, 0x29, 0x2A, 0x2F, 0x32};
+constexpr const char* MICRO_ENGINE = "micro-engine";
 
 // The queue modes by their four bits.
 enum QueueMode : u32 { OFF = 0, PPIO_IDIS = 1, PBM_IDIS = 2, PPIO_IBM = 3, PBM_IBM = 4, PPIO_IPIO = 15 };
@@ -232,10 +233,10 @@ class CommandProcessor {
             case 1:
                 write_register(p.left == 1 ? p.reg : p.reg2, word);
                 break;
-            default:  // type-3 data: the micro-engine's own work
-                if (p.opcode == IDCT_OPCODE) {
+            default:  // type-3 data: whole to the block that takes the opcode
+                if (const OpcodeTable::Row& row = s_.opcodes.row(p.opcode); row.handler) {
                     p.data.push_back(word);
-                    if (p.left == 0 && s_.idct_packet) s_.idct_packet(p.data);
+                    if (p.left == 0) row.handler(p.data);
                 }
                 break;
         }
@@ -261,7 +262,7 @@ class CommandProcessor {
                 p.left = count + 1;
                 p.opcode = (word >> 8) & 0xFF;
                 p.data.clear();
-                if (!known(p.opcode)) {
+                if (s_.opcodes.row(p.opcode).name == nullptr) {
                     ++s_.unknown_opcodes;
                     char line[80];
                     std::snprintf(line, sizeof line, "unknown type-3 opcode %02X, %u words skipped",
@@ -270,12 +271,6 @@ class CommandProcessor {
                 }
                 break;
         }
-    }
-
-    static bool known(u32 opcode) {
-        for (u8 k : KNOWN_OPCODES)
-            if (k == opcode) return true;
-        return false;
     }
 
     Machine& m_;
@@ -290,59 +285,62 @@ u32 queue_free(u32 mode) {
 }
 }  // namespace
 
-void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpState& state) {
-    state.frozen = m.desc().fault<CpFrozen>(board.index()) != nullptr;
-    state.no_writeback = m.desc().fault<CpNoWriteback>(board.index()) != nullptr;
-    auto cp = std::make_shared<CommandProcessor>(m, board, regs, state);
+OpcodeTable::OpcodeTable() {
+    for (u8 opcode : MICRO_ENGINE_OPCODES) rows_[opcode].name = MICRO_ENGINE;
+}
+
+void OpcodeTable::take(const char* block, u32 opcode, PacketHandler handler) {
+    Row& row = rows_[opcode & 0xFF];
+    if (row.name == nullptr || row.handler) {
+        char line[120];
+        std::snprintf(line, sizeof line, "opcode %02X taken by %s: %s", static_cast<unsigned>(opcode & 0xFF), block,
+                      row.name == nullptr ? "the micro-engine does not know it" : row.name);
+        throw OpcodeConflict(line);
+    }
+    row = {block, std::move(handler)};
+}
+
+void install_cp_registers(const BlockContext& block, CpState& state) {
+    state.frozen = block.desc().fault<CpFrozen>(block.index()) != nullptr;
+    state.no_writeback = block.desc().fault<CpNoWriteback>(block.index()) != nullptr;
+    RegisterFile& regs = block.regs;
+    auto cp = std::make_shared<CommandProcessor>(block.machine, block.board, regs, state);
     CpState* s = &state;
 
     // The micro-engine RAM: an address, then high and low word per entry.
-    regs.on_write(CP_ME_RAM_ADDR, [cp, &regs](u32 off, int w, u32 v) {
-        regs.store(off, w, v);
-        cp->me_ram_addr(regs.peek(CP_ME_RAM_ADDR));
-    });
-    regs.on_write(CP_ME_RAM_DATAL, [cp, &regs](u32 off, int w, u32 v) {
+    block.on_store(CP_ME_RAM_ADDR, [cp](u32 addr) { cp->me_ram_addr(addr); });
+    block.on_write(CP_ME_RAM_DATAL, [cp, &regs](u32 off, int w, u32 v) {
         regs.store(off, w, v);
         cp->me_ram_low(v);
     });
 
     // The queue apertures take one word each write.
     for (u32 aper = CP_CSQ_APER_PRIMARY; aper < CP_CSQ_APER_PRIMARY_END; aper += 4)
-        regs.on_write(aper, [cp, s](u32, int, u32 v) {
+        block.on_write(aper, [cp, s](u32, int, u32 v) {
             if (cp->primary_pio()) cp->pushed(s->primary, v);
         });
-    regs.on_write(CP_CSQ_APER_INDIRECT, [cp, s](u32, int, u32 v) {
+    block.on_write(CP_CSQ_APER_INDIRECT, [cp, s](u32, int, u32 v) {
         if (cp->mode() == PPIO_IPIO) cp->pushed(s->indirect, v);
     });
 
     // The read pointer: the host sets it (pm4_stop clears it); the
     // processor moves it as it consumes the ring.
-    regs.on_write(CP_RB_RPTR, [s, &regs](u32 off, int w, u32 v) {
-        regs.store(off, w, v);
-        s->rptr = regs.peek(CP_RB_RPTR);
-    });
-    regs.on_write(CP_RB_WPTR, [cp, &regs](u32 off, int w, u32 v) {
-        regs.store(off, w, v);
-        cp->run_ring(regs.peek(CP_RB_WPTR));
-    });
-    regs.on_write(CP_IB_BUFSZ, [cp, &regs](u32 off, int w, u32 v) {
-        regs.store(off, w, v);
-        cp->run_indirect(regs.peek(CP_IB_BUFSZ));
-    });
+    block.on_store(CP_RB_RPTR, [s](u32 rptr) { s->rptr = rptr; });
+    block.on_store(CP_RB_WPTR, [cp](u32 wptr) { cp->run_ring(wptr); });
+    block.on_store(CP_IB_BUFSZ, [cp](u32 dwords) { cp->run_indirect(dwords); });
     // A new queue mode starts with fresh packet streams and an empty queue.
-    regs.on_write(CP_CSQ_CNTL, [s, &regs](u32 off, int w, u32 v) {
-        regs.store(off, w, v);
+    block.on_store(CP_CSQ_CNTL, [s](u32) {
         s->primary = s->indirect = PacketStream{};
         s->stalled = false;
     });
 
     // The micro-engine is busy (bit 29) while it holds work it does not run.
-    regs.on_read(CP_ME_CNTL, [s, &regs](u32) { return regs.peek(CP_ME_CNTL) | (s->holds_work() ? ME_BUSY : 0); });
+    block.on_read(CP_ME_CNTL, [s, &regs](u32) { return regs.peek(CP_ME_CNTL) | (s->holds_work() ? ME_BUSY : 0); });
 
-    // The queue's free entries follow the mode; a processor that refused or
-    // holds work shows none.  This takes the place of the engine block's
-    // form, which knows only the mode.
-    regs.on_read(CP_CSQ_CNTL, [s, &regs](u32) -> u32 {
+    // The queue's free entries follow the mode: none while the processor is
+    // off, the whole queue without an indirect path, half of it beside one;
+    // a processor that refused or holds work shows none.
+    block.on_read(CP_CSQ_CNTL, [s, &regs](u32) -> u32 {
         const u32 v = regs.peek(CP_CSQ_CNTL) & ~CSQ_FREE_MASK;
         return v | (s->stalled ? 0 : queue_free(v >> CSQ_MODE_SHIFT));
     });

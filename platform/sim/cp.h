@@ -4,17 +4,37 @@
 // buffers it is told to fetch.  Its register writes take the board's own
 // register write path, so they reach every engine a host write reaches.
 #pragma once
-#include <functional>
+#include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "qrl_types.h"
+#include "block.h"
 
 namespace sim {
 
-class Adapter;
-class Machine;
-class RegisterFile;
+// The type-3 opcodes: those the micro-engine knows, each consumed without
+// effect unless a block has taken it with its handler, which gets every
+// packet of it whole; an opcode the micro-engine does not know consumes its
+// words and is logged.  A block takes an opcode at install
+// (BlockContext::on_packet); taking one the micro-engine does not know, or
+// one another block has, is refused with OpcodeConflict.
+struct OpcodeConflict : std::logic_error {
+    using std::logic_error::logic_error;
+};
+class OpcodeTable {
+  public:
+    struct Row {
+        const char* name = nullptr;  // the block that carries it out, "micro-engine", or null: unknown
+        PacketHandler handler;
+    };
+    OpcodeTable();
+    void take(const char* block, u32 opcode, PacketHandler handler);
+    const Row& row(u32 opcode) const { return rows_[opcode & 0xFF]; }
+
+  private:
+    std::array<Row, 256> rows_;
+};
 
 // One packet stream being decoded: what the current header still expects.
 struct PacketStream {
@@ -24,7 +44,7 @@ struct PacketStream {
     bool one_reg = false;
     u32 reg2 = 0;        // a type-1 packet's second register
     u32 opcode = 0;      // a type-3 packet's opcode
-    std::vector<u32> data;  // an IDCT packet's words so far
+    std::vector<u32> data;  // the words so far of a packet a block takes
 };
 
 struct CpState {
@@ -51,11 +71,9 @@ struct CpState {
     // the chip's code, packets of an unknown opcode, ring and indirect
     // words that lay outside chip memory.
     u64 refused = 0, unknown_opcodes = 0, words_outside = 0;
-    // Where a whole IDCT packet (opcode 0x31) goes: the IDCT and
-    // motion-compensation unit, once installed.
-    std::function<void(const std::vector<u32>&)> idct_packet;
+    OpcodeTable opcodes;
 };
 
-void install_cp_registers(Machine& m, Adapter& board, RegisterFile& regs, CpState& state);
+void install_cp_registers(const BlockContext& block, CpState& state);
 
 }  // namespace sim

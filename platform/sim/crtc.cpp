@@ -2,6 +2,8 @@
 // pair, both palettes, and the vertical-blank status of both CRTCs.
 #include "crtc.h"
 
+#include "machine.h"
+
 namespace sim {
 
 namespace {
@@ -17,7 +19,8 @@ u32 to8(u32 c) { return (c >> 2) & 0xFF; }
 // index byte enables writes; bits 8-9 of CLOCK_CNTL_INDEX (the pixel-PLL
 // divider select) are plain storage.  The index has seven bits, so no two
 // indices share a register.
-void install_pll_registers(RegisterFile& regs, DisplayState* s) {
+void install_pll_registers(const BlockContext& block, DisplayState* s) {
+    RegisterFile& regs = block.regs;
     using namespace pll_reg;
     for (u32 i : {CLK_PIN_CNTL, PPLL_CNTL, PPLL_REF_DIV, VCLK_ECP_CNTL, HTOTAL_CNTL, M_SPLL_REF_FB_DIV, SCLK_CNTL,
                   MCLK_CNTL, TV_PLL_FINE_CNTL, TV_PLL_CNTL, TV_PLL_CNTL1, TV_SIGNATURE_CNTL, BYTE_CLK_AUX_CNTL,
@@ -32,13 +35,13 @@ void install_pll_registers(RegisterFile& regs, DisplayState* s) {
     s->pll[P2PLL_REF_DIV] = 12;
     s->pll[P2PLL_DIV_0] = 2u << 16 | 112;
     auto index = [&regs] { return regs.peek(CLOCK_CNTL_INDEX) & (INDEX_COUNT - 1); };
-    regs.on_read(CLOCK_CNTL_DATA, [s, index](u32) -> u32 {
+    block.on_read(CLOCK_CNTL_DATA, [s, index](u32) -> u32 {
         const u32 i = index();
         if (s->pll_present[i]) return s->pll[i];
         s->pll_strays.push_back({static_cast<u8>(i), false, 0});
         return 0;
     });
-    regs.on_write(CLOCK_CNTL_DATA, [&regs, s, index](u32 off, int width, u32 v) {
+    block.on_write(CLOCK_CNTL_DATA, [&regs, s, index](u32 off, int width, u32 v) {
         if (!(regs.peek(CLOCK_CNTL_INDEX) & WRITE_ENABLE)) return;
         const u32 i = index();
         if (s->pll_present[i])
@@ -51,9 +54,10 @@ void install_pll_registers(RegisterFile& regs, DisplayState* s) {
 // Palette: write index in byte 0 of PALETTE_INDEX, read index in byte 2;
 // each data access moves its index on by one.  DAC_CNTL2 chooses the
 // CRTC2 palette.
-void install_palette_registers(RegisterFile& regs, DisplayState* s) {
-    regs.on_read(PALETTE_INDEX, [s](u32) { return static_cast<u32>(s->read_index) << 16 | s->write_index; });
-    regs.on_write(PALETTE_INDEX, [s](u32 off, int width, u32 v) {
+void install_palette_registers(const BlockContext& block, DisplayState* s) {
+    RegisterFile& regs = block.regs;
+    block.on_read(PALETTE_INDEX, [s](u32) { return static_cast<u32>(s->read_index) << 16 | s->write_index; });
+    block.on_write(PALETTE_INDEX, [s](u32 off, int width, u32 v) {
         u32 cur = static_cast<u32>(s->read_index) << 16 | s->write_index;
         u32 nv = lane_put(cur, off, width, v);
         for (u32 lane = off & 3; lane < (off & 3) + static_cast<u32>(width) && lane < 4; ++lane) {
@@ -62,21 +66,21 @@ void install_palette_registers(RegisterFile& regs, DisplayState* s) {
         }
     });
     auto sel = [&regs]() { return (regs.peek(DAC_CNTL2) & DAC2_PALETTE_ACC) ? 1 : 0; };
-    regs.on_write(PALETTE_30_DATA, [s, sel](u32 off, int width, u32 v) {
+    block.on_write(PALETTE_30_DATA, [s, sel](u32 off, int width, u32 v) {
         u32& e = s->palette[sel()][s->write_index];
         e = lane_put(e, off, width, v) & 0x3FFFFFFFu;
         ++s->write_index;
     });
-    regs.on_read(PALETTE_30_DATA, [s, sel](u32) { return s->palette[sel()][s->read_index++]; });
+    block.on_read(PALETTE_30_DATA, [s, sel](u32) { return s->palette[sel()][s->read_index++]; });
     // The 8-8-8 form of the same palette.
-    regs.on_write(PALETTE_DATA, [s, sel](u32 off, int width, u32 v) {
+    block.on_write(PALETTE_DATA, [s, sel](u32 off, int width, u32 v) {
         u32& e = s->palette[sel()][s->write_index];
         u32 old = to8(e >> 20) << 16 | to8(e >> 10) << 8 | to8(e);
         u32 nv = lane_put(old, off, width, v);
         e = to10(nv >> 16) << 20 | to10(nv >> 8) << 10 | to10(nv);
         ++s->write_index;
     });
-    regs.on_read(PALETTE_DATA, [s, sel](u32) {
+    block.on_read(PALETTE_DATA, [s, sel](u32) {
         u32 e = s->palette[sel()][s->read_index++];
         return to8(e >> 20) << 16 | to8(e >> 10) << 8 | to8(e);
     });
@@ -84,27 +88,28 @@ void install_palette_registers(RegisterFile& regs, DisplayState* s) {
 
 // Vertical blank in bit 0 of the status registers, following the clock
 // while the CRTC scans.  Writes do not change the status.
-void install_status_registers(Machine& m, RegisterFile& regs) {
-    Machine* mp = &m;
+void install_status_registers(const BlockContext& block) {
+    Machine* mp = &block.machine;
+    RegisterFile& regs = block.regs;
     auto vblank = [mp, &regs](u32 gen_cntl) -> u32 {
         if (regs.peek(gen_cntl) & CRTC_DISP_OFF) return 0;
         return mp->clock().now_ns() % FRAME_NS >= VBLANK_FROM_NS ? 1u : 0u;
     };
-    regs.on_read(CRTC_STATUS, [vblank](u32) { return vblank(CRTC_GEN_CNTL); });
-    regs.on_write(CRTC_STATUS, [](u32, int, u32) {});
-    regs.on_read(CRTC2_STATUS, [vblank](u32) { return vblank(CRTC2_GEN_CNTL); });
-    regs.on_write(CRTC2_STATUS, [](u32, int, u32) {});
+    block.on_read(CRTC_STATUS, [vblank](u32) { return vblank(CRTC_GEN_CNTL); });
+    block.on_write(CRTC_STATUS, [](u32, int, u32) {});
+    block.on_read(CRTC2_STATUS, [vblank](u32) { return vblank(CRTC2_GEN_CNTL); });
+    block.on_write(CRTC2_STATUS, [](u32, int, u32) {});
 }
 }  // namespace
 
 // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
 // keep what is written (plain storage).
-void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state) {
+void install_display_registers(const BlockContext& block, DisplayState& state) {
     // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
-    regs.poke(DAC_CNTL, 0xFF000000u);
-    install_pll_registers(regs, &state);
-    install_palette_registers(regs, &state);
-    install_status_registers(m, regs);
+    block.regs.poke(DAC_CNTL, 0xFF000000u);
+    install_pll_registers(block, &state);
+    install_palette_registers(block, &state);
+    install_status_registers(block);
 }
 
 }  // namespace sim

@@ -4,8 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "machine.h"
-#include "regfile.h"
+#include "block.h"
 #include "regmap.h"
 
 namespace sim {
@@ -31,7 +30,7 @@ struct DisplayState {
 };
 
 // Gives a board's register file the display behaviour over the board's
-// display state; called once from Adapter::build_registers().
-void install_display_registers(Machine& m, RegisterFile& regs, DisplayState& state);
+// display state.
+void install_display_registers(const BlockContext& block, DisplayState& state);
 
 }  // namespace sim

@@ -20,12 +20,6 @@
 
 namespace sim {
 
-const Fault* MachineDesc::fault(FaultKind k, int board) const {
-    for (const Fault& f : faults)
-        if (f.kind() == k && (board < 0 || f.board == board)) return &f;
-    return nullptr;
-}
-
 MachineDesc default_description() {
     MachineDesc d;
     d.boards[0].device = zel_product::DEFAULT_DEVICE;
@@ -66,6 +60,7 @@ Fault parse_fault(const std::string& value) {
     for (const FaultRow& row : fault_rows()) {
         if (w.kind() != row.name) continue;
         Fault f{NoAdapter{}};
+        f.row = &row;
         if (row.board == BoardArg::Optional) f.board = w.board();
         f.args = row.parse(w);
         w.finish();
@@ -111,9 +106,8 @@ void check_fault_boards(const MachineDesc& d, const std::string& name) {
     for (const Fault& f : d.faults) {
         if (f.board >= static_cast<int>(d.boards.size()))
             throw line_error(name, f.line, "fault names a board that is not there");
-        const FaultRow& row = fault_rows()[static_cast<size_t>(f.kind())];
-        if (row.check_in == nullptr) continue;
-        if (std::string problem = row.check_in(d, f); !problem.empty()) throw line_error(name, f.line, problem);
+        if (f.row == nullptr || f.row->check_in == nullptr) continue;
+        if (std::string problem = f.row->check_in(d, f); !problem.empty()) throw line_error(name, f.line, problem);
     }
 }
 

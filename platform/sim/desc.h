@@ -17,41 +17,9 @@ namespace sim {
 enum class ClockMode { Real, Virtual };
 
 // Every fault the simulated PC can carry, with its arguments as a record of
-// named fields.  The kinds are in the order of FaultArgs' alternatives.  A
-// device consults the registry at the point where the fault acts.
-enum class FaultKind {
-    NoAdapter,      // no display function of the maker on the bus
-    BadRom,         // board's ROM image has a damaged signature
-    StuckRegister,  // register bits keep their reset value whatever is written
-    StuckVram,      // video-memory bits stuck at 0 or 1
-    StuckVga,       // low-megabyte (VGA window) bits stuck at 0 or 1
-    EngineBusy,     // RBBM_STATUS keeps its busy bit (forever, or for N reads)
-    DpmiMapFail,    // DPMI 0800h fails
-    NoDosMemory,    // DPMI 0100h fails
-    PciFail,        // configuration accesses of one function fail (status 0x87)
-    FifoFull,       // RBBM_STATUS never shows a free FIFO entry
-    VipBusy,        // the VIP host port's busy bit never clears
-    VipTimeout,     // every VIP cycle to one device times out
-    NoByteSwap,     // the memory aperture ignores every byte-swap setting
-    PciWriteFail,   // configuration writes of one function fail (status 0x87)
-    RoutingFail,    // the video BIOS's routing and panel services answer AH = 1
-    CpFrozen,       // the command processor stops consuming: its read pointer never moves
-    CpNoWriteback,  // the command processor never writes its read pointer or scratch registers back
-    RopWrong,       // the 2D engine computes one ROP3 code wrong
-    BlitNoDirection,  // the 2D engine copies in address order whatever the directions
-    EngineStuckBit,   // bits of every dword the 2D engine writes are stuck
-    IdctOffByOne,     // one output byte of the IDCT unit is one too high
-    IdctHalfpelRounding,  // the IDCT unit's half-pel averages round wrong
-    BiosModeMissing,      // the video BIOS lacks one of its modes
-    FlakyVram,            // one video-memory dword reads wrong on its first reads
-    I2cNoAck,             // one I2C device never acknowledges
-    I2cStuck,             // the I2C engine's go bit never clears
-    VipChannelStuck,      // one VIP bus-master channel never becomes ready
-    DspNoAnswer,          // the decoder's DSP never answers a host command
-    DspAnswer,            // the decoder's DSP answers one command with a status, or never
-    TvFifoStuck,          // a TV encoder's FIFO never finishes a store or a load
-};
-
+// named fields: one record type per kind, made by the kind's row of the
+// description (desc_rows.h).  A device consults the registry at the point
+// where the fault acts.
 struct NoAdapter {};
 struct BadRom {};
 struct StuckRegister {
@@ -128,12 +96,13 @@ enum class TvEncoderSide { Vip, Chip };
 struct TvFifoStuck {
     TvEncoderSide encoder;
 };
+struct SlotDead {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
-                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck>;
+                               I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -141,12 +110,18 @@ enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
 // none (every routing call answers AH = 1).
 enum class RoutingService { A, B, None };
 
+struct FaultRow;
 struct Fault {
     FaultArgs args;
     int board = 0;  // 0-based board index for board faults
     int line = 0;   // description line, for messages
+    // The row of the description that read it; its checks act on it.
+    const FaultRow* row = nullptr;
 
-    FaultKind kind() const { return static_cast<FaultKind>(args.index()); }
+    template <class Args>
+    bool is() const {
+        return std::holds_alternative<Args>(args);
+    }
     // The arguments as the record of their kind (null for another kind).
     template <class Args>
     const Args* as() const {
@@ -214,6 +189,8 @@ struct BoardDesc {
     bool dsp_firmware = false;
     bool tv_signal = true;
     u8 audio_signals = 0;
+    // Offsets of the "LOGO" markers in the 64 KB image the ROM window shows.
+    std::vector<u32> rom_logos{0x7000, 0x9000, 0xA000};
 };
 
 // The chipset of an AGP host bridge.
@@ -268,11 +245,11 @@ struct MachineDesc {
     std::vector<u16> pci_phantoms;  // bus << 8 | device: function 0 answers at function 1 too
     std::vector<Fault> faults;
     std::string monitor;  // directory of the monitor's pictures; empty: no monitor
+    u32 child_time_limit = 60;  // host seconds a started program may run
+    int power_slot = 0;         // the board in the slot behind the parallel port
     // The description line each key was last written on (parse_description).
     std::map<std::string, int> key_lines;
 
-    // The first fault of a kind (for a board), or null.
-    const Fault* fault(FaultKind k, int board = -1) const;
     // The arguments of the first fault of that record's kind (for a board),
     // or null.
     template <class Args>

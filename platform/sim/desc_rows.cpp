@@ -276,6 +276,19 @@ void set_monitor(MachineDesc& d, const std::string& v) {
     d.monitor = v;
 }
 
+// The slot behind the parallel port holds board 1 or board 2.
+void set_power_slot(MachineDesc& d, const std::string& v) {
+    const std::string l = lower(v);
+    if (l != "board1" && l != "board2") throw DescProblem{"power_slot must be board1 or board2, got '" + v + "'"};
+    if (l == "board2" && d.boards.size() < 2) throw DescProblem{"power_slot board2 needs boards = 2"};
+    d.power_slot = l == "board1" ? 0 : 1;
+}
+
+void set_child_time_limit(MachineDesc& d, const std::string& v) {
+    d.child_time_limit = static_cast<u32>(number(v, "child time limit", 3600));
+    if (d.child_time_limit == 0) throw DescProblem{"child_time_limit must be 1 to 3600 seconds"};
+}
+
 void set_text_rows(MachineDesc& d, const std::string& v) {
     const u64 rows = number(v, "text rows", 50);
     if (rows != 25 && rows != 50) throw DescProblem{"text_rows must be 25 or 50"};
@@ -371,6 +384,15 @@ const std::vector<KeyRow>& machine_key_rows() {
          "a directory (relative to the program's working directory), which must exist: each operator verdict "
          "prompt leaves there a PNG picture of what the active CRTC shows, `<test>-<xres>x<yres>x<bpp>-<nnn>.png`",
          "none: no monitor"},
+        // The slot behind the parallel port (parallel.cpp) and the programs a program starts.
+        {"power_slot", set_power_slot,
+         "`board1` or `board2` (with `boards = 2`): the board whose slot the parallel port's data latch powers; "
+         "0x11 written to port 0x378 switches the slot off (its functions answer vendor 0xFFFF and keep no "
+         "configuration write, while the PCI BIOS still reports success), 0x01 switches it on again with its "
+         "power-on configuration space; every write to 0x378 is kept with its BIOS tick count",
+         "`board1`"},
+        {"child_time_limit", set_child_time_limit,
+         "`1`-`3600`: host seconds a program started by a program may run before it is ended", "`60`"},
     };
     return rows;
 }
@@ -424,6 +446,17 @@ u8 i2c_address(const std::string& v) {
     return static_cast<u8>(a);
 }
 // One line per device; a second device at an address is an error of its line.
+// Comma-separated offsets of LOGO markers, each inside the 64 KB image; `none`.
+void set_rom_logos(BoardDesc& b, const std::string& v) {
+    b.rom_logos.clear();
+    if (lower(v) == "none") return;
+    size_t at = 0;
+    while (at <= v.size()) {
+        const size_t comma = std::min(v.find(',', at), v.size());
+        b.rom_logos.push_back(static_cast<u32>(number(v.substr(at, comma - at), "LOGO offset", 0xFFFC)));
+        at = comma + 1;
+    }
+}
 void add_i2c_device(BoardDesc& b, const std::string& v) {
     const u8 a = i2c_address(v);
     if (std::find(b.i2c_devices.begin(), b.i2c_devices.end(), a) != b.i2c_devices.end())
@@ -595,11 +628,16 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "a transmitter on the GPIO lines of the DVI DDC pins (GPIO_DVI_DDC) at that 8-bit address, with 256 byte "
          "registers as an `i2c_device` has, answering bit by bit as the lines are clocked; `none`",
          "`none`"},
+        {"rom_logos", set_rom_logos,
+         "comma-separated offsets (up to 0xFFFC) of the four characters `LOGO` in the 64 KB image that the ROM "
+         "window shows (the board's ROM, padded with 0xFF); `none`. Writing 0x000A0001 to offset 0x30 of a display "
+         "function's configuration space shows that image at physical 0xA0000, over the VGA window, until bit 0 "
+         "is cleared",
+         "`0x7000,0x9000,0xA000`"},
     };
     return rows;
 }
 
-// In the order of FaultKind.
 // bus device function [register]: the place a PCI fault acts.
 template <class Fault>
 Fault pci_fault(FaultWords& w) {
@@ -746,6 +784,9 @@ const std::vector<FaultRow>& fault_rows() {
          "the FIFO of that TV encoder (`vip`: the external encoder on the VIP bus; `chip`: the chip's own, behind "
          "TV_HOST_*) takes its index but stores and loads nothing, and the done bits 15 and 13 of its index "
          "register never set"},
+        {"slot_dead", BoardArg::None, [](FaultWords&) -> FaultArgs { return SlotDead{}; }, nullptr, "",
+         "the slot behind the parallel port (`power_slot`) stays unpowered when 0x01 switches it on: its functions "
+         "keep answering vendor 0xFFFF"},
     };
     return rows;
 }

@@ -3,6 +3,7 @@
 // mappings.  A call that fails sets the carry and an error code in AX.
 #include <cstring>
 
+#include "adapter.h"
 #include "machine.h"
 #include "services.h"
 
@@ -118,18 +119,52 @@ void simulate_real_mode_interrupt(Machine& m, REGS& r) {
     std::memcpy(m.lin_base() + at, &rm, sizeof rm);
 }
 
+// A video ROM's initialisation entry: offset 3 of its image.  The image a
+// board shows below 0x8000 is what a copy must hold there (the logo marker
+// a program blanks lies above).
+constexpr u16 ROM_INIT_ENTRY = 0x0003;
+constexpr u32 ROM_COMPARED = 0x8000;
+
+// The board whose ROM a copy in DOS memory at segment holds, for the bus
+// (AH) and device/function (AL) of the call; null when none.
+Adapter* rom_copy_of(Machine& m, u16 segment, const RMREGS& rm) {
+    const u32 copy = static_cast<u32>(segment) << 4;
+    if (copy < memory_map::DOS_MEMORY || copy + pci_cfg::ROM_WINDOW_SIZE > memory_map::VGA_WINDOWS) return nullptr;
+    const u8 bus = static_cast<u8>(rm.eax >> 8), devfn = static_cast<u8>(rm.eax);
+    for (auto& b : m.boards()) {
+        if (b->bus() != bus || b->devfn() != devfn || !b->powered() || !b->desc().rom) continue;
+        if (std::memcmp(m.lin_base() + copy, b->rom_window_image().data(), ROM_COMPARED) == 0) return b.get();
+    }
+    return nullptr;
+}
+
+// The ROM's initialisation: the board becomes an initialised VGA device and
+// the call is kept.  AX = 0 and no carry when it ran.
+bool run_rom_init(Machine& m, RMREGS& rm) {
+    if (rm.ip != ROM_INIT_ENTRY) return false;
+    Adapter* board = rom_copy_of(m, rm.cs, rm);
+    if (board == nullptr) return false;
+    board->rom_initialised();
+    m.dpmi().rom_inits.push_back({rm.cs, board->bus(), board->devfn()});
+    rm.eax &= 0xFFFF0000u;
+    rm.flags = static_cast<u16>(rm.flags & ~PLAT_CARRY);
+    return true;
+}
+
 // 0301h: a far call to the real-mode procedure at CS:IP of the record at
-// ES:EDI.  The simulated PC runs no real-mode code: the only procedure it
-// knows is the XMS driver's entry.
+// ES:EDI.  The simulated PC runs no real-mode code: the procedures it knows
+// are the XMS driver's entry and a board ROM's initialisation entry in a
+// DOS-memory copy of that ROM.
 void call_real_mode_procedure(Machine& m, REGS& r) {
     const u32 at = r.x.edi;
     if (u64(at) + sizeof(RMREGS) > Machine::RAM_TOP) return fail(r, INVALID_VALUE);
     RMREGS rm;
     std::memcpy(&rm, m.lin_base() + at, sizeof rm);
     const InterruptService& xms = m.interrupts().xms_entry;
-    if (!xms || rm.cs != memory_map::XMS_ENTRY_SEGMENT || rm.ip != memory_map::XMS_ENTRY_OFFSET)
+    if (xms && rm.cs == memory_map::XMS_ENTRY_SEGMENT && rm.ip == memory_map::XMS_ENTRY_OFFSET)
+        real_mode_service(xms, rm);
+    else if (!run_rom_init(m, rm))
         return fail(r, INVALID_VALUE);
-    real_mode_service(xms, rm);
     std::memcpy(m.lin_base() + at, &rm, sizeof rm);
 }
 

@@ -59,8 +59,8 @@
 
 #include "adapter.h"
 #include "agp_bridge.h"
-#include "board_blocks.h"
 #include "machine.h"
+#include "twod_engine.h"
 
 namespace sim {
 
@@ -72,7 +72,6 @@ constexpr u32 SOURCE_HOST = 4;
 constexpr u32 HOST_MONO_OPAQUE = 0;
 constexpr u32 HOST_MONO_TRANSPARENT = 1;
 constexpr u32 HOST_COLOUR = 3;
-constexpr u32 COORD_MASK = 0x3FFF;
 
 u32 rop3(u32 rop, u32 p, u32 s, u32 d) {
     u32 r = 0;
@@ -119,7 +118,7 @@ class Engine {
 
     Operation decode() const {
         Operation op;
-        switch (reg(DP_DATATYPE) & 0xF) {
+        switch (DST_DATATYPE.get(reg(DP_DATATYPE))) {
             case 3:
             case 4: op.bpp = 2; break;
             case 6: op.bpp = 4; break;
@@ -129,20 +128,21 @@ class Engine {
         op.dst_offset = reg(DST_OFFSET), op.dst_pitch = reg(DST_PITCH);
         op.src_offset = reg(SRC_OFFSET), op.src_pitch = reg(SRC_PITCH);
         const u32 tl = reg(SC_TOP_LEFT), br = reg(SC_BOTTOM_RIGHT), def = reg(DEFAULT_SC_BOTTOM_RIGHT);
-        op.left = i32(tl & 0xFFFF), op.top = i32(tl >> 16);
-        op.right = std::min(i32(br & 0xFFFF), i32(def & 0xFFFF) + 1);
-        op.bottom = std::min(i32(br >> 16), i32(def >> 16) + 1);
+        op.left = i32(LOW_HALF.get(tl)), op.top = i32(HIGH_HALF.get(tl));
+        op.right = std::min(i32(LOW_HALF.get(br)), i32(LOW_HALF.get(def)) + 1);
+        op.bottom = std::min(i32(HIGH_HALF.get(br)), i32(HIGH_HALF.get(def)) + 1);
         const u32 cmp = reg(CLR_CMP_CNTL);
-        op.dst_compare = cmp >> 8 & 7, op.src_compare = cmp & 7;
+        op.dst_compare = CMP_DST_FUNCTION.get(cmp), op.src_compare = CMP_SRC_FUNCTION.get(cmp);
         op.compare_dst = reg(CLR_CMP_CLR_DST), op.compare_src = reg(CLR_CMP_CLR_SRC);
         op.compare_mask = reg(CLR_CMP_MSK);
         const u32 mix = reg(DP_MIX);
-        op.rop = mix >> 16 & 0xFF, op.select = mix >> 8 & 7;
+        op.rop = ROP3.get(mix), op.select = SRC_SELECT.get(mix);
         op.brush = reg(DP_BRUSH_FRGD_CLR), op.write_mask = reg(DP_WRITE_MSK);
         op.datatype = reg(DP_DATATYPE);
         op.src_frgd = reg(DP_SRC_FRGD_CLR), op.src_bkgd = reg(DP_SRC_BKGD_CLR);
         const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
-        op.agp_start = u64(loc & 0xFFFF) << 16, op.agp_end = u64(loc & 0xFFFF0000u) | 0xFFFF;
+        // The AGP region's first and last 64 KB units, in the low and high halves.
+        op.agp_start = u64(LOW_HALF.get(loc)) << 16, op.agp_end = u64(HIGH_HALF.get(loc)) << 16 | 0xFFFF;
         op.agp_base = reg(AGP_BASE);
         return op;
     }
@@ -150,10 +150,10 @@ class Engine {
     // Fills and blits at DST_HEIGHT_WIDTH.
     void fill_or_blit(u32 size) {
         const Operation op = decode();
-        const i32 w = static_cast<i32>(size & COORD_MASK), h = static_cast<i32>(size >> 16 & COORD_MASK);
+        const i32 w = static_cast<i32>(COORD_X.get(size)), h = static_cast<i32>(COORD_Y.get(size));
         const u32 dst = reg(DST_Y_X), src = reg(SRC_Y_X);
-        const i32 dx = static_cast<i32>(dst & 0xFFFF), dy = static_cast<i32>(dst >> 16);
-        const i32 sx = static_cast<i32>(src & 0xFFFF), sy = static_cast<i32>(src >> 16);
+        const i32 dx = static_cast<i32>(LOW_HALF.get(dst)), dy = static_cast<i32>(HIGH_HALF.get(dst));
+        const i32 sx = static_cast<i32>(LOW_HALF.get(src)), sy = static_cast<i32>(HIGH_HALF.get(src));
         if (op.select == SOURCE_HOST) {
             s_.host_open = true;
             s_.host_x = dx, s_.host_y = dy, s_.host_w = w, s_.host_h = h;
@@ -188,13 +188,13 @@ class Engine {
     void host_data(u32 v) {
         if (!s_.host_open) return;
         const Operation op = decode();
-        const u32 type = op.datatype >> 16 & 7;
+        const u32 type = SRC_DATATYPE.get(op.datatype);
         if (type == HOST_COLOUR) {
             for (u32 k = 0; k < 4 / op.bpp; ++k)
                 host_pixel(op, op.bpp == 4 ? v : v >> (8 * op.bpp * k) & op.pixel_mask, true);
             return;
         }
-        const bool lsb_first = op.datatype >> 30 & 1;
+        const bool lsb_first = MONO_LSB_FIRST.get(op.datatype) != 0;
         for (u32 bit = 0; bit < 32; ++bit) {
             const u32 byte = bit / 8, in_byte = bit % 8;
             const bool set = v >> (8 * byte + (lsb_first ? in_byte : 7 - in_byte)) & 1;
@@ -349,72 +349,60 @@ class Engine {
     TwoDEngineState& s_;
 };
 
+// A point as DST_LINE_START and DST_LINE_END hold it.
+struct Point {
+    i32 x, y;
+};
+Point point(u32 reg) { return {static_cast<i32>(COORD_X.get(reg)), static_cast<i32>(COORD_Y.get(reg))}; }
+
 }  // namespace
 
-void install_engine2d_registers(Machine& m, Adapter& board, RegisterFile& regs, TwoDEngineState& state) {
-    const int b = board.index();
-    if (const RopWrong* f = m.desc().fault<RopWrong>(b)) state.rop_fault = true, state.rop_fault_code = f->rop;
-    state.no_direction = m.desc().fault<BlitNoDirection>(b) != nullptr;
-    if (const EngineStuckBit* f = m.desc().fault<EngineStuckBit>(b))
-        state.stuck_mask = f->mask, state.stuck_value = f->value;
-    auto engine = std::make_shared<Engine>(m, board, regs, state);
+void install_engine2d_registers(const BlockContext& block, TwoDEngineState& state) {
+    const MachineDesc& d = block.desc();
+    const int b = block.index();
+    if (const RopWrong* f = d.fault<RopWrong>(b)) state.rop_fault = true, state.rop_fault_code = f->rop;
+    state.no_direction = d.fault<BlitNoDirection>(b) != nullptr;
+    if (const EngineStuckBit* f = d.fault<EngineStuckBit>(b)) state.stuck_mask = f->mask, state.stuck_value = f->value;
+    auto engine = std::make_shared<Engine>(block.machine, block.board, block.regs, state);
     TwoDEngineState* s = &state;
-    RegisterFile* r = &regs;
+    RegisterFile* r = &block.regs;
 
     // The master control carries the datatype, ROP and source fields of
     // DP_DATATYPE and DP_MIX as well; a write sets them there too.
-    regs.on_write(DP_GUI_MASTER_CNTL, [r](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 g = r->peek(DP_GUI_MASTER_CNTL);
-        const u32 src_type = (g >> 12 & 3) | (g >> 27 & 1) << 2;
-        u32 dt = r->peek(DP_DATATYPE) & ~(0xFu | 0xFu << 8 | 7u << 16 | 1u << 30);
-        dt |= (g >> 8 & 0xF) | (g >> 4 & 0xF) << 8 | src_type << 16 | (g >> 14 & 1) << 30;
+    block.on_store(DP_GUI_MASTER_CNTL, [r](u32 g) {
+        const u32 src_type = GMC_SRC_DATATYPE_LOW.get(g) | GMC_SRC_DATATYPE_HIGH.get(g) << GMC_SRC_DATATYPE_LOW.width;
+        u32 dt = r->peek(DP_DATATYPE);
+        dt = DST_DATATYPE.put(dt, GMC_DST_DATATYPE.get(g));
+        dt = BRUSH_TYPE.put(dt, GMC_BRUSH_TYPE.get(g));
+        dt = SRC_DATATYPE.put(dt, src_type);
+        dt = MONO_LSB_FIRST.put(dt, GMC_MONO_LSB_FIRST.get(g));
         r->poke(DP_DATATYPE, dt);
-        u32 mix = r->peek(DP_MIX) & ~(7u << 8 | 0xFFu << 16);
-        mix |= (g >> 24 & 7) << 8 | (g >> 16 & 0xFF) << 16;
-        r->poke(DP_MIX, mix);
+        r->poke(DP_MIX, ROP3.put(SRC_SELECT.put(r->peek(DP_MIX), GMC_SRC_SELECT.get(g)), GMC_ROP3.get(g)));
     });
     // Two views of the directions: the last one written decides.
-    regs.on_write(DP_CNTL, [r, s](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 c = r->peek(DP_CNTL);
-        s->left_to_right = c & 1, s->top_to_bottom = c >> 1 & 1;
+    block.on_store(DP_CNTL, [s](u32 c) {
+        s->left_to_right = LEFT_TO_RIGHT.get(c) != 0, s->top_to_bottom = TOP_TO_BOTTOM.get(c) != 0;
     });
-    regs.on_write(DP_CNTL_XDIR_YDIR_YMAJOR, [r, s](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 c = r->peek(DP_CNTL_XDIR_YDIR_YMAJOR);
-        s->left_to_right = c >> 31 & 1, s->top_to_bottom = c >> 15 & 1;
+    block.on_store(DP_CNTL_XDIR_YDIR_YMAJOR, [s](u32 c) {
+        s->left_to_right = XDIR.get(c) != 0, s->top_to_bottom = YDIR.get(c) != 0;
     });
     // The destination in either order; DST_Y_X reads back the y-high form.
-    regs.on_write(DST_Y_X, [r, s](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        s->x_y_form = false;
-    });
-    regs.on_write(DST_X_Y, [r, s](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 xy = r->peek(DST_X_Y);
-        r->poke(DST_Y_X, xy << 16 | xy >> 16);
+    block.on_store(DST_Y_X, [s](u32) { s->x_y_form = false; });
+    block.on_store(DST_X_Y, [r, s](u32 xy) {
+        const u32 x = HIGH_HALF.get(xy), y = LOW_HALF.get(xy);
+        r->poke(DST_Y_X, HIGH_HALF.put(LOW_HALF.put(0, x), y));
         s->x_y_form = true;
     });
-    regs.on_write(DST_HEIGHT_WIDTH, [r, engine](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        engine->fill_or_blit(r->peek(DST_HEIGHT_WIDTH));
-    });
-    regs.on_write(HOST_DATA0, [engine](u32, int, u32 v) { engine->host_data(v); });
-    regs.on_write(HOST_DATA_LAST, [engine, s](u32, int, u32 v) {
+    block.on_store(DST_HEIGHT_WIDTH, [engine](u32 size) { engine->fill_or_blit(size); });
+    block.on_write(HOST_DATA0, [engine](u32, int, u32 v) { engine->host_data(v); });
+    block.on_write(HOST_DATA_LAST, [engine, s](u32, int, u32 v) {
         engine->host_data(v);
         s->host_open = false;
     });
-    regs.on_write(DST_LINE_START, [r, s](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 p = r->peek(DST_LINE_START);
-        s->line_x = static_cast<i32>(p & COORD_MASK), s->line_y = static_cast<i32>(p >> 16 & COORD_MASK);
+    block.on_store(DST_LINE_START, [s](u32 p) {
+        s->line_x = point(p).x, s->line_y = point(p).y;
     });
-    regs.on_write(DST_LINE_END, [r, engine](u32 off, int width, u32 v) {
-        r->store(off, width, v);
-        const u32 p = r->peek(DST_LINE_END);
-        engine->line_to(static_cast<i32>(p & COORD_MASK), static_cast<i32>(p >> 16 & COORD_MASK));
-    });
+    block.on_store(DST_LINE_END, [engine](u32 p) { engine->line_to(point(p).x, point(p).y); });
 }
 
 }  // namespace sim

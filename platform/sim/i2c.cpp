@@ -242,22 +242,24 @@ void GpioI2cSlave::load_next() {
     pull_ = !(out_ & 0x80);
 }
 
-void install_i2c_registers(Machine& m, int board, RegisterFile& regs, I2cState& state) {
+void install_i2c_registers(const BlockContext& block, I2cState& state) {
     I2cState* s = &state;
-    const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
+    RegisterFile& regs = block.regs;
+    const int board = block.index();
+    const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     for (u8 a : d.i2c_devices) s->devices[a] = std::make_unique<I2cRegisters>();
     if (d.gpio_i2c_device != 0)
         s->gpio_slave = std::make_unique<GpioI2cSlave>(d.gpio_i2c_device, std::make_unique<I2cRegisters>());
-    for (const I2cNoAck* f : m.desc().faults_of<I2cNoAck>(board)) s->no_ack.insert(static_cast<u8>(f->address));
-    s->stuck = m.desc().fault<I2cStuck>(board) != nullptr;
+    for (const I2cNoAck* f : block.desc().faults_of<I2cNoAck>(board)) s->no_ack.insert(static_cast<u8>(f->address));
+    s->stuck = block.desc().fault<I2cStuck>(board) != nullptr;
 
-    Machine* mp = &m;
+    Machine* mp = &block.machine;
     auto busy = [s, mp] { return s->stuck || mp->clock().now_ns() < s->busy_until_ns; };
 
     // Status bits, the stored controls and the go bit while the bus is busy.
-    regs.on_read(I2C_CNTL_0, [s, &regs, busy](u32) { return regs.peek(I2C_CNTL_0) | s->status | (busy() ? GO : 0); });
+    block.on_read(I2C_CNTL_0, [s, &regs, busy](u32) { return regs.peek(I2C_CNTL_0) | s->status | (busy() ? GO : 0); });
     // Status bits written 1 clear; a go write while idle runs a transaction.
-    regs.on_write(I2C_CNTL_0, [s, mp, &regs, busy](u32 off, int width, u32 v) {
+    block.on_write(I2C_CNTL_0, [s, mp, &regs, busy](u32 off, int width, u32 v) {
         const u32 mask = lane_put(0, off, width, 0xFFFFFFFF);
         const u32 word = lane_put(regs.peek(I2C_CNTL_0), off, width, v);
         s->status &= ~(word & mask & STATUS_BITS);
@@ -268,10 +270,10 @@ void install_i2c_registers(Machine& m, int board, RegisterFile& regs, I2cState& 
     });
     // The byte queue: writes fill the next transaction's queue, reads take
     // what the last receive read.
-    regs.on_write(I2C_DATA, [s](u32 off, int width, u32 v) {
+    block.on_write(I2C_DATA, [s](u32 off, int width, u32 v) {
         if (s->queue.size() < QUEUE_MAX) s->queue.push_back(static_cast<u8>(lane_put(0, off, width, v)));
     });
-    regs.on_read(I2C_DATA, [s](u32) -> u32 {
+    block.on_read(I2C_DATA, [s](u32) -> u32 {
         if (s->received.empty()) return BUS_IDLE;
         const u8 b = s->received.front();
         s->received.pop_front();
@@ -280,11 +282,8 @@ void install_i2c_registers(Machine& m, int board, RegisterFile& regs, I2cState& 
 
     // The GPIO lines: enables and outputs are stored, the inputs follow the
     // lines (SDA from the script first).
-    regs.on_write(GPIO_DVI_DDC, [s, &regs](u32 off, int width, u32 v) {
-        regs.store(off, width, v);
-        drive_lines(*s, regs.peek(GPIO_DVI_DDC));
-    });
-    regs.on_read(GPIO_DVI_DDC, [s, &regs](u32) {
+    block.on_store(GPIO_DVI_DDC, [s](u32 lines) { drive_lines(*s, lines); });
+    block.on_read(GPIO_DVI_DDC, [s, &regs](u32) {
         bool sda = s->sda;
         if (!s->sda_script.empty()) {
             sda = s->sda_script.front();

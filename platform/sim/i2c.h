@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "block.h"
 #include "qrl_types.h"
 
 namespace sim {
-
-class Machine;
-class RegisterFile;
 
 // A device on an I2C bus, known by its 8-bit write address (its read address
 // is one more).
@@ -105,6 +103,6 @@ struct I2cState {
     bool scl = true, sda = true;
 };
 
-void install_i2c_registers(Machine& m, int board, RegisterFile& regs, I2cState& state);
+void install_i2c_registers(const BlockContext& block, I2cState& state);
 
 }  // namespace sim

@@ -35,12 +35,15 @@
 // a horizontal half (a + b + 1) >> 1, a vertical half (a + c + 1) >> 1,
 // both (a + b + c + d + 3) >> 2; the mean is (p1 + p2 + 1) >> 1; the
 // residual of the same place in the macroblock is added and the sum
-// clamped to 0-255.  Rows are RB3D_COLORPITCH bytes apart in the pictures
-// and the destination; the destination starts at RB3D_COLOROFFSET.
+// clamped to 0-255.  Rows are the colour buffer's pitch (RB3D_COLORPITCH,
+// which the render back end owns and offers) apart in the pictures and the
+// destination; the destination starts at the buffer's offset
+// (RB3D_COLOROFFSET).
 // Every read or write outside video memory is dropped and counted (a read
 // gives 0).
 //
-// Packets (type 3, opcode 0x31, through the command processor): a control
+// Packets (type 3, opcode 0x31, which the unit takes in the command
+// processor's table): a control
 // word (bit 8 resets the unit, as IDCT_CONTROL), then codes: 2 and four
 // values (SE_MC_SRC2_CNTL, SE_MC_SRC1_CNTL, SE_MC_DST_CNTL,
 // SE_MC_CNTL_START) for one operation; 5 and eight values for two; 1 and a
@@ -59,10 +62,8 @@
 #include <memory>
 
 #include "adapter.h"
-#include "board_blocks.h"
-#include "cp.h"
 #include "machine.h"
-#include "regfile.h"
+#include "render_backend.h"
 
 namespace sim {
 
@@ -133,14 +134,15 @@ class Unit {
     void operate(const Operation& op) {
         ++s_.operations;
         s_.set_used = true;
-        const u32 pitch = regs_.peek(RB3D_COLORPITCH) & 0x3FFF;
+        const ColourBuffer buffer = colour_buffer(regs_);
+        const u32 pitch = buffer.pitch;
         const u32 mb = op.dst >> 20 & 0xFF, area = op.dst >> 5 & 3;
         const u32 band = (op.dst >> 4 & 1) * 16, right = (op.dst >> 19 & 1) * 8;
         const u32 first_row = band + (op.dst & 0xF);
         const u32 width = (op.start >> 31) != 0 ? 16 : 8;
         const u32 height = 4u << std::min<u32>(op.start >> 29 & 3, 2);
         const bool mean = (op.start >> 27 & 1) != 0, add = (op.start >> 25 & 1) != 0;
-        const u64 dest = u64(regs_.peek(RB3D_COLOROFFSET)) + u64(32 * area) * pitch + 16 * mb;
+        const u64 dest = u64(buffer.offset) + u64(32 * area) * pitch + 16 * mb;
         // The registers are read once per operation, not per pixel.
         const u32 src1_offset = regs_.peek(PP_SRC_OFFSET_0), src2_offset = regs_.peek(PP_SRC_OFFSET_1);
         for (u32 v = 0; v < height; ++v)
@@ -158,10 +160,10 @@ class Unit {
             }
     }
 
-    // One type-3 packet of opcode 0x31: the words after the header.
+    // One type-3 packet of IDCT_OPCODE: the words after the header.
     void packet(const std::vector<u32>& w) {
         if (w.empty()) return;
-        if ((w[0] & 0x100) != 0) reset();
+        if ((w[0] & IDCT_RESET) != 0) reset();
         std::vector<Operation> ops;
         size_t i = 1;
         auto need = [&](size_t n) {
@@ -262,35 +264,26 @@ void idct_mc_inverse(const i16 in[64], i16 out[64]) {
     for (int n = 0; n < 64; ++n) out[n] = round_half_away(r[n]);
 }
 
-void install_idct_mc_registers(Machine& m, Adapter& board, RegisterFile& regs, IdctMcState& state) {
-    const int b = board.index();
-    if (const IdctOffByOne* f = m.desc().fault<IdctOffByOne>(b)) {
+void install_idct_mc_registers(const BlockContext& block, IdctMcState& state) {
+    const int b = block.index();
+    if (const IdctOffByOne* f = block.desc().fault<IdctOffByOne>(b)) {
         state.off_by_one = true;
         state.off_by_one_area = f->reconstruction;
         state.off_by_one_macroblock = f->macroblock;
     }
-    state.halfpel_rounding = m.desc().fault<IdctHalfpelRounding>(b) != nullptr;
-    auto unit = std::make_shared<Unit>(board, regs, state);
-    RegisterFile* r = &regs;
+    state.halfpel_rounding = block.desc().fault<IdctHalfpelRounding>(b) != nullptr;
+    auto unit = std::make_shared<Unit>(block.board, block.regs, state);
+    RegisterFile* r = &block.regs;
 
-    regs.on_write(IDCT_RUNS, [unit, r](u32 off, int w, u32 v) {
-        r->store(off, w, v);
-        unit->runs(r->peek(IDCT_RUNS));
+    block.on_store(IDCT_RUNS, [unit](u32 runs) { unit->runs(runs); });
+    block.on_store(IDCT_LEVELS, [unit](u32 levels) { unit->levels(levels); });
+    block.on_store(IDCT_CONTROL, [unit](u32 control) {
+        if ((control & IDCT_RESET) != 0) unit->reset();
     });
-    regs.on_write(IDCT_LEVELS, [unit, r](u32 off, int w, u32 v) {
-        r->store(off, w, v);
-        unit->levels(r->peek(IDCT_LEVELS));
+    block.on_store(SE_MC_CNTL_START, [unit, r](u32 start) {
+        unit->operate({r->peek(SE_MC_SRC2_CNTL), r->peek(SE_MC_SRC1_CNTL), r->peek(SE_MC_DST_CNTL), start});
     });
-    regs.on_write(IDCT_CONTROL, [unit, r](u32 off, int w, u32 v) {
-        r->store(off, w, v);
-        if ((r->peek(IDCT_CONTROL) & 0x100) != 0) unit->reset();
-    });
-    regs.on_write(SE_MC_CNTL_START, [unit, r](u32 off, int w, u32 v) {
-        r->store(off, w, v);
-        unit->operate({r->peek(SE_MC_SRC2_CNTL), r->peek(SE_MC_SRC1_CNTL), r->peek(SE_MC_DST_CNTL),
-                       r->peek(SE_MC_CNTL_START)});
-    });
-    board.cp().idct_packet = [unit](const std::vector<u32>& words) { unit->packet(words); };
+    block.on_packet(IDCT_OPCODE, [unit](const std::vector<u32>& words) { unit->packet(words); });
 }
 
 }  // namespace sim

@@ -3,13 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "qrl_types.h"
+#include "block.h"
 
 namespace sim {
-
-class Machine;
-class Adapter;
-class RegisterFile;
 
 struct IdctMcState {
     // The six residual blocks of the macroblock being built (four
@@ -37,7 +33,8 @@ struct IdctMcState {
     bool halfpel_rounding = false;
 };
 
-void install_idct_mc_registers(Machine& m, Adapter& board, RegisterFile& regs, IdctMcState& state);
+// Takes the command processor's IDCT packets (cp.h).
+void install_idct_mc_registers(const BlockContext& block, IdctMcState& state);
 
 // The unit's inverse transform of one 8 x 8 block of coefficients in row
 // order, rounded half away from zero.

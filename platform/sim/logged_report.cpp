@@ -17,9 +17,9 @@ std::string counted(u64 n, const char* what) { return std::to_string(n) + " " + 
 std::string logged_report(Machine& m) {
     std::string line;
     for (const auto& b : m.boards()) {
-        const CpState& cp = b->cp();
-        const u64 dropped = b->engine2d().clipped_writes + b->idct_mc().dropped_accesses;
-        const u64 strays = b->display().pll_strays.size();
+        const CpState& cp = b->blocks().cp;
+        const u64 dropped = b->blocks().engine2d.clipped_writes + b->blocks().idct_mc.dropped_accesses;
+        const u64 strays = b->blocks().display.pll_strays.size();
         if (cp.refused + cp.unknown_opcodes + cp.words_outside + dropped + strays == 0) continue;
         line += (line.empty() ? "Simulated PC: board" : "; board") + std::to_string(b->index() + 1) + " logged " +
                 counted(cp.refused, "refusals of command-processor work, ") +

@@ -9,6 +9,7 @@
 #include "adapter.h"
 #include "agp_bridge.h"
 #include "memfaults.h"
+#include "services.h"
 #include "vga.h"
 #include "zel_product.h"
 
@@ -89,7 +90,9 @@ void Machine::install_services() {
     install_time_and_pci_bios(*this, interrupts_);
     install_dos(*this, interrupts_);
     install_dpmi(*this, interrupts_);
-    install_small_services(*this, interrupts_);
+    install_system_bios(*this, interrupts_);
+    install_resident_drivers(*this, interrupts_);
+    install_mouse(*this, interrupts_);
 }
 
 void Machine::interrupt(int no, REGS& r, SREGS& s) {
@@ -146,6 +149,7 @@ void Machine::build_pci() {
         for (size_t i = 0; i < desc_.boards.size(); ++i)
             boards_.push_back(std::make_unique<Adapter>(*this, static_cast<int>(i), desc_.boards[i]));
     install_pci_topology(desc_, pci_);
+    for (auto& b : boards_) b->keep_power_on_config();
 }
 
 void Machine::build_low_memory() {
@@ -268,9 +272,19 @@ void Machine::apply_memory_faults() {
     if (mem_fault_state_) mem_fault_state_->sync();
 }
 
+// A board's ROM window opened over the VGA window takes its accesses.
+Adapter* Machine::rom_window_at(u32 linear, int width) {
+    for (auto& b : boards_)
+        if (b->rom_window_covers(linear, width)) return b.get();
+    return nullptr;
+}
+
 u32 Machine::mmio_read(u32 linear, int width) {
     clock_.cost(ACCESS_NS);
-    if (VgaMemory::covers(linear, width)) return vga_mem_->mmio_read(linear, width);
+    if (VgaMemory::covers(linear, width)) {
+        if (const Adapter* rom = rom_window_at(linear, width)) return rom->rom_window_read(linear, width);
+        return vga_mem_->mmio_read(linear, width);
+    }
     const Window* w = window_at(linear);
     if (w && w->dev) return w->dev->mmio_read(w->dev_off + (linear - w->linear), width);
     if (!w && linear >= RAM_TOP) return lane_mask(width);
@@ -282,7 +296,10 @@ u32 Machine::mmio_read(u32 linear, int width) {
 
 void Machine::mmio_write(u32 linear, int width, u32 v) {
     clock_.cost(ACCESS_NS);
-    if (VgaMemory::covers(linear, width)) return vga_mem_->mmio_write(linear, width, v);
+    if (VgaMemory::covers(linear, width)) {
+        if (rom_window_at(linear, width)) return;  // a ROM keeps nothing written
+        return vga_mem_->mmio_write(linear, width, v);
+    }
     const Window* w = window_at(linear);
     if (w && w->dev) return w->dev->mmio_write(w->dev_off + (linear - w->linear), width, v);
     if (!w && linear >= RAM_TOP) return;

@@ -125,6 +125,7 @@ class Machine {
         u32 dev_off;   // offset of the window in the device's aperture
     };
     const Window* window_at(u32 linear) const;
+    Adapter* rom_window_at(u32 linear, int width);
     u32 map_window(u32 phys, u32 size);
 
     struct PortRange {

@@ -70,7 +70,7 @@ bool read_scan(Adapter& b, Scan* s) {
     if (s->gen_cntl & CRTC_DBL_SCAN) s->height = (s->height + 1) / 2;
     s->start = r.peek(c.offset) & 0x07FFFFFF;
     s->line_bytes = (r.peek(c.pitch) & 0x7FF) * bits;  // 8 pixels a unit
-    s->palette = b.display().palette[c.palette];
+    s->palette = b.blocks().display.palette[c.palette];
     s->dac_cntl = r.peek(DAC_CNTL);
     return true;
 }

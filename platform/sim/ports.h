@@ -29,9 +29,11 @@ struct PostCardState {
 void install_post_card(Machine& m, PostCardState& state);
 
 // The parallel port: the data latch keeps what is written, the status port
-// reads 0x7F (parallel.cpp).
+// reads 0x7F; the latch powers the slot of `power_slot` (parallel.cpp).
 struct ParallelState {
     u8 data = 0;
+    // Every value written to the latch, with the BIOS tick count it came at.
+    std::vector<std::pair<u8, u32>> writes;
 };
 void install_parallel_port(Machine& m, ParallelState& state);
 

@@ -1,6 +1,8 @@
 #include "regfile.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace sim {
 
@@ -43,7 +45,7 @@ void RegisterFile::write(u32 off, int width, u32 v) {
         store(off, width, v);
 }
 
-RegisterFile::Behaviour* RegisterFile::declare(u32 dword_off) {
+RegisterFile::Behaviour* RegisterFile::slot(u32 dword_off) {
     const u32 d = dword_off & ~3u;
     if (d + 4 > store_.size()) return nullptr;
     u32& slot = slot_of_[d >> 2];
@@ -54,9 +56,57 @@ RegisterFile::Behaviour* RegisterFile::declare(u32 dword_off) {
     return &slots_[slot];
 }
 
-void RegisterFile::read_only(u32 dword_off, u32 value) {
+RegisterFile::Behaviour* RegisterFile::declare(const char* owner, u32 dword_off, Kind kind, Declare how) {
+    Behaviour* b = slot(dword_off);
+    if (b == nullptr) return nullptr;
+    const bool has = kind == Kind::Read ? static_cast<bool>(b->read) : kind == Kind::Write && b->write;
+    const char* problem = nullptr;
+    if (how == Declare::Replacing) {
+        if (!has) problem = "replaces a behaviour it does not have";
+    } else if (has) {
+        problem = "already has that behaviour";
+    } else if (b->owner != nullptr && std::string(b->owner) != owner) {
+        problem = "belongs to another block";
+    }
+    if (problem != nullptr) {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%04X", static_cast<unsigned>(dword_off & ~3u));
+        throw RegisterConflict(std::string("register ") + offset + " declared by " + owner + ": it " + problem +
+                               (b->owner != nullptr ? std::string(" (owner: ") + b->owner + ")" : std::string()));
+    }
+    b->owner = owner;
+    return b;
+}
+
+void RegisterFile::on_read(const char* owner, u32 dword_off, ReadFn fn, Declare how) {
+    if (Behaviour* b = declare(owner, dword_off, Kind::Read, how)) b->read = std::move(fn);
+}
+
+void RegisterFile::on_write(const char* owner, u32 dword_off, WriteFn fn, Declare how) {
+    if (Behaviour* b = declare(owner, dword_off, Kind::Write, how)) b->write = std::move(fn);
+}
+
+void RegisterFile::on_store(const char* owner, u32 dword_off, StoredFn fn, Declare how) {
+    const u32 d = dword_off & ~3u;
+    on_write(
+        owner, d,
+        [this, d, fn = std::move(fn)](u32 off, int width, u32 v) {
+            store(off, width, v);
+            fn(peek(d));
+        },
+        how);
+}
+
+void RegisterFile::read_only(const char* owner, u32 dword_off, u32 value) {
+    on_write(owner, dword_off, [](u32, int, u32) {});
     poke(dword_off, value);
-    on_write(dword_off, [](u32, int, u32) {});
+}
+
+void RegisterFile::claim(const char* owner, u32 dword_off) { declare(owner, dword_off, Kind::Claim, Declare::New); }
+
+const char* RegisterFile::owner(u32 dword_off) const {
+    const u32 d = dword_off & ~3u;
+    return d + 4 > store_.size() ? nullptr : behaviour(d).owner;
 }
 
 }  // namespace sim

@@ -3,19 +3,36 @@
 // a write hook (trigger, index/data pair, FIFO port...).  Accesses may be 8,
 // 16 or 32 bits wide at any byte offset inside a dword.  An access finds its
 // dword's behaviour through a flat table over the file, one entry a dword.
+//
+// Each register has one owner, the block that declares it first; every
+// declaration names its block.  Declaring a behaviour the register already
+// has, or declaring any behaviour of a register another block owns, is
+// refused with RegisterConflict, unless the declaration says that it
+// replaces the earlier one.  A block that needs another block's register
+// reads it through what its owner offers.
 #pragma once
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "qrl_types.h"
 
 namespace sim {
 
+// A declaration the register file refuses: it names the register, the
+// block that declared and the register's owner.
+struct RegisterConflict : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
 class RegisterFile {
   public:
     using ReadFn = std::function<u32(u32 dword_off)>;           // whole dword
     using WriteFn = std::function<void(u32 off, int width, u32 v)>;  // as accessed
+    using StoredFn = std::function<void(u32 dword)>;              // the register's new value
+    // Whether a declaration takes the place of an earlier behaviour.
+    enum class Declare { New, Replacing };
 
     explicit RegisterFile(u32 size) : store_(size, 0), slot_of_(size / 4, 0), slots_(1) {}
     u32 size() const { return static_cast<u32>(store_.size()); }
@@ -23,20 +40,28 @@ class RegisterFile {
     u32 read(u32 off, int width);
     void write(u32 off, int width, u32 v);
 
-    // Behaviours.  A register with a read function returns what it computes;
-    // one with a write function calls it instead of storing (the hook may
-    // call store()).
+    // Behaviours, each declared by the block `owner` (a name that outlives
+    // the file).  A register with a read function returns what it
+    // computes; one with a write function calls it instead of storing (the
+    // hook may call store()).  Declare::Replacing takes the place of the
+    // register's earlier behaviour of that kind, which must be there, and
+    // makes `owner` the register's owner.
     // A declaration past the end of the file is never reached and is dropped.
-    void on_read(u32 dword_off, ReadFn fn) {
-        if (Behaviour* b = declare(dword_off)) b->read = std::move(fn);
-    }
-    void on_write(u32 dword_off, WriteFn fn) {
-        if (Behaviour* b = declare(dword_off)) b->write = std::move(fn);
-    }
-    void read_only(u32 dword_off, u32 value);
-    // Bits in mask never change from their present value (a stuck register).
+    void on_read(const char* owner, u32 dword_off, ReadFn fn, Declare how = Declare::New);
+    void on_write(const char* owner, u32 dword_off, WriteFn fn, Declare how = Declare::New);
+    // A write that stores the access (stuck bits kept), then hands fn the
+    // register's new dword.
+    void on_store(const char* owner, u32 dword_off, StoredFn fn, Declare how = Declare::New);
+    // Holds `value`; writes are ignored.
+    void read_only(const char* owner, u32 dword_off, u32 value);
+    // Takes a register that stays plain storage: no other block declares it.
+    void claim(const char* owner, u32 dword_off);
+    // The block that owns the register, or null.
+    const char* owner(u32 dword_off) const;
+    // Bits in mask never change from their present value (a stuck register):
+    // a fault, laid over whichever block owns the register.
     void stuck(u32 dword_off, u32 mask) {
-        if (Behaviour* b = declare(dword_off)) b->stuck |= mask;
+        if (Behaviour* b = slot(dword_off)) b->stuck |= mask;
     }
 
     // Plain storage, bypassing behaviours (device-side access).
@@ -50,13 +75,18 @@ class RegisterFile {
         ReadFn read;
         WriteFn write;
         u32 stuck = 0;
+        const char* owner = nullptr;
     };
+    enum class Kind { Read, Write, Claim };
     // The behaviour of the dword at d (d + 4 <= size()): slot 0, plain
     // storage, when none is declared.
     const Behaviour& behaviour(u32 d) const { return slots_[slot_of_[d >> 2]]; }
     // The dword's own behaviour, made on its first declaration; null past
     // the end of the file.
-    Behaviour* declare(u32 dword_off);
+    Behaviour* slot(u32 dword_off);
+    // The behaviour `owner` may declare a `kind` of, or null past the end of
+    // the file; throws RegisterConflict when the declaration is refused.
+    Behaviour* declare(const char* owner, u32 dword_off, Kind kind, Declare how);
 
     std::vector<u8> store_;
     std::vector<u32> slot_of_;      // per dword, its index in slots_

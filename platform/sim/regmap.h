@@ -1,11 +1,21 @@
 // Every register offset, register index and port the simulated PC gives
-// behaviour to, named once.  The library keeps its own map of the same
-// registers on purpose: an offset wrong on one side fails a test instead of
-// agreeing with itself.
+// behaviour to, named once, and the fields its blocks decode.  The library
+// keeps its own map of the same registers on purpose: an offset wrong on one
+// side fails a test instead of agreeing with itself.
 #pragma once
 #include "qrl_types.h"
 
 namespace sim {
+
+// A field of a register: `width` bits from bit `shift`.
+struct Field {
+    u32 shift, width;
+    constexpr u32 ones() const { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+    constexpr u32 mask() const { return ones() << shift; }
+    constexpr u32 get(u32 reg) const { return reg >> shift & ones(); }
+    // The register with the field set to v (cut to the field's width).
+    constexpr u32 put(u32 reg, u32 v) const { return (reg & ~mask()) | (v & ones()) << shift; }
+};
 
 // Where things are in the simulated PC's address space.
 namespace memory_map {
@@ -95,8 +105,6 @@ constexpr u32 DMA_VID_STATUS = 0x07B0;
 constexpr u32 CP_STAT = 0x07C0;
 constexpr u32 DMA_VIPH_STATUS = 0x0A10;
 constexpr u32 WAIT_UNTIL = 0x1720;
-constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
-constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
 
 // CRTC_GEN_CNTL / CRTC2_GEN_CNTL bit 26: display requests off, the CRTC
 // does not scan (no vertical blank is ever seen).
@@ -117,8 +125,6 @@ constexpr u32 WAIT_3D_IDLECLEAN = 1u << 17;
 // CP_CSQ_CNTL: the queue mode in bits 31-28, the free queue entries in 8-0.
 constexpr u32 CSQ_MODE_SHIFT = 28;
 constexpr u32 CSQ_FREE_MASK = 0x1FF;
-// The 3D caches' flush and free fields, which complete at once.
-constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
 // Surfaces: aperture 0's byte swap and surface translation in SURFACE_CNTL,
 // and eight surfaces whose swap bits take over inside their bounds.
 constexpr u32 SURFACE_CNTL = 0x0B00;
@@ -266,6 +272,10 @@ constexpr u8 SECONDARY_BUS = 0x19;
 constexpr u8 SUBORDINATE_BUS = 0x1A;
 constexpr u8 SUBSYSTEM_VENDOR_ID = 0x2C;
 constexpr u8 SUBSYSTEM_ID = 0x2E;
+constexpr u8 ROM_BASE = 0x30;   // expansion ROM base address; bit 0 enables it
+constexpr u32 ROM_ENABLE = 0x01;
+constexpr u32 ROM_WINDOW_SIZE = 0x10000;
+constexpr u8 SUBSYSTEM_COPY = 0x4C;  // a display function's writable copy of 0x2C-0x2F
 constexpr u8 INTERRUPT_LINE = 0x3C;
 constexpr u8 INTERRUPT_PIN = 0x3D;
 constexpr u16 COMMAND_IO = 1u << 0;
@@ -477,6 +487,28 @@ constexpr u32 SC_BOTTOM_RIGHT = 0x16F0;
 constexpr u32 HOST_DATA0 = 0x17C0;
 constexpr u32 HOST_DATA_LAST = 0x17E0;
 constexpr u32 AGP_BASE = 0x0170;  // bus address of the AGP region's first byte
+
+// Coordinates: x in the low half and y in the high half of DST_Y_X, SRC_Y_X
+// and the scissors; DST_X_Y holds them the other way round.
+constexpr Field LOW_HALF{0, 16}, HIGH_HALF{16, 16};
+// DST_HEIGHT_WIDTH, DST_LINE_START, DST_LINE_END: 14-bit x (width) and y
+// (height).
+constexpr Field COORD_X{0, 14}, COORD_Y{16, 14};
+// DP_DATATYPE: destination datatype, brush type, host-data source type and
+// the order of monochrome bits (1: from bit 0 up).
+constexpr Field DST_DATATYPE{0, 4}, BRUSH_TYPE{8, 4}, SRC_DATATYPE{16, 3}, MONO_LSB_FIRST{30, 1};
+// DP_MIX: source select and ROP3.
+constexpr Field SRC_SELECT{8, 3}, ROP3{16, 8};
+// DP_GUI_MASTER_CNTL's mirrors of the DP_DATATYPE and DP_MIX fields; the
+// source datatype's bit 2 stands apart in bit 27.
+constexpr Field GMC_BRUSH_TYPE{4, 4}, GMC_DST_DATATYPE{8, 4}, GMC_SRC_DATATYPE_LOW{12, 2},
+    GMC_MONO_LSB_FIRST{14, 1}, GMC_ROP3{16, 8}, GMC_SRC_SELECT{24, 3}, GMC_SRC_DATATYPE_HIGH{27, 1};
+// The directions (1: left to right, top to bottom) in DP_CNTL and in
+// DP_CNTL_XDIR_YDIR_YMAJOR.
+constexpr Field LEFT_TO_RIGHT{0, 1}, TOP_TO_BOTTOM{1, 1};
+constexpr Field XDIR{31, 1}, YDIR{15, 1};
+// CLR_CMP_CNTL: the compare functions of the source and the destination.
+constexpr Field CMP_SRC_FUNCTION{0, 3}, CMP_DST_FUNCTION{8, 3};
 }  // namespace engine2d_reg
 
 }  // namespace sim
@@ -523,10 +555,21 @@ constexpr u32 SE_MC_SRC2_CNTL = 0x19D4;
 constexpr u32 SE_MC_SRC1_CNTL = 0x19D8;
 constexpr u32 SE_MC_DST_CNTL = 0x19DC;
 constexpr u32 SE_MC_CNTL_START = 0x19E0;  // a write runs one operation
-constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // byte offset of the destination surface
-constexpr u32 RB3D_COLORPITCH = 0x1C48;   // destination and source pitch, pixels of one byte
 constexpr u32 IDCT_RUNS = 0x1F80;
 constexpr u32 IDCT_LEVELS = 0x1F84;
-constexpr u32 IDCT_CONTROL = 0x1FBC;      // bit 8: reset
+constexpr u32 IDCT_CONTROL = 0x1FBC;
+constexpr u32 IDCT_RESET = 1u << 8;       // IDCT_CONTROL, and a packet's control word
 constexpr u32 IDCT_BLOCK_END = 0xFFFFFFFF;
+constexpr u32 IDCT_OPCODE = 0x31;         // its type-3 packets
 }  // namespace idct_mc_reg
+
+// The 3D engine's render back end (render_backend.cpp).
+namespace render_backend_reg {
+constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // byte offset of the colour buffer
+constexpr u32 RB3D_COLORPITCH = 0x1C48;   // its pitch in bytes, bits 13-0
+constexpr u32 COLOR_PITCH_MASK = 0x3FFF;
+constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
+constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
+// The caches' flush and free fields, which complete at once.
+constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
+}  // namespace render_backend_reg

@@ -36,10 +36,12 @@ void install_time_and_pci_bios(Machine& m, InterruptTable& t);
 void install_dos(Machine& m, InterruptTable& t);
 // int 31h (dpmi.cpp).
 void install_dpmi(Machine& m, InterruptTable& t);
-// int 11h equipment, 15h system services, 2Fh multiplex with the XMS
-// driver and its entry, 33h mouse, and an expanded-memory manager's header
-// behind int 67h when one is described (small_services.cpp).
-void install_small_services(Machine& m, InterruptTable& t);
+// int 11h equipment and 15h system services (system_bios.cpp).
+void install_system_bios(Machine& m, InterruptTable& t);
+// int 2Fh multiplex with the Windows and XMS checks, the XMS driver and its
+// entry, and an expanded-memory manager's header behind int 67h when one is
+// described (resident_drivers.cpp).
+void install_resident_drivers(Machine& m, InterruptTable& t);
 // int 33h: the mouse driver when one is described (mouse.cpp).
 void install_mouse(Machine& m, InterruptTable& t);
 // int 10h AH = 0Eh: console output as character cells; on the monochrome

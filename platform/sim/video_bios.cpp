@@ -369,7 +369,7 @@ constexpr u32 palette10(u8 c6) { return static_cast<u32>(c6) << 4 | c6 >> 2; }
 void load_standard_palette(Adapter& b) {
     for (int i = 0; i < 256; ++i) {
         const Rgb6 c = standard_colour(i);
-        b.display().palette[0][i] = palette10(c.r) << 20 | palette10(c.g) << 10 | palette10(c.b);
+        b.blocks().display.palette[0][i] = palette10(c.r) << 20 | palette10(c.g) << 10 | palette10(c.b);
     }
 }
 

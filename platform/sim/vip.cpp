@@ -102,19 +102,22 @@ u32 Decoder1::read(u32 off, int width) {
     return v;
 }
 
-void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& state) {
+void install_vip_registers(const BlockContext& block, VipState& state) {
     VipState* s = &state;
-    const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
+    Machine& m = block.machine;
+    RegisterFile& regs = block.regs;
+    const int board = block.index();
+    const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     bool fifo_stuck = false;
-    for (const TvFifoStuck* f : m.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
+    for (const TvFifoStuck* f : block.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2)
             s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), dsp_settings(m, board));
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }
-    s->stuck_busy = m.desc().fault<VipBusy>(board) != nullptr;
-    for (const VipTimeout* t : m.desc().faults_of<VipTimeout>(board)) s->timeout[t->device & 3] = true;
+    s->stuck_busy = block.desc().fault<VipBusy>(board) != nullptr;
+    for (const VipTimeout* t : block.desc().faults_of<VipTimeout>(board)) s->timeout[t->device & 3] = true;
 
     // One device cycle: the device in the addressed slot, or a time-out.
     auto device = [s]() -> VipDevice* {
@@ -126,12 +129,12 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
         return v;
     };
 
-    regs.on_write(VIPH_REG_ADDR, [s](u32, int, u32 v) { s->addr = v; });
-    regs.on_read(VIPH_REG_ADDR, [s](u32) { return s->addr; });
+    block.on_write(VIPH_REG_ADDR, [s](u32, int, u32 v) { s->addr = v; });
+    block.on_read(VIPH_REG_ADDR, [s](u32) { return s->addr; });
     // A read with the hold bit clear starts a read cycle and hands back the
     // previous data; with the hold bit set it hands out the cycle's data.
     // The device reads the whole dword, so every width sees its low lanes.
-    regs.on_read(VIPH_REG_DATA, [s, &regs, device](u32) -> u32 {
+    block.on_read(VIPH_REG_DATA, [s, &regs, device](u32) -> u32 {
         const bool hold = regs.peek(VIPH_TIMEOUT_STAT) & STAT_HOLD;
         if (!hold && (s->addr & ADDR_READ)) {
             const u32 before = s->latch;
@@ -141,12 +144,12 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
         }
         return s->latch;
     });
-    regs.on_write(VIPH_REG_DATA, [s, device](u32, int width, u32 v) {
+    block.on_write(VIPH_REG_DATA, [s, device](u32, int width, u32 v) {
         if (s->addr & ADDR_READ) return;
         if (VipDevice* dev = device()) dev->write(s->addr & 0xFFF, width, v);
     });
     // Bit 13: a cycle in progress.
-    regs.on_read(VIPH_CONTROL, [s, &regs](u32) {
+    block.on_read(VIPH_CONTROL, [s, &regs](u32) {
         bool busy = s->stuck_busy;
         if (s->busy_polls > 0) {
             --s->busy_polls;
@@ -154,10 +157,10 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
         }
         return (regs.peek(VIPH_CONTROL) & ~CONTROL_BUSY) | (busy ? CONTROL_BUSY : 0);
     });
-    regs.on_read(VIPH_TIMEOUT_STAT,
+    block.on_read(VIPH_TIMEOUT_STAT,
                  [s, &regs](u32) { return (regs.peek(VIPH_TIMEOUT_STAT) & ~STAT_TIMEOUT) | (s->timed_out ? STAT_TIMEOUT : 0); });
     // The time-out bit is written 1 to clear; the other bits are stored.
-    regs.on_write(VIPH_TIMEOUT_STAT, [s, &regs](u32 off, int width, u32 v) {
+    block.on_write(VIPH_TIMEOUT_STAT, [s, &regs](u32 off, int width, u32 v) {
         const u32 word = lane_put(0, off, width, v);
         const u32 mask = lane_put(0, off, width, 0xFFFFFFFF);
         if (word & mask & STAT_TIMEOUT) s->timed_out = false;
@@ -165,18 +168,17 @@ void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& 
     });
     // A transfer is over when its start returns: nothing left to move on
     // any channel.
-    for (u32 ch = 0; ch < 4; ++ch) regs.read_only(VIPH_CH0_ABCNT + 4 * ch, 0);
+    for (u32 ch = 0; ch < 4; ++ch) block.read_only(VIPH_CH0_ABCNT + 4 * ch, 0);
 
     // The bus master: a channel's byte count starts it.
-    for (const VipChannelStuck* f : m.desc().faults_of<VipChannelStuck>(board)) s->channel_stuck[f->channel & 3] = true;
+    for (const VipChannelStuck* f : block.desc().faults_of<VipChannelStuck>(board)) s->channel_stuck[f->channel & 3] = true;
     Machine* mp = &m;
     for (u32 ch = 0; ch < 4; ++ch)
-        regs.on_write(VIPH_CH0_SBCNT + VIPH_CH_STRIDE * ch, [mp, s, &regs, ch](u32 off, int width, u32 v) {
-            regs.store(off, width, v);
+        block.on_store(VIPH_CH0_SBCNT + VIPH_CH_STRIDE * ch, [mp, s, &regs, ch](u32) {
             if (!s->channel_stuck[ch]) run_channel(*mp, regs, *s, ch);
         });
     // A ready channel shows 0xF in its nibble; a stuck one 0 and its busy bit.
-    regs.on_read(mmio_reg::DMA_VIPH_STATUS, [s](u32) {
+    block.on_read(mmio_reg::DMA_VIPH_STATUS, [s](u32) {
         u32 v = 0;
         for (u32 ch = 0; ch < 4; ++ch) v |= s->channel_stuck[ch] ? CHANNEL_BUSY << ch : CHANNEL_IDLE << (4 * ch);
         return v;

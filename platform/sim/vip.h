@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "block.h"
 #include "decoder2.h"
 #include "desc.h"
-#include "regfile.h"
 #include "tv_fifo.h"
 #include "vip_device.h"
 
@@ -60,6 +60,6 @@ struct VipState {
     std::array<bool, 4> channel_stuck{};  // fault vip_channel_stuck, per channel
 };
 
-void install_vip_registers(Machine& m, int board, RegisterFile& regs, VipState& state);
+void install_vip_registers(const BlockContext& block, VipState& state);
 
 }  // namespace sim

@@ -14,33 +14,17 @@
 
 namespace {
 using namespace qrl_2d;
+using namespace qrl_field;
 
-enum Entry { GMC, AUX, CNTL, XDIR, DATATYPE, MIX, CMP, DST_ENDIAN, SRC_ENDIAN, ENTRIES };
-constexpr u32 OFFSETS[ENTRIES] = {DP_GUI_MASTER_CNTL, RE_AUX_SCISSOR_CNTL, DP_CNTL, DP_CNTL_XDIR_YDIR_YMAJOR,
-                                  DP_DATATYPE, DP_MIX, CLR_CMP_CNTL, DP_DST_ENDIAN, DP_SRC_ENDIAN};
 QRL_CNTL_SHADOW shadow;
 constexpr i16 PIXFMT_1555_FORMAT = 1555;
-
-// Every field value passes the library's width check before it is used.
-u32 checked(u32 value, u32 width, const char* text, const char* module, int line) {
-    const u32 value_scratch = value;
-    QRL_assert(width >= 32 || (value_scratch >> width) == 0, text, module, line);
-    return value;
-}
-#define FIELD(v, w) checked((v), (w), "((value_scratch) >> (0x" #w ")) == 0", "setcntl", __LINE__)
-
-void put(Entry e, u32 shift, u32 width, u32 value) {
-    const u32 mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << shift;
-    shadow.e[e].value = (shadow.e[e].value & ~mask) | ((value << shift) & mask);
-}
-void mark(Entry e) { shadow.e[e].dirty = 1; }
 
 bool no_aux_scissors() {
     const QRL_CFG* c = QRL_cfgptr;
     return c->caps[is_pardo] != 0 || c->caps[is_kessik_lum] != 0;
 }
 
-void write(Entry e) { QRL_regw32(OFFSETS[e], shadow.e[e].value); }
+void write(size_t e) { QRL_regw32(ENGINE2D_CONTROL.registers[e], shadow.e[e].value); }
 
 u32 dst_datatype(const QRL_CFG* c) {
     switch (c->depth) {
@@ -51,133 +35,144 @@ u32 dst_datatype(const QRL_CFG* c) {
     }
 }
 
+// The master control keeps the source datatype in two fields: bits 0-1 in
+// the low one, bit 2 in the high one.
 void gmc_src_type(u32 t) {
-    put(GMC, 12, 2, t & 3);
-    put(GMC, 27, 1, t >> 2);
+    shadow.mirror<DP_GUI_MASTER_CNTL_SRC_DATATYPE_LOW>(t & 3).mirror<DP_GUI_MASTER_CNTL_SRC_DATATYPE_HIGH>(t >> 2);
 }
 }  // namespace
 
+// Each setter sets its fields with the width check and marks its register;
+// the mirrors in the other register follow without either.
 void QRL_set_gmc_controls(const GMC_CONTROLS* c) {
-    put(GMC, 0, 1, FIELD(u32(c->b0), 1));
-    put(GMC, 1, 1, FIELD(u32(c->b1), 1));
-    put(GMC, 2, 1, FIELD(u32(c->b2), 1));
-    put(GMC, 3, 1, FIELD(u32(c->b3), 1));
-    put(GMC, 28, 1, FIELD(u32(c->b28), 1));
-    put(GMC, 30, 1, FIELD(u32(c->b30), 1));
-    mark(GMC);
+    shadow.set<DP_GUI_MASTER_CNTL_CONTROL_0>(u32(c->b0))
+        .set<DP_GUI_MASTER_CNTL_CONTROL_1>(u32(c->b1))
+        .set<DP_GUI_MASTER_CNTL_CONTROL_2>(u32(c->b2))
+        .set<DP_GUI_MASTER_CNTL_CONTROL_3>(u32(c->b3))
+        .set<DP_GUI_MASTER_CNTL_CONTROL_28>(u32(c->b28))
+        .set<DP_GUI_MASTER_CNTL_CONTROL_30>(u32(c->b30));
 }
-void QRL_set_gmc_brush_type(u32 t) { put(GMC, 4, 4, FIELD(t, 4)); put(DATATYPE, 8, 4, t); mark(GMC); }
-void QRL_set_gmc_dst_datatype(u32 t) { put(GMC, 8, 4, FIELD(t, 4)); put(DATATYPE, 0, 4, t); mark(GMC); }
-void QRL_set_gmc_src_datatype(u32 t) { gmc_src_type(FIELD(t, 3)); put(DATATYPE, 16, 3, t); mark(GMC); }
-void QRL_set_gmc_bit14(u32 v) { put(GMC, 14, 1, FIELD(v, 1)); put(DATATYPE, 30, 1, v); mark(GMC); }
-void QRL_set_gmc_rop3(u32 r) { put(GMC, 16, 8, FIELD(r, 8)); put(MIX, 16, 8, r); mark(GMC); }
-void QRL_set_gmc_src_source(u32 s) { put(GMC, 24, 3, FIELD(s, 3)); put(MIX, 8, 3, s); mark(GMC); }
+void QRL_set_gmc_brush_type(u32 t) { shadow.set<DP_GUI_MASTER_CNTL_BRUSH_TYPE>(t).mirror<DP_DATATYPE_BRUSH_TYPE>(t); }
+void QRL_set_gmc_dst_datatype(u32 t) {
+    shadow.set<DP_GUI_MASTER_CNTL_DST_DATATYPE>(t).mirror<DP_DATATYPE_DST_DATATYPE>(t);
+}
+void QRL_set_gmc_src_datatype(u32 t) {
+    gmc_src_type(QRL_CNTL_SHADOW::check<DP_DATATYPE_SRC_DATATYPE>(t));
+    shadow.mirror<DP_DATATYPE_SRC_DATATYPE>(t).mark<DP_GUI_MASTER_CNTL>();
+}
+void QRL_set_gmc_bit14(u32 v) { shadow.set<DP_GUI_MASTER_CNTL_HOST_BIT_ORDER>(v).mirror<DP_DATATYPE_HOST_BIT_ORDER>(v); }
+void QRL_set_gmc_rop3(u32 r) { shadow.set<DP_GUI_MASTER_CNTL_ROP3>(r).mirror<DP_MIX_ROP3>(r); }
+void QRL_set_gmc_src_source(u32 s) { shadow.set<DP_GUI_MASTER_CNTL_SRC_SOURCE>(s).mirror<DP_MIX_SRC_SOURCE>(s); }
+// The record holds, for scissors 0, 1 and 2 in turn, the flag of bit 28 + n
+// and the flag of bit 24 + n.
 void QRL_set_aux_scissor_cntl(const AUX_SCISSOR_FLAGS* f) {
-    for (u32 n = 0; n < 3; ++n) {
-        put(AUX, 28 + n, 1, FIELD(u32(f->f[2 * n]), 1));
-        put(AUX, 24 + n, 1, FIELD(u32(f->f[2 * n + 1]), 1));
-    }
-    mark(AUX);
+    shadow.set<RE_AUX_SCISSOR_CNTL_SC0_FLAG_A>(u32(f->f[0]))
+        .set<RE_AUX_SCISSOR_CNTL_SC0_FLAG_B>(u32(f->f[1]))
+        .set<RE_AUX_SCISSOR_CNTL_SC1_FLAG_A>(u32(f->f[2]))
+        .set<RE_AUX_SCISSOR_CNTL_SC1_FLAG_B>(u32(f->f[3]))
+        .set<RE_AUX_SCISSOR_CNTL_SC2_FLAG_A>(u32(f->f[4]))
+        .set<RE_AUX_SCISSOR_CNTL_SC2_FLAG_B>(u32(f->f[5]));
 }
 void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f) {
-    put(CNTL, 0, 1, FIELD(u32(f->xdir), 1));
-    put(CNTL, 1, 1, FIELD(u32(f->ydir), 1));
-    put(CNTL, 3, 2, FIELD(u32(f->dst_tile), 2));
-    put(XDIR, 31, 1, u32(f->xdir));
-    put(XDIR, 15, 1, u32(f->ydir));
-    mark(CNTL);
+    shadow.set<DP_CNTL_XDIR>(u32(f->xdir)).set<DP_CNTL_YDIR>(u32(f->ydir)).set<DP_CNTL_DST_TILE>(u32(f->dst_tile));
+    shadow.mirror<DP_CNTL_XDIR_YDIR_YMAJOR_XDIR>(u32(f->xdir)).mirror<DP_CNTL_XDIR_YDIR_YMAJOR_YDIR>(u32(f->ydir));
 }
+// The destination tiling alone, for the tiling modules.
+void QRL_set_dst_tiling(u32 tiling) { shadow.set<DP_CNTL_DST_TILE>(tiling); }
 void QRL_set_directions(u32 x, u32 y) {
-    put(XDIR, 31, 1, FIELD(x, 1));
-    put(XDIR, 15, 1, FIELD(y, 1));
-    put(CNTL, 0, 1, x);
-    put(CNTL, 1, 1, y);
-    mark(XDIR);
+    shadow.set<DP_CNTL_XDIR_YDIR_YMAJOR_XDIR>(x).set<DP_CNTL_XDIR_YDIR_YMAJOR_YDIR>(y);
+    shadow.mirror<DP_CNTL_XDIR>(x).mirror<DP_CNTL_YDIR>(y);
 }
-void QRL_set_dst_datatype(u32 t) { put(DATATYPE, 0, 4, FIELD(t, 4)); put(GMC, 8, 4, t); mark(DATATYPE); }
-void QRL_set_brush_type(u32 t) { put(DATATYPE, 8, 4, FIELD(t, 4)); put(GMC, 4, 4, t); mark(DATATYPE); }
-void QRL_set_src_datatype(u32 t) { put(DATATYPE, 16, 3, FIELD(t, 3)); gmc_src_type(t); mark(DATATYPE); }
-void QRL_set_datatype_bit30(u32 v) { put(DATATYPE, 30, 1, FIELD(v, 1)); put(GMC, 14, 1, v); mark(DATATYPE); }
-void QRL_set_src_source(u32 s) { put(MIX, 8, 3, FIELD(s, 3)); put(GMC, 24, 3, s); mark(MIX); }
-void QRL_set_rop3(u32 r) { put(MIX, 16, 8, FIELD(r, 8)); put(GMC, 16, 8, r); mark(MIX); }
+void QRL_set_dst_datatype(u32 t) { shadow.set<DP_DATATYPE_DST_DATATYPE>(t).mirror<DP_GUI_MASTER_CNTL_DST_DATATYPE>(t); }
+void QRL_set_brush_type(u32 t) { shadow.set<DP_DATATYPE_BRUSH_TYPE>(t).mirror<DP_GUI_MASTER_CNTL_BRUSH_TYPE>(t); }
+void QRL_set_src_datatype(u32 t) {
+    shadow.set<DP_DATATYPE_SRC_DATATYPE>(t);
+    gmc_src_type(t);
+}
+void QRL_set_datatype_bit30(u32 v) {
+    shadow.set<DP_DATATYPE_HOST_BIT_ORDER>(v).mirror<DP_GUI_MASTER_CNTL_HOST_BIT_ORDER>(v);
+}
+void QRL_set_src_source(u32 s) { shadow.set<DP_MIX_SRC_SOURCE>(s).mirror<DP_GUI_MASTER_CNTL_SRC_SOURCE>(s); }
+void QRL_set_rop3(u32 r) { shadow.set<DP_MIX_ROP3>(r).mirror<DP_GUI_MASTER_CNTL_ROP3>(r); }
 void QRL_set_clr_cmp_cntl(const CLR_CMP_FIELDS* f) {
-    put(CMP, 24, 2, FIELD(u32(f->src_sel), 2));
-    put(CMP, 0, 3, FIELD(u32(f->fn_src), 3));
-    put(CMP, 8, 3, FIELD(u32(f->fn_dst), 3));
-    mark(CMP);
+    shadow.set<CLR_CMP_CNTL_SRC_SEL>(u32(f->src_sel))
+        .set<CLR_CMP_CNTL_FN_SRC>(u32(f->fn_src))
+        .set<CLR_CMP_CNTL_FN_DST>(u32(f->fn_dst));
 }
 
 // Defaults for the current mode: every entry dirty but the direction alias.
 void QRL_init_control_shadow() {
     const u32 dt = dst_datatype(QRL_cfgptr);
     shadow = {};
-    shadow.e[GMC].value = 0x52F030DFu | dt << 8;
-    shadow.e[CNTL].value = 0x00000003;
-    shadow.e[XDIR].value = 0x80008000u;
-    shadow.e[DATATYPE].value = 0x00030D00u | dt;
-    shadow.e[MIX].value = 0x00F00200u;
-    for (int e = 0; e < ENTRIES; ++e) shadow.e[e].dirty = e == XDIR ? 0 : 1;
+    shadow.at<DP_GUI_MASTER_CNTL>().value = DP_GUI_MASTER_CNTL_DST_DATATYPE.put(0x52F030DFu, dt);
+    shadow.at<DP_CNTL>().value = 0x00000003;
+    shadow.at<DP_CNTL_XDIR_YDIR_YMAJOR>().value = 0x80008000u;
+    shadow.at<DP_DATATYPE>().value = DP_DATATYPE_DST_DATATYPE.put(0x00030D00u, dt);
+    shadow.at<DP_MIX>().value = 0x00F00200u;
+    for (ShadowEntry& x : shadow.e) x.dirty = 1;
+    shadow.at<DP_CNTL_XDIR_YDIR_YMAJOR>().dirty = 0;
 }
 
 // Mode 1 sends the whole state (never the direction alias); any other mode
 // sends the dirty entries after reserving one FIFO entry per dirty flag.
 void QRL_flush_control_shadow(u16 mode) {
+    constexpr size_t AUX = QRL_CNTL_SHADOW::entry(RE_AUX_SCISSOR_CNTL);
+    constexpr size_t XDIR = QRL_CNTL_SHADOW::entry(DP_CNTL_XDIR_YDIR_YMAJOR);
     if (mode == 1) {
         FIFO_waitforfifo(8);
-        for (Entry e : {GMC, AUX, CNTL, DATATYPE, MIX, CMP, DST_ENDIAN, SRC_ENDIAN})
-            if (e != AUX || !no_aux_scissors()) write(e);
-        for (auto& entry : shadow.e) entry.dirty = 0;
+        for (size_t e = 0; e < QRL_CNTL_SHADOW::SIZE; ++e)
+            if (e != XDIR && (e != AUX || !no_aux_scissors())) write(e);
+        for (ShadowEntry& x : shadow.e) x.dirty = 0;
         return;
     }
-    u32 count = 0;
-    for (const auto& entry : shadow.e) count += entry.dirty == 1;
-    FIFO_waitforfifo(count);
-    for (int e = 0; e < ENTRIES; ++e) {
+    FIFO_waitforfifo(shadow.dirty_count());
+    for (size_t e = 0; e < QRL_CNTL_SHADOW::SIZE; ++e) {
         if (shadow.e[e].dirty != 1) continue;
         shadow.e[e].dirty = 0;
-        if (e != AUX || !no_aux_scissors()) write(static_cast<Entry>(e));
+        if (e != AUX || !no_aux_scissors()) write(e);
     }
 }
 
+// The endian registers are not read back through the shadow.
 u32 QRL_get_shadow_register(u16 offset) {
-    for (Entry e : {GMC, AUX, CNTL, XDIR, DATATYPE, MIX, CMP})
-        if (OFFSETS[e] == offset) return shadow.e[e].value;
-    return 0;
+    const size_t e = QRL_CNTL_SHADOW::find(offset);
+    return e < QRL_CNTL_SHADOW::entry(DP_DST_ENDIAN) ? shadow.e[e].value : 0;
 }
 
 void QRL_set_shadow_register(u16 offset, u32 v) {
-    auto changes = [v](Entry e) { return shadow.e[e].value != v; };
+    auto changes = [v](ShadowEntry& x) { return x.value != v; };
     switch (offset) {
         case DP_GUI_MASTER_CNTL:
-            shadow.e[GMC].value = v;
-            mark(GMC);
-            QRL_set_brush_type(v >> 4 & 0xF);
-            QRL_set_dst_datatype(v >> 8 & 0xF);
-            QRL_set_src_datatype((v >> 27 & 1) << 2 | (v >> 12 & 3));
-            QRL_set_datatype_bit30(v >> 14 & 1);
-            QRL_set_rop3(v >> 16 & 0xFF);
-            QRL_set_src_source(v >> 24 & 7);
+            shadow.at<DP_GUI_MASTER_CNTL>().value = v;
+            shadow.mark<DP_GUI_MASTER_CNTL>();
+            QRL_set_brush_type(DP_GUI_MASTER_CNTL_BRUSH_TYPE.get(v));
+            QRL_set_dst_datatype(DP_GUI_MASTER_CNTL_DST_DATATYPE.get(v));
+            QRL_set_src_datatype(DP_GUI_MASTER_CNTL_SRC_DATATYPE_HIGH.get(v) << 2 |
+                                 DP_GUI_MASTER_CNTL_SRC_DATATYPE_LOW.get(v));
+            QRL_set_datatype_bit30(DP_GUI_MASTER_CNTL_HOST_BIT_ORDER.get(v));
+            QRL_set_rop3(DP_GUI_MASTER_CNTL_ROP3.get(v));
+            QRL_set_src_source(DP_GUI_MASTER_CNTL_SRC_SOURCE.get(v));
             return;
         case DP_CNTL:
         case CLR_CMP_CNTL:
         case RE_AUX_SCISSOR_CNTL: {
-            const Entry e = offset == DP_CNTL ? CNTL : offset == CLR_CMP_CNTL ? CMP : AUX;
-            if (changes(e)) shadow.e[e].value = v, mark(e);
+            ShadowEntry& x = shadow.e[QRL_CNTL_SHADOW::find(offset)];
+            if (changes(x)) x.value = v, x.dirty = 1;
             return;
         }
         case DP_DATATYPE:
-            if (!changes(DATATYPE)) return;
-            mark(DATATYPE);
-            QRL_set_dst_datatype(v & 0xF);
-            QRL_set_brush_type(v >> 8 & 0xF);
-            QRL_set_src_datatype(v >> 16 & 7);
-            QRL_set_datatype_bit30(v >> 30 & 1);
+            if (!changes(shadow.at<DP_DATATYPE>())) return;
+            shadow.mark<DP_DATATYPE>();
+            QRL_set_dst_datatype(DP_DATATYPE_DST_DATATYPE.get(v));
+            QRL_set_brush_type(DP_DATATYPE_BRUSH_TYPE.get(v));
+            QRL_set_src_datatype(DP_DATATYPE_SRC_DATATYPE.get(v));
+            QRL_set_datatype_bit30(DP_DATATYPE_HOST_BIT_ORDER.get(v));
             return;
         case DP_MIX:
-            if (!changes(MIX)) return;
-            mark(MIX);
-            QRL_set_src_source(v >> 8 & 7);
-            QRL_set_rop3(v >> 16 & 0xFF);
+            if (!changes(shadow.at<DP_MIX>())) return;
+            shadow.mark<DP_MIX>();
+            QRL_set_src_source(DP_MIX_SRC_SOURCE.get(v));
+            QRL_set_rop3(DP_MIX_ROP3.get(v));
             return;
         default: return;
     }
@@ -286,7 +281,7 @@ void QRL_initengine() {
     QRL_regw32(SRC_Y_X, 0);
     QRL_regw32(BRUSH_Y_X, 0);
     QRL_regw32(DST_HEIGHT, 1);
-    if (c->dualcrtc != nullptr && (QRL_regr32(qrl_reg::CRTC2_GEN_CNTL) >> 25 & 1)) {
+    if (engine2d_crtc2_on()) {
         FIFO_waitforfifo(1);
         QRL_set_default_scissor2(static_cast<u16>(c->xres), static_cast<u16>(c->yres));
     }

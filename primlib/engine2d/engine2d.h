@@ -1,19 +1,20 @@
 // The 2D engine library: the control shadow with its field setters and
-// flush, the engine set-up, the drawing primitives and the screen checksum.
+// flush, the engine set-up, the drawing primitives, the screen checksum,
+// the tiling of surfaces, engine and CRTCs, and the board's output modes.
 #pragma once
 #include "qrl/cfg.h"
+#include "qrl/regshadow.h"
 #include "qrl_types.h"
 
 struct TEST;
 
-// Control shadow.
-struct QRL_CNTL_ENTRY {
-    u32 value;
-    u32 dirty;
-};
-struct QRL_CNTL_SHADOW {
-    QRL_CNTL_ENTRY e[9];
-};
+// Control shadow: the registers it holds, in entry order.
+inline constexpr ShadowLayout<9> ENGINE2D_CONTROL = {
+    {qrl_2d::DP_GUI_MASTER_CNTL, qrl_2d::RE_AUX_SCISSOR_CNTL, qrl_2d::DP_CNTL, qrl_2d::DP_CNTL_XDIR_YDIR_YMAJOR,
+     qrl_2d::DP_DATATYPE, qrl_2d::DP_MIX, qrl_2d::CLR_CMP_CNTL, qrl_2d::DP_DST_ENDIAN, qrl_2d::DP_SRC_ENDIAN},
+    "setcntl"};
+using QRL_CNTL_ENTRY = ShadowEntry;
+using QRL_CNTL_SHADOW = RegisterShadow<ENGINE2D_CONTROL>;
 struct GMC_CONTROLS { i32 b0, b1, b2, b3, b28, b30; };
 struct AUX_SCISSOR_FLAGS { i32 f[6]; };
 struct DP_CNTL_FIELDS { i32 xdir, ydir, dst_tile; };
@@ -28,6 +29,7 @@ void QRL_set_gmc_rop3(u32 rop);
 void QRL_set_gmc_src_source(u32 select);
 void QRL_set_aux_scissor_cntl(const AUX_SCISSOR_FLAGS* f);
 void QRL_set_dp_cntl(const DP_CNTL_FIELDS* f);
+void QRL_set_dst_tiling(u32 tiling);  // DP_CNTL bits 3-4, marked dirty, not flushed
 void QRL_set_directions(u32 x, u32 y);
 void QRL_set_dst_datatype(u32 type);
 void QRL_set_brush_type(u32 type);
@@ -63,6 +65,10 @@ void QRL_set_aux_scissor(u16 x, u16 y, u16 width, u16 height, u16 n);
 void QRL_set_aux_scissor0(u16 x, u16 y, u16 width, u16 height);
 void QRL_set_aux_scissor1(u16 x, u16 y, u16 width, u16 height);
 void QRL_set_aux_scissor2(u16 x, u16 y, u16 width, u16 height);
+
+// 1 when the second CRTC is on: the configuration has the dual-CRTC block
+// and CRTC2_GEN_CNTL bit 25 is set.
+bool engine2d_crtc2_on();
 
 void QRL_initengine();
 void QRL_force_crtc(const QRL_CFG* mode);
@@ -104,3 +110,59 @@ u32 chksum_accumulate(const u32* p, u32 total, u32 per_line, u32 visible, u32 ma
 // Display CRC of CRTC 1.  The CRTC's CRC block is not read yet: the value is
 // 0, the same for every picture.
 u32 QRL_getcrc_crtc1();
+
+// Tiling.  The registers the tiling routines change, in the order they are
+// saved: the eight surfaces and SURFACE_CNTL, the 2D engine's tiling, the
+// CRTCs' offset controls and pitches.
+struct QRL_SURFACE_TILING {
+    u32 lower_bound, upper_bound, info;
+};
+struct QRL_SURFACES_BLOCK {
+    QRL_SURFACE_TILING surface[8];
+    u32 surface_cntl;
+};
+struct QRL_GUI_TILING_BLOCK {
+    u32 dst_tile, src_tile, default_pitch_offset;
+};
+struct QRL_CRTC_PITCH_BLOCK {
+    u32 crtc_offset_cntl, crtc_pitch, crtc2_offset_cntl, crtc2_pitch;
+};
+struct QRL_TILING_STATE {
+    QRL_SURFACES_BLOCK surfaces;
+    QRL_GUI_TILING_BLOCK gui;
+    QRL_CRTC_PITCH_BLOCK crtc;
+};
+// Directions of the save-and-restore routines: write puts the block back,
+// anything else reads the registers into it.
+constexpr i16 QRL_TILING_WRITE = 1;
+constexpr i16 QRL_TILING_READ = 0;
+
+void QRL_save_tiling_state(QRL_TILING_STATE* state);
+void QRL_restore_tiling_state(QRL_TILING_STATE* state);
+// Selector -1: all eight surfaces, else the one surface 0 to 7; SURFACE_CNTL
+// always (written first, read last).
+void save_restore_surface_tiling(i32 selector, i16 direction, QRL_SURFACES_BLOCK* block);
+// Writing also puts DST_TILE's tiling into the DP_CNTL shadow and flushes it.
+void QRL_save_restore_gui_tiling(i16 direction, QRL_GUI_TILING_BLOCK* block);
+// The CRTC2 pair only while the second CRTC is on.
+void QRL_save_restore_crtc_pitch(i16 direction, QRL_CRTC_PITCH_BLOCK* block);
+// A surface of the memory controller from start_offset to end_offset (on
+// 32-byte granules on the Pardo and Kessik/Lum families, on 2 KB granules on
+// the others) with the current mode's pitch and tile mode 0 to 3.
+void set_surface_tiling(i32 selector, u32 tile_mode, u32 ap0_swp, u32 ap1_swp, u32 write_flag, u32 read_flag,
+                        u32 start_offset, u32 end_offset);
+void set_surface_region(i32 selector, u32 info, u32 start_offset, u32 end_offset);
+// The 2D engine's destination (2 bits) and source (1 bit) tiling.
+void QRL_set_gui_tiling(u32 dst, u32 src);
+// Tiled scan-out of the CRTCs on (1) or off.
+void QRL_set_crtc_tiling(u32 on);
+// The default tiling of the current mode: tiled CRTCs and engine, and the
+// displayed surface (with two CRTCs on different surfaces, both) as tiled
+// surfaces.
+void QRL_deftile();
+// A line of pixels in bytes at the record's depth, in 16-bit arithmetic.
+u16 QRL_pixels_to_bytes(const QRL_CFG* cfg, u16 pixels);
+
+// The board's video-output devices over I2C for output mode 1 to 4 (any
+// other mode does nothing), by the board multimedia type and sub-type.
+void board_set_output_mode(i16 mode);

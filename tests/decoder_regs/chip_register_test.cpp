@@ -174,7 +174,7 @@ class ChipRegisterOnChip : public QrlTest {
         RegisterDatabase.VIP_VENDOR_DEVICE_ID.read();  // finds the chip on the bus
         sim::current().log_accesses = true;
     }
-    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().vip().devices[0]); }
+    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]); }
     // The decoder cycles since the last call, as "read 0x2" or "write 0xF",
     // from the VIP address writes: bit 13 a read, bits 11..0 the offset.
     std::vector<std::string> cycles() {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "adapter.h"
+#include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
 #include "register_database.h"
 #include "reset_values.h"

@@ -430,7 +430,7 @@ TEST_F(DualCrtc, EachOutputReachesTheCrtcItsRoutingNames) {
 TEST_F(DualCrtc, ACrtc2ModeSetAtEightBitsLoadsItsOwnPalette) {
     start();
     ASSERT_EQ(dualcrtc_open(), 1);
-    sim::DisplayState& display = board().display();
+    sim::DisplayState& display = board().blocks().display;
     for (auto& palette : display.palette) std::fill(std::begin(palette), std::end(palette), 0u);
     DUALCRTC_MODESET q{VGA, XGA, routing(2, 0, 0, 0, 0, 0)};
     ASSERT_EQ(q.crtc2.bpp, 8);
@@ -503,7 +503,7 @@ TEST_F(DualCrtc, RomTableCheckReadsOnlyTheRomImage) {
 TEST_F(DualCrtc, GroupOneDrivesTheTvEncoderOnTheVipBus) {
     start("board1.vip0 = none\nboard1.vip2 = tv_encoder\n", is_ostra);
     vip_install();
-    auto& encoder = *board().vip().devices[2];
+    auto& encoder = *board().blocks().vip.devices[2];
     encoder.write(0x4C, 4, 0x81);
     log();
     dualcrtc_apply_gen1(routing(0, 3, 0, 0, 0, 0));

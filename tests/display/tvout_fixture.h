@@ -126,7 +126,7 @@ class TvOut : public DisplayTest {
                 ++n;
         return n;
     }
-    sim::TvEncoder& encoder() { return static_cast<sim::TvEncoder&>(*board().vip().devices[0]); }
+    sim::TvEncoder& encoder() { return static_cast<sim::TvEncoder&>(*board().blocks().vip.devices[0]); }
 };
 
 inline const char* const VIP_ENCODER = "board1.vip0 = tv_encoder\n";

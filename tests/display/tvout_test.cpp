@@ -210,7 +210,7 @@ TEST_F(TvOut, TheChipsEncoderIsProgrammedInItsOrder) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
         u32 word = 0;
         std::memcpy(&word, reinterpret_cast<const u8*>(&p) + offsetof(CRTC_PARAMETERS, chip_tv_fifo) + 4 * i, 4);
-        ASSERT_EQ(board().tv_out().fifo.entries[i], word) << i;
+        ASSERT_EQ(board().blocks().tv_out.fifo.entries[i], word) << i;
     }
     // The encoder's PLL last.
     ASSERT_GE(all.size(), 5u);

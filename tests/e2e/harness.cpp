@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 std::string program_dir() {
@@ -69,7 +71,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     if (desc.find("clock") == std::string::npos) desc = "clock = virtual\n" + desc;
     if (machine_file_.empty()) write("machine.txt", desc);
     const std::string machine_path = machine_file_.empty() ? dir_ + "/machine.txt" : machine_file_;
-    const std::string exe = program_dir() + "/" + program;
+    const std::string exe = program.front() == '/' ? program : program_dir() + "/" + program;
 
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
@@ -139,5 +141,52 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    record(program, args, desc, r);
     return r;
+}
+
+namespace {
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// With E2E_RECORD_DIR set, each run leaves a record there: what ran, on what
+// machine, its exit code, screen and the files of its directory.  Two record
+// directories, made over two builds of the programs, tell whether a change of
+// the code changed what the programs do (scripts/compare_programs).
+void ProgramTest::record(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& machine, const RunResult& r) {
+    const char* into = std::getenv("E2E_RECORD_DIR");
+    if (into == nullptr || *into == '\0') return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::ostringstream text;
+    text << "program " << program << "\n";
+    for (const auto& a : args) text << "arg " << a << "\n";
+    text << "machine\n" << machine << "\nexit " << r.exit_code << "\nstdout\n" << r.out << "\nstderr\n" << r.err
+         << "\nfiles\n";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+        // Copies of the programs differ between two builds by nature.
+        if (e.is_regular_file() && (e.status().permissions() & std::filesystem::perms::owner_exec) ==
+                                       std::filesystem::perms::none)
+            names.push_back(std::filesystem::relative(e.path(), dir_).string());
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        std::string body = read(n);
+        replace_all(body, dir_, "<dir>");
+        replace_all(body, std::filesystem::path(dir_).filename().string(), "<dir>");
+        text << n << " " << body.size() << " " << std::hash<std::string>{}(body) << "\n";
+    }
+    std::string s = text.str();
+    replace_all(s, dir_, "<dir>");
+    replace_all(s, program_dir(), "<bin>");
+    replace_all(s, std::filesystem::path(dir_).filename().string(), "<dir>");  // a path relative to <bin>
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(++runs_);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::ofstream(std::string(into) + "/" + name, std::ios::binary) << s;
 }

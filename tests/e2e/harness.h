@@ -30,7 +30,8 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs program_dir()/<program> with args in dir(), on a machine described
+    // Runs program_dir()/<program> (or <program> given as an absolute path)
+    // with args in dir(), on a machine described
     // by `machine` (virtual clock added unless it names a clock).  Standard
     // input is /dev/null, or with `terminal` a terminal the test types on.
     RunResult run(const std::string& program, const std::vector<std::string>& args,
@@ -45,6 +46,10 @@ class ProgramTest : public ::testing::Test {
     void machine_file(const std::string& file) { machine_file_ = file; }
 
   private:
+    void record(const std::string& program, const std::vector<std::string>& args, const std::string& machine,
+                const RunResult& r);
+
     std::string dir_;
+    int runs_ = 0;
     std::string machine_file_;
 };

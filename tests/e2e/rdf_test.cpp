@@ -232,7 +232,8 @@ TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
          "Unable to create file " + progdir() + "QUIBRAN.CHK."},
         {"checksum file a directory", "QUIBRAN.CHK", true, {"-genchksum"},
          "Unable to create file " + progdir() + "QUIBRAN.CHK."},
-        {"trace on a full disk", "logtrace.ic", false, {"-logtrace"}, "Unable to create file logtrace.ic."},
+        // The trace file must be a regular file: a device of its name is refused at the open.
+        {"trace on a device", "logtrace.ic", false, {"-logtrace"}, "Could not open file logtrace.ic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,6 +54,16 @@ TEST_F(TwoDE2e, MovingBlitThroughAgpMemoryPasses) {
     EXPECT_TRUE(summary(r, "7", ": PASS")) << r.out;
 }
 
+// With `tile` the set-up tiles each mode and puts the tiling back after it;
+// the simulated adapter keeps its layouts linear, so the frames and their
+// checksums are those of the untiled run.
+TEST_F(TwoDE2e, TiledModesPassAsUntiledOnes) {
+    RunResult r = run("quibran", {"-nw", "-tile", "5"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.has_line("Memory tile flag enabled ...")) << r.out;
+    EXPECT_TRUE(summary(r, "5", ": PASS")) << r.out;
+}
+
 TEST_F(TwoDE2e, ZeroReferenceDataFails) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "5"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

@@ -96,8 +96,9 @@ TEST_F(Zelpci, ReadsOfTheCurrentDevice) {
         {{"rb", "xyz"}, {"Bad or missing input parameter."}, 1},
         {{"nosuchop"}, {"Bad or missing input parameter."}, 1},
         {{"19"}, {"Bad or missing input parameter."}, 1},
-        {{"activate"}, {"Error: 'activate' is not available in this version."}, 1},
-        {{"18"}, {"Error: 'powerup' is not available in this version."}, 1},
+        // The first record, the host bridge, is no VGA device of the maker.
+        {{"activate"}, {"Error: current device is not an ZEL VGA compatible device.", "       Use '-zelactive' option."}, 1},
+        {{"18"}, {"Error: current device is not an ZEL VGA compatible device.", "       Use '-zelactive' option."}, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args.back());

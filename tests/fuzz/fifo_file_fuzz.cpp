@@ -33,7 +33,7 @@ void boot() {
 }
 
 size_t fifo_d() {
-    auto& chip = static_cast<sim::Decoder2&>(*sim::current().boards()[0]->vip().devices[0]);
+    auto& chip = static_cast<sim::Decoder2&>(*sim::current().boards()[0]->blocks().vip.devices[0]);
     return chip.fifo(sim::Decoder2::FIFO_D).size();
 }
 }  // namespace

@@ -98,11 +98,11 @@ TEST_F(Blocks, EngineStateCountsTheBusyReadsDown) {
     sim::Machine& m = boot("boards = 2\nfault = engine_busy board2 2\n");
     sim::Adapter& first = *m.boards()[0];
     sim::Adapter& second = *m.boards()[1];
-    EXPECT_EQ(first.engine().busy_reads, 0u);
-    EXPECT_EQ(second.engine().busy_reads, 2u);
+    EXPECT_EQ(first.blocks().engine.busy_reads, 0u);
+    EXPECT_EQ(second.blocks().engine.busy_reads, 2u);
     const u32 busy = second.regs().read(sim::mmio_reg::RBBM_STATUS, 4);
     EXPECT_EQ(busy, 0x80000000u);
-    EXPECT_EQ(second.engine().busy_reads, 1u);
+    EXPECT_EQ(second.blocks().engine.busy_reads, 1u);
     second.regs().read(sim::mmio_reg::RBBM_STATUS, 4);
     EXPECT_EQ(second.regs().read(sim::mmio_reg::RBBM_STATUS, 4), 0x40u);
 }

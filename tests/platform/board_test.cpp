@@ -126,7 +126,7 @@ TEST_F(Board, MemoryControllerPairAndVipChunksKeepWhatIsWritten) {
     r.write(MC_IND_DATA, 4, 0x12345678);
     r.write(MC_IND_INDEX, 1, 0x43);
     r.write(MC_IND_DATA + 2, 2, 0xBEEF);
-    EXPECT_EQ(m.boards()[0]->mc(0x43), 0xBEEF0000u);
+    EXPECT_EQ(m.boards()[0]->blocks().memory_controller.at(0x43), 0xBEEF0000u);
     r.write(MC_IND_INDEX, 1, 0x42);
     EXPECT_EQ(r.read(MC_IND_DATA + 1, 1), 0x56u);
     r.write(DMA_VIPH_CHUNK_1_VAL, 4, 0x0F0F0F0F);

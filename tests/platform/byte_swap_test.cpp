@@ -85,7 +85,7 @@ TEST_F(ByteSwap, ABoardWithoutSwappingStaysRaw) {
     write(SURFACE_CNTL, 0x200000);
     EXPECT_EQ(seen(0x100), RAW);
     EXPECT_EQ(board->regs().peek(SURFACE_CNTL), 0x200000u) << "the register itself still holds";
-    EXPECT_EQ(board->byte_swap().bytes_converted, 0u);
+    EXPECT_EQ(board->blocks().byte_swap.bytes_converted, 0u);
 }
 
 TEST_F(ByteSwap, OnlyWhatChangesIsConverted) {
@@ -94,10 +94,10 @@ TEST_F(ByteSwap, OnlyWhatChangesIsConverted) {
     write(SURFACE0_LOWER, 0);
     write(SURFACE0_UPPER, 0xFFF);
     write(SURFACE0_INFO, 0x40);
-    EXPECT_EQ(board->byte_swap().bytes_converted, 0u);
+    EXPECT_EQ(board->blocks().byte_swap.bytes_converted, 0u);
     write(SURFACE_CNTL, 0);
     write(SURFACE0_INFO, 0x100040);
-    EXPECT_EQ(board->byte_swap().bytes_converted, 0x1000u) << "one surface's 4 KB, not the aperture";
+    EXPECT_EQ(board->blocks().byte_swap.bytes_converted, 0x1000u) << "one surface's 4 KB, not the aperture";
 }
 
 }  // namespace

@@ -66,14 +66,14 @@ TEST_F(CpTest, EveryPacketTypeIsDecodedAndItsWritesTakeTheRegisterPath) {
     EXPECT_EQ(regs().peek(0x140C), 0x55u);
     EXPECT_EQ(regs().peek(0x1410), 0x66u);
     EXPECT_EQ(regs().peek(0x1414), 0x77u);
-    EXPECT_EQ(b.cp().packets, 7u);
-    ASSERT_EQ(b.cp().log.size(), 1u);
-    EXPECT_NE(b.cp().log[0].find("opcode 2B"), std::string::npos) << b.cp().log[0];
+    EXPECT_EQ(b.blocks().cp.packets, 7u);
+    ASSERT_EQ(b.blocks().cp.log.size(), 1u);
+    EXPECT_NE(b.blocks().cp.log[0].find("opcode 2B"), std::string::npos) << b.blocks().cp.log[0];
 
     // A write the processor makes reaches a register's behaviour: the
     // micro-engine RAM address it sets starts a new load.
     push({0x000001F5, 0});  // CP_ME_RAM_ADDR := 0
-    EXPECT_EQ(b.cp().me_entries_loaded, 0u);
+    EXPECT_EQ(b.blocks().cp.me_entries_loaded, 0u);
 }
 
 TEST_F(CpTest, ScratchRegistersAreWrittenBackUnderTheirMask) {
@@ -107,9 +107,9 @@ TEST_F(CpTest, WithoutItsMicroEngineCodeItRefusesWorkAndShowsAFullQueue) {
     push({0x00000500, 0x11});
     EXPECT_EQ(regs().peek(0x1400), 0u);
     EXPECT_EQ(regs().read(CP_CSQ_CNTL, 4) & CSQ_FREE_MASK, 0u);
-    ASSERT_FALSE(b.cp().log.empty());
-    EXPECT_NE(b.cp().log[0].find("not loaded"), std::string::npos);
-    EXPECT_EQ(b.cp().refused, 2u);  // one per word
+    ASSERT_FALSE(b.blocks().cp.log.empty());
+    EXPECT_NE(b.blocks().cp.log[0].find("not loaded"), std::string::npos);
+    EXPECT_EQ(b.blocks().cp.refused, 2u);  // one per word
     // Loaded, and with the queue mode set again, it runs.
     load_microcode();
     w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
@@ -147,10 +147,10 @@ TEST_F(CpTest, OnlyTheChipsOwnMicroEngineCodeRunsIt) {
         w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
         push({0x00000500, 0x11});
         EXPECT_EQ(regs().peek(0x1400), k.runs ? 0x11u : 0u);
-        EXPECT_EQ(b.cp().refused, k.runs ? 0u : 2u);
+        EXPECT_EQ(b.blocks().cp.refused, k.runs ? 0u : 2u);
         if (!k.runs) {
-            ASSERT_FALSE(b.cp().log.empty());
-            EXPECT_EQ(b.cp().log[0], "micro-engine code loaded is not this chip's");
+            ASSERT_FALSE(b.blocks().cp.log.empty());
+            EXPECT_EQ(b.blocks().cp.log[0], "micro-engine code loaded is not this chip's");
         }
     }
 }
@@ -229,10 +229,41 @@ TEST_F(CpTest, WhatItCouldNotRunIsCountedAndReported) {
     w(CP_RB_RPTR, 0);
     w(CP_CSQ_CNTL, 2u << CSQ_MODE_SHIFT);
     w(CP_RB_WPTR, 1);
-    EXPECT_EQ(b.cp().words_outside, 1u);
+    EXPECT_EQ(b.blocks().cp.words_outside, 1u);
     EXPECT_EQ(sim::logged_report(sim::current()),
               "Simulated PC: board1 logged 2 refusals of command-processor work, 1 unknown packet opcodes, 1 ring "
               "words outside memory, 0 dropped pixels, 0 stray PLL accesses");
+}
+
+// The processor hands a packet whose opcode a block has taken to that
+// block whole, once its last word has come, and a packet of an opcode the
+// micro-engine knows but no block takes is consumed without a log line.
+TEST_F(CpTest, APacketOfATakenOpcodeReachesItsBlockWhole) {
+    sim::Adapter& b = start();
+    sim::OpcodeTable& opcodes = b.blocks().cp.opcodes;
+    EXPECT_STREQ(opcodes.row(idct_mc_reg::IDCT_OPCODE).name, "IDCT unit");
+    std::vector<std::vector<u32>> packets;
+    opcodes.take("test", 0x10, [&](const std::vector<u32>& words) { packets.push_back(words); });
+    load_microcode();
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    push({0xC0021000, 0x1, 0x2});
+    EXPECT_TRUE(packets.empty());  // one word still to come
+    push({0x3, 0xC0009100, 0x4, 0x00000505, 0x77});
+    EXPECT_EQ(packets, (std::vector<std::vector<u32>>{{0x1, 0x2, 0x3}}));
+    EXPECT_EQ(regs().peek(0x1414), 0x77u);
+    EXPECT_TRUE(b.blocks().cp.log.empty());
+}
+
+// A block takes an opcode the micro-engine knows and no other block has.
+TEST(OpcodeTable, ABlockTakesOnlyAKnownOpcodeNoOtherBlockHas) {
+    sim::OpcodeTable table;
+    EXPECT_STREQ(table.row(0x10).name, "micro-engine");
+    EXPECT_EQ(table.row(0x2B).name, nullptr);
+    auto ignore = [](const std::vector<u32>&) {};
+    table.take("a", 0x10, ignore);
+    EXPECT_STREQ(table.row(0x10).name, "a");
+    EXPECT_THROW(table.take("b", 0x10, ignore), sim::OpcodeConflict);
+    EXPECT_THROW(table.take("b", 0x2B, ignore), sim::OpcodeConflict);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using namespace sim::mmio_reg;
 class CrtcTest : public SimTest {
   protected:
     sim::RegisterFile& regs() { return m_->boards()[0]->regs(); }
-    sim::DisplayState& st() { return m_->boards()[0]->display(); }
+    sim::DisplayState& st() { return m_->boards()[0]->blocks().display; }
     u32 rd(u32 off, int width = 4) { return regs().read(off, width); }
     void wr(u32 off, u32 v, int width = 4) { regs().write(off, width, v); }
     void SetUp() override { m_ = &boot(); }

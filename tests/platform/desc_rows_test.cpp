@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -59,10 +60,10 @@ TEST(DescriptionRows, EveryDocumentedRowIsReadByTheParser) {
 TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     auto fault = [](const std::string& line) { return parse_description("boards = 2\nfault = " + line, "f").faults.at(0); };
 
-    EXPECT_EQ(fault("no_adapter").kind(), FaultKind::NoAdapter);
-    EXPECT_EQ(fault("no_dos_memory").kind(), FaultKind::NoDosMemory);
+    EXPECT_TRUE(fault("no_adapter").is<NoAdapter>());
+    EXPECT_TRUE(fault("no_dos_memory").is<NoDosMemory>());
     const Fault rom = fault("bad_rom board2");
-    EXPECT_EQ(rom.kind(), FaultKind::BadRom);
+    EXPECT_TRUE(rom.is<BadRom>());
     EXPECT_EQ(rom.board, 1);
 
     struct RegisterCase {
@@ -110,18 +111,65 @@ TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     EXPECT_EQ(std::get<DspAnswer>(fault("dsp_answer 9 NEVER").args).status, DspAnswer::NEVER);
 }
 
-// A row's kind comes from its record; the registry finds a fault by kind,
-// by board, and by record type alike.
-TEST(DescriptionRows, TheRegistryFindsFaultsByKindBoardAndRecord) {
+// The registry finds a fault by its record and board.
+TEST(DescriptionRows, TheRegistryFindsFaultsByRecordAndBoard) {
     MachineDesc d = parse_description(
         "boards = 2\nfault = stuck_register board2 0x10\nfault = stuck_register 0x14 1\nfault = engine_busy board2\n",
         "f");
-    ASSERT_NE(d.fault(FaultKind::StuckRegister, 0), nullptr);
-    EXPECT_EQ(d.fault(FaultKind::StuckRegister, 0)->as<StuckRegister>()->offset, 0x14u);
+    ASSERT_NE(d.fault<StuckRegister>(0), nullptr);
+    EXPECT_EQ(d.fault<StuckRegister>(0)->offset, 0x14u);
     EXPECT_EQ(d.fault<StuckRegister>()->offset, 0x10u);  // the first of any board
     EXPECT_EQ(d.faults_of<StuckRegister>().size(), 2u);
     EXPECT_EQ(d.faults_of<StuckRegister>(1).size(), 1u);
     EXPECT_EQ(d.fault<EngineBusy>(0), nullptr);
     EXPECT_NE(d.fault<EngineBusy>(1), nullptr);
-    EXPECT_EQ(d.fault(FaultKind::BadRom), nullptr);
+    EXPECT_EQ(d.fault<BadRom>(), nullptr);
+}
+
+// Every fault line keeps the row that read it: the row's own checks act on
+// it, whatever the place of the row in the table or of the record among
+// the fault records.  One line per row; a row without a line here fails.
+TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
+    const std::map<std::string, std::string> lines = {
+        {"no_adapter", "no_adapter"},
+        {"bad_rom", "bad_rom"},
+        {"stuck_register", "stuck_register 0x10"},
+        {"stuck_vram", "stuck_vram 0 4 1 1"},
+        {"stuck_vga", "stuck_vga 0xB8000 4 1 1"},
+        {"engine_busy", "engine_busy"},
+        {"dpmi_map_fail", "dpmi_map_fail"},
+        {"no_dos_memory", "no_dos_memory"},
+        {"pci_fail", "pci_fail 0 1 0"},
+        {"fifo_full", "fifo_full"},
+        {"routing_fail", "routing_fail"},
+        {"vip_busy", "vip_busy"},
+        {"vip_timeout", "vip_timeout 1"},
+        {"no_byte_swap", "no_byte_swap"},
+        {"pci_write_fail", "pci_write_fail 0 1 0"},
+        {"cp_frozen", "cp_frozen"},
+        {"cp_no_writeback", "cp_no_writeback"},
+        {"rop_wrong", "rop_wrong 0xCC"},
+        {"blit_no_direction", "blit_no_direction"},
+        {"engine_stuck_bit", "engine_stuck_bit 1 1"},
+        {"idct_off_by_one", "idct_off_by_one 1 0"},
+        {"idct_halfpel_rounding", "idct_halfpel_rounding"},
+        {"bios_mode_missing", "bios_mode_missing 0x101"},
+        {"flaky_vram", "flaky_vram 0 1 1 1"},
+        {"i2c_no_ack", "i2c_no_ack 0x50"},
+        {"i2c_stuck", "i2c_stuck"},
+        {"vip_channel_stuck", "vip_channel_stuck 2"},
+        {"dsp_no_answer", "dsp_no_answer"},
+        {"dsp_answer", "dsp_answer 0x12 never"},
+        {"tv_fifo_stuck", "tv_fifo_stuck chip"},
+        {"slot_dead", "slot_dead"},
+    };
+    std::set<size_t> records;
+    for (const FaultRow& row : fault_rows()) {
+        SCOPED_TRACE(row.name);
+        const auto line = lines.find(row.name);
+        ASSERT_NE(line, lines.end()) << "no line for this row here";
+        const Fault f = parse_description("fault = " + line->second, "f").faults.at(0);
+        EXPECT_EQ(f.row, &row);
+        EXPECT_TRUE(records.insert(f.args.index()).second) << "another row gives the same record";
+    }
 }

@@ -49,7 +49,7 @@ TEST(MachineDescription, ReadsEveryKindOfKey) {
     EXPECT_FALSE(d.boards[1].reg_bar);
     EXPECT_EQ(d.start_seconds, 23u * 3600 + 59 * 60 + 50);
     ASSERT_EQ(d.faults.size(), 2u);
-    EXPECT_EQ(d.faults[0].kind(), FaultKind::StuckVram);
+    EXPECT_TRUE(d.faults[0].is<StuckVram>());
     EXPECT_EQ(d.faults[0].board, 1);
     ASSERT_NE(d.faults[0].as<StuckVram>(), nullptr);
     EXPECT_EQ(d.faults[0].as<StuckVram>()->offset, 0x100u);
@@ -70,6 +70,9 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"\n\nwidth = 3\n", "f, line 3: unknown key 'width'"},
         {"board1.memory = lots\n", "f, line 1: board1.memory: bad memory size 'lots'"},
         {"board2.device = HA\n", "f, line 1: board2.device: board2 needs boards = 2"},
+        {"power_slot = board2\n", "f, line 1: power_slot: power_slot board2 needs boards = 2"},
+        {"power_slot = slot3\n", "f, line 1: power_slot: power_slot must be board1 or board2, got 'slot3'"},
+        {"child_time_limit = 0\n", "f, line 1: child_time_limit: child_time_limit must be 1 to 3600 seconds"},
         {"xms = maybe\n", "f, line 1: xms: expected yes or no, got 'maybe'"},
         {"fault = melted\n", "f, line 1: fault: unknown fault 'melted'"},
         {"fault = stuck_vga 0x400 4 1 1\n", "f, line 1: fault: fault stuck_vga: range outside 0xA0000-0xBFFFF"},

@@ -14,6 +14,7 @@
 namespace {
 using namespace sim::mmio_reg;
 using namespace idct_mc_reg;
+using namespace render_backend_reg;
 
 constexpr u32 PITCH = 256;
 
@@ -89,9 +90,9 @@ TEST_F(IdctMcTest, PacketBuildsTheSameMacroblockAsRegisters) {
     EXPECT_EQ(a, b);
     // The residual shows: the block-1 quarter differs from a prediction alone.
     EXPECT_NE(a[8], 0);
-    EXPECT_EQ(board_->idct_mc().operations, 6u);
-    EXPECT_EQ(board_->idct_mc().blocks, 12u);
-    EXPECT_TRUE(board_->idct_mc().log.empty());
+    EXPECT_EQ(board_->blocks().idct_mc.operations, 6u);
+    EXPECT_EQ(board_->blocks().idct_mc.blocks, 12u);
+    EXPECT_TRUE(board_->blocks().idct_mc.log.empty());
 }
 
 // The destination pixel (column, row) of area 2, macroblock 0.
@@ -189,10 +190,10 @@ TEST_F(IdctMcTest, RandomRegistersNeverReachOutsideVideoMemory) {
         w(SE_MC_DST_CNTL, rng());
         w(SE_MC_CNTL_START, rng());
     }
-    EXPECT_GT(a.idct_mc().dropped_accesses, 0u);
-    EXPECT_GT(a.idct_mc().pixels_written, 0u);
-    EXPECT_LT(a.idct_mc().highest_write, size);
-    EXPECT_GT(a.idct_mc().highest_write, size - 0x10000u);
+    EXPECT_GT(a.blocks().idct_mc.dropped_accesses, 0u);
+    EXPECT_GT(a.blocks().idct_mc.pixels_written, 0u);
+    EXPECT_LT(a.blocks().idct_mc.highest_write, size);
+    EXPECT_GT(a.blocks().idct_mc.highest_write, size - 0x10000u);
 }
 
 }  // namespace

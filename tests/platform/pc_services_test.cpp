@@ -20,19 +20,6 @@ constexpr u32 DSTCACHE = 0x325C, ZCACHE = 0x3254, SOFT_RESET = 0xF0;
 u32 rd(u32 off) { return sim::current().boards()[0]->regs().read(off, 4); }
 void wr(u32 off, u32 v) { sim::current().boards()[0]->regs().write(off, 4, v); }
 
-// A real-mode interrupt through DPMI 0300h, or a far call through 0301h.
-bool dpmi_real_mode(u16 function, u8 vector, RMREGS& rm) {
-    const u32 at = plat_transfer_buffer();
-    std::memcpy(plat_lin(at), &rm, sizeof rm);
-    REGS r{};
-    SREGS s{};
-    r.w.ax = function;
-    r.h.bl = vector;
-    r.x.edi = at;
-    int386x(0x31, &r, &r, &s);
-    std::memcpy(&rm, plat_lin(at), sizeof rm);
-    return (r.x.cflag & PLAT_CARRY) == 0;
-}
 }  // namespace
 
 TEST_F(PcServices, EngineRegistersShowAnIdleEngineUnlessAFaultSaysOtherwise) {

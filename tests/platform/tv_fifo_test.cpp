@@ -25,7 +25,7 @@ class TvFifoPort : public SimTest {
         sim::Machine& m = boot("board1.vip0 = tv_encoder\n" + faults);
         sim::Adapter& a = *m.boards()[0];
         if (external) {
-            auto* enc = static_cast<sim::TvEncoder*>(a.vip().devices[0].get());
+            auto* enc = static_cast<sim::TvEncoder*>(a.blocks().vip.devices[0].get());
             using namespace sim::tv_encoder_reg;
             return {[enc](u32 r) { return enc->read(r, 4); },
                     [enc](u32 r, u32 v, int w) { enc->write(r, w, v); },
@@ -41,7 +41,7 @@ class TvFifoPort : public SimTest {
                 TV_HOST_READ_DATA,
                 TV_HOST_WRITE_DATA,
                 TV_HOST_RD_WT_CNTL,
-                &a.tv_out().fifo};
+                &a.blocks().tv_out.fifo};
     }
 };
 

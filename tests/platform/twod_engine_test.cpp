@@ -96,8 +96,8 @@ class TwoDEngine : public SimTest {
             const auto wrong = std::mismatch(ref.memory.begin(), ref.memory.end(), b.vram()).first;
             ADD_FAILURE() << c.name << ": first wrong byte at " << (wrong - ref.memory.begin());
         }
-        EXPECT_EQ(b.engine2d().pixels_written, ref.written) << c.name;
-        EXPECT_EQ(b.engine2d().clipped_writes, ref.clipped) << c.name;
+        EXPECT_EQ(b.blocks().engine2d.pixels_written, ref.written) << c.name;
+        EXPECT_EQ(b.blocks().engine2d.clipped_writes, ref.clipped) << c.name;
     }
 };
 
@@ -125,5 +125,20 @@ TEST_F(TwoDEngine, RowsDrawnAtOnceComeOutAsPixelByPixel) {
         {"brush against the destination", 4, BRUSH_XOR_DST, true, true, 0, 0, 3, 7, 20, 5},
     };
     for (const Case& c : cases) draw(c);
+}
+
+// DP_GUI_MASTER_CNTL carries the fields of DP_DATATYPE (destination type,
+// brush type, source type with its bit 2 apart in bit 27, monochrome bit
+// order) and of DP_MIX (source select, ROP3); a write sets them there and
+// keeps those registers' other bits.
+TEST_F(TwoDEngine, TheMasterControlSetsItsFieldsInDatatypeAndMix) {
+    sim::Adapter& b = *boot().boards()[0];
+    sim::RegisterFile& r = b.regs();
+    r.write(DP_DATATYPE, 4, 0x8000F0F0);
+    r.write(DP_MIX, 4, 0xFF0000FF);
+    // Brush 3, destination 6, source type 3 + bit 2, LSB first, ROP 0x5A, select 2.
+    r.write(DP_GUI_MASTER_CNTL, 4, 0x0A5A7630);
+    EXPECT_EQ(r.peek(DP_DATATYPE), 0xC007F3F6u);
+    EXPECT_EQ(r.peek(DP_MIX), 0xFF5A02FFu);
 }
 }  // namespace

@@ -10,85 +10,12 @@
 #include <vector>
 
 #include "engine2d/engine2d.h"
-#include "qrl/fifo.h"
+#include "engine2d_fixture.h"
 #include "qrl/regmap.h"
-#include "qrl/qrl_fixture.h"
-#include "scoped_override.h"
 #include "shell/shell.h"
 
 namespace {
 using namespace qrl_2d;
-
-// One FIFO reservation, and where the access log stood when it was made.
-struct Reservation {
-    u32 entries;
-    size_t log_at;
-};
-std::vector<Reservation>& reservations() {
-    static std::vector<Reservation> r;
-    return r;
-}
-sim::Machine*& machine_ptr() {
-    static sim::Machine* m = nullptr;
-    return m;
-}
-i16 record_wait(u32 entries) {
-    reservations().push_back({entries, machine_ptr()->access_log.size()});
-    return 1;
-}
-
-struct Write {
-    u32 offset, value;
-    bool operator==(const Write&) const = default;
-};
-
-class Engine2d : public QrlTest {
-  protected:
-    void SetUp() override {
-        reservations().clear();
-        ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
-        machine_ptr() = &sim::current();
-    }
-    void TearDown() override {
-        waits_.reset();
-        machine_ptr() = nullptr;
-        QrlTest::TearDown();
-    }
-    // A mode in the record without a mode set.
-    void mode(i16 xres, i16 yres, i16 depth, i16 pitch = 0) {
-        qrl_cfg.xres = xres;
-        qrl_cfg.yres = yres;
-        qrl_cfg.depth = depth;
-        qrl_cfg.pitch = pitch ? pitch : xres;
-        qrl_cfg.surface_offset = 0;
-    }
-    // Starts recording FIFO reservations and register writes from here on.
-    void record() {
-        reservations().clear();
-        sim::current().log_accesses = true;
-        sim::current().access_log.clear();
-        if (!waits_) waits_.emplace();
-    }
-    std::vector<Write> writes(size_t from = 0, size_t to = SIZE_MAX) {
-        std::vector<Write> w;
-        const auto& log = sim::current().access_log;
-        for (size_t i = from; i < log.size() && i < to; ++i)
-            if (log[i].kind == sim::AccessRecord::Mmio && log[i].write)
-                w.push_back({log[i].addr % 0x10000, log[i].value});
-        return w;
-    }
-    u32 pixel32(i32 x, i32 y) {
-        u32 v;
-        std::memcpy(&v, board().vram() + qrl_cfg.surface_offset + (u32(y) * u32(qrl_cfg.pitch) + u32(x)) * 4, 4);
-        return v;
-    }
-
-    struct Waits {
-        Waits() : guard(fifo_waits) { fifo_waits.waitforfifo = record_wait; }
-        ScopedOverride<FIFO_WAITS> guard;
-    };
-    std::optional<Waits> waits_;
-};
 
 TEST_F(Engine2d, ShadowDefaultsAt8Bpp) {
     mode(640, 480, 8);
@@ -154,6 +81,105 @@ TEST_F(Engine2d, DirtyFlushReservesOnePerDirtyFlag) {
     record();
     QRL_flush_control_shadow(0);
     EXPECT_EQ(writes(), (std::vector<Write>{{DP_CNTL_XDIR_YDIR_YMAJOR, 0x80000000u}}));
+}
+
+// Each field setter writes its fields, the alias fields of the other
+// register, and marks one register dirty: the next dirty flush writes that
+// one alone.  Every field is set to a value that differs from the default in
+// each of its bits' places that the default leaves unset or set.
+TEST_F(Engine2d, EachFieldSetterWritesItsFieldsAndMarksOneRegister) {
+    struct Reg {
+        u32 offset, value;
+    };
+    struct Case {
+        const char* name;
+        void (*call)();
+        std::vector<Reg> changed;  // the registers that differ from the defaults
+        std::vector<u32> dirty;    // what the dirty flush writes, in order
+    };
+    // The defaults at 8 bpp.
+    const Reg defaults[] = {{DP_GUI_MASTER_CNTL, 0x52F032DFu}, {RE_AUX_SCISSOR_CNTL, 0}, {DP_CNTL, 3},
+                            {DP_CNTL_XDIR_YDIR_YMAJOR, 0x80008000u}, {DP_DATATYPE, 0x00030D02u},
+                            {DP_MIX, 0x00F00200u}, {CLR_CMP_CNTL, 0}};
+    const Case cases[] = {
+        {"gmc_controls", [] { const GMC_CONTROLS c{0, 0, 0, 0, 0, 0}; QRL_set_gmc_controls(&c); },
+         {{DP_GUI_MASTER_CNTL, 0x02F032D0u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_brush_type", [] { QRL_set_gmc_brush_type(6); },
+         {{DP_GUI_MASTER_CNTL, 0x52F0326Fu}, {DP_DATATYPE, 0x00030602u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_dst_datatype", [] { QRL_set_gmc_dst_datatype(9); },
+         {{DP_GUI_MASTER_CNTL, 0x52F039DFu}, {DP_DATATYPE, 0x00030D09u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_src_datatype", [] { QRL_set_gmc_src_datatype(6); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF022DFu}, {DP_DATATYPE, 0x00060D02u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_bit14", [] { QRL_set_gmc_bit14(1); },
+         {{DP_GUI_MASTER_CNTL, 0x52F072DFu}, {DP_DATATYPE, 0x40030D02u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_rop3", [] { QRL_set_gmc_rop3(0x5A); },
+         {{DP_GUI_MASTER_CNTL, 0x525A32DFu}, {DP_MIX, 0x005A0200u}}, {DP_GUI_MASTER_CNTL}},
+        {"gmc_src_source", [] { QRL_set_gmc_src_source(5); },
+         {{DP_GUI_MASTER_CNTL, 0x55F032DFu}, {DP_MIX, 0x00F00500u}}, {DP_GUI_MASTER_CNTL}},
+        {"aux_scissor_cntl", [] { const AUX_SCISSOR_FLAGS f{{1, 0, 0, 1, 1, 1}}; QRL_set_aux_scissor_cntl(&f); },
+         {{RE_AUX_SCISSOR_CNTL, 0x56000000u}}, {RE_AUX_SCISSOR_CNTL}},
+        {"dp_cntl", [] { const DP_CNTL_FIELDS f{0, 1, 3}; QRL_set_dp_cntl(&f); },
+         {{DP_CNTL, 0x1Au}, {DP_CNTL_XDIR_YDIR_YMAJOR, 0x00008000u}}, {DP_CNTL}},
+        {"directions", [] { QRL_set_directions(0, 1); },
+         {{DP_CNTL, 0x2u}, {DP_CNTL_XDIR_YDIR_YMAJOR, 0x00008000u}}, {DP_CNTL_XDIR_YDIR_YMAJOR}},
+        {"dst_datatype", [] { QRL_set_dst_datatype(9); },
+         {{DP_GUI_MASTER_CNTL, 0x52F039DFu}, {DP_DATATYPE, 0x00030D09u}}, {DP_DATATYPE}},
+        {"brush_type", [] { QRL_set_brush_type(6); },
+         {{DP_GUI_MASTER_CNTL, 0x52F0326Fu}, {DP_DATATYPE, 0x00030602u}}, {DP_DATATYPE}},
+        {"src_datatype", [] { QRL_set_src_datatype(6); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF022DFu}, {DP_DATATYPE, 0x00060D02u}}, {DP_DATATYPE}},
+        {"datatype_bit30", [] { QRL_set_datatype_bit30(1); },
+         {{DP_GUI_MASTER_CNTL, 0x52F072DFu}, {DP_DATATYPE, 0x40030D02u}}, {DP_DATATYPE}},
+        {"src_source", [] { QRL_set_src_source(5); },
+         {{DP_GUI_MASTER_CNTL, 0x55F032DFu}, {DP_MIX, 0x00F00500u}}, {DP_MIX}},
+        {"rop3", [] { QRL_set_rop3(0x5A); },
+         {{DP_GUI_MASTER_CNTL, 0x525A32DFu}, {DP_MIX, 0x005A0200u}}, {DP_MIX}},
+        {"clr_cmp_cntl", [] { const CLR_CMP_FIELDS f{3, 7, 5}; QRL_set_clr_cmp_cntl(&f); },
+         {{CLR_CMP_CNTL, 0x03000507u}}, {CLR_CMP_CNTL}},
+        // A whole master control spreads its fields into the datatype and mix.
+        {"shadow_register GMC", [] { QRL_set_shadow_register(DP_GUI_MASTER_CNTL, 0); },
+         {{DP_GUI_MASTER_CNTL, 0}, {DP_DATATYPE, 0}, {DP_MIX, 0}}, {DP_GUI_MASTER_CNTL, DP_DATATYPE, DP_MIX}},
+        {"shadow_register DATATYPE", [] { QRL_set_shadow_register(DP_DATATYPE, 0x40060609u); },
+         {{DP_GUI_MASTER_CNTL, 0x5AF0696Fu}, {DP_DATATYPE, 0x40060609u}}, {DP_DATATYPE}},
+        {"shadow_register MIX unchanged", [] { QRL_set_shadow_register(DP_MIX, 0x00F00200u); }, {}, {}},
+    };
+    mode(640, 480, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRL_init_control_shadow();
+        QRL_flush_control_shadow(0);
+        c.call();
+        for (const Reg& d : defaults) {
+            u32 want = d.value;
+            for (const Reg& ch : c.changed)
+                if (ch.offset == d.offset) want = ch.value;
+            EXPECT_EQ(QRL_get_shadow_register(static_cast<u16>(d.offset)), want) << std::hex << d.offset;
+        }
+        record();
+        QRL_flush_control_shadow(0);
+        std::vector<Write> want;
+        for (u32 offset : c.dirty) want.push_back({offset, QRL_get_shadow_register(static_cast<u16>(offset))});
+        EXPECT_EQ(writes(), want);
+        waits_.reset();
+    }
+}
+
+// A field value wider than its field ends the program with the width check
+// that names the width.
+TEST_F(Engine2d, AFieldValueWiderThanItsFieldFailsTheWidthCheck) {
+    struct Case {
+        void (*call)();
+        const char* check;
+    } cases[] = {
+        {[] { const GMC_CONTROLS c{0, 0, 2, 0, 0, 0}; QRL_set_gmc_controls(&c); }, "\\(0x01\\)\\) == 0, file setcntl"},
+        {[] { const DP_CNTL_FIELDS f{0, 0, 4}; QRL_set_dp_cntl(&f); }, "\\(0x02\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_src_datatype(8); }, "\\(0x03\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x04\\)\\) == 0, file setcntl"},
+        {[] { QRL_set_rop3(0x100); }, "\\(0x08\\)\\) == 0, file setcntl"},
+    };
+    mode(640, 480, 8);
+    QRL_init_control_shadow();
+    for (const Case& c : cases) EXPECT_EXIT(c.call(), testing::ExitedWithCode(3), c.check);
 }
 
 TEST_F(Engine2d, ScreenBlitOverlappingAboveLeftWalksFromTheBottomRight) {

@@ -38,7 +38,7 @@ class DisplayTest : public SimTest {
 
     sim::Machine& machine() { return *machine_; }
     sim::Adapter& board() { return *machine_->boards()[0]; }
-    sim::DisplayState& display() { return board().display(); }
+    sim::DisplayState& display() { return board().blocks().display; }
     // A register as the program would read it, and a device-side write.
     u32 reg(u32 off) { return board().regs().read(off, 4); }
     void set_reg(u32 off, u32 v) { board().regs().write(off, 4, v); }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "logtrace.h"
@@ -98,6 +99,14 @@ TEST_F(Trace, RegisterWritesNameTheRegisterTheOffsetAndTheValue) {
     logtrace.set_decimal(1);
     logtrace.write_reg(0x30, 0xFFFFFFFF, 32, 0);
     EXPECT_NE(body().find("// off = 0x0030, float = 4294967295.000000, decimal = -1\n"), std::string::npos);
+}
+
+// A FIFO named like the trace file with nothing reading it: the trace is not
+// opened, and the run ends with the message at once instead of waiting for
+// a reader.
+TEST_F(Trace, AFifoOfTheTraceFilesNameEndsTheRunWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("logtrace.ic", 0600), 0);
+    EXPECT_EXIT((::dup2(2, 1), LogTrace::enable(1)), ::testing::ExitedWithCode(1), "Could not open file logtrace.ic");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(Pm4Test, EveryChipFamilyRunsTheCodeTheLibraryLoads) {
         QRL_regw32(0x1400, 0x5EED);
         pm4_submit();
         EXPECT_EQ(board().regs().peek(0x1400), 0x5EEDu);
-        EXPECT_TRUE(board().cp().log.empty()) << board().cp().log.front();
+        EXPECT_TRUE(board().blocks().cp.log.empty()) << board().blocks().cp.log.front();
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(Pm4Test, ProgrammedIoSubmitsAlternateTheTwoApertureRegisters) {
     for (u32 w : writes())
         if (w == CP_CSQ_APER_PRIMARY || w == CP_CSQ_APER_PRIMARY + 4) aperture.push_back(w);
     EXPECT_EQ(aperture, (std::vector<u32>{0x1000, 0x1004, 0x1000}));
-    EXPECT_EQ(board().cp().packets, 3u);
+    EXPECT_EQ(board().blocks().cp.packets, 3u);
 }
 
 // Queue mode 15 replays an indirect buffer through the indirect aperture

@@ -144,7 +144,7 @@ TEST_F(RegAccess, MemoryControllerRegistersBehindTheirIndex) {
     open();
     QRL_mcw32(0x20, 0x89ABCDEF);
     QRL_mcw32(0x21, 0x01234567);
-    EXPECT_EQ(board().mc(0x20), 0x89ABCDEFu);
+    EXPECT_EQ(board().blocks().memory_controller.at(0x20), 0x89ABCDEFu);
     EXPECT_EQ(QRL_mcr32(0x21), 0x01234567u);
     QRL_mcw8(0x20, 7, 0x11);  // lane AND 3
     QRL_mcw16(0x20, 1, 0x2233);  // lane AND 2 = 0

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "memtests_fixture.h"
 #include "qrl/regmap.h"
@@ -151,6 +152,91 @@ TEST_F(SetupTest, FpalignLeavesThePitchAlone) {
     EXPECT_EQ(snapshot.pitch, 1400);
     setup_2d_tests(&test, 1);
     EXPECT_EQ(snapshot.pitch, 1400);
+}
+
+// The registers of the tiling state, as the library saves them.
+std::vector<u32> tiling_registers() {
+    std::vector<u32> r = {SURFACE_CNTL};
+    for (u32 n = 0; n < 8; ++n)
+        for (u32 off : {SURFACE0_LOWER_BOUND, SURFACE0_UPPER_BOUND, SURFACE0_INFO}) r.push_back(off + 16 * n);
+    for (u32 off : {qrl_2d::DST_TILE, qrl_2d::SRC_TILE, qrl_2d::DEFAULT_PITCH_OFFSET, CRTC_OFFSET_CNTL, CRTC_PITCH,
+                    CRTC2_OFFSET_CNTL, CRTC2_PITCH})
+        r.push_back(off);
+    return r;
+}
+std::vector<u32> writes_to(u32 reg) {
+    std::vector<u32> w;
+    for (const sim::AccessRecord& a : sim::current().access_log)
+        if (a.kind == sim::AccessRecord::Mmio && a.write && a.addr % 0x10000 == reg) w.push_back(a.value);
+    return w;
+}
+
+class TiledTwoDSetUp : public SetupTest {
+  protected:
+    // 800 x 600 at 16 bpp, whose 1600-byte line the tiled set-up widens to
+    // 1792 bytes.
+    void open_mode(i16 pitch, i16 double_scan) {
+        open();
+        QRL_cfgptr->xres = 800;
+        QRL_cfgptr->yres = 600;
+        QRL_cfgptr->depth = 16;
+        QRL_cfgptr->pitch = pitch;
+        QRL_cfgptr->surface_height = 600;
+        QRL_cfgptr->double_scan = double_scan;
+        snapshot = *QRL_cfgptr;
+        shell->tile = 1;
+        set_reg(CRTC_PITCH, static_cast<u32>(pitch / 8));
+        set_reg(SURFACE_CNTL, 0x100);
+        set_reg(SURFACE0_LOWER_BOUND + 0x20, 0x2000);
+        set_reg(SURFACE0_UPPER_BOUND + 0x20, 0x27FF);
+        set_reg(SURFACE0_INFO + 0x20, 0x10);
+        set_reg(CRTC_OFFSET_CNTL, 0x12);
+        sim::current().log_accesses = true;
+    }
+};
+
+// Phase 0 saves the tiling state after the engine set-up and tiles the
+// mode; phase 1 puts every register of the state back as saved.  The state
+// was saved after the pitch was aligned, so CRTC_PITCH ends at the aligned
+// pitch: 100 -> 112 -> 100 -> 112.
+TEST_F(TiledTwoDSetUp, PhaseOneRestoresTheStateThatPhaseZeroSaved) {
+    open_mode(800, 0);
+    ASSERT_EQ(setup_2d_tests(&test, 0), 1);
+    EXPECT_EQ(reg(SURFACE0_INFO), 0x70u | 1u << 16) << "1792 bytes in 16-byte units, tile code 1";
+    EXPECT_EQ(reg(SURFACE0_UPPER_BOUND), 1792u * 608 - 1) << "600 lines rounded up to 608";
+    EXPECT_EQ(reg(SURFACE_CNTL), 0u);
+    EXPECT_EQ(reg(CRTC_OFFSET_CNTL), 0x8012u);
+    EXPECT_EQ(reg(qrl_2d::DST_TILE) & 3, 1u);
+    ASSERT_EQ(setup_2d_tests(&test, 1), 1);
+    // The state after the engine set-up: the surfaces as the test left
+    // them, the engine's untiled pitch and offset for the 1792-byte line,
+    // the aligned CRTC pitch.
+    for (u32 r : tiling_registers()) {
+        u32 want = 0;
+        switch (r) {
+            case SURFACE_CNTL: want = 0x100; break;
+            case SURFACE0_LOWER_BOUND + 0x20: want = 0x2000; break;
+            case SURFACE0_UPPER_BOUND + 0x20: want = 0x27FF; break;
+            case SURFACE0_INFO + 0x20: want = 0x10; break;
+            case qrl_2d::DEFAULT_PITCH_OFFSET: want = (1792u >> 6) << 22; break;
+            case CRTC_OFFSET_CNTL: want = 0x12; break;
+            case CRTC_PITCH: want = 112; break;
+            default: break;
+        }
+        EXPECT_EQ(reg(r), want) << std::hex << r;
+    }
+    EXPECT_EQ(writes_to(CRTC_PITCH), (std::vector<u32>{112, 100, 112}));
+}
+
+// A double-scan mode is not tiled, and its phase 1 writes none of the
+// tiling registers: it saved nothing to put back.
+TEST_F(TiledTwoDSetUp, ADoubleScanModeNeitherTilesNorRestores) {
+    open_mode(1024, 1);
+    ASSERT_EQ(setup_2d_tests(&test, 0), 1);
+    EXPECT_EQ(reg(SURFACE0_INFO), 0u);
+    sim::current().access_log.clear();
+    ASSERT_EQ(setup_2d_tests(&test, 1), 1);
+    for (u32 r : tiling_registers()) EXPECT_TRUE(writes_to(r).empty()) << std::hex << r;
 }
 
 TEST_F(SetupTest, DisplaySetUpTilesTheSurfaceAndRestoresTheRegisters) {

@@ -6,6 +6,7 @@
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
 #include "select.h"
+#include "shell/logging_options.h"
 
 namespace {
 
@@ -370,3 +371,62 @@ TEST_F(Options, TvOutOptionsReachTheTvOutModule) {
 }
 
 }  // namespace
+
+// `nw`, `ps` and the log path are one table that the logging pass acts on and
+// the chain takes: a name alone in any case, the path's name as typed on the
+// command line (the chain still takes it in another case, and nothing is set),
+// and never without a value.
+TEST(LoggingOptions, ThePassActsOnWhatTheChainTakes) {
+    struct Case {
+        const char* name;
+        const char* option;
+        bool taken;
+        i16 nw, ps, path_given;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"no wait", "-nw", true, 1, 0, 0, ""},
+        {"no wait in capitals", "-NW", true, 1, 0, 0, ""},
+        {"status file", "-Ps", true, 0, 1, 0, ""},
+        {"short path", "-lpRUN.LOG", true, 0, 0, 1, "RUN.LOG"},
+        {"long path", "-logpathRUN.LOG", true, 0, 0, 1, "RUN.LOG"},
+        {"path name in capitals", "-LPRUN.LOG", true, 0, 0, 0, ""},
+        {"path without a value", "-lp", false, 0, 0, 0, ""},
+        {"longer name", "-nwx", false, 0, 0, 0, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const char* value = nullptr;
+        const LoggingOptionRow* as_typed = shell_logging_option(k.option + 1, false, &value);
+        EXPECT_EQ(shell_logging_option(k.option + 1, true, nullptr) != nullptr, k.taken);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::NO_WAIT, k.nw == 1);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::PRODUCTION_STATUS, k.ps == 1);
+        EXPECT_EQ(as_typed != nullptr && as_typed->option == LoggingOption::LOG_PATH, k.path_given == 1);
+        if (k.path_given) {
+            EXPECT_STREQ(value, k.path);
+        }
+    }
+}
+
+TEST_F(Options, TheLoggingPassAndTheChainReadTheLoggingTableAlike) {
+    struct Case {
+        std::vector<std::string> args;
+        i16 result, nw, ps, path_given;
+    };
+    const Case cases[] = {
+        {{"-NW"}, PARSE_OK, 1, 0, 0},
+        {{"-pS"}, PARSE_OK, 0, 1, 0},
+        {{"-lpRUN.LOG"}, PARSE_OK, 0, 0, 1},
+        {{"-LPRUN.LOG"}, PARSE_OK, 0, 0, 0},
+        {{"-nw", "-lp"}, PARSE_ERROR, 1, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.back());
+        shell_close(&cl);
+        EXPECT_EQ(parse(k.args), k.result);
+        EXPECT_EQ(cl.nw, k.nw);
+        if (k.result != PARSE_OK) continue;
+        EXPECT_EQ(cl.ps, k.ps);
+        EXPECT_EQ(cl.log_path_given, k.path_given);
+    }
+}

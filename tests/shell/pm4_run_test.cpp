@@ -125,13 +125,13 @@ TEST_F(Pm4RunTest, RoutedWritesLeaveTheSameRegistersAsDirectOnesInEveryPlacement
 
             ASSERT_EQ(pm4_init(mode, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE), 1);
             const u32 routed_ib = build_indirect(&words);
-            const u64 packets_before = board().cp().packets;
+            const u64 packets_before = board().blocks().cp.packets;
             sequence(routed_ib, words, true);
             EXPECT_EQ(reg(DIRECT_REGS[0]), 0u) << "a routed write went direct";
             EXPECT_EQ(FIFO_waitforpm4idle(), 1);
             EXPECT_EQ(snapshot(), direct);
-            EXPECT_GE(board().cp().packets - packets_before, 6u);
-            EXPECT_TRUE(board().cp().log.empty()) << board().cp().log.front();
+            EXPECT_GE(board().blocks().cp.packets - packets_before, 6u);
+            EXPECT_TRUE(board().blocks().cp.log.empty()) << board().blocks().cp.log.front();
             QRL_pm4_release(&cl);
             EXPECT_EQ(cl.pm4_configured, 0);
         }
@@ -170,7 +170,7 @@ TEST_F(Pm4RunTest, TheFrameBufferPlacementTakesTheTopOfVideoMemory) {
     EXPECT_EQ(FIFO_cfgptr->pm4buf_gaddress, QRL_fb_rgn_start() + 0x2000000u - 0x104000u);
     EXPECT_EQ(reg(CP_RB_RPTR_ADDR), FIFO_cfgptr->pm4buf_gaddress + 0x100000u);
     EXPECT_NE(out_.find("  PM4 init and microcode load done.\n"), std::string::npos);
-    EXPECT_TRUE(board().cp().microcode_loaded);
+    EXPECT_TRUE(board().blocks().cp.microcode_loaded);
 }
 
 TEST_F(Pm4RunTest, ReleaseWithoutAConfigurationChangesNothing) {

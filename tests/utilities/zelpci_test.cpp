@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "keywait_main.h"
 #include "pcilib.h"
+#include "qrl/regmap.h"
+#include "adapter.h"
+#include "platform.h"
+#include "plat_process.h"
 #include "sim_fixture.h"
 #include "zelpci.h"
 
@@ -28,7 +33,6 @@ class ZelpciInProcess : public SimTest {
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
-        zelpci_reset_state();
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
         SimTest::TearDown();
@@ -191,25 +195,186 @@ TEST_F(ZelpciInProcess, IntegratedHostByteGetsItsOldValueBackAtExit) {
     EXPECT_EQ(out_.find("ZEL IGP second display"), std::string::npos);
 }
 
-TEST(ZelpciRomRunner, PathIsTheProgramsDirectoryCutToFit) {
+TEST(ZelpciRomRunner, PathIsTheProgramsDirectoryAndACutOneCountsAsMissing) {
     struct Case {
         std::string program, path;
+        bool cut;
     } cases[] = {
-        {"C:\\TOOLS\\ZELPCI.EXE", "C:\\TOOLS\\BIPOST.EXE"},
-        {"/opt/bench/zelpci", "/opt/bench/BIPOST.EXE"},
-        {"zelpci", "BIPOST.EXE"},
-        {std::string(70, 'd') + "/zelpci", std::string(66, 'd') + "BIPOST.EXE"},
+        {"C:\\TOOLS\\ZELPCI.EXE", "C:\\TOOLS\\BIPOST.EXE", false},
+        {"/opt/bench/zelpci", "/opt/bench/BIPOST.EXE", false},
+        {"zelpci", "BIPOST.EXE", false},
+        {std::string(65, 'd') + "/zelpci", std::string(65, 'd') + "/BIPOST.EXE", false},
+        {std::string(66, 'd') + "/zelpci", std::string(66, 'd') + "BIPOST.EXE", true},
+        {std::string(70, 'd') + "/zelpci", std::string(66, 'd') + "BIPOST.EXE", true},
         // Only the first 79 characters are the program's path: no directory in them.
-        {std::string(120, 'd') + "/x", "BIPOST.EXE"},
-        {std::string(70, 'd') + "/" + std::string(5, 'e') + "\\zelpci.exe", std::string(66, 'd') + "BIPOST.EXE"},
+        {std::string(120, 'd') + "/x", "BIPOST.EXE", true},
+        {std::string(70, 'd') + "/" + std::string(5, 'e') + "\\zelpci.exe", std::string(66, 'd') + "BIPOST.EXE", true},
+        // A long name behind a short directory keeps the directory whole.
+        {"/opt/" + std::string(100, 'n'), "/opt/BIPOST.EXE", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.program);
-        char out[80 + 8];
-        std::memset(out, 'Z', sizeof out);
-        zelpci_rom_runner_path(k.program.c_str(), out);
-        EXPECT_EQ(std::string(out), k.path);
-        for (size_t i = 80; i < sizeof out; ++i) EXPECT_EQ(out[i], 'Z');
+        const RunnerPath r = zelpci_rom_runner_path(k.program);
+        EXPECT_EQ(r.path, k.path);
+        EXPECT_EQ(r.cut, k.cut);
+    }
+}
+
+// -- activation and power-up ---------------------------------------------------
+
+using namespace qrl_pcicfg;
+constexpr u8 BOARD_DEVFN = 0x68;   // the default board at 0:13.0
+constexpr u32 ROM_COPY = 0x10000;  // the first DOS block's linear address
+constexpr u8 IO_BAR = BASE_ADDRESS_1;
+
+// The DOS block of the ROM copy is given back: DOS memory is as at boot.
+void expect_dos_memory_free() { EXPECT_EQ(sim::current().dpmi().conventional.size_of(ROM_COPY), 0u); }
+
+std::vector<sim::AccessRecord> writes_to(const std::vector<sim::AccessRecord>& all, u8 devfn, u8 at) {
+    std::vector<sim::AccessRecord> w;
+    for (const sim::AccessRecord& a : all)
+        if (a.write && (a.addr >> 8 & 0xFF) == devfn && (a.addr & 0xFF) == at) w.push_back(a);
+    return w;
+}
+
+TEST_F(ZelpciInProcess, ActivationCopiesTheRomThroughTheWindowAndBlanksOneLogo) {
+    sim::Machine& m = boot("board1.rom_logos = 0x7000,0x9000,0xA000\n");
+    sim::PciFunction& f = *m.pci().find(0, BOARD_DEVFN);
+    m.log_accesses = true;
+    ASSERT_EQ(run({"-zelactive", "-skiprominit", "activate"}), 0) << out_;
+    EXPECT_NE(out_.find("\nZEL device (# 2 ) activated [BN=00/DN=68]\n"), std::string::npos) << out_;
+    const std::vector<sim::AccessRecord> all = config_accesses();
+    const std::vector<sim::AccessRecord> rom = writes_to(all, BOARD_DEVFN, ROM_BASE);
+    ASSERT_EQ(rom.size(), 2u);
+    EXPECT_EQ(rom[0].value, 0x000A0001u);
+    EXPECT_EQ(rom[1].value, 0u);
+    EXPECT_EQ(f.read32(ROM_BASE), 0u);
+    // The copy is the image but for the first marker from 0x8000 on.
+    std::vector<u8> expected = m.boards()[0]->rom_window_image();
+    std::memcpy(&expected[0x9000], "    ", 4);
+    EXPECT_EQ(std::memcmp(plat_lin(ROM_COPY), expected.data(), expected.size()), 0);
+    EXPECT_EQ(std::memcmp(plat_lin(ROM_COPY + 0x7000), "LOGO", 4), 0);
+    EXPECT_EQ(std::memcmp(plat_lin(ROM_COPY + 0xA000), "LOGO", 4), 0);
+    EXPECT_EQ(f.read32(SUBSYSTEM_COPY), f.read32(SUBSYSTEM_IDS));
+    EXPECT_EQ(writes_to(all, BOARD_DEVFN, SUBSYSTEM_COPY + 3).size(), 1u);  // a byte write each
+    // The current device was the first enabled one: off, then on again, and
+    // its own I/O base written back to it.
+    const std::vector<sim::AccessRecord> command = writes_to(all, BOARD_DEVFN, COMMAND);
+    ASSERT_EQ(command.size(), 2u);
+    EXPECT_EQ(command[0].value, 0x0007u & 0x00FC);
+    EXPECT_EQ(command[1].value, 0x0007u);
+    const std::vector<sim::AccessRecord> io = writes_to(all, BOARD_DEVFN, IO_BAR);
+    ASSERT_EQ(io.size(), 1u);
+    EXPECT_EQ(io[0].value, f.read32(IO_BAR) & 0xFFFF);
+    EXPECT_FALSE(m.boards()[0]->initialised());
+    expect_dos_memory_free();
+}
+
+TEST_F(ZelpciInProcess, ADeviceThatIsNoMakerVgaIsNotTouched) {
+    for (const char* op : {"activate", "powerup"}) {
+        SCOPED_TRACE(op);
+        sim::Machine& m = boot("keys = 1\n");
+        m.log_accesses = true;
+        EXPECT_EQ(run({"-bn0", "-dn0", op}), 1);
+        for (const sim::AccessRecord& a : config_accesses()) EXPECT_FALSE(a.write) << std::hex << a.addr;
+        EXPECT_TRUE(m.ports().parallel.writes.empty());
+        expect_dos_memory_free();
+    }
+}
+
+TEST_F(ZelpciInProcess, ActivationSwitchesThePrimaryOffAndTheCurrentDeviceOn) {
+    sim::Machine& m = boot("boards = 2\nboard2.bus = 1\n");
+    sim::PciFunction& primary = *m.pci().find(0, BOARD_DEVFN);
+    sim::PciFunction& second = *m.pci().find(1, 0x08);
+    second.write16(COMMAND, 0x0004);  // decoding off
+    const u16 primary_io = primary.read16(IO_BAR);
+    ASSERT_NE(primary_io, second.read16(IO_BAR));
+    ASSERT_EQ(run({"-bn1", "-dn8", "-skiprominit", "activate"}), 0) << out_;
+    EXPECT_EQ(primary.read16(COMMAND), 0x0007 & 0x00FC);
+    EXPECT_EQ(second.read16(IO_BAR), primary_io);
+    EXPECT_EQ(second.read16(COMMAND) & 0x3, 0x3);
+    EXPECT_NE(out_.find("activated [BN=01/DN=08]"), std::string::npos) << out_;
+    expect_dos_memory_free();
+}
+
+// The runner beside the unit tests' program is ours: it reaches this
+// process's simulated PC, whose board reports the initialisation.
+TEST_F(ZelpciInProcess, OurRunnerRunsTheRomOnThisMachine) {
+    // The runner is found beside the test program only where its directory
+    // is short enough to be taken whole (the end-to-end tests cover the rest).
+    if (zelpci_rom_runner_path(plat_program_path()).cut)
+        GTEST_SKIP() << "the test program's directory is longer than the runner's path allows";
+    sim::Machine& m = boot();
+    ASSERT_EQ(run({"-zelactive", "activate"}), 0) << out_;
+    ASSERT_EQ(m.dpmi().rom_inits.size(), 1u);
+    EXPECT_EQ(m.dpmi().rom_inits[0].segment, ROM_COPY >> 4);
+    EXPECT_EQ(m.dpmi().rom_inits[0].bus, 0);
+    EXPECT_EQ(m.dpmi().rom_inits[0].devfn, BOARD_DEVFN);
+    EXPECT_TRUE(m.boards()[0]->initialised());
+    expect_dos_memory_free();
+}
+
+TEST_F(ZelpciInProcess, PowerUpTimesTheSlotAndRestoresTheNewCard) {
+    sim::Machine& m = boot("keys = 1\n");
+    sim::PciFunction& f = *m.pci().find(0, BOARD_DEVFN);
+    f.write8(0x3C, 0x0B);  // set by the operator's PC: the restore must bring it back
+    const std::vector<u8> saved(f.cfg, f.cfg + 256);
+    const u32 start = plat_ticks();
+    ASSERT_EQ(run({"-zelactive", "-skiprominit", "powerup"}), 0) << out_;
+    const auto& writes = m.ports().parallel.writes;
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].first, 0x11);
+    EXPECT_EQ(writes[1].first, 0x01);
+    EXPECT_GE(writes[0].second - start, 4u);
+    // 18 ticks, the key (at most one tick on the virtual clock), 9 ticks.
+    EXPECT_GE(writes[1].second - writes[0].second, 18u + 9u);
+    EXPECT_LE(writes[1].second - writes[0].second, 18u + 1u + 9u);
+    EXPECT_EQ(plat_ticks() - writes[1].second, 9u + 9u);
+    std::vector<u8> expected = saved;
+    std::memcpy(&expected[SUBSYSTEM_COPY], &saved[SUBSYSTEM_IDS], 4);
+    EXPECT_EQ(std::vector<u8>(f.cfg, f.cfg + 256), expected);
+    EXPECT_NE(out_.find("\nPowerup sequence completed.\n"), std::string::npos) << out_;
+    expect_dos_memory_free();
+}
+
+TEST_F(ZelpciInProcess, PowerUpStopsWhereItCannotGoOn) {
+    struct Case {
+        const char* name;
+        std::string machine;
+        bool fail_second_read;
+        std::string line;
+        size_t port_writes;
+    } cases[] = {
+        {"a dead slot", "keys = 1\nfault = slot_dead\n", false,
+         "Error: Can't restore the config space of the new card [BN=00/DN=68].", 2},
+        {"the second read fails", "keys = 1\n", true, "Error: PCI read CS call failed.", 0},
+        {"no DOS memory", "fault = no_dos_memory\n", false, "Error: Unable to allocate 64K of DOS memory.", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Machine& m = boot(k.machine);
+        if (k.fail_second_read) {
+            // The PCI BIOS fails the board's byte 0xFF from its third read on:
+            // the scan and the saved copy read it, the second full read fails.
+            sim::InterruptService bios = m.interrupts().vectors[0x1A];
+            auto reads = std::make_shared<int>(0);
+            m.interrupts().vectors[0x1A] = [bios, reads](REGS& r, SREGS& s) {
+                if (r.w.ax == 0xB108 && r.h.bl == BOARD_DEVFN && r.w.di == 0xFF && ++*reads >= 3) {
+                    r.h.ah = 0x87;
+                    r.x.cflag |= PLAT_CARRY;
+                    return;
+                }
+                bios(r, s);
+            };
+        }
+        m.log_accesses = true;
+        EXPECT_EQ(run({"-zelactive", "powerup"}), 1);
+        EXPECT_NE(out_.find("\n" + k.line + "\n"), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("Powerup sequence completed."), std::string::npos);
+        EXPECT_EQ(m.ports().parallel.writes.size(), k.port_writes);
+        for (const sim::AccessRecord& a : writes_to(config_accesses(), BOARD_DEVFN, ROM_BASE))
+            EXPECT_NE(a.value, 0x000A0001u);  // no ROM copied
+        expect_dos_memory_free();
     }
 }
 

@@ -32,7 +32,7 @@ u32 last_write(u16 off) {
 
 class DecoderTest : public QrlTest {
   protected:
-    sim::Decoder2& chip(int device = 0) { return static_cast<sim::Decoder2&>(*board().vip().devices[device]); }
+    sim::Decoder2& chip(int device = 0) { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[device]); }
     void open(const std::string& text = "") {
         ASSERT_EQ(detect_and_open(text), 1);
         path_writes().clear();

@@ -22,8 +22,8 @@ namespace {
 // The mailbox's offsets, from the register database.
 const u16 INT_CNTL = static_cast<u16>(RegisterDatabase.INT_CNTL.offset);
 const u16 FB_INT = static_cast<u16>(RegisterDatabase.FB_INT.offset);
-const u16 FB_SCRATCH0 = static_cast<u16>(RegisterDatabase.FB_SCRATCH0.offset);
-const u16 FB_SCRATCH1 = static_cast<u16>(RegisterDatabase.FB_SCRATCH1.offset);
+const u16 DSP_SCRATCH0 = static_cast<u16>(RegisterDatabase.FB_SCRATCH0.offset);
+const u16 DSP_SCRATCH1 = static_cast<u16>(RegisterDatabase.FB_SCRATCH1.offset);
 const char* const FIRMWARE = "board1.dsp_firmware = running\n";
 
 
@@ -59,7 +59,7 @@ class DspHostTest : public QrlTest {
         std::rewind(script_);
         dbgCurrentStream = script_;
     }
-    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().vip().devices[0]); }
+    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]); }
     FILE* script_ = nullptr;
 };
 
@@ -77,8 +77,8 @@ TEST_F(DspHostTest, SendingWritesTheMailboxInOrderAndAcknowledgesTheAnswer) {
                                                             : "Waiting for DSP to execute host command ID=52...\n");
         // INT_CNTL's power-on enables (0x200) are kept, its high bits dropped.
         EXPECT_EQ(decoder_write_log(), (DecoderWrites{{INT_CNTL, 0x02000200},
-                                    {FB_SCRATCH0, 0x0534},
-                                    {FB_SCRATCH1, 0x1234},
+                                    {DSP_SCRATCH0, 0x0534},
+                                    {DSP_SCRATCH1, 0x1234},
                                     {FB_INT, 0x80},
                                     {INT_CNTL, 0x02000200}}));
         EXPECT_EQ(chip().peek(INT_CNTL) & 0x02000000, 0u) << "the answer is acknowledged";
@@ -123,10 +123,10 @@ TEST_F(DspHostTest, ThePingSendsCommand9AndGivesUpAfterASecondWithoutAsking) {
         if (c.result == 0) {
             EXPECT_GE(passed, 1'000'000'000u);
             EXPECT_LT(passed, 2'000'000'000u);
-            EXPECT_EQ(decoder_write_log(), (DecoderWrites{{INT_CNTL, 0x02000200}, {FB_SCRATCH0, 9}, {FB_INT, 0x80}}));
+            EXPECT_EQ(decoder_write_log(), (DecoderWrites{{INT_CNTL, 0x02000200}, {DSP_SCRATCH0, 9}, {FB_INT, 0x80}}));
         } else {
             EXPECT_EQ(decoder_write_log(),
-                      (DecoderWrites{{INT_CNTL, 0x02000200}, {FB_SCRATCH0, 9}, {FB_INT, 0x80}, {INT_CNTL, 0x02000200}}));
+                      (DecoderWrites{{INT_CNTL, 0x02000200}, {DSP_SCRATCH0, 9}, {FB_INT, 0x80}, {INT_CNTL, 0x02000200}}));
         }
         sim::shutdown();
     }

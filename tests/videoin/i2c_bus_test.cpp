@@ -38,7 +38,7 @@ class I2cBusTest : public QrlTest {
         m.log_accesses = true;
         return m;
     }
-    sim::I2cState& bus() { return board().i2c(); }
+    sim::I2cState& bus() { return board().blocks().i2c; }
     sim::I2cRegisters& device(u8 address = BOARD_DEVICE) {
         return static_cast<sim::I2cRegisters&>(*bus().devices.at(address));
     }

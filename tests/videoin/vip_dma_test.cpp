@@ -71,11 +71,11 @@ class VipDmaTest : public QrlTest {
         s << in.rdbuf();
         return s.str();
     }
-    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().vip().devices[0]); }
+    sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]); }
     std::vector<u8> fifo(sim::Decoder2::Fifo f) { return {chip().fifo(f).begin(), chip().fifo(f).end()}; }
     std::vector<u32> piece_sizes() {
         std::vector<u32> s;
-        for (const auto& t : board().vip().transfers) s.push_back(t.count);
+        for (const auto& t : board().blocks().vip.transfers) s.push_back(t.count);
         return s;
     }
     // A bus-master block of our own for direct transfers.
@@ -111,7 +111,7 @@ TEST_F(VipDmaTest, InjectionMovesTheFileInPiecesOf3072IntoItsFifo) {
         std::snprintf(allocated, sizeof allocated, "Allocated 0x%X B buffer\n", c.count);
         EXPECT_EQ(out, head + file + ", to FIFO# 7\n" + allocated + "Injecting over VIP in progress...\n Done!\n");
         EXPECT_EQ(piece_sizes(), c.pieces);
-        for (const auto& t : board().vip().transfers) {
+        for (const auto& t : board().blocks().vip.transfers) {
             EXPECT_EQ(t.channel, 0u);
             EXPECT_EQ(t.direction, 0x10u);
             EXPECT_EQ(t.port, 7u);
@@ -308,7 +308,7 @@ TEST_F(VipDmaTest, ErrorsAreReportedAndNothingMoves) {
         std::string expected = c.out;
         for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir_ + "/");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-        EXPECT_TRUE(board().vip().transfers.empty());
+        EXPECT_TRUE(board().blocks().vip.transfers.empty());
         EXPECT_TRUE(m.keyboard().exhausted()) << "every key wait took its key";
         EXPECT_EQ(board_mm_context.bm_descriptors, 0u);
         sim::shutdown();
@@ -390,5 +390,5 @@ TEST_F(VipDmaTest, AChannelThatNeverBecomesReadyFailsEachPieceAfterAboutTwoSecon
     EXPECT_NE(out.find("Injecting over VIP in progress...\n***ERROR: 3 of 3 VIP transfers failed!\n Done!\n"),
               std::string::npos)
         << out;
-    EXPECT_TRUE(board().vip().transfers.empty());
+    EXPECT_TRUE(board().blocks().vip.transfers.empty());
 }

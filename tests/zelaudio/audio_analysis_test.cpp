@@ -61,7 +61,6 @@ class AudioAnalysis : public QrlTest {
     void TearDown() override {
         std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
-        zelaudio_reset_state();
         QrlTest::TearDown();
     }
     // Boots the machine, opens the library and builds test 8's context in

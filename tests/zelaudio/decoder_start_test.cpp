@@ -1,6 +1,7 @@
 // zelaudio's decoder start on the simulated board: the register writes in
 // order, the firmware file, and the title.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,10 @@ TEST_F(ZelaudioDecoderStart, FailuresEndTheRun) {
     EXPECT_EXIT((::dup2(2, 1), zelaudio_start_decoder(&cl, &o_)), ::testing::ExitedWithCode(1),
                 "\\*\\*\\*ERROR: Brix Kinetra Chip not detected!");
     open();
+    EXPECT_EXIT((::dup2(2, 1), zelaudio_start_decoder(&cl, &o_)), ::testing::ExitedWithCode(1),
+                "\\*\\*\\*ERROR: Failed to download bk2_pmem.bin!");
+    // A FIFO of the firmware's name is no firmware, and is not waited on.
+    ASSERT_EQ(::mkfifo("bk2_pmem.bin", 0600), 0);
     EXPECT_EXIT((::dup2(2, 1), zelaudio_start_decoder(&cl, &o_)), ::testing::ExitedWithCode(1),
                 "\\*\\*\\*ERROR: Failed to download bk2_pmem.bin!");
 }

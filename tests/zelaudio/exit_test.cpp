@@ -16,11 +16,6 @@ class ZelaudioFrame : public QrlTest {
     void SetUp() override {
         QrlTest::SetUp();
         shell_set_defaults(&cl);
-        zelaudio_reset_state();
-    }
-    void TearDown() override {
-        zelaudio_reset_state();
-        QrlTest::TearDown();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "hooks.h"
 #include "machine.h"
 #include "platform.h"
+#include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
 #include "platform/sim/adapter.h"
 #include "platform/sim/vip.h"
@@ -42,7 +43,7 @@ void report_fb_writes() {
 // At the exit: the decoder's clock selects and master control as the run
 // left them.
 void report_decoder_clocks() {
-    const auto& chip = static_cast<const sim::Decoder2&>(*sim::current().boards()[0]->vip().devices[0]);
+    const auto& chip = static_cast<const sim::Decoder2&>(*sim::current().boards()[0]->blocks().vip.devices[0]);
     std::fprintf(stderr, "decoder clocks: %08x %08x\n", static_cast<unsigned>(chip.peek(qrl_decoder::CLOCK_SEL_CNTL)),
                  static_cast<unsigned>(chip.peek(qrl_decoder::MASTER_CNTL)));
 }
@@ -55,10 +56,8 @@ class ZelaudioRun : public SimTest {
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
         std::fclose(std::fopen("bk2_pmem.bin", "wb"));
-        zelaudio_reset_state();
     }
     void TearDown() override {
-        zelaudio_reset_state();
         std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
         SimTest::TearDown();

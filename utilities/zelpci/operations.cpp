@@ -291,14 +291,6 @@ void op_restore() {
     zelpci_press_any_key(zp.key_wait);
 }
 
-// Activation and power-up come later; until then they say so, and fail.
-void not_built(const char* name) {
-    zp_printf("Error: '%s' is not available in this version.\n", name);
-    failure();
-    zelpci_press_any_key(zp.key_wait);
-}
-void op_activate() { not_built("activate"); }
-void op_powerup() { not_built("powerup"); }
 }  // namespace
 
 const OPERATION operations[OPERATION_COUNT + 1] = {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform.h"
-#include "shell/shell.h"
+#include "shell/textmode.h"
 #include "zelpci.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "pcilib.h"
+#include "plat_process.h"
 #include "platform.h"
 #include "qrl/regmap.h"
 #include "qrl/cfg.h"
-#include "shell/shell.h"
+#include "shell/textmode.h"
 #include "zelpci.h"
 
 ZelpciState zp;
@@ -50,6 +51,12 @@ const char* const USAGE_NOTES[] = {
     "- op selection can also be expressed by main menu number\n",
     "- '*' in PCI list indicates enabled ZEL VGA compatible device\n",
 };
+
+// The length of a path's directory, up to and with its last '/' or backslash.
+size_t directory_length(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
 
 bool is_igp_host(u16 vendor, u16 device) {
     if (vendor != zel_product::VENDOR_ID) return false;
@@ -259,16 +266,12 @@ void print_usage() {
     for (const char* line : USAGE_NOTES) zp_printf("%s", line);
 }
 
-// The program's own directory (cut after its last '/' or '\', at most 66
-// characters of it) and the ROM runner's name.
-void zelpci_rom_runner_path(const char* program, char out[80]) {
-    const size_t length = std::min(std::strlen(program), PROGRAM_PATH_MAX);
-    size_t dir = 0;
-    for (size_t i = 0; i < length; ++i)
-        if (program[i] == '/' || program[i] == '\\') dir = i + 1;
-    dir = std::min(dir, RUNNER_DIR_MAX);
-    std::memcpy(out, program, dir);
-    std::snprintf(out + dir, 80 - dir, "%s", ROM_RUNNER);
+// The program's own directory (of the first 79 characters of its path, cut
+// after its last '/' or backslash, at most 66 characters of it) and the ROM
+// runner's name.
+RunnerPath zelpci_rom_runner_path(const std::string& program) {
+    const size_t kept = std::min(directory_length(program.substr(0, PROGRAM_PATH_MAX)), RUNNER_DIR_MAX);
+    return RunnerPath{program.substr(0, kept) + ROM_RUNNER, directory_length(program) > RUNNER_DIR_MAX};
 }
 
 int find_or_add_device(u8 bus, u8 devfn, int count) {
@@ -303,7 +306,9 @@ int zelpci_main(int argc, char** argv) {
         zp_printf("This program requires a PCI system.\n");
         return finish(1);
     }
-    zelpci_rom_runner_path(argc > 0 ? argv[0] : "", zp.rom_runner);
+    const RunnerPath runner = zelpci_rom_runner_path(plat_program_path());
+    zp.rom_runner = runner.path;
+    zp.rom_runner_cut = runner.cut;
     zp.saved_text_mode = shell_get_text_mode();
     QRL_cfgptr->saved_text_mode = static_cast<i16>(zp.saved_text_mode);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plat_process.h"
 #include "qrl_types.h"
 #include "zel_product.h"
 
@@ -63,7 +64,10 @@ struct ZelpciState {
     int current = 0;
     int active = -1;  // first enabled maker VGA device of the name table
     u16 saved_text_mode = 0;
-    char rom_runner[80] = {};
+    // The ROM runner beside the program; `rom_runner_cut` when the program's
+    // directory was longer than the runner's path keeps.
+    std::string rom_runner;
+    bool rom_runner_cut = false;
     // The integrated host device and its byte 0x4C.
     bool igp_changed = false;
     u8 igp_bus = 0, igp_devfn = 0, igp_old = 0;
@@ -82,7 +86,14 @@ int zelpci_main(int argc, char** argv);
 // Start and scan.
 void zelpci_banner();
 void print_usage();
-void zelpci_rom_runner_path(const char* program, char out[80]);
+// The ROM runner's path: the program's directory (of the first 79
+// characters of its path, at most 66 of them) and "BIPOST.EXE"; `cut` when
+// the directory was longer, so that the path names another directory.
+struct RunnerPath {
+    std::string path;
+    bool cut;
+};
+RunnerPath zelpci_rom_runner_path(const std::string& program);
 int find_or_add_device(u8 bus, u8 devfn, int count);
 bool enabled_maker_vga(const PCI_DEVICE& d);
 bool maker_vga(const PCI_DEVICE& d);
@@ -109,6 +120,17 @@ void show_config_block(u8 bus, u8 devfn, u8 first, u8 last);
 void show_full_config(u8 bus, u8 devfn);
 int restore_config_space(u8 bus, u8 devfn, const u8 bytes[256]);
 void report_bad_parameter();
+
+// Activation and power-up.
+void op_activate();
+void op_powerup();
+int wait_timer_ticks(int count);
+// The first "LOGO" at offsets 0x8000-0xFFFC of a 64 KB ROM copy becomes four
+// blanks.
+void blank_rom_logo(u8* rom);
+// Starts the runner at path with the bus and device/function ("%02X") and
+// the DOS block's segment ("%04X") and waits for it.
+PlatRunResult run_rom_runner(const std::string& path, u8 bus, u8 devfn, u16 segment);
 
 struct OPERATION {
     int number;

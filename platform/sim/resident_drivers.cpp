@@ -1,7 +1,6 @@
-// The small services: int 11h equipment word, int 15h system services (the
-// microsecond wait AH = 86h only), int 2Fh multiplex (Windows and XMS checks,
-// the XMS driver's entry), the mouse driver (mouse.cpp), and the header of an
-// expanded-memory manager.
+// What DOS has loaded beside the program, as int 2Fh (multiplex) and int
+// 67h show it: Windows in enhanced mode, the XMS driver with its entry, and
+// the header of an expanded-memory manager.
 #include <cstring>
 
 #include "machine.h"
@@ -9,21 +8,7 @@
 
 namespace sim {
 
-void install_small_services(Machine& m, InterruptTable& t) {
-    t.vectors[0x11] = [&m](REGS& r, SREGS&) {
-        u16 eq;
-        std::memcpy(&eq, m.lin_base() + BDA_EQUIPMENT, 2);
-        r.w.ax = eq;
-    };
-    t.vectors[0x15] = [&m](REGS& r, SREGS&) {
-        if (r.h.ah == 0x86) {  // wait CX:DX microseconds
-            m.clock().wait_us(static_cast<u64>(r.w.cx) << 16 | r.w.dx);
-            set_carry(r, false);
-            return;
-        }
-        r.h.ah = 0x86;  // function not supported
-        set_carry(r, true);
-    };
+void install_resident_drivers(Machine& m, InterruptTable& t) {
     t.vectors[0x2F] = [&m](REGS& r, SREGS& s) {
         if (r.w.ax == 0x1600) {  // Windows enhanced-mode check
             r.h.al = m.desc().windows ? 0x04 : 0x00;
@@ -55,7 +40,6 @@ void install_small_services(Machine& m, InterruptTable& t) {
         const u32 vector = (memory_map::EMM_DRIVER >> 4) << 16;
         std::memcpy(m.lin_base() + 4 * 0x67, &vector, 4);
     }
-    install_mouse(m, t);
 }
 
 }  // namespace sim

@@ -1,10 +1,11 @@
 // The exit routine of zelaudio and zellb: every way out once the shell is up.
+#include "zelaudio/exit/zelaudio_exit.h"
+
 #include "platform.h"
 #include "qrl/openapp.h"
 #include "shell/agp_run.h"
 #include "shell/modes.h"
 #include "shell/pm4_run.h"
-#include "zelaudio.h"
 
 void zelaudio_exit(SHELL_CL* c, i16 code) {
     if (c->pm4) QRL_pm4_release(c);

@@ -1,0 +1,43 @@
+// Opening the files of fixed names that the programs read and write, so
+// that a FIFO or a device of that name neither blocks nor is taken for the
+// file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform.h"
+
+namespace {
+// The open(2) access flags of an fopen mode, without O_TRUNC: a file is only
+// truncated once it is known to be a regular file.  -1 for a mode fopen
+// would not take.
+int access_flags(const char* mode, bool* truncate) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    *truncate = mode[0] == 'w';
+    switch (mode[0]) {
+        case 'r': return update ? O_RDWR : O_RDONLY;
+        case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT;
+        case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default: return -1;
+    }
+}
+}  // namespace
+
+std::FILE* plat_open_regular_file(const char* name, const char* mode) {
+    bool truncate = false;
+    const int flags = access_flags(mode, &truncate);
+    if (flags < 0) return nullptr;
+    const int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) ::close(fd);
+    return f;
+}

@@ -1,0 +1,142 @@
+// Outside programs: this program's path, the check that a file can be run,
+// and a program started from an argument vector and waited for, bounded by
+// the machine's `child_time_limit`.
+#include "plat_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "plat_channel.h"
+#include "sim/machine.h"
+
+extern char** environ;
+
+namespace {
+constexpr int POLL_MS = 10;  // how often the wait looks at the child
+
+long long now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The environment the child gets: ours without a channel of our own, and
+// with the child's end of its channel when it has one.
+std::vector<std::string> child_environment(int channel_fd) {
+    std::vector<std::string> env;
+    const std::string own = std::string(PLAT_CHANNEL_ENV) + "=";
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, own.c_str(), own.size()) != 0) env.emplace_back(*e);
+    if (channel_fd >= 0) env.push_back(own + std::to_string(channel_fd));
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+PlatRunResult ended(int status) {
+    PlatRunResult r;
+    if (WIFEXITED(status)) {
+        r.end = PlatRunResult::End::Exited;
+        r.status = WEXITSTATUS(status);
+    } else {
+        r.end = PlatRunResult::End::Signalled;
+        r.status = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return r;
+}
+
+// Waits for the child, answering its channel, until it ends or the
+// deadline passes; then it is ended and reaped.
+PlatRunResult wait_for(pid_t pid, int& channel, long long deadline_ns) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return ended(status);
+        if (done < 0 && errno != EINTR) return PlatRunResult{PlatRunResult::End::NotStarted, 0, errno};
+        if (now_ns() >= deadline_ns) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return PlatRunResult{PlatRunResult::End::TimedOut, 0, 0};
+        }
+        if (channel < 0) {
+            ::usleep(POLL_MS * 1000);
+            continue;
+        }
+        pollfd p{channel, POLLIN, 0};
+        if (::poll(&p, 1, POLL_MS) > 0 && !plat_channel_serve(channel, deadline_ns)) {
+            ::close(channel);  // the child went or broke the protocol: it gets no more answers
+            channel = -1;
+        }
+    }
+}
+}  // namespace
+
+std::string plat_program_path() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return "";
+        if (static_cast<size_t>(n) < path.size()) {
+            path.resize(static_cast<size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+bool plat_is_executable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+PlatRunResult plat_run_program(const std::vector<std::string>& argv, PlatChannel channel) {
+    PlatRunResult r;
+    if (argv.empty()) {
+        r.error = EINVAL;
+        return r;
+    }
+    const long long deadline = now_ns() + static_cast<long long>(sim::current().desc().child_time_limit) * 1000000000LL;
+    int ends[2] = {-1, -1};
+    if (channel == PlatChannel::Machine) {
+        // Our end closes on exec; the child's end is inherited.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
+            ::fcntl(ends[1], F_SETFD, 0) != 0) {
+            r.error = errno;
+            if (ends[0] >= 0) ::close(ends[0]);
+            if (ends[1] >= 0) ::close(ends[1]);
+            return r;
+        }
+    }
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = child_environment(ends[1]);
+    std::vector<char*> arg_ptrs = pointers(args), env_ptrs = pointers(env);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, arg_ptrs.data(), env_ptrs.data());
+    if (ends[1] >= 0) ::close(ends[1]);
+    if (spawned != 0) {
+        if (ends[0] >= 0) ::close(ends[0]);
+        r.error = spawned;
+        return r;
+    }
+    r = wait_for(pid, ends[0], deadline);
+    if (ends[0] >= 0) ::close(ends[0]);  // unless wait_for closed it when the child broke it
+    return r;
+}

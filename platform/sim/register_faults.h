@@ -1,0 +1,10 @@
+// Bits of registers that keep their reset value (stuck_register faults);
+// installed last, over every other block (register_faults.cpp).
+#pragma once
+#include "block.h"
+
+namespace sim {
+
+void install_register_faults(const BlockContext& block);
+
+}  // namespace sim

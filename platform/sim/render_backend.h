@@ -1,0 +1,18 @@
+// The 3D engine's render back end (render_backend.cpp): the RB3D_*
+// registers.  It owns the colour buffer's registers, which the IDCT unit
+// writes its macroblocks through and the 3D engine will draw through, and
+// offers the buffer to them; and the destination and Z caches.
+#pragma once
+#include "block.h"
+
+namespace sim {
+
+// The colour buffer: its first byte in video memory and its pitch in bytes.
+struct ColourBuffer {
+    u32 offset, pitch;
+};
+ColourBuffer colour_buffer(const RegisterFile& regs);
+
+void install_render_backend_registers(const BlockContext& block);
+
+}  // namespace sim

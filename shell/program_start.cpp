@@ -1,0 +1,58 @@
+// The programs' shared start-up steps.  Each step that ends the run returns
+// at once after the program's exit routine, which never comes back.
+#include "shell/program_start.h"
+
+#include "qrl.h"
+#include "qrl/openapp.h"
+#include "shell/agp_run.h"
+#include "shell/modes.h"
+#include "shell/pm4_run.h"
+#include "shell/startup_report.h"
+
+void shell_start_rom_services(const SHELL_CL* c) {
+    if (c->norom) QRL_set_rom_services(1);
+}
+
+void shell_start_detect_and_open(SHELL_CL* c, const ProgramStart& p) {
+    const i16 found = detect(c->var.instance);
+    if (found != 1) {
+        shell_report_startup_failure(c, STARTUP_DETECT, found);
+        return p.exit(c, 1);
+    }
+    if (p.debug_dumps && c->debug) shell_report_startup_failure(c, STARTUP_DETECT, -1);
+    const i16 opened = QRL_openapp(c->var.reg_aperture, c->var.mem_aperture);
+    if (opened != QRL_OPEN_OK) {
+        shell_report_startup_failure(c, STARTUP_APERTURE, opened);
+        return p.exit(c, 1);
+    }
+    if (p.debug_dumps && c->debug) shell_report_startup_failure(c, STARTUP_APERTURE, -1);
+}
+
+void shell_start_installed_modes(SHELL_CL* c, const ProgramStart& p, const QRL_CFG* cfg) {
+    if (!shell_take_installed_modes(c)) return p.exit(c, 1);
+    if (modelist_check_picks(c, mode_table, cfg) == 0 && p.picks_must_leave_modes) {
+        shell_log_printf(c->var.log, LOG_BOTH, "Error: Given mode selections leave no modes available.\n");
+        return p.exit(c, 1);
+    }
+    if (c->crtc_pick || c->mode_pick) modelist_print_picks(c, mode_table);
+}
+
+void shell_start_mode_list(SHELL_CL* c, const ProgramStart& p, const QRL_CFG* cfg) {
+    if (!c->ml) return;
+    modelist_print(c, mode_table, cfg);
+    p.exit(c, 0);
+}
+
+void shell_start_test_list(SHELL_CL* c, const ProgramStart& p) {
+    if (!c->nl) return;
+    shell_print_test_list(c, p.tests, p.test_count);
+    p.exit(c, 0);
+}
+
+void shell_start_agp(SHELL_CL* c, const ProgramStart& p) {
+    if (c->agp && !QRL_agp_config(c, p.tests, p.test_count)) p.exit(c, 1);
+}
+
+void shell_start_pm4(SHELL_CL* c, const ProgramStart& p) {
+    if (c->pm4 && !QRL_pm4_config(c)) p.exit(c, 1);
+}

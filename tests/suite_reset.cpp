@@ -1,0 +1,26 @@
+// The one list of resets, as tests/suite_reset.h describes it.
+#include "suite_reset.h"
+
+#include "b6xid.h"
+#include "dbw.h"
+#include "decoder_regs.h"
+#include "primlib/engine2d/engine2d.h"
+#include "qrl/cfg.h"
+#include "quibran.h"
+#include "shell/shell.h"
+#include "videoin.h"
+#include "zelaudio.h"
+#include "zelpci.h"
+
+void suite_reset_state() {
+    qrl_reset_state();
+    shell_reset_state();
+    debugger_reset_state();
+    videoin_reset_state();
+    decoder_regs_reset_state();
+    engine2d_reset_state();
+    quibran_reset_state();
+    zelaudio_reset_state();
+    b6xid_reset_state();
+    zelpci_reset_state();
+}

@@ -1,0 +1,8 @@
+// The one list of resets: every library's and program's process-wide state
+// back to its load-time value.  StateTest calls it before and after every
+// test; each library's reset lists its own modules' resets.  The source
+// check tests/check_resets.sh fails when a *_reset_state() of the code is
+// reached from nowhere on the list (tests/suite_reset.cpp).
+#pragma once
+
+void suite_reset_state();
