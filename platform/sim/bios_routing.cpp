@@ -22,8 +22,9 @@
 // The panel table: 16 words at +14h, the offsets (in the ROM's segment) of
 // the panel records, all of them the one record of the board's LVDS panel
 // (width at +19h, height at +1Bh).  The display table (information table
-// word 38h, 0 when the board has none): byte 0 the tuner type, byte 2 the
-// revision in its low nibble.
+// word 38h, 0 when the board has none), also the multimedia table: byte 0
+// the tuner type, byte 1 the audio chip byte, byte 2 the revision in its low
+// nibble, byte 5 the video chip byte.
 #include <cstring>
 
 #include "adapter.h"
@@ -54,7 +55,9 @@ void build_rom_display_tables(const BoardDesc& d, std::vector<u8>& rom, u32 info
     if (d.display_table) {
         std::memset(&rom[DISPLAY_TABLE], 0, 0x10);
         rom[DISPLAY_TABLE] = d.tuner_type;
+        rom[DISPLAY_TABLE + 1] = d.mm_audio_chip;
         rom[DISPLAY_TABLE + 2] = static_cast<u8>(d.display_table_revision & 0x0F);
+        rom[DISPLAY_TABLE + 5] = d.mm_video_chip;
     }
     std::memset(&rom[PANEL_TABLE], 0, PANEL_RECORD + PANEL_RECORD_SIZE - PANEL_TABLE);
     for (u32 i = 0; i < 16; ++i) put16(rom, PANEL_TABLE + 0x14 + 2 * i, static_cast<u16>(PANEL_RECORD));
