@@ -13,6 +13,12 @@
 // Any other form, the service the board does not have, and every routing
 // call of a board with the fault `routing_fail`, answer AH = 1.
 //
+// The TV standard (AX = A016h), answered at AH = A0h whatever the ROM's
+// instance, by the first board with a ROM: CH = 1 stores CL, CH = 0 answers
+// the standard in CH and CL (at power-up `bios_tv_standard`).  Any other
+// form, and every call to a board described without the service, answer
+// AH = 1.
+//
 // The panel table: 16 words at +14h, the offsets (in the ROM's segment) of
 // the panel records, all of them the one record of the board's LVDS panel
 // (width at +19h, height at +1Bh).  The display table (information table
@@ -64,6 +70,23 @@ void install_bios_routing(Adapter& b) {
     const u8 crt = service_b(b) ? 0x02 : 0x01;
     b.bios_routing() = Adapter::BiosRouting{d.routing_outputs ? d.routing_outputs : crt, d.lcd_expansion};
     b.regs().write(mmio_reg::BIOS_3_SCRATCH + 2, 1, d.panel_index);
+    b.bios_tv_standard() = d.tv_standard;
+}
+
+bool is_tv_standard_call(const REGS& r) { return r.h.ah == 0xA0 && r.h.al == 0x16; }
+
+bool tv_standard_call(Machine& m, REGS& r) {
+    Adapter* b = nullptr;
+    for (auto& board : m.boards())
+        if (b == nullptr && board->desc().rom) b = board.get();
+    if (b == nullptr || !b->desc().tv_standard_service) return false;
+    if (r.h.ch == 1) {
+        b->bios_tv_standard() = r.h.cl;
+        return true;
+    }
+    if (r.h.ch != 0) return false;
+    r.h.ch = r.h.cl = b->bios_tv_standard();
+    return true;
 }
 
 bool is_routing_call(u8 function) {

@@ -160,6 +160,10 @@ struct BoardDesc {
     u16 panel_width = 1024, panel_height = 768;  // the LVDS panel record the panel table holds
     u8 panel_index = 0;       // BIOS_3_SCRATCH byte 2 at power-up
     u16 lcd_expansion = 0;    // expansion state of service b (CX of AL = 82h)
+    // The TV standard of the video BIOS's A016h service at power-up; without
+    // the service every A016h call is refused.
+    bool tv_standard_service = true;
+    u8 tv_standard = 1;
     // The ROM's display table, which is also the multimedia table
     // (information table word 0x38; keys `display_table` and `tuner`).
     bool display_table = false;

@@ -96,6 +96,11 @@ void set_rom(BoardDesc& b, const std::string& v) {
         throw DescProblem{"ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"};
 }
 
+void set_bios_tv_standard(BoardDesc& b, const std::string& v) {
+    b.tv_standard_service = lower(v) != "none";
+    if (b.tv_standard_service) b.tv_standard = static_cast<u8>(number(v, "TV standard", 0xFF));
+}
+
 void set_functions(BoardDesc& b, const std::string& v) {
     b.functions = static_cast<int>(number(v, "function count", 2));
     if (b.functions < 1) throw DescProblem{"function count must be 1 or 2"};
@@ -601,6 +606,11 @@ const std::vector<BoardKeyRow>& board_key_rows() {
         {"lcd_expansion",
          [](BoardDesc& b, const std::string& v) { b.lcd_expansion = static_cast<u16>(number(v, "expansion", 0xFFFF)); },
          "the expansion state of service b (CX of AL = 82h, BX = 0007h) at power-up", "`0`"},
+        {"bios_tv_standard", set_bios_tv_standard,
+         "the TV standard of the video BIOS's AX = A016h service (answered at AH = A0h whatever the ROM's "
+         "instance) at power-up, any byte (`1` NTSC, `2` PAL, ...): CH = 1 stores CL, CH = 0 answers the "
+         "standard in CH and CL; `none`: every A016h call answers AH = 1",
+         "`1`"},
         {"display_table",
          [](BoardDesc& b, const std::string& v) {
              display_table_byte(b, v, "display table revision", 15, &b.display_table_revision);

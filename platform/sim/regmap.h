@@ -83,6 +83,8 @@ constexpr u32 CUR_CLR1 = 0x0270;
 constexpr u32 CRTC2_OFFSET = 0x0324;
 constexpr u32 CRTC2_OFFSET_CNTL = 0x0328;
 constexpr u32 CRTC2_PITCH = 0x032C;
+constexpr u32 CRTC2_H_TOTAL_DISP = 0x0380;  // the monitor's CRTC2 size
+constexpr u32 CRTC2_V_TOTAL_DISP = 0x0388;
 constexpr u32 CUR2_CLR0 = 0x036C;
 constexpr u32 CUR2_CLR1 = 0x0370;
 constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
@@ -240,9 +242,11 @@ constexpr u32 TV_PLL_CNTL = 0x21;
 constexpr u32 TV_PLL_CNTL1 = 0x22;
 constexpr u32 TV_SIGNATURE_CNTL = 0x23;  // cleared before a TV signature is read
 constexpr u32 BYTE_CLK_AUX_CNTL = 0x26;
+constexpr u32 P2PLL_CNTL = 0x2A;
 constexpr u32 P2PLL_REF_DIV = 0x2B;
 constexpr u32 P2PLL_DIV_0 = 0x2C;
 constexpr u32 PIXCLKS_CNTL = 0x2D;
+constexpr u32 HTOTAL2_CNTL = 0x2E;
 constexpr u32 SCLK_MORE_CNTL = 0x35;
 }  // namespace pll_reg
 
