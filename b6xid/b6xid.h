@@ -1,27 +1,14 @@
 // b6xid: tells a batch script whether the board in the PC is the one the
-// script names by identifiers.  The identifier checks, the bounded reader
-// over the video ROM image they use, the print-outs and the program entry.
+// script names by identifiers.  The identifier checks, the print-outs and
+// the program entry.
 #pragma once
 #include <optional>
 
 #include "qrl.h"
+#include "qrl/rom_reader.h"
 #include "shell/shell.h"
 
 struct AGP_INFO;
-
-// ---------------------------------------------------------------------------
-// The video ROM image, read only inside 0xC0000-0xFFFFF: an address, table
-// or text outside it reads as no data.
-// ---------------------------------------------------------------------------
-std::optional<u8> rom_byte(u32 linear);
-std::optional<u16> rom_word(u32 linear);
-// rom + the word at rom + at, when that word can be read.
-std::optional<u32> rom_pointer(u32 rom, u32 at);
-// The information table: rom + the word at rom + 0x48.
-std::optional<u32> rom_info_table(u32 rom);
-// A table named by the information table's word at info + at: nullopt when
-// the word cannot be read, 0 when the word is 0 (no table), else its address.
-std::optional<u32> rom_info_entry(u32 rom, u32 at);
 
 // ---------------------------------------------------------------------------
 // Identifier checks

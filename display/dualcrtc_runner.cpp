@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "display/dualcrtc.h"
+#include "display/dualcrtc_transfer.h"
 #include "display/tvout.h"
+#include "display/tvout_dump.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/fifo.h"
@@ -461,8 +463,9 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
         result = static_cast<u32>(static_cast<u16>(openmode_half(m2))) << 8;
         b->target_crtc = 1;
         snapshot(&crtc2_snapshot);
-        // The capture and transfer to CRTC2 and the TV register file come
-        // with the CRTC2 transfer and TV-out code.
+        dualcrtc_capture_crtc_state(&r, &dualcrtc_crtc_state);
+        dualcrtc_transfer_to_crtc2(&r, &dualcrtc_crtc_state);
+        if (QRL_cfgptr->gentvregs == 1) tvout_dump_params(&dualcrtc_crtc_state, request);
         b->current_crtc = 2;
     }
 
@@ -478,6 +481,7 @@ i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
         dualcrtc_panel_selects[2] = select_byte(FP2_GEN_CNTL + 1, 0x0C, 0x04);
         if (QRL_cap(is_kessik_lum) && !loopback()) dualcrtc_panel_selects[3] = select_byte(LVDS_PLL_CNTL + 2, 0x0C, 0x04);
         snapshot(&crtc1_snapshot);
+        if (count2 > 0) dualcrtc_transfer_to_crtc2(&r, &dualcrtc_crtc_state);
         if ((r.tmds == 1 || r.ext_tmds == 1 || r.lvds == 1) && (QRL_regr8(CRTC_GEN_CNTL) & 0x02))
             QRL_regw8(CRTC_GEN_CNTL, QRL_regr8(CRTC_GEN_CNTL) & ~0x02);
         b->current_crtc = 1;

@@ -260,6 +260,9 @@ constexpr u32 RGB_SOURCE_CRTC = 0x200;
 // The FIFO's index register: store the write data at the entry, and done.
 constexpr u32 FIFO_STORE = 0x4000;
 constexpr u32 FIFO_STORED = 0x8000;
+// ... and load the entry into the read data register, and done.
+constexpr u32 FIFO_LOAD = 0x1000;
+constexpr u32 FIFO_LOADED = 0x2000;
 constexpr u32 DIVIDER_WRITE_BIT = 0x8000;
 constexpr u32 HTOTAL_WRITE_BIT = 0x10000000;
 constexpr u32 PIXCLKS_TV_CLOCK = 0x100;
@@ -289,20 +292,31 @@ void write_fields(const EncoderBus& bus, const CRTC_PARAMETERS& p, const FieldWr
     write_fields(bus, p, rows, N);
 }
 
-// The host port of an encoder's FIFO memory.  Each entry: the data, the
-// index, the index with the store bit, then a wait for the done bit, which
-// runs out through the library's time-out as a FIFO wait does.  A wait that
-// runs out (and comes back) ends the load at that entry.
+// The host port of an encoder's FIFO memory.  Each entry written: the data,
+// the index, the index with the store bit, then a wait for the stored bit;
+// each entry read: the index, the index with the load bit, a wait for the
+// loaded bit, then the read data.  The waits run out through the library's
+// time-out as a FIFO wait does; a wait that runs out (and comes back) ends
+// the transfer at that entry.
 struct FifoPort {
     const EncoderBus* bus;
-    u32 write_data, index;
-    bool (*stored)();
+    u32 write_data, read_data, index;
+    bool (*stored)();  // the index register shows the done bits
+    bool (*loaded)();
 };
-constexpr FifoPort VIP_FIFO = {&VIP_BUS, qrl_vip_tv::HOST_WRITE_DATA, qrl_vip_tv::HOST_RD_WT_CNTL, [] {
-                                   return (qrl_vip_access.read32(qrl_vip_tv::HOST_RD_WT_CNTL) & FIFO_STORED) != 0;
-                               }};
-constexpr FifoPort CHIP_FIFO = {&MMIO_BUS, TV_HOST_WRITE_DATA, TV_HOST_RD_WT_CNTL,
-                                [] { return (QRL_regr32(TV_HOST_RD_WT_CNTL) & FIFO_STORED) != 0; }};
+template <u32 (*READ)(u32), u32 INDEX, u32 BIT>
+bool index_shows() {
+    return (READ(INDEX) & BIT) != 0;
+}
+u32 vip_read(u32 reg) { return qrl_vip_access.read32(reg); }
+u32 mmio_read(u32 reg) { return QRL_regr32(reg); }
+constexpr FifoPort VIP_FIFO = {&VIP_BUS, qrl_vip_tv::HOST_WRITE_DATA, qrl_vip_tv::HOST_READ_DATA,
+                               qrl_vip_tv::HOST_RD_WT_CNTL,
+                               index_shows<vip_read, qrl_vip_tv::HOST_RD_WT_CNTL, FIFO_STORED>,
+                               index_shows<vip_read, qrl_vip_tv::HOST_RD_WT_CNTL, FIFO_LOADED>};
+constexpr FifoPort CHIP_FIFO = {&MMIO_BUS, TV_HOST_WRITE_DATA, TV_HOST_READ_DATA, TV_HOST_RD_WT_CNTL,
+                                index_shows<mmio_read, TV_HOST_RD_WT_CNTL, FIFO_STORED>,
+                                index_shows<mmio_read, TV_HOST_RD_WT_CNTL, FIFO_LOADED>};
 
 void load_fifo(const FifoPort& port, const CRTC_PARAMETERS& p, size_t table) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
@@ -311,6 +325,17 @@ void load_fifo(const FifoPort& port, const CRTC_PARAMETERS& p, size_t table) {
         port.bus->write(port.index, i | FIFO_STORE);
         if (!FIFO_poll(FIFO_WAIT_IDLE, port.stored)) return;
     }
+}
+
+bool read_fifo(const FifoPort& port, CRTC_PARAMETERS* p, size_t table) {
+    for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
+        port.bus->write(port.index, i);
+        port.bus->write(port.index, i | FIFO_LOAD);
+        if (!FIFO_poll(FIFO_WAIT_IDLE, port.loaded)) return false;
+        const u32 entry = port.bus->read(port.read_data);
+        std::memcpy(reinterpret_cast<u8*>(p) + table + 4 * i, &entry, sizeof entry);
+    }
+    return true;
 }
 
 void clear_bit8(u32 reg, int bit) { QRL_regw8(reg, static_cast<u8>(QRL_regr8(reg) & ~(1u << bit))); }
@@ -484,4 +509,42 @@ void tvout_adjust_pixel_pll(const DUALCRTC_MODESET* request, int crtc1_outputs, 
         const u32 divider = QRL_regr8(CLOCK_CNTL_INDEX + 1) & 3u;
         correct_pixel_pll(qrl_pll::PPLL_REF_DIV, qrl_pll::PPLL_DIV_0 + divider);
     }
+}
+
+namespace {
+struct Block {
+    const EncoderBus* bus;
+    const FieldWrite* rows;
+    size_t count;
+};
+template <size_t N>
+constexpr Block block_of(const EncoderBus& bus, const FieldWrite (&rows)[N]) {
+    return Block{&bus, rows, N};
+}
+// In the order of TvoutBlock.
+const Block BLOCKS[] = {
+    block_of(MMIO_BUS, CRTC_WRITES),          block_of(MMIO_BUS, FLAT_PANEL_WRITES),
+    block_of(MMIO_BUS, TMDS_WRITES),          block_of(VIP_BUS, EXTERNAL_TIMING_WRITES),
+    block_of(VIP_BUS, EXTERNAL_CLOCK_WRITES), block_of(MMIO_BUS, INTERNAL_WRITES),
+};
+static_assert(std::size(BLOCKS) == TVOUT_BLOCK_INTERNAL + 1, "one block per TvoutBlock");
+}  // namespace
+
+void tvout_read_block(TvoutBlock block, CRTC_PARAMETERS* params) {
+    const Block& b = BLOCKS[block];
+    for (size_t i = 0; i < b.count; ++i) {
+        const u32 v = b.bus->read(b.rows[i].reg);
+        std::memcpy(reinterpret_cast<u8*>(params) + b.rows[i].field, &v, sizeof v);
+    }
+}
+
+void tvout_program_external_encoder(const CRTC_PARAMETERS* params) { program_external_encoder(*params); }
+void tvout_program_internal_encoder(const CRTC_PARAMETERS* params) { program_internal_encoder(*params); }
+bool tvout_has_internal_encoder() { return has_internal_encoder(); }
+
+bool tvout_read_external_fifo(CRTC_PARAMETERS* params) {
+    return read_fifo(VIP_FIFO, params, offsetof(CRTC_PARAMETERS, tv_fifo));
+}
+bool tvout_read_internal_fifo(CRTC_PARAMETERS* params) {
+    return read_fifo(CHIP_FIFO, params, offsetof(CRTC_PARAMETERS, chip_tv_fifo));
 }

@@ -129,5 +129,33 @@ void tvout_set_ppll_gain(u32 v);
 // and the post divider cleared.
 void tvout_adjust_pixel_pll(const DUALCRTC_MODESET* request, int crtc1_outputs, int crtc2_outputs);
 
+// The register blocks of the record as the programming writes them; the
+// CRTC2 capture reads the same registers back into the fields (each value
+// as the register holds it).
+enum TvoutBlock {
+    TVOUT_BLOCK_CRTC,              // crtc_h_total_disp to ovr_wid_top_bottom, without crtc_offset
+    TVOUT_BLOCK_FLAT_PANEL,        // fp_h_sync_strt_wid to fp_crtc_v_total_disp
+    TVOUT_BLOCK_TMDS,              // the five tmds_ fields
+    TVOUT_BLOCK_EXTERNAL_TIMING,   // the external encoder's tv_ fields written before its FIFO
+    TVOUT_BLOCK_EXTERNAL_CLOCKS,   // tv_clock_sel_cntl and its PLL fields, written after it
+    TVOUT_BLOCK_INTERNAL,          // the chip's encoder's chip_tv_ fields written before its FIFO
+};
+void tvout_read_block(TvoutBlock block, CRTC_PARAMETERS* params);
+
+// The programming of each TV encoder from the record, FIFO load included.
+void tvout_program_external_encoder(const CRTC_PARAMETERS* params);
+void tvout_program_internal_encoder(const CRTC_PARAMETERS* params);
+
+// The FIFO reading protocol of each encoder into tv_fifo or chip_tv_fifo:
+// per entry the index, the index with the load bit, a wait for the loaded
+// bit, then the read data.  The wait runs out through the library's
+// time-out as the loads' does; a wait that runs out (and comes back) ends
+// the read at that entry, and false is returned.
+bool tvout_read_external_fifo(CRTC_PARAMETERS* params);
+bool tvout_read_internal_fifo(CRTC_PARAMETERS* params);
+
+// 1 on the four families with the encoder inside the chip.
+bool tvout_has_internal_encoder();
+
 // The record and the gain override as at load time.
 void tvout_reset_state();

@@ -180,4 +180,10 @@ constexpr ChipIdRow CHIP_IDS[CHIP_ID_ROWS] = {
     {"PARDO_A13_X", 141, 8},
 };
 
+// The board's I2C devices: the silicon tuner's identification (two letters
+// and its version in registers 17 to 19) and the three-letter maker's
+// signature at bytes 64 to 66 of the board's EEPROM.
+constexpr u8 SILICON_TUNER_ID[3] = {'Z', 'T', 4};
+constexpr u8 EEPROM_SIGNATURE[3] = {'Z', 'E', 'L'};
+
 }  // namespace zel_product

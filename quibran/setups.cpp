@@ -149,11 +149,9 @@ struct TwoDSaved {
 
 void wait_idle() { FIFO_waitforidle(); }
 
-bool pm4_on(const TEST*) {
-    // The set-ups take the engine's direct path until the command
-    // processor's ring is set up for them.
-    return false;
-}
+// The command processor was asked for and its ring is configured: the
+// set-ups restart it, and the engine's registers go through its ring.
+bool pm4_on(const TEST* t) { return t->cl->pm4 != 0 && t->cl->pm4_configured != 0; }
 
 void set_pitch(QRL_CFG* cfg, i16 line_bytes) {
     const i16 pitch = static_cast<i16>(line_bytes * 8 / cfg->depth);
@@ -307,7 +305,7 @@ i16 setup_idct_test(TEST* t, i16 phase) {
     shell_test_begin(&saved_status, &error_flag, &status, &abort_request, t);
     // The IDCT test sends its work as packets whenever the command
     // processor was configured, so it restarts it here.
-    if (pm4_on(t) || (t->cl->pm4 != 0 && t->cl->pm4_configured != 0))
+    if (pm4_on(t))
         pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, 0x8000000);
     return 1;
 }

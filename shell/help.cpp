@@ -81,7 +81,7 @@ const char* const shell_help_table[] = {
     "  -gencmp         generate screen compare files on errors",
     "  -genchksum      generate reference checksums",
     "  -genguicrc      generate GUI CRC values",
-    "  -gentvregs      generate TV register values",
+    "  -gentvregs      generate REGISTER file for TV out with diagmodeset",
     "  -hangid<:fname> enable hang tracking thru postcard display,",
     "                  use fname(default:errorid.txt) file for hang idlist",
     "  -i<#>           select card instance # (default = 0)",

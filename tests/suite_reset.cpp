@@ -4,7 +4,7 @@
 #include "b6xid.h"
 #include "dbw.h"
 #include "decoder_regs.h"
-#include "primlib/engine2d/engine2d.h"
+#include "primlib/primlib.h"
 #include "qrl/cfg.h"
 #include "quibran.h"
 #include "shell/shell.h"
@@ -18,7 +18,7 @@ void suite_reset_state() {
     debugger_reset_state();
     videoin_reset_state();
     decoder_regs_reset_state();
-    engine2d_reset_state();
+    primlib_reset_state();
     quibran_reset_state();
     zelaudio_reset_state();
     b6xid_reset_state();

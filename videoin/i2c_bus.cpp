@@ -191,21 +191,28 @@ void i2c_engine_read(u8 device, i16 count, u8* buffer, u16 /*flags*/) {
     }
 }
 
+void i2c_write_wait(i16 count, const u8* bytes, u16 flags) {
+    i2c_routines.write(count, bytes, flags);
+    i2c_engine_wait();
+}
+
+void i2c_read_wait(u8 device, i16 count, u8* buffer, u16 flags) {
+    i2c_routines.read(device, count, buffer, flags);
+    i2c_engine_wait();
+}
+
 void i2c_reg_write(u8 reg, u8 value) {
     clear_failure_flags();
     const u8 bytes[] = {board_mm_context.board_i2c_address, reg, value};
-    i2c_routines.write(3, bytes, I2C_START_STOP);
-    i2c_engine_wait();
+    i2c_write_wait(3, bytes, I2C_START_STOP);
 }
 
 void i2c_reg_read(u8 reg, u8* value) {
     clear_failure_flags();
     const u8 bytes[] = {board_mm_context.board_i2c_address, reg};
-    i2c_routines.write(2, bytes, I2C_START_STOP);
-    i2c_engine_wait();
+    i2c_write_wait(2, bytes, I2C_START_STOP);
     u8 v = 0;
-    i2c_routines.read(static_cast<u8>(board_mm_context.board_i2c_address | 1), 1, &v, I2C_START_STOP);
-    i2c_engine_wait();
+    i2c_read_wait(static_cast<u8>(board_mm_context.board_i2c_address | 1), 1, &v, I2C_START_STOP);
     *value = v;
 }
 

@@ -21,6 +21,20 @@ struct GpioI2cConfig {
     i16 sda_en, sda_a, sda_y;
 };
 
+#pragma pack(push, 1)
+// The tuner's automatic fine tuning: the status it looks for (T), the
+// second status of the AFC device's up phase (T2), the up step (U), the
+// step (S) and range (R) in dividers, the read address of the status byte
+// (A) and the settle delay after each divider (D).
+struct TunerAfcBlock {
+    u8 target, target2, up_step, step, range, status_address;
+    u32 settle_us;
+};
+#pragma pack(pop)
+static_assert(sizeof(TunerAfcBlock) == 10);
+
+struct TunerChannelRow;  // one row of a channel plan (tuner.h)
+
 // The board context, zero at start.  The board table's reader fills the
 // board fields; the tuner code adds its own state.
 struct BoardMmContext {
@@ -47,6 +61,13 @@ struct BoardMmContext {
     u32 bm_descriptors;
     u16 bm_selector;
     GpioI2cConfig gpio;
+    // The tuner's state (tuner.cpp); its second multimedia code is the
+    // audio option above, the same bits of the table.
+    u8 channel_plan_index;  // 0..4: the air plan of classes 33 to 36
+    TunerAfcBlock afc;
+    u8 afc_mode;            // 0 none, 1 on the tuner's status, 2 on the AFC device
+    u8 channel_table_mode;  // 0 built-in plans, 1 the caller's table
+    const TunerChannelRow* channel_table;
 };
 extern BoardMmContext board_mm_context;
 
@@ -66,6 +87,9 @@ void i2c_engine_read(u8 device, i16 count, u8* buffer, u16 flags);
 // Waits until the engine is idle, at most its time limit and a margin (the
 // halted flag is then set), records the failure flags and returns the status.
 u32 i2c_engine_wait();
+// One write or read through the current routines, then the engine wait.
+void i2c_write_wait(i16 count, const u8* bytes, u16 flags);
+void i2c_read_wait(u8 device, i16 count, u8* buffer, u16 flags);
 // A register of the board I2C device, through the current routines.
 void i2c_reg_write(u8 reg, u8 value);
 void i2c_reg_read(u8 reg, u8* value);

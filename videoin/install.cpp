@@ -3,7 +3,9 @@
 
 #include "chip_register.h"
 #include "decoder.h"
+#include "board_devices.h"
 #include "i2c_bus.h"
+#include "silicon_tuner.h"
 #include "vip.h"
 #include "vip_dma.h"
 
@@ -17,4 +19,6 @@ void videoin_reset_state() {
     decoder_reset_state();
     i2c_reset_state();
     vip_dma_reset_state();
+    silicon_tuner_reset_state();
+    msp_reset_state();
 }

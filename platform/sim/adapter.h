@@ -37,6 +37,8 @@ class Adapter : public Device {
         u16 expansion = 0;
     };
     BiosRouting& bios_routing() { return bios_routing_; }
+    // The TV standard the video BIOS's A016h service keeps.
+    u8& bios_tv_standard() { return bios_tv_standard_; }
 
     // What a physical address of this board is: returns true and fills the
     // device and offset (registers) or memfd offset (video memory).
@@ -94,6 +96,7 @@ class Adapter : public Device {
     u32 aper_size_;
     std::vector<u8> rom_;
     BiosRouting bios_routing_;
+    u8 bios_tv_standard_ = 0;
     BlockStates blocks_;
     std::vector<u8> rom_window_;
     std::vector<std::vector<u8>> power_on_config_;  // cfg of each function at power-up

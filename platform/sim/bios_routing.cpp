@@ -13,11 +13,18 @@
 // Any other form, the service the board does not have, and every routing
 // call of a board with the fault `routing_fail`, answer AH = 1.
 //
+// The TV standard (AX = A016h), answered at AH = A0h whatever the ROM's
+// instance, by the first board with a ROM: CH = 1 stores CL, CH = 0 answers
+// the standard in CH and CL (at power-up `bios_tv_standard`).  Any other
+// form, and every call to a board described without the service, answer
+// AH = 1.
+//
 // The panel table: 16 words at +14h, the offsets (in the ROM's segment) of
 // the panel records, all of them the one record of the board's LVDS panel
 // (width at +19h, height at +1Bh).  The display table (information table
-// word 38h, 0 when the board has none): byte 0 the tuner type, byte 2 the
-// revision in its low nibble.
+// word 38h, 0 when the board has none), also the multimedia table: byte 0
+// the tuner type, byte 1 the audio chip byte, byte 2 the revision in its low
+// nibble, byte 5 the video chip byte.
 #include <cstring>
 
 #include "adapter.h"
@@ -48,7 +55,9 @@ void build_rom_display_tables(const BoardDesc& d, std::vector<u8>& rom, u32 info
     if (d.display_table) {
         std::memset(&rom[DISPLAY_TABLE], 0, 0x10);
         rom[DISPLAY_TABLE] = d.tuner_type;
+        rom[DISPLAY_TABLE + 1] = d.mm_audio_chip;
         rom[DISPLAY_TABLE + 2] = static_cast<u8>(d.display_table_revision & 0x0F);
+        rom[DISPLAY_TABLE + 5] = d.mm_video_chip;
     }
     std::memset(&rom[PANEL_TABLE], 0, PANEL_RECORD + PANEL_RECORD_SIZE - PANEL_TABLE);
     for (u32 i = 0; i < 16; ++i) put16(rom, PANEL_TABLE + 0x14 + 2 * i, static_cast<u16>(PANEL_RECORD));
@@ -61,6 +70,23 @@ void install_bios_routing(Adapter& b) {
     const u8 crt = service_b(b) ? 0x02 : 0x01;
     b.bios_routing() = Adapter::BiosRouting{d.routing_outputs ? d.routing_outputs : crt, d.lcd_expansion};
     b.regs().write(mmio_reg::BIOS_3_SCRATCH + 2, 1, d.panel_index);
+    b.bios_tv_standard() = d.tv_standard;
+}
+
+bool is_tv_standard_call(const REGS& r) { return r.h.ah == 0xA0 && r.h.al == 0x16; }
+
+bool tv_standard_call(Machine& m, REGS& r) {
+    Adapter* b = nullptr;
+    for (auto& board : m.boards())
+        if (b == nullptr && board->desc().rom) b = board.get();
+    if (b == nullptr || !b->desc().tv_standard_service) return false;
+    if (r.h.ch == 1) {
+        b->bios_tv_standard() = r.h.cl;
+        return true;
+    }
+    if (r.h.ch != 0) return false;
+    r.h.ch = r.h.cl = b->bios_tv_standard();
+    return true;
 }
 
 bool is_routing_call(u8 function) {

@@ -21,8 +21,12 @@
 // know consumes its words and is logged.  Every register write takes the
 // board's register write path.  After ring work the read pointer is in
 // CP_RB_RPTR and, unless CP_RB_CNTL bit 27 says not to, also in memory at
-// CP_RB_RPTR_ADDR; the scratch registers enabled in SCRATCH_UMSK are
-// written back to SCRATCH_ADDR + 4 n whenever a packet writes them.
+// CP_RB_RPTR_ADDR bits 31-2.  Swaps: every ring word fetched is rearranged
+// by CP_RB_CNTL bits 17-16, and the written-back read pointer by
+// CP_RB_RPTR_ADDR bits 1-0 (0 as it is, 1 the bytes of each half swapped,
+// 2 all four bytes reversed, 3 the halves swapped); the scratch registers
+// enabled in SCRATCH_UMSK are written back to SCRATCH_ADDR + 4 n whenever a
+// packet writes them.
 //
 // Faults: a frozen processor (cp_frozen) takes work in but never runs it;
 // while it holds work it reads busy (CP_ME_CNTL bit 29, RBBM_STATUS bits 31
@@ -82,6 +86,16 @@ std::vector<const zel_microcode::Table*> chip_tables(u16 id) {
     return {&mc::D};
 }
 
+// A word rearranged by the swap mode in the low two bits of `mode`.
+u32 swapped(u32 v, u32 mode) {
+    switch (mode & 3) {
+        case 1: return ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
+        case 2: return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+        case 3: return (v << 16) | (v >> 16);
+        default: return v;
+    }
+}
+
 class CommandProcessor {
   public:
     CommandProcessor(Machine& m, Adapter& board, RegisterFile& regs, CpState& s)
@@ -138,7 +152,7 @@ class CommandProcessor {
                 break;
             }
             s_.rptr = (s_.rptr + 1) & (ring_dwords - 1);
-            feed(s_.primary, word);
+            feed(s_.primary, swapped(word, regs_.peek(CP_RB_CNTL) >> RB_SWAP_SHIFT));
         }
         regs_.poke(CP_RB_RPTR, s_.rptr);
         write_back_rptr();
@@ -206,7 +220,8 @@ class CommandProcessor {
 
     void write_back_rptr() {
         if (s_.no_writeback || (regs_.peek(CP_RB_CNTL) & RB_NO_UPDATE) != 0) return;
-        store(regs_.peek(CP_RB_RPTR_ADDR), s_.rptr);
+        const u32 at = regs_.peek(CP_RB_RPTR_ADDR);
+        store(at & ~RPTR_ADDR_SWAP, swapped(s_.rptr, at));
     }
 
     void write_register(u32 offset, u32 value) {

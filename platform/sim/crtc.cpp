@@ -22,7 +22,7 @@ void install_pll_registers(const BlockContext& block, DisplayState* s) {
     using namespace pll_reg;
     for (u32 i : {CLK_PIN_CNTL, PPLL_CNTL, PPLL_REF_DIV, VCLK_ECP_CNTL, HTOTAL_CNTL, M_SPLL_REF_FB_DIV, SCLK_CNTL,
                   MCLK_CNTL, TV_PLL_FINE_CNTL, TV_PLL_CNTL, TV_PLL_CNTL1, TV_SIGNATURE_CNTL, BYTE_CLK_AUX_CNTL,
-                  P2PLL_REF_DIV, P2PLL_DIV_0, PIXCLKS_CNTL, SCLK_MORE_CNTL})
+                  P2PLL_CNTL, P2PLL_REF_DIV, P2PLL_DIV_0, PIXCLKS_CNTL, HTOTAL2_CNTL, SCLK_MORE_CNTL})
         s->pll_present[i] = true;
     for (u32 i = PPLL_DIV_0; i <= PPLL_DIV_3; ++i) s->pll_present[i] = true;
     s->pll[PPLL_REF_DIV] = 12;

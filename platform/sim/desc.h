@@ -98,6 +98,7 @@ struct TvFifoStuck {
 };
 struct SlotDead {};
 
+struct EepromChecksum {};
 struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
@@ -111,7 +112,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
-                               CrtcFrozen, DisplaySignature>;
+                               EepromChecksum, CrtcFrozen, DisplaySignature>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -166,11 +167,17 @@ struct BoardDesc {
     u16 panel_width = 1024, panel_height = 768;  // the LVDS panel record the panel table holds
     u8 panel_index = 0;       // BIOS_3_SCRATCH byte 2 at power-up
     u16 lcd_expansion = 0;    // expansion state of service b (CX of AL = 82h)
+    // The TV standard of the video BIOS's A016h service at power-up; without
+    // the service every A016h call is refused.
+    bool tv_standard_service = true;
+    u8 tv_standard = 1;
     // The ROM's display table, which is also the multimedia table
     // (information table word 0x38; keys `display_table` and `tuner`).
     bool display_table = false;
     u8 display_table_revision = 7;
     u8 tuner_type = 0;  // its byte 0
+    u8 mm_audio_chip = 0;  // byte 1: audio chip type in bits 3..0, option in bits 7..3
+    u8 mm_video_chip = 0;  // byte 5
     // Board identification: the ROM's tables and the straps.
     std::vector<u8> connectors{2};  // connector types of the ROM's connector table (2 = CRT); empty: no table
     u16 ecostride = 0;               // word at power-management table + 0x11
@@ -188,6 +195,16 @@ struct BoardDesc {
     // The transmitter on the GPIO lines of the DVI DDC pins: its 8-bit
     // address, 0 for none.
     u8 gpio_i2c_device = 0;
+    // The multimedia board's own I2C devices (board_i2c.h), a bit per kind,
+    // and what they answer: the station the tuner module finds (MHz, 0 for
+    // none) with its IF, the silicon tuner's oscillator range, the audio
+    // processor's standard result and the board device's identity.
+    u16 i2c_board_devices = 0;
+    double tuner_station = 0;
+    double tuner_station_if = 45.75;
+    u8 silicon_tuner_range = 6;
+    u16 audio_standard_result = 0x0003;
+    u8 board_device_identity = 0x70;
     // The second-generation decoder's DSP: its firmware runs from power-up
     // (host commands answered), a TV signal at its input (the lock status)
     // and the audio signals its detection finds.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "board_i2c.h"
 #include "regmap.h"
 #include "zel_product.h"
 
@@ -92,6 +94,11 @@ void set_rom(BoardDesc& b, const std::string& v) {
     b.rom_addr = static_cast<u32>(number(v, "ROM address", 0xFF800));
     if (b.rom_addr < 0xC0000 || (b.rom_addr & 0x7FF))
         throw DescProblem{"ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"};
+}
+
+void set_bios_tv_standard(BoardDesc& b, const std::string& v) {
+    b.tv_standard_service = lower(v) != "none";
+    if (b.tv_standard_service) b.tv_standard = static_cast<u8>(number(v, "TV standard", 0xFF));
 }
 
 void set_functions(BoardDesc& b, const std::string& v) {
@@ -440,6 +447,15 @@ u8 i2c_address(const std::string& v) {
     if (a & 1) throw DescProblem{"I2C address must be an even 8-bit (write) address, got '" + v + "'"};
     return static_cast<u8>(a);
 }
+// The board's own I2C device at an address, or null.
+const BoardI2cName* board_i2c_device_at(const BoardDesc& b, u8 a) {
+    for (const BoardI2cName& n : board_i2c_names()) {
+        if (!(b.i2c_board_devices & board_i2c_bit(n.kind))) continue;
+        for (u8 at : n.addresses)
+            if (at != 0 && at == a) return &n;
+    }
+    return nullptr;
+}
 // One line per device; a second device at an address is an error of its line.
 // Comma-separated offsets of LOGO markers, each inside the 64 KB image; `none`.
 void set_rom_logos(BoardDesc& b, const std::string& v) {
@@ -456,7 +472,55 @@ void add_i2c_device(BoardDesc& b, const std::string& v) {
     const u8 a = i2c_address(v);
     if (std::find(b.i2c_devices.begin(), b.i2c_devices.end(), a) != b.i2c_devices.end())
         throw DescProblem{"a device is already at I2C address " + v};
+    if (const BoardI2cName* n = board_i2c_device_at(b, a))
+        throw DescProblem{"a device is already at I2C address " + v + " (" + n->name + ")"};
     b.i2c_devices.push_back(a);
+}
+// Names separated by commas or blanks, or `none`; an address an
+// `i2c_device` line already takes is an error.
+void set_i2c_board_devices(BoardDesc& b, const std::string& v) {
+    u16 mask = 0;
+    std::string word;
+    const std::string text = lower(v) == "none" ? "" : v + " ";
+    for (char c : text) {
+        if (c != ',' && c != ' ' && c != '\t') {
+            word += c;
+            continue;
+        }
+        if (word.empty()) continue;
+        const auto& names = board_i2c_names();
+        auto it = std::find_if(names.begin(), names.end(), [&](const BoardI2cName& n) { return word == n.name; });
+        if (it == names.end()) throw DescProblem{"unknown board I2C device '" + word + "'"};
+        mask |= board_i2c_bit(it->kind);
+        word.clear();
+    }
+    b.i2c_board_devices = mask;
+    for (u8 a : b.i2c_devices) {
+        if (const BoardI2cName* n = board_i2c_device_at(b, a)) {
+            char at[8];
+            std::snprintf(at, sizeof at, "0x%02X", a);
+            throw DescProblem{std::string("a device is already at I2C address ") + at + " (" + n->name + ")"};
+        }
+    }
+}
+// A frequency in MHz: a decimal number above 0 and below `max`.
+double megahertz(const std::string& v, const char* what, double max) {
+    char* end = nullptr;
+    const double f = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !(f > 0 && f < max))
+        throw DescProblem{std::string(what) + " must be a number of MHz above 0 and below " +
+                          std::to_string(static_cast<int>(max)) + ", got '" + v + "'"};
+    return f;
+}
+// `MHz [IF MHz]`, or `none`.
+void set_tuner_station(BoardDesc& b, const std::string& v) {
+    if (lower(v) == "none") {
+        b.tuner_station = 0;
+        return;
+    }
+    const size_t blank = v.find(' ');
+    b.tuner_station = megahertz(v.substr(0, blank), "tuner station", 2000);
+    b.tuner_station_if = blank == std::string::npos ? 45.75 : megahertz(v.substr(blank + 1), "tuner station IF", 200);
 }
 void set_second_function_id(BoardDesc& b, const std::string& v) {
     if (v != "own" && v != "board") throw DescProblem{"second function id must be own or board, got '" + v + "'"};
@@ -542,6 +606,11 @@ const std::vector<BoardKeyRow>& board_key_rows() {
         {"lcd_expansion",
          [](BoardDesc& b, const std::string& v) { b.lcd_expansion = static_cast<u16>(number(v, "expansion", 0xFFFF)); },
          "the expansion state of service b (CX of AL = 82h, BX = 0007h) at power-up", "`0`"},
+        {"bios_tv_standard", set_bios_tv_standard,
+         "the TV standard of the video BIOS's AX = A016h service (answered at AH = A0h whatever the ROM's "
+         "instance) at power-up, any byte (`1` NTSC, `2` PAL, ...): CH = 1 stores CL, CH = 0 answers the "
+         "standard in CH and CL; `none`: every A016h call answers AH = 1",
+         "`1`"},
         {"display_table",
          [](BoardDesc& b, const std::string& v) {
              display_table_byte(b, v, "display table revision", 15, &b.display_table_revision);
@@ -613,6 +682,50 @@ const std::vector<BoardKeyRow>& board_key_rows() {
              b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
          },
          "the audio signal set the DSP's detection finds (bits 23-16 of its audio standard answers)", "`0`"},
+        {"i2c_board_devices", set_i2c_board_devices,
+         "the multimedia board's own devices on the I2C engine's bus, names separated by commas or blanks: "
+         "`tuner` (0xC6), `afc` (0x40), `if_pll` (0x86), `audio_switch` (0x90), `silicon_tuner` (0xC0), "
+         "`audio_processor` (0x80), `audio_chips` (0x82, 0xB4, 0xB6), `eeprom` (0xA8), `board_device` (0x8A and "
+         "0x88), `external_video` (0x76); `none`; an address that an `i2c_device` line takes is an error",
+         "`none`"},
+        {"tuner_station", set_tuner_station,
+         "`MHz [IF]`: the station the `tuner` module finds, with its IF in MHz (default 45.75): its status reports "
+         "the target (0 in bits 2..0), and `afc` bit 0 clear, while the module's divider lies within 32 of "
+         "trunc((MHz + IF) x 16); `none`",
+         "`none`"},
+        {"silicon_tuner_range",
+         [](BoardDesc& b, const std::string& v) {
+             b.silicon_tuner_range = static_cast<u8>(number(v, "oscillator range", 7));
+         },
+         "`0`-`7`: the oscillator range (register 7 bits 2..0) on which the `silicon_tuner` reports its range (register "
+         "14 bit 0) and locks",
+         "`6`"},
+        {"audio_standard_result",
+         [](BoardDesc& b, const std::string& v) {
+             b.audio_standard_result = static_cast<u16>(number(v, "standard result", 0xFFFF));
+         },
+         "what the `audio_processor`'s demodulator register 0x007E (the standard detection's result) reads; above "
+         "0x7FF the detection never ends",
+         "`0x0003`"},
+        {"board_device_identity",
+         [](BoardDesc& b, const std::string& v) {
+             b.board_device_identity = static_cast<u8>(number(v, "identity", 0xFF));
+         },
+         "the `board_device`'s read-only register 0x17 (its identity in bits 7..4: `0x70` or `0xE0`)", "`0x70`"},
+        {"mm_audio_chip",
+         [](BoardDesc& b, const std::string& v) {
+             display_table_byte(b, v, "audio chip byte", 0xFF, &b.mm_audio_chip);
+         },
+         "byte 1 of the ROM's multimedia table (the audio chip type in bits 3..0, the audio option in bits 7..3), "
+         "which it adds as `tuner` does; `none`: no table",
+         "`none`"},
+        {"mm_video_chip",
+         [](BoardDesc& b, const std::string& v) {
+             display_table_byte(b, v, "video chip byte", 0xFF, &b.mm_video_chip);
+         },
+         "byte 5 of the ROM's multimedia table (the video chip type in bits 2..0), which it adds as `tuner` does; "
+         "`none`: no table",
+         "`none`"},
         {"gpio_i2c_device",
          [](BoardDesc& b, const std::string& v) { b.gpio_i2c_device = lower(v) == "none" ? 0 : i2c_address(v); },
          "a transmitter on the GPIO lines of the DVI DDC pins (GPIO_DVI_DDC) at that 8-bit address, with 256 byte "
@@ -801,6 +914,8 @@ const std::vector<FaultRow>& fault_rows() {
         {"slot_dead", BoardArg::None, [](FaultWords&) -> FaultArgs { return SlotDead{}; }, nullptr, "",
          "the slot behind the parallel port (`power_slot`) stays unpowered when 0x01 switches it on: its functions "
          "keep answering vendor 0xFFFF"},
+        {"eeprom_checksum", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return EepromChecksum{}; }, nullptr,
+         "`[board]`", "the board EEPROM (`i2c_board_devices = eeprom`) holds its checksum byte 127 inverted"},
     };
     return rows;
 }

@@ -29,6 +29,7 @@
 
 #include <cstdio>
 
+#include "board_i2c.h"
 #include "machine.h"
 #include "regfile.h"
 #include "regmap.h"
@@ -248,6 +249,7 @@ void install_i2c_registers(const BlockContext& block, I2cState& state) {
     const int board = block.index();
     const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     for (u8 a : d.i2c_devices) s->devices[a] = std::make_unique<I2cRegisters>();
+    install_board_i2c_devices(block.desc(), board, state);  // the multimedia board's own (board_i2c.cpp)
     if (d.gpio_i2c_device != 0)
         s->gpio_slave = std::make_unique<GpioI2cSlave>(d.gpio_i2c_device, std::make_unique<I2cRegisters>());
     for (const I2cNoAck* f : block.desc().faults_of<I2cNoAck>(board)) s->no_ack.insert(static_cast<u8>(f->address));

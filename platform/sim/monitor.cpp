@@ -5,10 +5,9 @@
 // CRTC_PITCH (bits 10-0) x 8 pixels, of which (bits 24-16 of
 // CRTC_H_TOTAL_DISP + 1) x 8 pixels are displayed, for bits 27-16 of
 // CRTC_V_TOTAL_DISP + 1 scan lines, each memory line twice in doubled scan.
-// CRTC2 has its own offset, pitch, control register and palette; the
-// simulated board has no timing registers of CRTC2's own, so CRTC2 shows the
-// displayed size of CRTC1's timing, which is what the CRTC2 transfer copies
-// there.
+// CRTC2 has its own offset, pitch, control register, palette and timing
+// (CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP, the same fields), which the CRTC2
+// mode transfer writes.
 #include "monitor.h"
 
 #include <png.h>
@@ -45,10 +44,10 @@ constexpr u32 BITS_OF_CODE[16] = {0, 4, 8, 16, 16, 24, 32, 16, 16, 32};
 
 // The registers of one CRTC.
 struct CrtcRegs {
-    u32 gen_cntl, offset, pitch, palette;
+    u32 gen_cntl, offset, pitch, h_total_disp, v_total_disp, palette;
 };
-constexpr CrtcRegs CRTC1_REGS{CRTC_GEN_CNTL, CRTC_OFFSET, CRTC_PITCH, 0};
-constexpr CrtcRegs CRTC2_REGS{CRTC2_GEN_CNTL, CRTC2_OFFSET, CRTC2_PITCH, 1};
+constexpr CrtcRegs CRTC1_REGS{CRTC_GEN_CNTL, CRTC_OFFSET, CRTC_PITCH, CRTC_H_TOTAL_DISP, CRTC_V_TOTAL_DISP, 0};
+constexpr CrtcRegs CRTC2_REGS{CRTC2_GEN_CNTL, CRTC2_OFFSET, CRTC2_PITCH, CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP, 1};
 
 using Scan = CrtcScan;
 
@@ -63,8 +62,8 @@ bool crtc_scan(Adapter& b, int crtc, CrtcScan* s) {
     const u32 bits = BITS_OF_CODE[s->code];
     s->bits = bits;
     if (bits == 0 || (s->gen_cntl & CRTC_DISP_OFF)) return false;
-    s->width = ((r.peek(CRTC_H_TOTAL_DISP) >> 16 & 0x1FF) + 1) * 8;
-    s->height = (r.peek(CRTC_V_TOTAL_DISP) >> 16 & 0xFFF) + 1;
+    s->width = ((r.peek(c.h_total_disp) >> 16 & 0x1FF) + 1) * 8;
+    s->height = (r.peek(c.v_total_disp) >> 16 & 0xFFF) + 1;
     if (s->gen_cntl & CRTC_DBL_SCAN) s->height = (s->height + 1) / 2;
     s->start = r.peek(c.offset) & 0x07FFFFFF;
     s->line_bytes = (r.peek(c.pitch) & 0x7FF) * bits;  // 8 pixels a unit

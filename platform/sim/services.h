@@ -66,6 +66,10 @@ void install_bios_routing(Adapter& b);
 void build_rom_display_tables(const BoardDesc& d, std::vector<u8>& rom, u32 info_table);
 bool is_routing_call(u8 function);
 bool routing_call(Machine& m, Adapter& b, REGS& r);
+// The TV-standard service (AX = A016h, bios_routing.cpp): true when it
+// answers AH = 0.
+bool is_tv_standard_call(const REGS& r);
+bool tv_standard_call(Machine& m, REGS& r);
 
 inline void set_carry(REGS& r, bool c) { r.x.cflag = c ? PLAT_CARRY : 0; }
 

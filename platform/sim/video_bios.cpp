@@ -43,6 +43,7 @@
 //       22 u16 pixel clock (10 kHz)  24 u16 line pitch in pixels
 //       26 u16 mode number  28-31 zero
 //  10  service 10: CL value; no effect.
+//  16h the TV standard, at AH = A0h whatever the instance (bios_routing.cpp).
 //
 // The mode set programs the CRTC: CRTC_H_TOTAL_DISP = total | displayed
 // << 16 (characters - 1), CRTC_H_SYNC_STRT_WID = sync start - 1 in
@@ -311,6 +312,10 @@ constexpr bool (*EXTENDED_FUNCTIONS[])(Machine& m, Adapter& b, REGS& r) = {
 // AH = 0xA0 + BIOS instance, AL = sub-function; AH = 0 on success, 1 on a
 // refused call.
 void extended_service(Machine& m, REGS& r) {
+    if (is_tv_standard_call(r)) {
+        r.h.ah = tv_standard_call(m, r) ? 0 : 1;
+        return;
+    }
     Adapter* b = board_of_bios_instance(m, r.h.ah & 0x0F);
     const u8 fn = r.h.al;
     if (b != nullptr && is_routing_call(fn)) {

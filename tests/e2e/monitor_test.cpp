@@ -63,6 +63,35 @@ TEST_F(MonitorE2e, APictureNameThatIsALinkDoesNotWriteThroughIt) {
     }
 }
 
+// With the CRT on CRTC2 the picture is CRTC2's, sized by its own timing
+// registers, which the CRTC2 transfer writes.
+TEST_F(MonitorE2e, ACrtc2PictureTakesCrtc2sOwnTiming) {
+    struct Case {
+        const char* what;
+        const char* fault;
+        unsigned width_800, width_1024;
+    } cases[] = {
+        {"as programmed", "", 800, 1024},
+        {"CRTC2's displayed width stuck at 0", "fault = stuck_register board1 0x380 0x01FF0000\n", 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : pngs(dir())) std::filesystem::remove(path(f));
+        RunResult r = run("quibran", {"-nw", "-nordfload", "-CRT2", "21"},
+                          std::string("board1.device = PA\nkeys = 1 1\nmonitor = .\n") + c.fault);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        const std::vector<std::string> files = pngs(dir());
+        ASSERT_EQ(files.size(), 2u) << r.out << r.err;
+        for (const std::string& f : files) {
+            const PngPicture p = read_png(path(f));
+            ASSERT_TRUE(p.ok) << f;
+            const bool wide = f.find("-1024x768x") != std::string::npos;
+            EXPECT_EQ(p.width, wide ? c.width_1024 : c.width_800) << f;
+            EXPECT_EQ(p.height, wide ? 768u : 600u) << f;
+        }
+    }
+}
+
 TEST_F(MonitorE2e, AMonitorDirectoryThatIsNotThereIsALineError) {
     RunResult r = run("quibran", {"-nw", "-ps", "-nordfload"}, "monitor = pictures\n");  // line 1 names the clock
     EXPECT_EQ(r.exit_code, 1);

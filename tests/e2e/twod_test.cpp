@@ -44,6 +44,16 @@ TEST_F(TwoDE2e, AllThreePassWithTheCommandProcessorConfigured) {
     }
 }
 
+// The 2D tests draw through the command processor when it is configured:
+// a frozen one makes the run end in the FIFO time-out instead of passing.
+TEST_F(TwoDE2e, AFrozenCommandProcessorStopsTheLineTest) {
+    RunResult r = run("quibran", {"-nw", "-ps", "-pm4infb", "-timeout:3", "5"}, "fault = cp_frozen\n");
+    EXPECT_NE(r.exit_code, 0) << r.out << r.err;
+    EXPECT_FALSE(summary(r, "5", ": PASS")) << r.out;
+    EXPECT_FALSE(r.has_line("No failures detected.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP").find("PASS"), std::string::npos);
+}
+
 // With `agp` every move is repeated through AGP memory and copied back, so
 // the frame comes out as without it; an engine that could not reach AGP
 // memory would copy back nothing.

@@ -4,6 +4,7 @@
 
 #include "adapter.h"
 #include "agp_bridge.h"
+#include "platform.h"
 #include "sim_fixture.h"
 #include "zel_product.h"
 
@@ -30,6 +31,47 @@ TEST_F(Board, BiosInstancesFollowTheRomBoards) {
         sim::Adapter* b = sim::board_of_bios_instance(m, k.instance);
         EXPECT_EQ(b ? b->index() : -1, k.board) << k.machine << k.instance;
     }
+}
+
+// The video BIOS's TV standard (AX = A016h): kept from a set to the next
+// query whatever the ROM's instance; a BIOS without the service refuses
+// both forms.
+TEST_F(Board, TheTvStandardServiceKeepsWhatIsSet) {
+    auto call = [](u8 ch, u8 cl) {
+        REGS r{};
+        r.w.ax = 0xA016;
+        r.h.ch = ch;
+        r.h.cl = cl;
+        int386(0x10, &r, &r);
+        return r;
+    };
+    struct Case {
+        const char* machine;
+        u8 ah;         // both calls
+        u8 power_up;   // the first query's CH
+    } cases[] = {
+        {"", 0, 1},
+        {"board1.bios_tv_standard = 200\n", 0, 200},
+        {"board1.rom = 0xC8000\nboard1.bios_tv_standard = 3\n", 0, 3},  // instance 1
+        {"board1.bios_tv_standard = none\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        boot(c.machine);
+        REGS q = call(0, 0);
+        EXPECT_EQ(q.h.ah, c.ah);
+        EXPECT_EQ(q.h.ch, c.power_up);
+        EXPECT_EQ(call(1, 2).h.ah, c.ah);
+        q = call(0, 0);
+        EXPECT_EQ(q.h.ah, c.ah);
+        if (c.ah == 0) {
+            EXPECT_EQ(q.h.ch, 2);
+            EXPECT_EQ(q.h.cl, 2);
+        }
+    }
+    boot("");
+    REGS other = call(2, 0);
+    EXPECT_EQ(other.h.ah, 1) << "no third form";
 }
 
 // What the built machine decodes, read from its devices: no board's

@@ -213,6 +213,40 @@ TEST_F(CpTest, ABusMasterRingRunsToTheWritePointerAndWrapsUnlessFaulted) {
     }
 }
 
+// The ring's control swaps every word fetched; the write-back address's
+// low two bits swap the copy written back; bit 27 stops the write-back.
+TEST_F(CpTest, RingWordsAndTheWrittenBackReadPointerFollowTheirSwapModes) {
+    struct Case {
+        const char* name;
+        u32 rb_cntl, rptr_addr_low;
+        u32 header, value;  // as stored in the ring
+        u32 reg, written_back;
+    } cases[] = {
+        {"as they are", 0, 0, 0x00000501, 0x11223344, 0x11223344, 0x00000002},
+        {"ring words byte-reversed", 2u << 16, 0, 0x01050000, 0x44332211, 0x11223344, 0x00000002},
+        {"ring words halves swapped", 3u << 16, 0, 0x05010000, 0x33441122, 0x11223344, 0x00000002},
+        {"ring words bytes of each half", 1u << 16, 0, 0x00000105, 0x22114433, 0x11223344, 0x00000002},
+        {"copy byte-reversed", 0, 2, 0x00000501, 0x11223344, 0x11223344, 0x02000000},
+        {"copy halves swapped", 0, 3, 0x00000501, 0x11223344, 0x11223344, 0x00020000},
+        {"no write-back", RB_NO_UPDATE, 0, 0x00000501, 0x11223344, 0x11223344, 0xFEED},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start();
+        load_microcode();
+        start_ring();
+        w(CP_RB_CNTL, 5 | k.rb_cntl);
+        w(CP_RB_RPTR_ADDR, RPTR_AT | k.rptr_addr_low);
+        set_vram32(RPTR_AT, 0xFEED);
+        set_vram32(RING_AT, k.header);
+        set_vram32(RING_AT + 4, k.value);
+        w(CP_RB_WPTR, 2);
+        EXPECT_EQ(regs().peek(CP_RB_RPTR), 2u);
+        EXPECT_EQ(regs().peek(0x1404), k.reg);
+        EXPECT_EQ(vram32(RPTR_AT), k.written_back);
+    }
+}
+
 // Ring words outside chip memory, unknown opcodes and refused work are
 // counted for the line the run prints at its end.
 TEST_F(CpTest, WhatItCouldNotRunIsCountedAndReported) {

@@ -109,6 +109,7 @@ TEST(DescriptionRows, EachFaultLineGivesItsKindsRecord) {
     EXPECT_EQ(busy.id, 0x34u);
     EXPECT_EQ(busy.status, 0x26u);
     EXPECT_EQ(std::get<DspAnswer>(fault("dsp_answer 9 NEVER").args).status, DspAnswer::NEVER);
+    EXPECT_TRUE(fault("eeprom_checksum board2").is<EepromChecksum>());
 }
 
 // The registry finds a fault by its record and board.
@@ -162,6 +163,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_answer", "dsp_answer 0x12 never"},
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
         {"slot_dead", "slot_dead"},
+        {"eeprom_checksum", "eeprom_checksum"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };

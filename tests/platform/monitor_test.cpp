@@ -144,6 +144,7 @@ TEST_F(MonitorTest, TheCrtcNotTheModeArgumentsSizesThePicture) {
     EXPECT_EQ(d.height, SHOWN_H);
 }
 
+// CRTC2 shows its own offset, pitch and size (8 x 2 here, CRTC1 16 x 4).
 TEST_F(MonitorTest, Crtc2IsShownWhenItAloneIsEnabled) {
     boot_with_monitor();
     set_mode(6u << 8, 0);
@@ -154,20 +155,26 @@ TEST_F(MonitorTest, Crtc2IsShownWhenItAloneIsEnabled) {
     }
     wr(CRTC2_OFFSET, crtc2_start);
     wr(CRTC2_PITCH, PITCH_PIXELS / 8);
+    wr(CRTC2_H_TOTAL_DISP, 0u << 16 | 0x20);
+    wr(CRTC2_V_TOTAL_DISP, 1u << 16 | 0x30);
     wr(CRTC2_GEN_CNTL, CRTC_EN | 6u << 8);
     struct Row {
         const char* name;
         u32 crtc1_gen_cntl;
         int crtc;
         u8 red;
+        u32 width, height;
     };
-    for (const Row& r : {Row{"crtc2 alone", 6u << 8, 2, 0x10}, Row{"both on", CRTC_EN | 6u << 8, 1, 0x03}}) {
+    for (const Row& r : {Row{"crtc2 alone", 6u << 8, 2, 0x10, 8, 2},
+                         Row{"both on", CRTC_EN | 6u << 8, 1, 0x03, SHOWN_W, SHOWN_H}}) {
         SCOPED_TRACE(r.name);
         wr(CRTC_GEN_CNTL, r.crtc1_gen_cntl);
         EXPECT_EQ(sim::monitor_crtc(board()), r.crtc);
         sim::MonitorPicture p;
         ASSERT_TRUE(sim::monitor_picture(board(), &p));
-        ASSERT_EQ(p.rgb.size(), size_t(SHOWN_W) * SHOWN_H * 3);
+        EXPECT_EQ(p.width, r.width);
+        EXPECT_EQ(p.height, r.height);
+        ASSERT_EQ(p.rgb.size(), size_t(r.width) * r.height * 3);
         EXPECT_EQ(p.rgb[0], r.red);
         EXPECT_EQ(p.rgb.back(), r.red == 0x10 ? 0x30 : 0x01);
     }

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "memtests_fixture.h"
+#include "engine2d/engine2d.h"
+#include "qrl/fifo.h"
+#include "qrl/pixel.h"
 #include "qrl/regmap.h"
+#include "shell/pm4_run.h"
 
 namespace {
 
@@ -137,6 +141,39 @@ TEST_F(SetupTest, TwoDSetUpAlignsThePitchAndPutsItBack) {
         EXPECT_EQ(QRL_cfgptr->pitch, c.pitch);
         EXPECT_EQ(snapshot.surface_height, 100);
     }
+}
+
+// With the command processor configured, phase 0 starts it with the
+// engine's register writes routed into its ring: a draw reaches the engine
+// only through the processor.
+TEST_F(SetupTest, TwoDSetUpWithTheProcessorConfiguredDrawsThroughIt) {
+    open();
+    QRL_cfgptr->xres = 640;
+    QRL_cfgptr->yres = 480;
+    QRL_cfgptr->depth = 16;
+    QRL_cfgptr->pitch = 640;
+    QRL_cfgptr->surface_height = 480;
+    snapshot = *QRL_cfgptr;
+    shell->pm4 = 1;
+    shell->pm4infb = 1;
+    shell->var.pm4mode = 1;
+    shell->var.pm4memsize = 0x100000;
+    ASSERT_EQ(QRL_pm4_config(shell.get()), 1);
+    ASSERT_EQ(setup_2d_tests(&test, 0), 1);
+    const u64 before = board().blocks().cp.register_writes;
+    sim::current().log_accesses = true;
+    QRL_fill_rect(10, 10, 20, 20, 0x1234);
+    sim::current().log_accesses = false;
+    FIFO_waitforidle();  // hands the ring to the processor
+    EXPECT_GT(board().blocks().cp.register_writes, before);
+    for (const sim::AccessRecord& a : sim::current().access_log) {
+        if (a.kind == sim::AccessRecord::Mmio && a.write) {
+            EXPECT_LT(a.addr & 0xFFFF, 0x1400u) << std::hex << "direct engine write at " << (a.addr & 0xFFFF);
+        }
+    }
+    EXPECT_EQ(vram32(QRL_pixel_address(10, 10)) & 0xFFFF, 0x1234u);
+    ASSERT_EQ(setup_2d_tests(&test, 1), 1);
+    QRL_pm4_release(shell.get());
 }
 
 TEST_F(SetupTest, FpalignLeavesThePitchAlone) {

@@ -238,6 +238,7 @@ TEST_F(Options, EchoFollowsTheChainOrderAfterTheNd4gLine) {
 }
 
 TEST_F(Options, RowsThatCallTheLibraryThemselves) {
+    boot("board1.bios_tv_standard = none\n");  // a video BIOS without the TV-standard service
     ASSERT_EQ(parse({"-nw", "-xtal14.31818", "-pal", "-nowindetect", "-ikos", "-gentvregs", "-norom"}), PARSE_OK);
     EXPECT_DOUBLE_EQ(QRL_xtal_freq(), 14.31818);
     EXPECT_EQ(qrl_cfg.tv_standard, 2);
@@ -245,7 +246,7 @@ TEST_F(Options, RowsThatCallTheLibraryThemselves) {
     EXPECT_EQ(qrl_cfg.ikos, 1);
     EXPECT_EQ(qrl_cfg.gentvregs, 1);
     EXPECT_EQ(qrl_cfg.norom, 1);
-    // The simulated video BIOS refuses the TV standard call.
+    // The video BIOS refuses the TV standard call.
     EXPECT_TRUE(has_line("Warning: Can not set TV standard.")) << out_;
     EXPECT_TRUE(has_line("No ROM flag enabled ...")) << out_;
     EXPECT_TRUE(has_line("Windows DOS box mode detection disabled ...")) << out_;

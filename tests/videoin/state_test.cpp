@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "board_devices.h"
 #include "i2c_bus.h"
+#include "silicon_tuner.h"
 #include "state_fixture.h"
 #include "state_rows.h"
 #include "videoin.h"
@@ -22,6 +24,9 @@ TEST_F(VideoinState, EveryObjectComesBackFromAnyChange) {
          }},
         {"current I2C routines", &i2c_routines, sizeof i2c_routines, [] { i2c_use_gpio(); }},
         {"bus-master spacing", &vip_dma_spacing, sizeof vip_dma_spacing, [] { vip_dma_spacing = 4096; }},
+        {"silicon tuner", &silicon_tuner_state, sizeof silicon_tuner_state, [] { silicon_tuner_band(100.0f); }},
+        {"second-standard flag", &msp_second_standard_flag, sizeof msp_second_standard_flag,
+         [] { msp_set_second_standard(1); }},
     };
     expect_reset_restores(rows, videoin_reset_state);
 }

@@ -1,7 +1,6 @@
-// The bounded reader over the video ROM image.  The checks and the print-out
-// follow offsets that the ROM itself stores; whatever they lead to outside
-// 0xC0000-0xFFFFF is no data, never a read of other memory.
-#include "b6xid.h"
+// The bounded reader over the video ROM image.
+#include "rom_reader.h"
+
 #include "platform.h"
 
 namespace {
