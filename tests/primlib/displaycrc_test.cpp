@@ -3,7 +3,6 @@
 // block, and the store routines over a small picture on CRTC1.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine2d_fixture.h"
 #include "memtutil.h"
 #include "qrl/cfg.h"
+#include "qrl/palette.h"
 #include "qrl/regmap.h"
 #include "platform.h"
 
@@ -209,12 +209,13 @@ TEST_F(DisplayCrc, FrozenCrtcGivesAStaleValueWithoutHanging) {
     set_reg(CRTC2_GEN_CNTL, CRTC2_ON);
     set_reg(DAC_CRC2_SIG1, 0x02AA0155);
     set_reg(DAC_CRC2_SIG2, 0x003F03FF);
-    const auto t0 = std::chrono::steady_clock::now();
     const u32 ticks0 = plat_ticks();
     EXPECT_EQ(QRL_getcrct2(nullptr), FORCED_VALUE);
-    // Two waits of 90 ticks give up (the rising edge, then the frame).
-    EXPECT_LE(plat_ticks() - ticks0, 2u * 90u + 2u);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "no hang";
+    // Two waits give up after their bound each (the rising edge, then the
+    // frame) and the routine goes on.
+    const u32 waited = plat_ticks() - ticks0;
+    EXPECT_GE(waited, 2 * QRL_VBLANK_TIMEOUT_TICKS);
+    EXPECT_LE(waited, 2 * QRL_VBLANK_TIMEOUT_TICKS + 2);
 }
 // Each store routine reads its own DAC into the checksum field.
 TEST_F(DisplayCrc, StoreRoutinesReadTheirOwnDac) {
