@@ -173,7 +173,10 @@ void dvo_end(const DvoCapture& c) {
     QRL_regw32(FP2_GEN_CNTL, c.kept_fp2);
 }
 
-u32 store(u32 value) {
+// Flushes the pixel cache, then reads a CRC into the current checksum.
+u32 store(u32 (*read)()) {
+    flushpc_flush();
+    const u32 value = read();
     cl.var.checksums.main = value;
     return value;
 }
@@ -196,22 +199,10 @@ u32 QRL_getcrc_tv() { return QRL_getcrctv(nullptr); }
 u32 QRL_getcrc_tv2() { return QRL_getcrct2(nullptr); }
 u32 QRL_read_dac_crc() { return QRL_getcrc2(nullptr); }
 
-u32 QRL_store_display_crc() {
-    flushpc_flush();
-    return store(QRL_getcrc_crtc1());
-}
-u32 QRL_store_dac_crc() {
-    flushpc_flush();
-    return store(QRL_read_dac_crc());
-}
-u32 QRL_store_tv_crc() {
-    flushpc_flush();
-    return store(QRL_getcrc_tv());
-}
-u32 QRL_store_tv2_crc() {
-    flushpc_flush();
-    return store(QRL_getcrc_tv2());
-}
+u32 QRL_store_display_crc() { return store(QRL_getcrc_crtc1); }
+u32 QRL_store_dac_crc() { return store(QRL_read_dac_crc); }
+u32 QRL_store_tv_crc() { return store(QRL_getcrc_tv); }
+u32 QRL_store_tv2_crc() { return store(QRL_getcrc_tv2); }
 
 u32 QRL_output_vsync_status(int type) {
     u32 bit = 0;

@@ -3,6 +3,7 @@
 // block, and the store routines over a small picture on CRTC1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -217,7 +218,8 @@ TEST_F(DisplayCrc, FrozenCrtcGivesAStaleValueWithoutHanging) {
     EXPECT_GE(waited, 2 * QRL_VBLANK_TIMEOUT_TICKS);
     EXPECT_LE(waited, 2 * QRL_VBLANK_TIMEOUT_TICKS + 2);
 }
-// Each store routine reads its own DAC into the checksum field.
+// Each store routine flushes the pixel cache, then reads its own DAC into
+// the checksum field.
 TEST_F(DisplayCrc, StoreRoutinesReadTheirOwnDac) {
     open("board1.device = KA\n"
          "fault = display_signature board1 dac1 0x00000001 0\n"
@@ -232,11 +234,24 @@ TEST_F(DisplayCrc, StoreRoutinesReadTheirOwnDac) {
                  {"dac", QRL_store_dac_crc, 1},
                  {"tv", QRL_store_tv_crc, 2},
                  {"tv2", QRL_store_tv2_crc, 2}};
+    sim::Machine& m = sim::current();
+    auto first_write = [&m](u32 offset) {
+        for (size_t i = 0; i < m.access_log.size(); ++i)
+            if (m.access_log[i].kind == sim::AccessRecord::Mmio && m.access_log[i].write &&
+                m.access_log[i].addr == offset)
+                return i;
+        return m.access_log.size();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cl.var.checksums.main = 0;
+        m.access_log.clear();
+        m.log_accesses = true;
         EXPECT_EQ(c.routine(), c.value);
+        m.log_accesses = false;
         EXPECT_EQ(cl.var.checksums.main, c.value);
+        EXPECT_LT(first_write(RB3D_DSTCACHE_CTLSTAT), std::min(first_write(DAC_CNTL), first_write(DAC_CNTL2)))
+            << "the pixel cache is flushed before the signature is armed";
     }
 }
 
