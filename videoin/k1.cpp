@@ -30,6 +30,7 @@ constexpr u32 PATH_RESET = 1u << 5;  // register 0x010
 constexpr u32 PLL_HOLD = 1u << 1;    // register 0x03F
 constexpr u32 PLL_RUN = 1u << 7;     // register 0x034
 constexpr u32 SVIDEO = 1u << 2;      // register 0x102
+constexpr u32 COLOUR_BITS = 0x3;     // register 0x102
 
 // The colour system of each standard (register 0x102 bits 1..0); the
 // standards with colour system 0 are the 525-line ones.
@@ -84,7 +85,7 @@ bool chip_answers() {
 
 void set_line_group(u8 standard) {
     const u8 colour = COLOUR_SYSTEM[standard];
-    k1_write_field(K1_REG_102, 0x3, colour);
+    k1_write_field(K1_REG_102, COLOUR_BITS, colour);
     if (colour == 0) {
         clear_bits(K1_REG_180, NO_625_LINES);
         k1_write_field(K1_REG_187, ACTIVE_LINES, LINES_525 << 16);
