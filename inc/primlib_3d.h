@@ -1,0 +1,123 @@
+// The 3D register-state library: the records of a draw call and the class
+// Primlib_3d, which sets the 3D engine's registers field by field from one
+// program-lifetime shadow and writes whole registers through
+// Primlib::write_register.
+#pragma once
+#include <initializer_list>
+
+#include "qrl_types.h"
+
+struct ZEL_Color {
+    u32 packed = 0;
+    float c[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(ZEL_Color) == 5 * 4);
+
+struct ZEL_Vertex {
+    float x = 0, y = 0, z = 0, w = 1.0f;
+    float blend_weight[4] = {0, 0, 0, 0};
+    u32 PVMS = 0;
+    float nx = 0, ny = 0, nz = 0;
+    float point_size = 0;
+    float fog = 0;
+    float shininess0 = 0, shininess1 = 0;
+    ZEL_Color color[8];
+    float tex[8][4] = {};
+    float x2 = 0, y2 = 0, z2 = 0, w2 = 1.0f;
+    float nx2 = 0, ny2 = 0, nz2 = 0;
+};
+static_assert(sizeof(ZEL_Vertex) == 95 * 4);
+
+#pragma pack(push, 1)
+struct ProgStreamCntl {
+    i8 type = static_cast<i8>(0xFF);  // 0-9 carry data, 0xFF unused
+    u32 skip_dst = 0;                  // bits 0-3 skip dwords, 4-8 destination vector
+    u8 flag0 = 0, flag1 = 0;
+    const u32* data = nullptr;
+    u8 aos_id = 0;
+};
+#pragma pack(pop)
+
+struct ZEL_Primitive {
+    ZEL_Vertex* vertices = nullptr;
+    u32* indx_list = nullptr;
+    u16* tri_values = nullptr;
+    struct {
+        u16 num_verts = 0;
+        i8 walk = 0;
+        i8 prim_type = 0;
+    } se_vf_cntl;
+    u8 num_arrays = 0;
+    struct {
+        u32 base_addr = 0xFFFFFFFF;
+    } vtx_aos;
+    u32 aos_fmt_0[12] = {};
+    u32 aos_fmt_1[12] = {};
+    u32 vtx_fmt_0 = 0, vtx_fmt_1 = 0, tcl_out_fmt_0 = 0, tcl_out_fmt_1 = 0;
+    u8 vte = 0;
+    ProgStreamCntl streams[16];
+    u32 last_stream = 0;
+    u8 psc = 0;
+    u8 state_index = 0;
+};
+
+// The module's integer helpers.
+bool is_pow2(u32 n);
+u32 log2_ceil(u32 n);
+u32 log2_floor(u32 n);
+
+// The register shadow: one word and one changed flag per register, indexed
+// by register offset / 4, shared by every object for the whole program.
+struct Reg3dShadow {
+    u32 word;
+    i32 changed;
+};
+constexpr u32 REG3D_SHADOW_SIZE = 0x4000 / 4;
+Reg3dShadow& reg3d_shadow(u32 offset);
+void primlib3d_reset_state();
+
+// Where a setter acts, by chip family (either of the Hesper and Ilmar flags).
+enum class Family3d { all, not_on_hesper_ilmar, only_on_hesper_ilmar };
+
+struct Field3d {
+    u32 shift, width, value;
+};
+struct Check3d {
+    bool ok;
+    const char* text;
+};
+
+class Primlib_3d {
+  public:
+    virtual ~Primlib_3d() = default;
+
+    // Slots 42-44.
+    virtual bool getInitialized();
+    virtual void setInitialized();
+    virtual void init_3d_defaults();
+
+    u32 tclVector94[4] = {};
+    u32 tclVector102[4] = {};
+    struct {
+        u16 num_verts = 0;
+        u8 walk = 0;
+        u8 prim_type = 0;
+        u8 flag = 0;
+        bool begun = false;
+    } openGLStaticData;
+    bool initialized = false;
+    bool vfCntlBit9Override = false;
+
+  protected:
+    Primlib_3d() = default;
+
+    // The setter pattern: the initialised check, the range checks in order,
+    // the family switch, the fields into the register's shadow, the whole
+    // word written.  Returns false when the family rule leaves it undone.
+    bool set_fields(u32 reg, std::initializer_list<Field3d> fields, Family3d family = Family3d::all,
+                    std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
+    // The same without the write: the value waits for the next write of the register.
+    bool set_fields_shadow_only(u32 reg, std::initializer_list<Field3d> fields,
+                                std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
+    void check_initialized(int line);
+};
