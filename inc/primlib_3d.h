@@ -61,6 +61,50 @@ struct ZEL_Primitive {
     u8 state_index = 0;
 };
 
+// The fixed vertex records of the fixed-format drawing operations.
+struct VertexT1 {
+    float x, y, z, w;
+    u32 color0, color1;
+    float s, t, r;
+    VertexT1(float x_, float y_, float z_, float w_, u32 c0, u32 c1, float s_, float t_, float r_)
+        : x(x_), y(y_), z(z_), w(w_), color0(c0), color1(c1), s(s_), t(t_), r(r_) {}
+    void set(float x_, float y_, float z_, float w_, u32 c0, u32 c1, float s_, float t_, float r_) {
+        *this = VertexT1(x_, y_, z_, w_, c0, c1, s_, t_, r_);
+    }
+};
+struct TexCoord3 {
+    float s, t, r;
+};
+// VertexT1 followed by N - 1 more texture coordinates.
+template <int N>
+struct VertexTn : VertexT1 {
+    TexCoord3 more[N - 1];
+    VertexTn(float x_, float y_, float z_, float w_, u32 c0, u32 c1, float s_, float t_, float r_,
+             const TexCoord3 (&rest)[N - 1])
+        : VertexT1(x_, y_, z_, w_, c0, c1, s_, t_, r_) {
+        for (int i = 0; i < N - 1; ++i) more[i] = rest[i];
+    }
+};
+using VertexT2 = VertexTn<2>;
+using VertexT3 = VertexTn<3>;
+using VertexT4 = VertexTn<4>;
+using VertexT5 = VertexTn<5>;
+using VertexT6 = VertexTn<6>;
+static_assert(sizeof(VertexT1) == 9 * 4 && sizeof(VertexT2) == 12 * 4 && sizeof(VertexT3) == 15 * 4 &&
+              sizeof(VertexT4) == 18 * 4 && sizeof(VertexT5) == 21 * 4 && sizeof(VertexT6) == 24 * 4);
+
+// Colours are taken as red, green, blue, alpha and kept as blue, green, red, alpha.
+struct VertexF1 {
+    float x, y, z, w;
+    float c0[4];
+    float c1[4];
+    float s, t;
+    VertexF1(float x_, float y_, float z_, float w_, float r0, float g0, float b0, float a0, float r1, float g1,
+             float b1, float a1, float s_, float t_)
+        : x(x_), y(y_), z(z_), w(w_), c0{b0, g0, r0, a0}, c1{b1, g1, r1, a1}, s(s_), t(t_) {}
+};
+static_assert(sizeof(VertexF1) == 14 * 4);
+
 // The module's integer helpers.
 bool is_pow2(u32 n);
 u32 log2_ceil(u32 n);
@@ -86,6 +130,9 @@ struct Check3d {
     bool ok;
     const char* text;
 };
+
+constexpr int PRIMLIB3D_SLOTS = 527;
+extern const char* const primlib3d_slot_names[PRIMLIB3D_SLOTS];
 
 class Primlib_3d {
   public:
@@ -120,4 +167,6 @@ class Primlib_3d {
     bool set_fields_shadow_only(u32 reg, std::initializer_list<Field3d> fields,
                                 std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
     void check_initialized(int line);
+    // An operation whose body comes later: "<name>: not built".
+    [[noreturn]] static void not_built(int slot, int line = __builtin_LINE());
 };

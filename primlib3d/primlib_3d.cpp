@@ -2,6 +2,8 @@
 // the setter pattern and the initialised state.
 #include "primlib_3d.h"
 
+#include <cstdio>
+
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
@@ -36,7 +38,13 @@ u32 log2_ceil(u32 n) {
 
 bool Primlib_3d::getInitialized() { return initialized; }
 void Primlib_3d::setInitialized() { initialized = true; }
-void Primlib_3d::init_3d_defaults() { QRL_assert_failed("init_3d_defaults: not built", "plb3d", __LINE__); }
+void Primlib_3d::init_3d_defaults() { not_built(44); }
+
+void Primlib_3d::not_built(int slot, int line) {
+    static char text[96];
+    std::snprintf(text, sizeof text, "%s: not built", primlib3d_slot_names[slot]);
+    QRL_assert_failed(text, "plb3d", line);
+}
 
 void Primlib_3d::check_initialized(int line) {
     if (!this->getInitialized()) QRL_assert_failed("this->getInitialized()", "plb3d", line);

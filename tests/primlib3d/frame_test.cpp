@@ -115,3 +115,47 @@ TEST(Frame3dRecords, StartValuesAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Frame3dSlots, NamesOfTheSlotTable) {
+    const std::pair<int, const char*> spots[] = {
+        {0, "set_input_vertex_format"}, {40, "draw_primitive"}, {44, "init_3d_defaults"},
+        {154, "set_blend_enable"},      {274, "send_packet_opcode32"}, {393, "set_vap_cntl_b16"},
+        {441, "set_pvs_instruction"},   {526, "set_random_seed"}};
+    for (const auto& [slot, name] : spots) EXPECT_STREQ(primlib3d_slot_names[slot], name) << slot;
+}
+
+class Bare : public Primlib_3d {};
+
+TEST(Frame3dSlots, AStubSlotFailsNotBuilt) {
+    Bare lib;
+    EXPECT_EXIT(lib.init_3d_defaults(), testing::ExitedWithCode(3),
+                "Assertion failed: init_3d_defaults: not built, file plb3d");
+}
+
+TEST(Frame3dRecords, VertexRecords) {
+    VertexF1 f(1, 2, 3, 4, 1.0f, 0.5f, 0.25f, 1.0f, 0, 0, 0, 0, 7, 8);
+    EXPECT_EQ(f.c0[0], 0.25f);
+    EXPECT_EQ(f.c0[1], 0.5f);
+    EXPECT_EQ(f.c0[2], 1.0f);
+    EXPECT_EQ(f.c0[3], 1.0f);
+    EXPECT_EQ(f.t, 8.0f);
+    VertexT1 v(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    v.set(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    u32 w[9];
+    std::memcpy(w, &v, sizeof w);
+    float fl[9];
+    std::memcpy(fl, &v, sizeof fl);
+    EXPECT_EQ(fl[0], 1.0f);
+    EXPECT_EQ(fl[3], 4.0f);
+    EXPECT_EQ(w[4], 5u);
+    EXPECT_EQ(w[5], 6u);
+    EXPECT_EQ(fl[6], 7.0f);
+    EXPECT_EQ(fl[8], 9.0f);
+    VertexT3 t3(0, 0, 0, 0, 0, 0, 0, 0, 0, {{1, 2, 3}, {4, 5, 6}});
+    std::memcpy(fl, reinterpret_cast<const char*>(&t3) + 9 * 4, 4);
+    EXPECT_EQ(fl[0], 1.0f);
+}
+
+}  // namespace
