@@ -142,6 +142,13 @@ class Primlib_3d {
     virtual bool getInitialized();
     virtual void setInitialized();
     virtual void init_3d_defaults();
+    // Slot 68.
+    virtual void set_re_cntl_b3(bool on);
+    // Slot 154.
+    virtual void set_blend_enable(bool on);
+    // Slots 299, 300.
+    virtual void set_viewport_offset(float x, float y, float z);
+    virtual void set_viewport_scale(float x, float y, float z);
 
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};

@@ -40,6 +40,11 @@ bool Primlib_3d::getInitialized() { return initialized; }
 void Primlib_3d::setInitialized() { initialized = true; }
 void Primlib_3d::init_3d_defaults() { not_built(44); }
 
+void Primlib_3d::set_re_cntl_b3(bool) { not_built(68); }
+void Primlib_3d::set_blend_enable(bool) { not_built(154); }
+void Primlib_3d::set_viewport_offset(float, float, float) { not_built(299); }
+void Primlib_3d::set_viewport_scale(float, float, float) { not_built(300); }
+
 void Primlib_3d::not_built(int slot, int line) {
     static char text[96];
     std::snprintf(text, sizeof text, "%s: not built", primlib3d_slot_names[slot]);
