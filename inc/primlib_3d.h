@@ -149,6 +149,8 @@ class Primlib_3d {
     // Slots 299, 300.
     virtual void set_viewport_offset(float x, float y, float z);
     virtual void set_viewport_scale(float x, float y, float z);
+    // Slot 494.
+    virtual u32 floor_log2(u32 n);
 
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};

@@ -43,3 +43,4 @@ void set_viewport_scale(float x, float y, float z) { lib().set_viewport_scale(x,
 void set_scaled_viewport_scale(float x, float y, float z) {
     lib().set_viewport_scale(x * g_factors[0], y * g_factors[1], z * g_factors[2]);
 }
+u32 floor_log2(u32 n) { return lib().floor_log2(n); }

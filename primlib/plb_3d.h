@@ -20,3 +20,4 @@ void set_viewport_offset(float x, float y, float z);
 void set_biased_viewport_offset(float x, float y, float z);
 void set_viewport_scale(float x, float y, float z);
 void set_scaled_viewport_scale(float x, float y, float z);
+u32 floor_log2(u32 n);

@@ -45,6 +45,8 @@ void Primlib_3d::set_blend_enable(bool) { not_built(154); }
 void Primlib_3d::set_viewport_offset(float, float, float) { not_built(299); }
 void Primlib_3d::set_viewport_scale(float, float, float) { not_built(300); }
 
+u32 Primlib_3d::floor_log2(u32 n) { return log2_floor(n); }
+
 void Primlib_3d::not_built(int slot, int line) {
     static char text[96];
     std::snprintf(text, sizeof text, "%s: not built", primlib3d_slot_names[slot]);

@@ -43,6 +43,11 @@ TEST_F(Facade3d, EachFunctionReachesItsSlotWithItsArguments) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"68 1", "68 0", "154 1", "154 0", "299 1 2 3", "300 4 5 6"}));
 }
 
+TEST_F(Facade3d, FloorLog2IsTheModuleHelper) {
+    for (u32 n : {0u, 1u, 2u, 3u, 1024u, 0xFFFFFFFFu}) EXPECT_EQ(floor_log2(n), log2_floor(n)) << n;
+    EXPECT_EQ(floor_log2(0xFFFFFFFFu), 31u);
+}
+
 TEST_F(Facade3d, BiasAndScaleFactors) {
     set_scaled_viewport_scale(8, 16, 3);
     set_viewport_offset_bias(0.5f, 0.5f, 0);
