@@ -9,13 +9,14 @@
 #include "primlib/primlib.h"
 #include "primlib_3d.h"
 #include "qrl/engine.h"
+#include "qrl/regmap.h"
 
 namespace {
 
 // A bare object of the class whose setters are two fields of one register.
 class TestLib : public Primlib_3d {
   public:
-    static constexpr u32 REG = 0x1C4C;
+    static constexpr u32 REG = qrl_3d::SE_CNTL;
     bool low(u32 v) { return set_fields(REG, {{0, 4, v}}); }
     bool high(u32 v) { return set_fields(REG, {{8, 8, v}}, Family3d::all, {{v < 200, "v < 200"}}); }
     bool skip_family(u32 v) { return set_fields(REG, {{0, 1, v}}, Family3d::not_on_hesper_ilmar); }
