@@ -37,6 +37,9 @@ TEST_F(Frame3d, GuardedSetterBeforeInitialisationIsAnAssertion) {
     EXPECT_EXIT(lib.low(1), testing::ExitedWithCode(3), "Assertion failed: this->getInitialized\\(\\), file plb3d");
     lib.setInitialized();
     EXPECT_TRUE(lib.getInitialized());
+    record();
+    EXPECT_TRUE(lib.low(1));
+    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x1}}));
     EXPECT_EXIT(lib.high(200), testing::ExitedWithCode(3), "Assertion failed: v < 200, file plb3d");
 }
 
