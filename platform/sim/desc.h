@@ -99,6 +99,7 @@ struct TvFifoStuck {
 struct SlotDead {};
 
 struct EepromChecksum {};
+struct Decoder1NoAck {};
 struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
@@ -112,7 +113,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
-                               EepromChecksum, CrtcFrozen, DisplaySignature>;
+                               EepromChecksum, Decoder1NoAck, CrtcFrozen, DisplaySignature>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -164,6 +164,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
         {"slot_dead", "slot_dead"},
         {"eeprom_checksum", "eeprom_checksum"},
+        {"decoder1_no_ack", "decoder1_no_ack"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };
