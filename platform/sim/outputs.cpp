@@ -2,7 +2,8 @@
 //
 // Rules of the block:
 // - A CRTC scans while its display requests are on (GEN_CNTL bit 26 clear);
-//   While it scans, bit 0 of its status
+//   CRTC2 besides only on a board whose chip has a second CRTC and while
+//   CRTC2_GEN_CNTL bit 25 is set.  While it scans, bit 0 of its status
 //   register (CRTC_STATUS, CRTC2_STATUS) shows vertical blank, the last
 //   twentieth of each 60 Hz frame; otherwise it reads 0.  The rising edge
 //   of the bit ends a frame.  A `crtc_frozen` CRTC never scans.
@@ -96,7 +97,13 @@ struct Outputs {
 
     // Display requests on; a frozen CRTC stays on, and drives its outputs,
     // but never scans.
-    bool on(int crtc) { return !(r.peek(crtc == 1 ? CRTC_GEN_CNTL : CRTC2_GEN_CNTL) & CRTC_DISP_OFF); }
+    // CRTC2 besides only on a chip with a second CRTC and while it is
+    // enabled.
+    bool on(int crtc) {
+        if (crtc == 1) return !(r.peek(CRTC_GEN_CNTL) & CRTC_DISP_OFF);
+        const u32 g = r.peek(CRTC2_GEN_CNTL);
+        return group != 0 && (g & CRTC_EN) && !(g & CRTC_DISP_OFF);
+    }
     bool scans(int crtc) { return !frozen[crtc - 1] && on(crtc); }
     static u64 edges_at(u64 ns) { return (ns + FRAME_NS - VBLANK_FROM_NS) / FRAME_NS; }
     u32 status(int crtc) {

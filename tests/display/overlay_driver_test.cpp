@@ -27,6 +27,9 @@ namespace lib = qrl_reg;
 constexpr u32 SCALE_CNTL_TOP = reg::OV0_SCALE_CNTL + 3;
 constexpr u32 CRTC_ENABLE = 1u << 25;
 
+// A board whose chip has a second CRTC: CRTC2 scans only there.
+const char* const TWO_CRTCS = "board1.device = FA\n";
+
 class OverlayDriver : public QrlTest {
   protected:
     void open_board(const std::string& text = "") { ASSERT_EQ(detect_and_open(text), QRL_OPEN_OK); }
@@ -170,7 +173,7 @@ TEST_F(OverlayDriver, DefaultsReadTheInterlaceAndTheClockDivider) {
 // the field toggle and software flipping: 0x275) and the six buffer bases,
 // the surface in buffer 5.
 TEST_F(OverlayDriver, ConfigureRunsItsStepsInOrder) {
-    open_board();
+    open_board(TWO_CRTCS);
     crtcs(true);
     const OVERLAY_REQUEST r = request(12, 640, 480);
     std::vector<Access> golden = {
@@ -492,7 +495,7 @@ TEST_F(OverlayDriver, DisableWaitsOneFrameOfEachRunningCrtc) {
         {"second", 0, CRTC_ENABLE, {{'V', 1, reg::CRTC2_STATUS, 0}}},
         {"both", CRTC_ENABLE, CRTC_ENABLE, {{'V', 1, reg::CRTC_STATUS, 0}, {'V', 1, reg::CRTC2_STATUS, 0}}},
     };
-    open_board();
+    open_board(TWO_CRTCS);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_reg(reg::CRTC_GEN_CNTL, c.crtc1);

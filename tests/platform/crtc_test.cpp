@@ -70,9 +70,29 @@ TEST_F(CrtcTest, VerticalBlankFollowsTheClockWhileTheCrtcScans) {
     bool seen = false;
     for (int i = 0; i < 40000 && !seen; ++i, clock.cost(1000)) seen = rd(CRTC_STATUS) & 1;
     EXPECT_FALSE(seen);
-    seen = false;
-    for (int i = 0; i < 40000 && !seen; ++i, clock.cost(1000)) seen = rd(CRTC2_STATUS) & 1;
-    EXPECT_TRUE(seen);  // CRTC2 scans on its own
+}
+
+// CRTC2's status shows its blank only on a chip with a second CRTC, while
+// CRTC2 is enabled and its display requests are on; otherwise it reads 0.
+TEST_F(CrtcTest, SecondCrtcBlanksOnlyWhenItExistsAndIsEnabled) {
+    struct Case {
+        const char* device;
+        u32 gen_cntl;
+        bool blanks;
+    } const cases[] = {
+        {"FA", CRTC_EN, true},
+        {"FA", 0, false},
+        {"FA", CRTC_EN | CRTC_DISP_OFF, false},
+        {"BA", CRTC_EN, false},  // one CRTC
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.gen_cntl));
+        m_ = &boot(std::string("board1.device = ") + c.device + "\n");
+        wr(CRTC2_GEN_CNTL, c.gen_cntl);
+        bool seen = false;
+        for (int i = 0; i < 40000 && !seen; ++i, m_->clock().cost(1000)) seen = rd(CRTC2_STATUS) & 1;
+        EXPECT_EQ(seen, c.blanks);
+    }
 }
 
 TEST_F(CrtcTest, PllRegistersKeepWhatIsWrittenWithWriteEnable) {

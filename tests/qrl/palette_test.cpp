@@ -131,6 +131,8 @@ TEST_F(PaletteTest, DacWidthIsAByteReadModifyWrite) {
 // --- vertical blank -----------------------------------------------------------
 
 TEST_F(PaletteTest, VerticalBlankWaitsFollowTheFrames) {
+    open("board1.device = FA\n");  // CRTC2 scans only on a chip with two CRTCs
+    set_reg(CRTC2_GEN_CNTL, reg(CRTC2_GEN_CNTL) | 1u << 25);
     machine().log_accesses = true;
     QRL_wait_vblank(0);
     QRL_wait_vblank2_end(0);
