@@ -3,6 +3,7 @@
 // program-lifetime shadow and writes whole registers through
 // Primlib::write_register.
 #pragma once
+#include <cstdarg>
 #include <initializer_list>
 
 #include "qrl_types.h"
@@ -38,15 +39,18 @@ struct ProgStreamCntl {
 };
 #pragma pack(pop)
 
+// The vertex count, walk and primitive type of a draw call.
+struct SeVfCntl {
+    u16 num_verts = 0;
+    i8 walk = 0;
+    i8 prim_type = 0;
+};
+
 struct ZEL_Primitive {
     ZEL_Vertex* vertices = nullptr;
     u32* indx_list = nullptr;
     u16* tri_values = nullptr;
-    struct {
-        u16 num_verts = 0;
-        i8 walk = 0;
-        i8 prim_type = 0;
-    } se_vf_cntl;
+    SeVfCntl se_vf_cntl;
     u8 num_arrays = 0;
     struct {
         u32 base_addr = 0xFFFFFFFF;
@@ -134,23 +138,39 @@ struct Check3d {
 constexpr int PRIMLIB3D_SLOTS = 527;
 extern const char* const primlib3d_slot_names[PRIMLIB3D_SLOTS];
 
+// The rows of the operations are read through these: PLB3D_MAP(M, (t, n)...)
+// gives M(t, n) for each pair, separated by commas.
+#define PLB3D_CAT(a, b) PLB3D_CAT_(a, b)
+#define PLB3D_CAT_(a, b) a##b
+#define PLB3D_COUNT(...) PLB3D_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define PLB3D_COUNT_(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, n, ...) n
+#define PLB3D_MAP(M, ...) PLB3D_CAT(PLB3D_MAP_, PLB3D_COUNT(__VA_ARGS__))(M, __VA_ARGS__)
+#define PLB3D_MAP_0(M, ...)
+#define PLB3D_MAP_1(M, p) M p
+#define PLB3D_MAP_2(M, p, ...) M p, PLB3D_MAP_1(M, __VA_ARGS__)
+#define PLB3D_MAP_3(M, p, ...) M p, PLB3D_MAP_2(M, __VA_ARGS__)
+#define PLB3D_MAP_4(M, p, ...) M p, PLB3D_MAP_3(M, __VA_ARGS__)
+#define PLB3D_MAP_5(M, p, ...) M p, PLB3D_MAP_4(M, __VA_ARGS__)
+#define PLB3D_MAP_6(M, p, ...) M p, PLB3D_MAP_5(M, __VA_ARGS__)
+#define PLB3D_MAP_7(M, p, ...) M p, PLB3D_MAP_6(M, __VA_ARGS__)
+#define PLB3D_MAP_8(M, p, ...) M p, PLB3D_MAP_7(M, __VA_ARGS__)
+#define PLB3D_MAP_9(M, p, ...) M p, PLB3D_MAP_8(M, __VA_ARGS__)
+#define PLB3D_MAP_10(M, p, ...) M p, PLB3D_MAP_9(M, __VA_ARGS__)
+#define PLB3D_PARAM(type, name) type name
+#define PLB3D_TYPE(type, name) type
+#define PLB3D_NAME(type, name) name
+
 class Primlib_3d {
   public:
     virtual ~Primlib_3d() = default;
 
-    // Slots 42-44.
-    virtual bool getInitialized();
-    virtual void setInitialized();
-    virtual void init_3d_defaults();
-    // Slot 68.
-    virtual void set_re_cntl_b3(bool on);
-    // Slot 154.
-    virtual void set_blend_enable(bool on);
-    // Slots 299, 300.
-    virtual void set_viewport_offset(float x, float y, float z);
-    virtual void set_viewport_scale(float x, float y, float z);
-    // Slot 494.
-    virtual u32 floor_log2(u32 n);
+    // The 527 operations in slot order; those of later parts of the library
+    // join here in their places.
+#define PLB3D_SLOT(slot, body, facade, result, name, ...) \
+    virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__));
+#define PLB3D_SLOT_VA(slot, body, facade, result, name, ...) \
+    virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__), ...);
+#include "primlib_3d_slots.inc"
 
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};

@@ -38,12 +38,18 @@ u32 log2_ceil(u32 n) {
 
 bool Primlib_3d::getInitialized() { return initialized; }
 void Primlib_3d::setInitialized() { initialized = true; }
-void Primlib_3d::init_3d_defaults() { not_built(44); }
 
-void Primlib_3d::set_re_cntl_b3(bool) { not_built(68); }
-void Primlib_3d::set_blend_enable(bool) { not_built(154); }
-void Primlib_3d::set_viewport_offset(float, float, float) { not_built(299); }
-void Primlib_3d::set_viewport_scale(float, float, float) { not_built(300); }
+// The operations whose bodies come later: each fails "<name>: not built".
+#define PLB3D_SLOT(slot, body, facade, result, name, ...) PLB3D_CAT(PLB3D_BODY_, body)(slot, result, name, __VA_ARGS__)
+#define PLB3D_SLOT_VA(slot, body, facade, result, name, ...) \
+    PLB3D_CAT(PLB3D_BODY_VA_, body)(slot, result, name, __VA_ARGS__)
+#define PLB3D_BODY_STUB(slot, result, name, ...) \
+    result Primlib_3d::name(PLB3D_MAP(PLB3D_TYPE, __VA_ARGS__)) { not_built(slot); }
+#define PLB3D_BODY_VA_STUB(slot, result, name, ...) \
+    result Primlib_3d::name(PLB3D_MAP(PLB3D_TYPE, __VA_ARGS__), ...) { not_built(slot); }
+#define PLB3D_BODY_OWN(...)
+#define PLB3D_BODY_VA_OWN(...)
+#include "primlib_3d_slots.inc"
 
 u32 Primlib_3d::floor_log2(u32 n) { return log2_floor(n); }
 

@@ -1,8 +1,9 @@
 // The names of the 3D library's virtual operations, in slot order, for the
-// reports of operations that are not built yet.
+// reports of operations that are not built yet.  The compiler holds them
+// against the rows of the declared operations.
 #include "primlib_3d.h"
 
-const char* const primlib3d_slot_names[PRIMLIB3D_SLOTS] = {
+constexpr const char* primlib3d_slot_names[PRIMLIB3D_SLOTS] = {
     "set_input_vertex_format", "set_output_vertex_format", "draw_rect", "draw_triangle", "draw_line",
     "draw_point", "draw_vertices", "draw_rect_t1", "draw_triangle_t1", "draw_line_t1", "draw_point_t1",
     "draw_rect_t2", "draw_triangle_t2", "draw_line_t2", "draw_point_t2", "draw_rect_t3", "draw_triangle_t3",
@@ -124,3 +125,31 @@ const char* const primlib3d_slot_names[PRIMLIB3D_SLOTS] = {
     "replicate_six", "draw_textured_quad_t1", "draw_textured_quad_t2", "make_gradient_image",
     "fill_pattern_table", "random_below", "random_below2", "set_random_seed",
 };
+
+namespace {
+constexpr bool same_text(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The declared operations stand in slot order, each under its own name.
+constexpr int declared_slots[] = {
+#define PLB3D_SLOT(slot, ...) slot,
+#define PLB3D_SLOT_VA(slot, ...) slot,
+#include "primlib_3d_slots.inc"
+};
+constexpr bool in_slot_order() {
+    for (unsigned i = 1; i < sizeof declared_slots / sizeof declared_slots[0]; ++i)
+        if (declared_slots[i] <= declared_slots[i - 1]) return false;
+    return true;
+}
+static_assert(in_slot_order());
+}  // namespace
+
+#define PLB3D_SLOT(slot, body, facade, result, name, ...) \
+    static_assert(same_text(primlib3d_slot_names[slot], #name), "slot " #slot " is not " #name);
+#define PLB3D_SLOT_VA PLB3D_SLOT
+#include "primlib_3d_slots.inc"
