@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plb_3d.h"
 #include "pvs/pvs_internal.h"
 #include "pvs/pvs_parser.h"
 

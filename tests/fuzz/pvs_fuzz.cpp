@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 
+#include "../primlib/pvs_recorder.h"
 #include "fuzz_support.h"
 #include "plb_3d.h"
 #include "pvs/pvs_parser.h"
@@ -51,11 +53,15 @@ void assemble(const char* text, size_t size, const char* version) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = size ? reinterpret_cast<const char*>(data) : "";
+    PvsRecorder lib;
+    plb_3d_test_set_current(&lib);
     fuzz::ExitTrap::instance().arm();
     try {
         assemble(text, size, "0.8");
         assemble(text, size, "1.0");
     } catch (const fuzz::ProgramExit&) {
     }
+    plb_3d_test_set_current(nullptr);
+    if (lib.out_of_range) std::abort();
     return 0;
 }

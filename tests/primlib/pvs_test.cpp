@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "plb_3d.h"
 #include "pvs/pvs_parser.h"
+#include "pvs_recorder.h"
 #include "state_fixture.h"
 
 namespace {
@@ -22,10 +24,14 @@ std::string read_all(FILE* f) {
 }
 
 using Words = std::vector<u32>;
+using Calls = std::vector<std::string>;
 
 class Pvs : public StateTest {
   protected:
-    void SetUp() override { start(); }
+    void SetUp() override {
+        plb_3d_test_set_current(&lib_);
+        start();
+    }
     void TearDown() override {
         std::fclose(log_);
         if (pvi_) std::fclose(pvi_);
@@ -34,6 +40,7 @@ class Pvs : public StateTest {
     // A fresh parser and run, the log into the fixture's temporary file.
     void start(u8 flags = 0x03, const char* version = "0.8") {
         p_ = PvsParser{};
+        lib_.calls.clear();
         p_.start_run(flags, version);
         p_.set_log(log_);
     }
@@ -53,6 +60,7 @@ class Pvs : public StateTest {
     bool empty_at(int address) const { return at(address) == Words{0, 0, 0, 0}; }
     std::string listing(int address) const { return p_.format_instruction(p_.image(), address); }
 
+    PvsRecorder lib_;
     PvsParser p_;
     FILE* log_ = std::tmpfile();
     FILE* pvi_ = nullptr;
@@ -72,6 +80,7 @@ TEST_F(Pvs, AnInstructionBecomesItsWordsWithUnusedSourcesRepeatingTheLastOne) {
     lines({"PVSI 0 MOV R0, V0", "PVSI 1 ADD R0, V0, C1"});
     EXPECT_EQ(at(0), (Words{MOV_R0_V0, V0, V0, V0}));
     EXPECT_EQ(at(1), (Words{0x00F00003, V0, 0x00D10022, 0x00D10022}));
+    EXPECT_EQ(lib_.calls, (Calls{"441 0 00F00002 00D10001 00D10001 00D10001", "441 1 00F00003 00D10001 00D10022 00D10022"}));
     EXPECT_EQ(p_.errors(), 0);
     EXPECT_EQ(p_.warnings(), 0);
 }
@@ -252,6 +261,10 @@ TEST_F(Pvs, M44ExpandsToFourDotProductsOverConsecutiveConstants) {
         const u32 c = 0x00D10002 | (4u + i) << 5;
         EXPECT_EQ(at(124 + i), (Words{0x9u | 1u << (20 + i), V0, c, c}));
     }
+    EXPECT_EQ(lib_.calls, (Calls{"434 124", "441 124 00100009 00D10001 00D10082 00D10082",
+                                 "441 125 00200009 00D10001 00D100A2 00D100A2",
+                                 "441 126 00400009 00D10001 00D100C2 00D100C2",
+                                 "441 127 00800009 00D10001 00D100E2 00D100E2"}));
     EXPECT_EQ(p_.errors(), 0);
     EXPECT_EQ(p_.warnings(), 0);
 }
@@ -296,6 +309,7 @@ TEST_F(Pvs, AMacroThatDoesNotFitLoadsNothingAndOneThatOverrunsTheConstantsWarns)
     EXPECT_EQ(log_text(), error_line(2, " M44 R0, V0, C4 : instruction mem address out-of-range"));
     EXPECT_TRUE(empty_at(126));
     EXPECT_TRUE(empty_at(127));
+    EXPECT_EQ(lib_.calls, (Calls{"434 126"}));
 
     std::fclose(log_);
     log_ = std::tmpfile();
@@ -303,6 +317,7 @@ TEST_F(Pvs, AMacroThatDoesNotFitLoadsNothingAndOneThatOverrunsTheConstantsWarns)
     lines({"LMSF 0", "M44 R0, V0, C190"});
     EXPECT_EQ(log_text(), warning_line(2, "Const adrs overflow during Macro expansion"));
     EXPECT_EQ(listing(3), "dp4 r0.w, v0, c193");
+    EXPECT_EQ(lib_.calls.size(), 5u);
     EXPECT_EQ(p_.errors(), 0);
 }
 
@@ -314,7 +329,7 @@ TEST_F(Pvs, APvsiInstructionThatDoesNotFitIsReportedAndNotWritten) {
                               error_line(2, " PVSI -1 MOV R0, V0 : instruction mem address out-of-range") +
                               error_line(3, " PVSI 99999999999 MOV R0, V0 : instruction mem address out-of-range"));
     EXPECT_EQ(pvi_text(), "mov r0, v0" + std::string(35, ' ') + "   \n");
-    EXPECT_EQ(at(127)[0], MOV_R0_V0);
+    EXPECT_EQ(lib_.calls, (Calls{"441 127 00F00002 00D10001 00D10001 00D10001"}));
 }
 
 // Set up by the directives, then taken by the three instructions, the
@@ -326,6 +341,9 @@ TEST_F(Pvs, LmsfPlacesInstructionsAtConsecutiveAddresses) {
     EXPECT_EQ(listing(24), "mov r1, v0");
     EXPECT_EQ(listing(30), "mov r2, v0");
     EXPECT_EQ(p_.errors(), 3);
+    EXPECT_EQ(lib_.calls, (Calls{"434 10", "441 11 00F00002 00D10001 00D10001 00D10001", "434 20",
+                                 "441 24 00F02002 00D10001 00D10001 00D10001", "434 30",
+                                 "441 30 00F04002 00D10001 00D10001 00D10001"}));
 }
 
 TEST_F(Pvs, DirectivesSetTheInstructionRange) {
@@ -334,12 +352,16 @@ TEST_F(Pvs, DirectivesSetTheInstructionRange) {
     EXPECT_EQ(p_.image().last_instruction, 12u);
     EXPECT_EQ(p_.image().xform_valid_instruction, 12u);
     EXPECT_EQ(p_.errors(), 0);
+    EXPECT_EQ(lib_.calls.size(), 6u);
+    EXPECT_EQ(lib_.calls.back(), "435 12");
+    EXPECT_EQ(lib_.calls[4], "436 12");
 
     start();
     lines({"SSI 3", "SEI 9", "SXFI 7"});
     EXPECT_EQ(p_.image().first_instruction, 3u);
     EXPECT_EQ(p_.image().last_instruction, 9u);
     EXPECT_EQ(p_.image().xform_valid_instruction, 7u);
+    EXPECT_EQ(lib_.calls, (Calls{"434 3", "436 9", "435 7"}));
 }
 
 TEST_F(Pvs, BadDirectivesAreReported) {
@@ -390,6 +412,7 @@ TEST_F(Pvs, ARejectedNumberStaysInTheImage) {
     EXPECT_EQ(p_.image().last_instruction, 300u);
     p_.take_line("MOV R0, V0");  // LMSF mode is on, at 500
     EXPECT_EQ(p_.errors(), 4);
+    EXPECT_EQ(lib_.calls, Calls{});
 }
 
 TEST_F(Pvs, ConstantsStoreRawWordsAndFloatsAndWidenTheRange) {
@@ -401,6 +424,7 @@ TEST_F(Pvs, ConstantsStoreRawWordsAndFloatsAndWidenTheRange) {
     EXPECT_EQ(p_.image().first_constant, 1u);
     EXPECT_EQ(p_.image().last_constant, 200u);
     EXPECT_EQ(log_text(), error_line(2, " LCV 200 1 2 3 4 : constant mem invalid or out-or-range address"));
+    EXPECT_EQ(lib_.calls, (Calls{"440 3 3F800000 00000000 00000000 3FC00000", "440 10 12345678 C0000000 42C80000 00000001"}));
 }
 
 TEST_F(Pvs, LabelsNameOffsetsFromTheirDefinitionOn) {
