@@ -407,7 +407,9 @@ TEST_F(Pvs, BadDirectivesAreReported) {
 }
 
 TEST_F(Pvs, ARejectedNumberStaysInTheImage) {
-    lines({"SSI 200", "SEI 300", "LMSF 500"});
+    p_.take_line("SSI 200");
+    EXPECT_EQ(p_.image().first_instruction, 200u);
+    lines({"SEI 300", "LMSF 500"});
     EXPECT_EQ(p_.image().first_instruction, 500u);
     EXPECT_EQ(p_.image().last_instruction, 300u);
     p_.take_line("MOV R0, V0");  // LMSF mode is on, at 500
