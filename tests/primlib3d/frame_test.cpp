@@ -9,13 +9,14 @@
 #include "primlib/primlib.h"
 #include "primlib_3d.h"
 #include "qrl/engine.h"
+#include "qrl/regmap.h"
 
 namespace {
 
 // A bare object of the class whose setters are two fields of one register.
 class TestLib : public Primlib_3d {
   public:
-    static constexpr u32 REG = 0x1C4C;
+    static constexpr u32 REG = qrl_3d::SE_CNTL;
     bool low(u32 v) { return set_fields(REG, {{0, 4, v}}); }
     bool high(u32 v) { return set_fields(REG, {{8, 8, v}}, Family3d::all, {{v < 200, "v < 200"}}); }
     bool skip_family(u32 v) { return set_fields(REG, {{0, 1, v}}, Family3d::not_on_hesper_ilmar); }
@@ -36,6 +37,9 @@ TEST_F(Frame3d, GuardedSetterBeforeInitialisationIsAnAssertion) {
     EXPECT_EXIT(lib.low(1), testing::ExitedWithCode(3), "Assertion failed: this->getInitialized\\(\\), file plb3d");
     lib.setInitialized();
     EXPECT_TRUE(lib.getInitialized());
+    record();
+    EXPECT_TRUE(lib.low(1));
+    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x1}}));
     EXPECT_EXIT(lib.high(200), testing::ExitedWithCode(3), "Assertion failed: v < 200, file plb3d");
 }
 
