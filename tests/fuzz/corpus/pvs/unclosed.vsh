@@ -1,0 +1,2 @@
+PVSI 0 MOV R0, C[A0.X+
+PVSI 1 MOV R0, C[A0.X+
