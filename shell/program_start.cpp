@@ -14,7 +14,7 @@ void shell_start_rom_services(const SHELL_CL* c) {
 }
 
 void shell_start_detect_and_open(SHELL_CL* c, const ProgramStart& p) {
-    const i16 found = detect(c->var.instance);
+    const i16 found = p.detect(c->var.instance);
     if (found != 1) {
         shell_report_startup_failure(c, STARTUP_DETECT, found);
         return p.exit(c, 1);

@@ -4,6 +4,7 @@
 // (exit code 1 on a failure, 0 after the listing of `ml` or `nl`), its test
 // table, and the two choices in which the programs' start-ups differ.
 #pragma once
+#include "qrl/cfg.h"
 #include "qrl_types.h"
 #include "shell/shell.h"
 
@@ -18,6 +19,8 @@ struct ProgramStart {
     bool debug_dumps;
     // Mode picks that leave no mode of the table usable end the run.
     bool picks_must_leave_modes;
+    // The adapter detection of the instance (the library's, or the program's own).
+    i16 (*detect)(i16 instance) = ::detect;
 };
 
 // `norom`: the video-BIOS services become their stubs.
