@@ -2,7 +2,10 @@
 // capture board opened once with its memory size and ROM segment forced,
 // the second-generation decoder prepared over I2C, and the video BIOS's TV
 // queries.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "decoder.h"
@@ -163,4 +166,54 @@ TEST_F(ZellbHooks, MemorySizeOfTheRecordOrOfTheRegister) {
     EXPECT_EQ(QRL_get_memsize(1), 16u << 20);
     QRL_set_memsize(8u << 20, 1);
     EXPECT_EQ(QRL_get_memsize(0), 8u << 20);
+}
+
+TEST_F(ZellbHooks, TheTimeoutHandlerReportsTheWaitAndEndsWithOne) {
+    open("keys = 1\n");
+    shell_set_defaults(&cl);
+    cl.program_options = &o_;
+    cl.nw = 1;
+    cl.var.current_test = 4;
+    EXPECT_EXIT((::dup2(2, 1), zellb_fifo_timeout_handler(2, 0x80000000u, 0)), ::testing::ExitedWithCode(1),
+                std::string("ZELLB application terminated due to FIFO timeout error\\.\n") +
+                    "Current test  : S-Video Loopback   KinetraII\n"
+                    "FIFO Function : FIFO_waitforidle\\(\\)\n"
+                    "RBBM_STATUS      : 80000000\n"
+                    "(.|\n)*TEST RESULT SUMMARY");
+}
+
+// The unlisted test reports a missing decoder as its mode's error and, with
+// `logext`, in the log; with the decoder it passes.
+TEST_F(ZellbHooks, TheDecoderDetectionTestFailsWithoutTheDecoder) {
+    const std::string log = ::testing::TempDir() + "zellb_k2_" + std::to_string(::getpid()) + ".log";
+    for (const auto& [machine, want] : {std::pair<std::string, i16>{"board1.vip0 = none\n", MR_FAILURE},
+                                        {"board1.vip0 = none\nboard1.i2c_decoder = 0x45\n", MR_PASSED}}) {
+        SCOPED_TRACE(machine);
+        open(machine);
+        MODE_RESULT result{};
+        t_.result = &result;
+        t_.errid = "0TS00X";
+        t_.index = 6;
+        cl.var.subtest_repeat = 2;
+        cl.logext = 1;
+        cl.var.log = std::fopen(log.c_str(), "w");
+        ASSERT_NE(cl.var.log, nullptr);
+        EXPECT_EQ(test_k2_detect(&t_), want);
+        std::fclose(cl.var.log);
+        cl.var.log = nullptr;
+        std::string text;
+        if (FILE* f = std::fopen(log.c_str(), "r")) {
+            char line[128];
+            while (std::fgets(line, sizeof line, f)) text += line;
+            std::fclose(f);
+        }
+        if (want == MR_FAILURE) {
+            EXPECT_STREQ(result.detail_line, "    Kinetra 2 not detected");
+            EXPECT_EQ(text, "Test #  7: Kinetra 2 not detected\nTest #  7: Kinetra 2 not detected\n");
+        } else {
+            EXPECT_EQ(text, "");
+        }
+        sim::shutdown();
+    }
+    std::remove(log.c_str());
 }
