@@ -3,6 +3,7 @@
 // board numbered by its device id behind the VGA adapter.
 #include <string>
 
+#include "qrl/openapp.h"
 #include "qrl/qrl_fixture.h"
 #include "zel_product.h"
 #include "zellb.h"
@@ -101,4 +102,19 @@ TEST_F(ZellbDetect, WithDebugAMissingCaptureBoardListsTheTable) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"INS[0]= 0\n", device, "BN[0]= 0\n", dn,
                                                      "detect(): Step 1 failed.\n",
                                                      "detect(): matching instance 1 not found.\n"}));
+}
+
+// A third board has its own ROM place, I/O window and apertures.
+TEST_F(ZellbDetect, AThirdBoardHasItsOwnPlaces) {
+    start("boards = 3\nboard3.vga = no\n");
+    EXPECT_EQ(sim::current().desc().boards[2].rom_addr, 0xD0000u);
+    EXPECT_NE(board(2).io_base(), board(1).io_base());
+    ASSERT_EQ(zellb_detect(1), 1);
+    EXPECT_EQ(qrl_cfg.pcidevices, 3);
+    EXPECT_EQ(qrl_cfg.dn, board(0).devfn());  // the first ROM found is board 1's
+    ASSERT_EQ(detect(1), 1);  // board 3, the other display controller
+    EXPECT_EQ(qrl_cfg.dn, board(2).devfn());
+    EXPECT_EQ(QRL_openapp(0, 0), QRL_OPEN_OK);
+    QRL_regw32(qrl_reg::BIOS_0_SCRATCH, 0x5A5A5A5A);
+    EXPECT_EQ(reg(qrl_reg::BIOS_0_SCRATCH, 2), 0x5A5A5A5Au);
 }
