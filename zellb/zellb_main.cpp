@@ -17,7 +17,6 @@
 #include "shell/modes.h"
 #include "shell/parser.h"
 #include "shell/program_start.h"
-#include "shell/rdf.h"
 #include "shell/status_file.h"
 #include "shell/textmode.h"
 #include "zellb.h"
@@ -41,14 +40,6 @@ constexpr ProgramStart START{zelaudio_exit, zellb_tests, ZELLB_TEST_COUNT, true,
 void route_decoder_access() {
     decoder_reg_path = {decoder_bus_read32, decoder_bus_write};
     dualcrtc_variant = DUALCRTC_VARIANT_LOOPBACK;
-}
-
-void load_reference_data() {
-    if (cl.nordfload) return;
-    i16 nonnull = 0, opened = 0;
-    const i16 loaded = rdf_load(&cl, zellb_tests, zellb_reference_arrays, ZELLB_TEST_COUNT, 0, ZELLB_RDF_NAME,
-                                &nonnull, &opened);
-    if (!loaded && !(cl.updaterdf && !opened)) zelaudio_exit(&cl, 1);
 }
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`; the handler call
@@ -76,13 +67,6 @@ void print_summary() {
     shell_print_summary(&cl, zellb_tests, mode_table, ZELLB_TEST_COUNT, 1);
 }
 
-void update_reference_data() {
-    if (!cl.updaterdf) return;
-    i16 opened = 0;
-    if (!rdf_update(&cl, zellb_tests, zellb_reference_arrays, ZELLB_TEST_COUNT, 0, ZELLB_NAME, ZELLB_RDF_NAME,
-                    ZELLB_GEN_NAME, &opened))
-        zelaudio_exit(&cl, 1);
-}
 }  // namespace
 
 int zellb_main(int argc, char** argv) {
@@ -110,7 +94,7 @@ int zellb_main(int argc, char** argv) {
     shell_start_rom_services(&cl);
     shell_start_detect_and_open(&cl, START);
     QRL_copy_cfg(&local_cfg);
-    load_reference_data();
+    shell_start_reference_data(&cl, START, zellb_reference_arrays, ZELLB_RDF_NAME);
     shell_start_installed_modes(&cl, START, &local_cfg);
     shell_start_mode_list(&cl, START, &local_cfg);
     shell_start_test_list(&cl, START);
@@ -121,7 +105,7 @@ int zellb_main(int argc, char** argv) {
 
     run_tests();
     print_summary();
-    update_reference_data();
+    shell_end_reference_data(&cl, START, zellb_reference_arrays, ZELLB_NAME, ZELLB_RDF_NAME, ZELLB_GEN_NAME);
     std::printf("-%d-\n", tv_standard);
     zelaudio_exit(&cl, cl.failure ? 1 : 0);
 }
