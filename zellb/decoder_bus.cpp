@@ -21,15 +21,15 @@ constexpr u16 VIP_REGISTER_MASK = 0x0FFF;
 
 // I2C_CNTL_0 words: prescale, the low control byte, and the start (8),
 // stop (9), receive (10) and go (12) bits.
-constexpr u32 CNTL0_IDLE = 0x14140027;
-constexpr u32 CNTL0_WRITE = 0x14141327;
-constexpr u32 CNTL0_READ = 0x14141727;
-constexpr u32 CNTL0_FIFO_IDLE = 0x0A0A0027;
-constexpr u32 CNTL0_FIFO_WRITE = 0x0A0A1307;
-constexpr u32 CNTL0_FIFO_READ = 0x14141707;
+constexpr u32 CONTROL_IDLE = 0x14140027;
+constexpr u32 CONTROL_WRITE = 0x14141327;
+constexpr u32 CONTROL_READ = 0x14141727;
+constexpr u32 CONTROL_FIFO_IDLE = 0x0A0A0027;
+constexpr u32 CONTROL_FIFO_WRITE = 0x0A0A1307;
+constexpr u32 CONTROL_FIFO_READ = 0x14141707;
 constexpr u32 GO = 1u << 12;
 // I2C_CNTL_1: time limit 0x28, bits 17-16 set, and the data byte count.
-constexpr u32 CNTL1_BASE = 0x28030000;
+constexpr u32 COUNT_WORD_BASE = 0x28030000;
 constexpr u32 FIFO_SUBADDRESS = 0x10;
 constexpr u8 FIFO_MAX = 15;
 constexpr u32 REGISTER_WAIT_MS = 2;
@@ -92,13 +92,13 @@ bool fifo_transfer_allowed(u8 fifo, u8 count) {
 
 // The FIFO's sub-address written, and count data bytes after it.
 void fifo_write_phase(u8 fifo, const u8* bytes, u8 count) {
-    QRL_regw32(I2C_CNTL_0, CNTL0_FIFO_IDLE);
+    QRL_regw32(I2C_CNTL_0, CONTROL_FIFO_IDLE);
     QRL_regw32(I2C_CNTL_1, 0);
     queue_address(false);
     queue(static_cast<u8>(fifo | FIFO_SUBADDRESS));
     for (u8 i = 0; i < count; ++i) queue(bytes[i]);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | address_count_field() | (count + 1u));
-    QRL_regw32(I2C_CNTL_0, CNTL0_FIFO_WRITE);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | address_count_field() | (count + 1u));
+    QRL_regw32(I2C_CNTL_0, CONTROL_FIFO_WRITE);
     wait_go_clear();
 }
 
@@ -172,18 +172,18 @@ u32 decoder_bus_read32(u16 reg) {
 }
 
 u32 i2c_decoder_read(u16 reg) {
-    QRL_regw32(I2C_CNTL_0, CNTL0_IDLE);
+    QRL_regw32(I2C_CNTL_0, CONTROL_IDLE);
     QRL_regw32(I2C_CNTL_1, 0);
     queue_address(false);
     queue_register(reg);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | 2 | address_count_field());
-    QRL_regw32(I2C_CNTL_0, CNTL0_WRITE);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | 2 | address_count_field());
+    QRL_regw32(I2C_CNTL_0, CONTROL_WRITE);
     int15_delay_ms(REGISTER_WAIT_MS);
 
-    QRL_regw32(I2C_CNTL_0, CNTL0_IDLE);
+    QRL_regw32(I2C_CNTL_0, CONTROL_IDLE);
     queue_address(true);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | 4 | address_count_field());
-    QRL_regw32(I2C_CNTL_0, CNTL0_READ);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | 4 | address_count_field());
+    QRL_regw32(I2C_CNTL_0, CONTROL_READ);
     int15_delay_ms(REGISTER_WAIT_MS);
     u32 v = 0;
     for (int i = 0; i < 4; ++i) v |= (QRL_regr32(I2C_DATA) & 0xFF) << (8 * i);
@@ -193,24 +193,24 @@ u32 i2c_decoder_read(u16 reg) {
 void i2c_decoder_write(u16 reg, u32 value) {
     const u8 bytes[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
                          static_cast<u8>(value >> 24)};
-    QRL_regw32(I2C_CNTL_0, CNTL0_IDLE);
+    QRL_regw32(I2C_CNTL_0, CONTROL_IDLE);
     QRL_regw32(I2C_CNTL_1, 0);
     queue_address(false);
     queue_register(reg);
     for (u8 b : bytes) queue(b);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | 6 | address_count_field());
-    QRL_regw32(I2C_CNTL_0, CNTL0_WRITE);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | 6 | address_count_field());
+    QRL_regw32(I2C_CNTL_0, CONTROL_WRITE);
     int15_delay_ms(REGISTER_WAIT_MS);
 }
 
 void i2c_decoder_write_block(u16 reg, const u8* bytes, u8 count) {
-    QRL_regw32(I2C_CNTL_0, CNTL0_IDLE);
+    QRL_regw32(I2C_CNTL_0, CONTROL_IDLE);
     QRL_regw32(I2C_CNTL_1, 0);
     queue_address(false);
     queue_register(reg);
     for (u8 i = 0; i < count; ++i) queue(bytes[i]);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | (count + 2u) | address_count_field());
-    QRL_regw32(I2C_CNTL_0, CNTL0_WRITE);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | (count + 2u) | address_count_field());
+    QRL_regw32(I2C_CNTL_0, CONTROL_WRITE);
     int15_delay_ms(BLOCK_WAIT_MS);
 }
 
@@ -223,8 +223,8 @@ void i2c_fifo_read(u8 fifo, u8* bytes, u8 count) {
     if (!fifo_transfer_allowed(fifo, count)) return;
     fifo_write_phase(fifo, nullptr, 0);
     queue_address(true);
-    QRL_regw32(I2C_CNTL_1, CNTL1_BASE | address_count_field() | count);
-    QRL_regw32(I2C_CNTL_0, CNTL0_FIFO_READ);
+    QRL_regw32(I2C_CNTL_1, COUNT_WORD_BASE | address_count_field() | count);
+    QRL_regw32(I2C_CNTL_0, CONTROL_FIFO_READ);
     wait_go_clear();
     for (u8 i = 0; i < count; ++i) bytes[i] = static_cast<u8>(QRL_regr32(I2C_DATA));
 }

@@ -28,7 +28,7 @@ u32 kept_display_base = 0;
 
 constexpr u32 CAPTURE_ROM_SEGMENT = 0xC000;
 // BIOS_1_SCRATCH of the capture board: the ROM segment C000h in the low word.
-constexpr u32 CAPTURE_BIOS_1_SCRATCH = 0x0208C000;
+constexpr u32 CAPTURE_BOARD_BIOS_WORD = 0x0208C000;
 constexpr u32 DECODER_CLOCKS_STOPPED = 0xFC;
 
 ZellbOptions& options_of(TEST* t) { return *static_cast<ZellbOptions*>(t->options); }
@@ -76,7 +76,7 @@ i16 orv_test_setup(TEST* t, i16 phase) {
     i16 result = 0;
     if (o.capture_open) {
         QRL_set_memsize(o.capture_memsize, 0);
-        QRL_regw32(qrl_reg::BIOS_1_SCRATCH, CAPTURE_BIOS_1_SCRATCH);
+        QRL_regw32(qrl_reg::BIOS_1_SCRATCH, CAPTURE_BOARD_BIOS_WORD);
         QRL_set_xtal(static_cast<double>(o.reference_clock));
         result = 1;
     }

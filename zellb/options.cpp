@@ -18,7 +18,7 @@ bool has_prefix(const char* text, const char* name) {
 
 constexpr u32 CLOCK_27 = 27000000;
 constexpr u32 CLOCK_29 = 29000000;
-constexpr u32 CAPTURE_MEMSIZE = 0x2000000;
+constexpr u32 CAPTURE_MEMORY_BYTES = 0x2000000;
 constexpr size_t BNDN_TEXT_MAX = 79;
 
 // A whole hexadecimal number of at most four digits' worth, as "%hX" reads.
@@ -74,7 +74,7 @@ void zellb_option_defaults(SHELL_CL* c) {
     o.tv_standard = ZELLB_STANDARD_FROM_BIOS;
     o.capture_device = zel_product::CAPTURE_BOARD_DEVICE;
     o.reference_clock = CLOCK_27;
-    o.capture_memsize = CAPTURE_MEMSIZE;
+    o.capture_memsize = CAPTURE_MEMORY_BYTES;
 }
 
 void zellb_parse_option_text(SHELL_CL* c, const char* option, i16* handled) {

@@ -6,6 +6,7 @@
 #include "qrl/openapp.h"
 #include "qrl/openmode.h"
 #include "qrl/pixel.h"
+#include "qrl/regmap.h"
 #include "results.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
@@ -14,8 +15,6 @@
 namespace {
 constexpr int DEBUGGER_FOREGROUND = 15;
 constexpr int DEBUGGER_BACKGROUND = 9;
-// A read of this port lets the bus settle; its value is not used.
-constexpr u16 SETTLE_PORT = 0x1FFF;
 constexpr u32 PM4_RESTART_NO_UPDATE = 0x8000000;
 constexpr u32 PM4_RESTART_RING = 8;
 
@@ -24,7 +23,7 @@ u8 standard_code(u8 v) { return v >= 1 && v <= 3 ? static_cast<u8>(v - 1) : 0; }
 }  // namespace
 
 void zellb_fifo_timeout_handler(i16 wait, u32 gui_stat, u32 pm4_stat) {
-    (void)plat_inp(SETTLE_PORT);
+    (void)plat_inp(qrl_port::SETTLE_READ);
     cl.failure = 1;
     QRL_CFG snapshot{};
     QRL_copy_cfg(&snapshot);

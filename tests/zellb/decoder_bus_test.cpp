@@ -246,3 +246,17 @@ TEST_F(DecoderBusTest, TheVipConnectorByteOfTheRomTable) {
         sim::shutdown();
     }
 }
+
+// An I2C engine whose go bit never clears ends the FIFO transfer's wait.
+TEST_F(DecoderBusTest, AStuckI2cEngineDoesNotHangAFifoTransfer) {
+    open("board1.vip0 = none\nboard1.i2c_decoder = 0x20\nfault = i2c_stuck\n");
+    decoder_device.vip_device = 0xFF;
+    decoder_device.i2c_10bit = 0;
+    decoder_device.i2c_address = 0x20;
+    const u8 bytes[4] = {1, 2, 3, 4};
+    i2c_fifo_write(7, bytes, 4);
+    u8 back[4] = {};
+    i2c_fifo_read(7, back, 4);
+    EXPECT_TRUE(bus().log.empty());
+    EXPECT_TRUE(i2c_chip().fifo(sim::Decoder2::FIFO_D).empty());
+}
