@@ -100,6 +100,7 @@ constexpr u16 MONO_CRTC_INDEX = 0x3B4;
 constexpr u16 MONO_CRTC_DATA = 0x3B5;
 constexpr u16 MISC_OUTPUT_READ = 0x3CC;
 constexpr u16 PARALLEL_DATA = 0x378;  // the first parallel port's data latch
+constexpr u16 SETTLE_READ = 0x1FFF;   // read once by zellb's time-out handler, its value unused
 }  // namespace qrl_port
 
 // VGA registers behind the sequencer and graphics-controller index ports.
