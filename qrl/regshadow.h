@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
-#include <source_location>
 
 #include "qrl/debug.h"
 #include "qrl/regmap.h"
@@ -35,11 +34,15 @@ struct RegisterShadow {
     ShadowEntry e[SIZE];
 
     // The entry of a register the shadow holds.
-    static consteval size_t entry(u32 reg) {
+    static constexpr size_t entry_of(u32 reg) {
         for (size_t i = 0; i < SIZE; ++i)
             if (Layout.registers[i] == reg) return i;
         throw "not a register of this shadow";
     }
+    // Found at compile time: a register the shadow does not hold does not
+    // compile.
+    template <u32 Reg>
+    static constexpr size_t entry = entry_of(Reg);
     // The entry of a register offset at run time, or SIZE.
     static size_t find(u32 reg) {
         for (size_t i = 0; i < SIZE; ++i)
@@ -50,36 +53,36 @@ struct RegisterShadow {
     // Set a field: the width check, the value in place, the register dirty.
     // A failed check names the line of the setter that called.
     template <RegField F>
-    RegisterShadow& set(u32 v, std::source_location at = std::source_location::current()) {
-        check<F>(v, at);
+    RegisterShadow& set(u32 v, int line = __builtin_LINE()) {
+        check<F>(v, line);
         return mirror<F>(v).template mark<F.reg>();
     }
     // Put a field's value without the check or the mark.
     template <RegField F>
     RegisterShadow& mirror(u32 v) {
-        ShadowEntry& x = e[entry(F.reg)];
+        ShadowEntry& x = e[entry<F.reg>];
         x.value = F.put(x.value, v);
         return *this;
     }
     template <u32 Reg>
     RegisterShadow& mark() {
-        e[entry(Reg)].dirty = 1;
+        e[entry<Reg>].dirty = 1;
         return *this;
     }
     // The library's width check of a field value: its text shows the width
     // in two hex digits, "((value_scratch) >> (0x08)) == 0" for an 8-bit field.
     template <RegField F>
-    static u32 check(u32 v, std::source_location at = std::source_location::current()) {
-        if (!F.fits(v)) QRL_width_check_failed(F.width, Layout.check_module, static_cast<int>(at.line()));
+    static u32 check(u32 v, int line = __builtin_LINE()) {
+        if (!F.fits(v)) QRL_width_check_failed(F.width, Layout.check_module, line);
         return v;
     }
     template <u32 Reg>
     u32 value() const {
-        return e[entry(Reg)].value;
+        return e[entry<Reg>].value;
     }
     template <u32 Reg>
     ShadowEntry& at() {
-        return e[entry(Reg)];
+        return e[entry<Reg>];
     }
     u32 dirty_count() const {
         u32 n = 0;

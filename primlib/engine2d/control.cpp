@@ -116,8 +116,8 @@ void QRL_init_control_shadow() {
 // Mode 1 sends the whole state (never the direction alias); any other mode
 // sends the dirty entries after reserving one FIFO entry per dirty flag.
 void QRL_flush_control_shadow(u16 mode) {
-    constexpr size_t AUX = QRL_CNTL_SHADOW::entry(RE_AUX_SCISSOR_CNTL);
-    constexpr size_t XDIR = QRL_CNTL_SHADOW::entry(DP_CNTL_XDIR_YDIR_YMAJOR);
+    constexpr size_t AUX = QRL_CNTL_SHADOW::entry<RE_AUX_SCISSOR_CNTL>;
+    constexpr size_t XDIR = QRL_CNTL_SHADOW::entry<DP_CNTL_XDIR_YDIR_YMAJOR>;
     if (mode == 1) {
         FIFO_waitforfifo(8);
         for (size_t e = 0; e < QRL_CNTL_SHADOW::SIZE; ++e)
@@ -136,7 +136,7 @@ void QRL_flush_control_shadow(u16 mode) {
 // The endian registers are not read back through the shadow.
 u32 QRL_get_shadow_register(u16 offset) {
     const size_t e = QRL_CNTL_SHADOW::find(offset);
-    return e < QRL_CNTL_SHADOW::entry(DP_DST_ENDIAN) ? shadow.e[e].value : 0;
+    return e < QRL_CNTL_SHADOW::entry<DP_DST_ENDIAN> ? shadow.e[e].value : 0;
 }
 
 void QRL_set_shadow_register(u16 offset, u32 v) {
