@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "primlib_3d.h"
 #include "qrl/fifo.h"
 #include "scoped_override.h"
+
+// A register write as a failing check shows it: "w32 1C38=00001000".
+inline void PrintTo(const Write& w, std::ostream* os) {
+    char text[32];
+    std::snprintf(text, sizeof text, "w32 %04X=%08X", w.offset, w.value);
+    *os << text;
+}
 
 // An object of the library with nothing overridden.
 class Lib3d : public Primlib_3d {};
