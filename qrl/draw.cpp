@@ -84,7 +84,9 @@ void QRL_scroll_window(i32 x, i32 y, i32 width, i32 height, u32 colour, const FO
     }
 }
 
+// An empty rectangle (a width or height of 0 or less) draws nothing.
 void fb_fill_rect(i32 x, i32 y, i32 width, i32 height, u32 colour, const QRL_CFG* cfg) {
+    if (width <= 0 || height <= 0) return;
     colour &= QRL_pixel_mask(cfg);
     if (cfg->depth == 4 && ((x & 1) || (width & 1))) {
         for (i32 row = 0; row < height; ++row)
@@ -95,4 +97,42 @@ void fb_fill_rect(i32 x, i32 y, i32 width, i32 height, u32 colour, const QRL_CFG
     u32 offset = QRL_pixel_address(x, y);
     const u32 step = static_cast<u32>(static_cast<i32>(QRL_bytes_per_line(QRL_cfgptr->pitch)));
     for (i32 row = 0; row < height; ++row, offset += step) QRL_cpu_to_fb(QRL_line_buffer, offset, len);
+}
+
+namespace {
+// One fill of the panel: each of x, y, width and height is a number plus,
+// where its flag is 1, the panel's width (for x and width) or height (for y
+// and height); the colour is a standard colour, or BODY.
+struct PanelFill {
+    i32 x, x_w, y, y_h, width, width_w, height, height_h;
+    int colour;
+};
+constexpr int BLACK = 0, LIGHT_GREY = 7, DARK_GREY = 8, WHITE = 15, BODY = -1;
+
+// The fills in order: face, light outer bevel, dark outer edge and shadow,
+// the inner frame (dark top and left, black inside them, white bottom and
+// right), then the body.
+constexpr PanelFill PANEL_FILLS[] = {
+    {0, 0, 0, 0, 0, 1, 0, 1, LIGHT_GREY},
+    {1, 0, 1, 0, -1, 1, 1, 0, WHITE},
+    {1, 0, 1, 0, 1, 0, -2, 1, WHITE},
+    {0, 0, -1, 1, 0, 1, 1, 0, BLACK},
+    {-1, 1, 0, 0, 1, 0, 0, 1, BLACK},
+    {1, 0, -2, 1, -2, 1, 1, 0, DARK_GREY},
+    {-2, 1, 1, 0, 1, 0, -2, 1, DARK_GREY},
+    {6, 0, 6, 0, -12, 1, 1, 0, DARK_GREY},
+    {6, 0, 6, 0, 1, 0, -12, 1, DARK_GREY},
+    {7, 0, 7, 0, -15, 1, 1, 0, BLACK},
+    {7, 0, 7, 0, 1, 0, -14, 1, BLACK},
+    {7, 0, -7, 1, -14, 1, 1, 0, WHITE},
+    {-7, 1, 6, 0, 1, 0, -12, 1, WHITE},
+    {8, 0, 8, 0, -16, 1, -16, 1, BODY},
+};
+}  // namespace
+
+void fb_draw_panel(i32 x, i32 y, i32 width, i32 height, u32 body_colour, const QRL_CFG* cfg) {
+    const i32 px = x + dbw_state.view_x, py = y + dbw_state.view_y;
+    for (const PanelFill& f : PANEL_FILLS)
+        fb_fill_rect(px + f.x + f.x_w * width, py + f.y + f.y_h * height, f.width + f.width_w * width,
+                     f.height + f.height_h * height, f.colour == BODY ? body_colour : QRL_get_color(f.colour), cfg);
 }

@@ -34,3 +34,6 @@ void QRL_draw_text(i32 x, i32 y, u32 foreground, u32 background, int transparent
 void QRL_scroll_window(i32 x, i32 y, i32 width, i32 height, u32 colour, const FONT_DESC* font,
                        const QRL_CFG* cfg);
 void fb_fill_rect(i32 x, i32 y, i32 width, i32 height, u32 colour, const QRL_CFG* cfg);
+// A bevelled panel of the standard colours around a body of the given colour,
+// at (x, y) plus the display-start offsets (the debugger's view origin).
+void fb_draw_panel(i32 x, i32 y, i32 width, i32 height, u32 body_colour, const QRL_CFG* cfg);

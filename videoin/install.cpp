@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "board_devices.h"
 #include "i2c_bus.h"
+#include "k1.h"
 #include "silicon_tuner.h"
 #include "vip.h"
 #include "vip_dma.h"
@@ -21,4 +22,5 @@ void videoin_reset_state() {
     vip_dma_reset_state();
     silicon_tuner_reset_state();
     msp_reset_state();
+    k1_reset_state();
 }

@@ -90,4 +90,3 @@ i32 read_key_code();
 // Services of later work that the frame already calls.
 struct DBW_EXT_ARGS;
 void dbwExtCommand(DBW_EXT_ARGS* args);
-void k1_stop();

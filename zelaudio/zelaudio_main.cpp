@@ -7,6 +7,7 @@
 
 #include "dbw.h"
 #include "decoder.h"
+#include "k1.h"
 #include "platform.h"
 #include "qrl.h"
 #include "qrl/fbswitch.h"

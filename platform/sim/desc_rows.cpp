@@ -565,8 +565,10 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`16600`"},
         {"vip0", [](BoardDesc& b, const std::string& v) { b.vip[0] = vip_slot(v); },
          "what answers on VIP device 0: `decoder2` (the second-generation decoder, its register file at power-on "
-         "values), `decoder1` (the first-generation decoder, its VIP id at register 0), `tv_encoder` (the external TV "
-         "encoder: the maker's vendor id at register 0, other registers keep what is written) or `none`",
+         "values), `decoder1` (the first-generation decoder: its VIP id at register 0, revision 0x0103 at register 3, "
+         "an indirect window at registers 0x060-0x062 onto 512 indirect registers; other registers keep what is "
+         "written), `tv_encoder` (the external TV encoder: the maker's vendor id at register 0, other registers keep "
+         "what is written) or `none`",
          "`decoder2`"},
         {"vip1", [](BoardDesc& b, const std::string& v) { b.vip[1] = vip_slot(v); }, "the same for VIP device 1",
          "`none`"},
@@ -892,6 +894,10 @@ const std::vector<FaultRow>& fault_rows() {
          "keep answering vendor 0xFFFF"},
         {"eeprom_checksum", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return EepromChecksum{}; }, nullptr,
          "`[board]`", "the board EEPROM (`i2c_board_devices = eeprom`) holds its checksum byte 127 inverted"},
+        {"decoder1_no_ack", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return Decoder1NoAck{}; }, nullptr,
+         "`[board]`",
+         "the first-generation decoder's indirect window never acknowledges: a request in its control register "
+         "(index 0x062) moves nothing and its done bits 15 and 13 never set"},
     };
     return rows;
 }

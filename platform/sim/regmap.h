@@ -447,6 +447,18 @@ constexpr u32 HOST_WRITE_DATA = 0x184;
 constexpr u32 HOST_RD_WT_CNTL = 0x188;
 }  // namespace tv_encoder_reg
 
+// The first-generation decoder's registers that behave (byte offsets in its
+// VIP register space, register index x 4): its VIP id, its revision and the
+// indirect window, whose control register has the layout of tv_fifo_bits.
+namespace decoder1_reg {
+constexpr u32 VIP_ID = 0x000;
+constexpr u32 REVISION = 0x00C;
+constexpr u32 INDIRECT_READ_DATA = 0x180;
+constexpr u32 INDIRECT_WRITE_DATA = 0x184;
+constexpr u32 INDIRECT_CNTL = 0x188;
+constexpr u32 INDIRECT_VALUE_MASK = 0x0FFFFFFF;  // the indirect registers are 28 bits wide
+}  // namespace decoder1_reg
+
 // The index register of a TV encoder's FIFO host port (tv_fifo.h): the entry
 // in bits 8-0, the store and load requests and their done bits.
 namespace tv_fifo_bits {

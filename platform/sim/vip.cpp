@@ -25,7 +25,6 @@
 
 #include "machine.h"
 #include "regmap.h"
-#include "zel_product.h"
 
 namespace sim {
 
@@ -92,16 +91,6 @@ void run_channel(Machine& m, RegisterFile& regs, VipState& s, u32 ch) {
 
 }  // namespace
 
-u32 Decoder1::read(u32 off, int width) {
-    const u32 id = zel_product::DECODER1_VIP_ID;
-    u32 v = 0;
-    for (int i = 0; i < width; ++i) {
-        const u32 b = (off + i) % decoder_reg::SPACE;
-        if (b < 4) v |= ((id >> (8 * b)) & 0xFF) << (8 * i);
-    }
-    return v;
-}
-
 void install_vip_registers(const BlockContext& block, VipState& state) {
     VipState* s = &state;
     Machine& m = block.machine;
@@ -110,10 +99,11 @@ void install_vip_registers(const BlockContext& block, VipState& state) {
     const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     bool fifo_stuck = false;
     for (const TvFifoStuck* f : block.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
+    const bool decoder1_no_ack = block.desc().fault<Decoder1NoAck>(board) != nullptr;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2)
             s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), dsp_settings(m, board));
-        if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>();
+        if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>(decoder1_no_ack);
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }
     s->stuck_busy = block.desc().fault<VipBusy>(board) != nullptr;

@@ -1,6 +1,6 @@
 // The VIP host port of a board, its bus master, and the devices in its four
 // slots: the second-generation decoder (decoder2.h), the first-generation
-// decoder, which so far only answers its VIP id, and the TV encoder.
+// decoder (decoder1.h) and the TV encoder.
 #pragma once
 #include <array>
 #include <map>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block.h"
+#include "decoder1.h"
 #include "decoder2.h"
 #include "desc.h"
 #include "tv_fifo.h"
@@ -16,12 +17,6 @@
 namespace sim {
 
 class Machine;
-
-// The first-generation decoder: its VIP id at register 0, 0 elsewhere.
-struct Decoder1 : VipDevice {
-    u32 read(u32 off, int width) override;
-    void write(u32, int, u32) override {}
-};
 
 // The external TV encoder (tv_encoder.cpp): the maker's vendor id at
 // register 0, its FIFO's host port at 180h-188h, every other register keeps

@@ -164,6 +164,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"tv_fifo_stuck", "tv_fifo_stuck chip"},
         {"slot_dead", "slot_dead"},
         {"eeprom_checksum", "eeprom_checksum"},
+        {"decoder1_no_ack", "decoder1_no_ack"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

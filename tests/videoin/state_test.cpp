@@ -6,6 +6,7 @@
 
 #include "board_devices.h"
 #include "i2c_bus.h"
+#include "k1.h"
 #include "silicon_tuner.h"
 #include "state_fixture.h"
 #include "state_rows.h"
@@ -27,6 +28,7 @@ TEST_F(VideoinState, EveryObjectComesBackFromAnyChange) {
         {"silicon tuner", &silicon_tuner_state, sizeof silicon_tuner_state, [] { silicon_tuner_band(100.0f); }},
         {"second-standard flag", &msp_second_standard_flag, sizeof msp_second_standard_flag,
          [] { msp_set_second_standard(1); }},
+        {"first-generation decoder", &k1_state, sizeof k1_state, [] { k1_state = {3, 8, 6, 27, 0x41}; }},
     };
     expect_reset_restores(rows, videoin_reset_state);
 }
