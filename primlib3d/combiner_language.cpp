@@ -81,14 +81,26 @@ int complemented_argument(i32* value, const char** cursor) {
     return TOK_ARG;
 }
 
-int single(const char** cursor, int kind) {
-    ++*cursor;
-    return kind;
-}
-int valued(i32* value, const char** cursor, int kind, i32 v) {
-    *value = v;
-    return single(cursor, kind);
-}
+// The tokens of one character and their values.
+struct OneCharacter {
+    char text;
+    int kind;
+    i32 value;
+};
+constexpr OneCharacter ONE_CHARACTER[] = {{'(', TOK_LPAREN, TOK_NO_VALUE},
+                                          {')', TOK_RPAREN, TOK_NO_VALUE},
+                                          {',', TOK_COMMA, TOK_NO_VALUE},
+                                          {'#', TOK_OPERATOR, '#'},
+                                          {'*', TOK_OPERATOR, '*'},
+                                          {'+', TOK_OPERATOR, '+'},
+                                          {'-', TOK_OPERATOR, '-'},
+                                          {'2', TOK_SCALE, 1},
+                                          {'4', TOK_SCALE, 2},
+                                          {'8', TOK_SCALE, 3},
+                                          {'0', TOK_ARG, ZERO},
+                                          {'1', TOK_ARG, ONE},
+                                          {'A', TOK_ARG, 6},
+                                          {'F', TOK_ARG, 8}};
 
 }  // namespace
 
@@ -103,32 +115,13 @@ int next_tok(i32* value, const char** cursor) {
         }
     }
     const char c = **cursor;
+    for (const OneCharacter& t : ONE_CHARACTER)
+        if (c == t.text) {
+            ++*cursor;
+            *value = t.value;
+            return t.kind;
+        }
     switch (c) {
-        case '(':
-            return single(cursor, TOK_LPAREN);
-        case ')':
-            return single(cursor, TOK_RPAREN);
-        case ',':
-            return single(cursor, TOK_COMMA);
-        case '#':
-        case '*':
-        case '+':
-        case '-':
-            return valued(value, cursor, TOK_OPERATOR, c);
-        case '2':
-            return valued(value, cursor, TOK_SCALE, 1);
-        case '4':
-            return valued(value, cursor, TOK_SCALE, 2);
-        case '8':
-            return valued(value, cursor, TOK_SCALE, 3);
-        case '0':
-            return valued(value, cursor, TOK_ARG, ZERO);
-        case '1':
-            return valued(value, cursor, TOK_ARG, ONE);
-        case 'A':
-            return valued(value, cursor, TOK_ARG, 6);
-        case 'F':
-            return valued(value, cursor, TOK_ARG, 8);
         case 'D':
             ++*cursor;
             return with_alpha(value, cursor, 5);

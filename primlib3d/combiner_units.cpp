@@ -224,18 +224,6 @@ void Primlib_3d::set_blend_a1_b0(u32 blendunit, i8 value) {
 void Primlib_3d::set_blend_a1_b4(u32 blendunit, i8 value) {
     set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{4, control_width(blendunit), byte(value)}});
 }
-void Primlib_3d::set_blend_c0_mod_bit1(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::C0, 1, a, b, c);
-}
-void Primlib_3d::set_blend_c0_mod_bit2(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::C0, 2, a, b, c);
-}
-void Primlib_3d::set_blend_c0_mod_bit3(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::C0, 3, a, b, c);
-}
-void Primlib_3d::set_blend_c0_mod_bit0(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::C0, 0, a, b, c);
-}
 // Three 2-bit fields at bits 26, 28 and 30 of a control word.
 void Primlib_3d::set_blend_c1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
     set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{26, 2, byte(a)}, {28, 2, byte(b)}, {30, 2, byte(c)}});
@@ -243,36 +231,30 @@ void Primlib_3d::set_blend_c1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
 void Primlib_3d::set_blend_a1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
     set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{26, 2, byte(a)}, {28, 2, byte(b)}, {30, 2, byte(c)}});
 }
-void Primlib_3d::set_blend_a0_mod_bit1(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::A0, 1, a, b, c);
-}
-void Primlib_3d::set_blend_a0_mod_bit2(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::A0, 2, a, b, c);
-}
-void Primlib_3d::set_blend_a0_mod_bit3(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::A0, 3, a, b, c);
-}
-void Primlib_3d::set_blend_a0_mod_bit0(u32 blendunit, bool a, bool b, bool c) {
-    set_modifier_bit(blendunit, BlendWord::A0, 0, a, b, c);
-}
-void Primlib_3d::set_blend_a0_arg_a_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::A0, MODS_A, f0, f1, f2, f3);
-}
-void Primlib_3d::set_blend_a0_arg_b_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::A0, MODS_B, f0, f1, f2, f3);
-}
-void Primlib_3d::set_blend_a0_arg_c_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::A0, MODS_C, f0, f1, f2, f3);
-}
-void Primlib_3d::set_blend_c0_arg_a_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::C0, MODS_A, f0, f1, f2, f3);
-}
-void Primlib_3d::set_blend_c0_arg_b_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::C0, MODS_B, f0, f1, f2, f3);
-}
-void Primlib_3d::set_blend_c0_arg_c_mods(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {
-    set_argument_modifiers(blendunit, BlendWord::C0, MODS_C, f0, f1, f2, f3);
-}
+// Modifier bit n of the three arguments of a word, and the four modifier
+// bits of one argument.
+#define MODIFIER_BIT_SETTER(name, word, n)                         \
+    void Primlib_3d::name(u32 blendunit, bool a, bool b, bool c) { \
+        set_modifier_bit(blendunit, BlendWord::word, n, a, b, c);  \
+    }
+#define ARGUMENT_MODIFIERS_SETTER(name, word, first)                               \
+    void Primlib_3d::name(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {             \
+        set_argument_modifiers(blendunit, BlendWord::word, first, f0, f1, f2, f3); \
+    }
+MODIFIER_BIT_SETTER(set_blend_c0_mod_bit1, C0, 1)
+MODIFIER_BIT_SETTER(set_blend_c0_mod_bit2, C0, 2)
+MODIFIER_BIT_SETTER(set_blend_c0_mod_bit3, C0, 3)
+MODIFIER_BIT_SETTER(set_blend_c0_mod_bit0, C0, 0)
+MODIFIER_BIT_SETTER(set_blend_a0_mod_bit1, A0, 1)
+MODIFIER_BIT_SETTER(set_blend_a0_mod_bit2, A0, 2)
+MODIFIER_BIT_SETTER(set_blend_a0_mod_bit3, A0, 3)
+MODIFIER_BIT_SETTER(set_blend_a0_mod_bit0, A0, 0)
+ARGUMENT_MODIFIERS_SETTER(set_blend_a0_arg_a_mods, A0, MODS_A)
+ARGUMENT_MODIFIERS_SETTER(set_blend_a0_arg_b_mods, A0, MODS_B)
+ARGUMENT_MODIFIERS_SETTER(set_blend_a0_arg_c_mods, A0, MODS_C)
+ARGUMENT_MODIFIERS_SETTER(set_blend_c0_arg_a_mods, C0, MODS_A)
+ARGUMENT_MODIFIERS_SETTER(set_blend_c0_arg_b_mods, C0, MODS_B)
+ARGUMENT_MODIFIERS_SETTER(set_blend_c0_arg_c_mods, C0, MODS_C)
 
 void Primlib_3d::set_pixel_alpha_args(u32 blendunit, i8 a, i8 b, i8 c) {
     plb3d_expect(blendunit < PIXEL_UNITS, "blendunit < 8");
