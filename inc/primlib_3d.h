@@ -126,6 +126,7 @@ void primlib3d_reset_state();
 
 // Where a setter acts, by chip family (either of the Hesper and Ilmar flags).
 enum class Family3d { all, not_on_hesper_ilmar, only_on_hesper_ilmar };
+bool on_hesper_ilmar();
 
 struct Field3d {
     u32 shift, width, value;

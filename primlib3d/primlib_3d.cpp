@@ -11,9 +11,9 @@
 
 namespace {
 Reg3dShadow g_shadow[REG3D_SHADOW_SIZE];
+}  // namespace
 
 bool on_hesper_ilmar() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
-}  // namespace
 
 Reg3dShadow& reg3d_shadow(u32 offset) {
     if (offset / 4 >= REG3D_SHADOW_SIZE) QRL_assert_failed("offset < REG3D_SHADOW_SIZE * 4", "plb3d", __LINE__);

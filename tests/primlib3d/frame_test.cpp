@@ -134,8 +134,8 @@ class Bare : public Primlib_3d {};
 
 TEST(Frame3dSlots, AStubSlotFailsNotBuilt) {
     Bare lib;
-    EXPECT_EXIT(lib.init_3d_defaults(), testing::ExitedWithCode(3),
-                "Assertion failed: init_3d_defaults: not built, file plb3d");
+    EXPECT_EXIT(lib.set_input_vertex_format(0, 0), testing::ExitedWithCode(3),
+                "Assertion failed: set_input_vertex_format: not built, file plb3d");
 }
 
 TEST(Frame3dRecords, VertexRecords) {

@@ -1,0 +1,23 @@
+// Field insertion and whole-word writes of the register shadow for the
+// operations that make no initialised check.
+#include "shadow_write.h"
+
+#include "primlib/primlib.h"
+#include "qrl/debug.h"
+#include "qrl/engine.h"
+
+void plb3d_expect(bool ok, const char* text, int line) {
+    if (!ok) QRL_assert_failed(text, "plb3d", line);
+}
+
+void reg3d_insert(u32 reg, std::initializer_list<Field3d> fields) {
+    Reg3dShadow& s = reg3d_shadow(reg);
+    for (const Field3d& f : fields) reg_field_insert(&s.word, &s.changed, f.shift, f.width, f.value);
+}
+
+void reg3d_write(u32 reg) { Primlib::write_register(reg, reg3d_shadow(reg).word, false); }
+
+void reg3d_set(u32 reg, std::initializer_list<Field3d> fields) {
+    reg3d_insert(reg, fields);
+    reg3d_write(reg);
+}
