@@ -16,16 +16,12 @@
 #include "qrl/csregion.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
-#include "shell/agp_run.h"
+#include "shell/agp_memory.h"
 #include "shell/shell.h"
 
 namespace {
 using namespace qrl_reg;
 
-const char* const AGP_MACHINE =
-    "agp_bridge = yes\n"
-    "board1.bus = 1\n"
-    "board1.agp_rate = 8x\n";
 constexpr u32 RING_BYTES = 0x10000;
 
 // What a failing check may not have written: the bytes of one watched
@@ -45,21 +41,11 @@ class MemoryWrites : public PacketTest {
     // whose range follows video memory and the AGP range.
     void open_board(bool agp) {
         ASSERT_EQ(detect_and_open(agp ? AGP_MACHINE : ""), QRL_OPEN_OK);
-        if (agp) configure_agp();
+        if (agp) configure_agp_memory();
         else QRL_regw32(MC_AGP_LOCATION, 0xFFFF);
         u32 ring = 0;
         ASSERT_EQ(FIFO_alloc_ring(RING_BYTES, &ring), 1);
         QRL_set_gart_rgn(pcigart_place(), RING_BYTES);
-    }
-    void configure_agp() {
-        cl.agp = 1;
-        cl.var.agp_rate = 4;
-        cl.agpsize = 1;
-        cl.var.agp_window_code = 60;  // 16 MB
-        testing::internal::CaptureStdout();
-        const i16 ok = QRL_agp_config(&cl, nullptr, 0);
-        const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(ok, 1) << out;
     }
     static u32 fb_start() { return QRL_fb_rgn_start(); }
     static u32 agp_start() { return QRL_agp_rgn_start(); }

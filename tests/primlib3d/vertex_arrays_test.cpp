@@ -41,6 +41,15 @@ class VertexArrays : public Lib3dTest {
         return v;
     }
     sim::Adapter& board() const { return *sim::current().boards()[0]; }
+    // The upload of the primitive fails the check before any register write.
+    void expect_refused_before_writes(const std::string& check) {
+        EXPECT_EXIT(
+            {
+                count_writes_at_assertion();
+                lib.draw_aos_primitive(prim_);
+            },
+            testing::ExitedWithCode(3), "0 writes\nAssertion failed: " + check);
+    }
     u32 base() const { return prim_.vtx_aos.base_addr; }
 
     ZEL_Vertex vertices_[3];
@@ -112,12 +121,7 @@ TEST_F(VertexArrays, StreamsAppendTheirElementsAndFillers) {
 TEST_F(VertexArrays, ThirteenArrays) {
     three_vertices();
     prim_.num_arrays = 13;
-    EXPECT_EXIT(
-        {
-            count_writes_at_assertion();
-            lib.draw_aos_primitive(prim_);
-        },
-        testing::ExitedWithCode(3), "0 writes\nAssertion failed: prim.num_arrays <= 12");
+    expect_refused_before_writes("prim.num_arrays <= 12");
 
     // Under the stream rule array 12 gets its data and no registers.
     const u32 data[3] = {0x12, 0x13, 0x14};
@@ -138,12 +142,7 @@ TEST_F(VertexArrays, NoArrayAddressFailsBeforeAnyWrite) {
     three_vertices();
     prim_.vtx_aos.base_addr = 0xFFFFFFFF;
     prim_.num_arrays = 1;
-    EXPECT_EXIT(
-        {
-            count_writes_at_assertion();
-            lib.draw_aos_primitive(prim_);
-        },
-        testing::ExitedWithCode(3), "0 writes\nAssertion failed: prim.vtx_aos.base_addr != 0xffffffff");
+    expect_refused_before_writes("prim.vtx_aos.base_addr != 0xffffffff");
 }
 
 TEST_F(VertexArrays, Setters) {
