@@ -41,6 +41,15 @@ class VertexArrays : public Lib3dTest {
         return v;
     }
     sim::Adapter& board() const { return *sim::current().boards()[0]; }
+    // The programmable streams on, with entry 0 the only one.
+    void one_stream(i8 type, u32 skip, u8 aos_id, const u32* data) {
+        prim_.psc = 1;
+        prim_.last_stream = 0;
+        prim_.streams[0].type = type;
+        prim_.streams[0].skip_dst = skip;
+        prim_.streams[0].aos_id = aos_id;
+        prim_.streams[0].data = data;
+    }
     // The upload of the primitive fails the check before any register write.
     void expect_refused_before_writes(const std::string& check) {
         EXPECT_EXIT(
@@ -104,12 +113,8 @@ TEST_F(VertexArrays, ColoursFollowTheColourOrderBit) {
 TEST_F(VertexArrays, StreamsAppendTheirElementsAndFillers) {
     three_vertices();
     const u32 data[12] = {0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3, 0xC0, 0xC1, 0xC2, 0xC3};
-    prim_.psc = 1;
     prim_.num_arrays = 1;
-    prim_.last_stream = 0;
-    prim_.streams[0].type = 3;
-    prim_.streams[0].skip_dst = 2;
-    prim_.streams[0].data = data;
+    one_stream(3, 2, 0, data);
     record();
     lib.draw_aos_primitive(prim_);
     EXPECT_EQ(writes()[1], (Write{SE_VTX_AOS_ATTR01, 0x0606}));
@@ -125,11 +130,7 @@ TEST_F(VertexArrays, ThirteenArrays) {
 
     // Under the stream rule array 12 gets its data and no registers.
     const u32 data[3] = {0x12, 0x13, 0x14};
-    prim_.psc = 1;
-    prim_.last_stream = 0;
-    prim_.streams[0].type = 0;
-    prim_.streams[0].aos_id = 12;
-    prim_.streams[0].data = data;
+    one_stream(0, 0, 12, data);
     record();
     lib.draw_aos_primitive(prim_);
     const std::vector<Write> got = writes();
