@@ -165,6 +165,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"slot_dead", "slot_dead"},
         {"eeprom_checksum", "eeprom_checksum"},
         {"decoder1_no_ack", "decoder1_no_ack"},
+        {"crtc_frozen", "crtc_frozen 2"},
+        {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {
