@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "2D engine copy time / host copy loop time", "EngineScreenBlit", "HostCopyLoop");
     print_ratio(reporter, "2D engine fill time / host fill loop time", "EngineSolidFill", "HostFillLoop");
     print_ratio(reporter, "display signature time / plain CRC-32 loop time", "DacSignature1024", "PlainCrc32Loop1024");
+    print_ratio(reporter, "CPU fill_solid time / host fill loop time", "LibrarySolidFill", "HostSolidFillLoop");
     sim::shutdown();
     return 0;
 }

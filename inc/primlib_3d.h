@@ -123,6 +123,8 @@ struct Reg3dShadow {
 constexpr u32 REG3D_SHADOW_SIZE = 0x4000 / 4;
 Reg3dShadow& reg3d_shadow(u32 offset);
 void primlib3d_reset_state();
+// The vertex-array dump: undecided, with "mem.stm" closed.
+void aos_dump_reset_state();
 
 // Where a setter acts, by chip family (either of the Hesper and Ilmar flags).
 enum class Family3d { all, not_on_hesper_ilmar, only_on_hesper_ilmar };
@@ -177,7 +179,7 @@ class Primlib_3d {
     u32 tclVector102[4] = {};
     struct {
         u16 num_verts = 0;
-        u8 walk = 0;
+        u8 walk = 3;
         u8 prim_type = 0;
         u8 flag = 0;
         bool begun = false;

@@ -57,5 +57,6 @@ void primlib_reset_state() {
     cmdprcif_reset_state();
     engine2d_reset_state();
     primlib3d_reset_state();
+    aos_dump_reset_state();
     plb_3d_reset_state();
 }

@@ -18,7 +18,57 @@ class Primlib {
     static u8 surface_format(u32 bits_per_pixel, u32 pixel_format);
     // Bits per pixel of a format code; an unknown code is an assertion.
     static u32 format_bpp(u32 code);
+
+    // CPU writes into card memory (memory_writes.cpp).  A rectangle is a
+    // base address, a pitch in pixels, x, y, width and height in pixels and
+    // a format code; its first byte is base + (pitch * y + x) * bytes per
+    // pixel.  A block that would pass the end of video memory, of the AGP
+    // memory or of the PCI ring block fails "block fits its memory space"
+    // before anything is written.
+    // Every pixel of the rectangle set to the value (24-bit format 7 as 4 bytes).
+    static void fill_solid(u8 space, u32 base, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format,
+                           u32 value);
+    static void fill_solid_fb(u32 base, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format, u32 value);
+    // A packed image, row after row, into the rectangle; length and flag unused.
+    static void fill_data(u8 space, u32 base, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format,
+                          const void* data, u32 length, u8 flag);
+    // fill_data in the space that the card address lies in: the AGP range,
+    // the PCI ring block or else the frame buffer.
+    static void write_block(u32 address, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format,
+                            const void* data, u32 length, u8 flag);
+    static u8 read_byte(u8 space, u32 address);
+    static u8 read_byte_fb(u32 address);
+    // A gradient from the start colour (A R G B) with signed 8.8 increments
+    // per pixel (x) and per row (y), written with write_block.
+    static void fill_gradient(u32 address, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format, u32 start,
+                              i32 x_alpha, i32 x_red, i32 x_green, i32 x_blue, i32 y_alpha, i32 y_red,
+                              i32 y_green, i32 y_blue);
+    // A gradient from the top-left colour towards the top-right one across
+    // and the bottom-left one down, into the buffer of the format's size
+    // (8, 16, or 24 and 32 bits); the other two are not touched.
+    static void gradient_to_buffer(u8* buffer8, u16* buffer16, u32* buffer32, u32 width, u32 height, u8 format,
+                                   u32 top_left, u32 top_right, u32 bottom_left);
+    // The same with signed x and y: a negative one moves the base instead.
+    static void fill_solid_fb(u32 base, u32 pitch, i32 x, i32 y, u32 width, u32 height, u8 format, u32 value);
+    static void write_block(u32 address, u32 pitch, i32 x, i32 y, u32 width, u32 height, u8 format,
+                            const void* data, u32 length, u8 flag);
+    static void fill_gradient(u32 address, u32 pitch, i32 x, i32 y, u32 width, u32 height, u8 format, u32 start,
+                              i32 x_alpha, i32 x_red, i32 x_green, i32 x_blue, i32 y_alpha, i32 y_red,
+                              i32 y_green, i32 y_blue);
 };
+
+// The memory spaces of the CPU writes: video memory, AGP memory, and PCI
+// system memory by its CPU linear address.
+constexpr u8 MEMS_FB = 0, MEMS_AGP = 1, MEMS_PCI = 2;
+
+// Copies count bytes into (out of) AGP memory at the offset, dwords then the
+// remaining bytes: 1 done, 0 for a count of 0.  A null source or no AGP
+// memory is "AGP_writeblock:  Error NULL pointer. " on the console and 0.
+int AGP_writeblock(const void* source, u32 offset, u32 count);
+int AGP_readblock(void* destination, u32 offset, u32 count);
+// Withdrawn: each traces that it is no longer supported and fails an assertion.
+void set_AGP_space();
+void set_FB_space();
 
 // The library type: 0 none selected, 1 standard (direct writes), 2 packets.
 constexpr u8 PRIMLIB_3D_NONE = 0, PRIMLIB_3D_STD = 1, PRIMLIB_3D_PM4 = 2;

@@ -11,6 +11,7 @@
 #include "qrl/agp.h"
 #include "qrl/pm4.h"
 #include "qrl/qrl_fixture.h"
+#include "shell/agp_memory.h"
 #include "shell/agp_run.h"
 #include "shell/pm4_run.h"
 #include "shell/shell.h"
@@ -18,11 +19,6 @@
 
 namespace {
 using namespace qrl_reg;
-
-const char* const AGP_MACHINE =
-    "agp_bridge = yes\n"
-    "board1.bus = 1\n"
-    "board1.agp_rate = 8x\n";
 
 constexpr u32 RING_BYTES = 0x20000;
 // Drawing-engine registers the sequence writes, and those its indirect
@@ -39,7 +35,7 @@ class Pm4RunTest : public QrlTest {
     i16 configure(Placement where, u32 mode, u32 ring_bytes = RING_BYTES, i16 userptr = 0,
                   const std::string& faults = "") {
         EXPECT_EQ(detect_and_open((where == AGP ? AGP_MACHINE : "") + faults), QRL_OPEN_OK);
-        if (where == AGP) configure_agp();
+        if (where == AGP) configure_agp_memory();
         cl.pm4 = 1;
         cl.pm4infb = where == FB;
         cl.pm4onpci = where == PCI;
@@ -50,18 +46,6 @@ class Pm4RunTest : public QrlTest {
         const i16 ok = QRL_pm4_config(&cl);
         out_ = testing::internal::GetCapturedStdout();
         return ok;
-    }
-    void configure_agp() {
-        cl.agp = 1;
-        cl.var.agp_rate = 4;
-        cl.agpsize = 1;
-        cl.var.agp_window_code = 60;  // 16 MB
-        i16 card = 0, bridge = 0;
-        ASSERT_EQ(agp_detect(0, 0xFFFF, 0, &card, &bridge), 1);
-        testing::internal::CaptureStdout();
-        const i16 ok = QRL_agp_config(&cl, nullptr, 0);
-        const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(ok, 1) << out;
     }
 
     // An indirect buffer writing INDIRECT_REGS: in the indirect part when
