@@ -100,13 +100,18 @@ struct SlotDead {};
 
 struct EepromChecksum {};
 struct Decoder1NoAck {};
+struct DspCrcFail {
+    u32 count;  // CRC checks that fail
+};
+struct ShuttleStuck {};
+struct DspLoaderDead {};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
-                               EepromChecksum, Decoder1NoAck>;
+                               EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
