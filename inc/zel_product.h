@@ -122,6 +122,13 @@ constexpr u16 DECODER2_CHIP_ID = 0x4B32;  // second generation
 constexpr u32 DECODER1_VIP_ID = u32(DECODER1_CHIP_ID) << 16 | VENDOR_ID;
 constexpr u32 DECODER2_VIP_ID = u32(DECODER2_CHIP_ID) << 16 | VENDOR_ID;
 
+// The capture board of the maker's multimedia board line: an older board
+// whose first-generation decoder and capture engine take a TV signal in.
+constexpr u16 CAPTURE_BOARD_DEVICE = OTHER[4];
+// The one chip whose I2C engine takes the address byte count in I2C_CNTL_1
+// bits 5-4; every other chip takes it in bits 10-8.
+constexpr u16 I2C_COUNT_LOW_CHIP = FAM_A[0];
+
 // The maker's host bridges and AGP bridges in the AGP chipset table.
 constexpr u16 CORVEL_S2K = id2('Y', 'A');
 constexpr u16 CORVEL_SLOT1 = id2('Y', 'B');

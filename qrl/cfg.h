@@ -214,6 +214,36 @@ u16 QRL_version();
 
 // 1 when found and its register test passed, 0 otherwise.
 i16 detect(i16 instance);
+
+// How a program's own detection differs from the library's; detect() is
+// detect_as with DETECT_LIBRARY.
+struct DetectVariant {
+    // A function decoding memory alone (not I/O) is taken when it is not
+    // function 0.
+    bool memory_only_secondary;
+    // Base class 4 (multimedia device) is taken beside 3 (display).
+    bool multimedia;
+    // Instances after the VGA function's 0 go to the functions whose device
+    // id is the forced chip id, instead of the other display controllers.
+    bool number_by_forced_id;
+    // The ROM area is scanned; else the forced ROM address is taken.
+    bool rom_scan;
+    // The first ROM that belongs to any function of the table picks the
+    // adapter, with ROM instance = the argument (+1 when the first ROM found
+    // is not at 0xC0000); else only the chosen function's ROM is taken, with
+    // ROM instance = its board's number (+1 likewise).
+    bool rom_picks_adapter;
+    // The failure messages of the function search list the table first.
+    bool list_table;
+};
+constexpr DetectVariant DETECT_LIBRARY{true, false, false, true, false, false};
+i16 detect_as(i16 instance, const DetectVariant& v);
+
+// CONFIG_MEMSIZE of the current adapter (through the I/O window's
+// index/data pair), and with update 1 the record's memory size too.
+void QRL_set_memsize(u32 bytes, i16 update);
+// The record's memory size (from_register 0), else CONFIG_MEMSIZE.
+u32 QRL_get_memsize(i16 from_register);
 void QRL_chip_caps();
 
 // Force setters (the shell's option handling, before detect).

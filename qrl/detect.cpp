@@ -15,6 +15,7 @@ using namespace qrl_reg;
 
 namespace {
 constexpr u8 CLASS_DISPLAY = 0x03;
+constexpr u8 CLASS_MULTIMEDIA = 0x04;
 constexpr u8 SUBCLASS_VGA = 0x00;
 constexpr u8 SUBCLASS_OTHER = 0x80;
 constexpr u32 ROM_AREA_START = 0xC0000;
@@ -27,29 +28,39 @@ void debug_print(const char* text) {
     if (debugging() && qrl_hooks.log_print) qrl_hooks.log_print(text);
 }
 
-// A display function whose decoders are on: I/O and memory, or memory alone
-// on a function other than 0.
-bool usable_display(u8 bus, u8 devfn, u8* subclass, u16* device) {
+void debug_printf(const char* format, int a, int b) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, a, b);
+    debug_print(line);
+}
+
+bool accepted_class(u8 cls, const DetectVariant& v) {
+    return cls == CLASS_DISPLAY || (v.multimedia && cls == CLASS_MULTIMEDIA);
+}
+
+// A display function whose decoders are on: I/O and memory, or (as the
+// variant allows) memory alone on a function other than 0.
+bool usable_display(u8 bus, u8 devfn, u8* subclass, u16* device, const DetectVariant& v) {
     u16 command = 0;
     u8 cls = 0;
     if (pci_read_word(bus, devfn, qrl_pcicfg::COMMAND, &command) != PCI_SUCCESSFUL) return false;
     if (pci_read_byte(bus, devfn, qrl_pcicfg::CLASS, &cls) != PCI_SUCCESSFUL) return false;
-    if (cls != CLASS_DISPLAY) return false;
+    if (!accepted_class(cls, v)) return false;
     const bool io_mem = (command & 3) == 3;
-    const bool mem_only = (command & 2) && (devfn & 7) != 0;
+    const bool mem_only = v.memory_only_secondary && (command & 2) && (devfn & 7) != 0;
     if (!io_mem && !mem_only) return false;
     pci_read_byte(bus, devfn, qrl_pcicfg::SUBCLASS, subclass);
     pci_read_word(bus, devfn, qrl_pcicfg::DEVICE, device);
     return true;
 }
 
-int find_functions(QRL_CFG& c) {
+int find_functions(QRL_CFG& c, const DetectVariant& v) {
     int n = 0;
     if (c.force_bndn) {
         QRL_DEVICE_ENTRY& e = qrl_device_table[0];
         u8 sub = 0;
         u16 dev = 0;
-        if (usable_display(c.forced_bn, c.forced_dn, &sub, &dev)) {
+        if (usable_display(c.forced_bn, c.forced_dn, &sub, &dev, v)) {
             e.bus = c.forced_bn;
             e.devfn = c.forced_dn;
             e.device_id = dev;
@@ -65,30 +76,43 @@ int find_functions(QRL_CFG& c) {
         if (pci_scan_device(zel_product::VENDOR_ID, 0, index, &bus, &devfn, 8) != PCI_SUCCESSFUL) break;
         u8 sub = 0;
         u16 dev = 0;
-        if (!usable_display(bus, devfn, &sub, &dev) || !zel_product::is_device_id(dev)) continue;
+        if (!usable_display(bus, devfn, &sub, &dev, v) || !zel_product::is_device_id(dev)) continue;
         if ((devfn & 7) == 0) ++board;
         qrl_device_table[n++] = {bus, devfn, dev, sub, -1, board};
     }
     return n;
 }
 
-void number_instances(int n) {
+void number_instances(const QRL_CFG& c, int n, const DetectVariant& v) {
     i16 next = 0;
+    int vga = -1;
     for (int i = 0; i < n; ++i)
         if (qrl_device_table[i].subclass == SUBCLASS_VGA) {
             qrl_device_table[i].instance = 0;
+            vga = i;
             next = 1;
             break;
         }
-    for (int i = 0; i < n; ++i)
-        if (qrl_device_table[i].subclass == SUBCLASS_OTHER) qrl_device_table[i].instance = next++;
+    for (int i = 0; i < n; ++i) {
+        const QRL_DEVICE_ENTRY& e = qrl_device_table[i];
+        const bool numbered = v.number_by_forced_id ? i != vga && e.device_id == static_cast<u16>(c.forced_chipid)
+                                                    : e.subclass == SUBCLASS_OTHER;
+        if (numbered) qrl_device_table[i].instance = next++;
+    }
 }
 
 // Finds the adapter's video ROM.  The instance numbers of the video BIOS
 // are shifted by one when the first valid ROM is not at 0xC0000 (another
 // adapter's BIOS holds the primary place).
-bool find_rom(QRL_CFG& c) {
-    if (c.force_romseg) {
+// The function of the table at that bus and device, or null.
+const QRL_DEVICE_ENTRY* table_entry(const QRL_CFG& c, u8 bus, u8 devfn) {
+    for (int i = 0; i < c.pcidevices; ++i)
+        if (qrl_device_table[i].bus == bus && qrl_device_table[i].devfn == devfn) return &qrl_device_table[i];
+    return nullptr;
+}
+
+bool find_rom(QRL_CFG& c, i16 instance, const DetectVariant& v, const QRL_DEVICE_ENTRY** chosen) {
+    if (c.force_romseg || !v.rom_scan) {
         c.rom_seg = c.forced_romseg;
         c.rom_instance = 0;
         return true;
@@ -103,6 +127,16 @@ bool find_rom(QRL_CFG& c) {
         }
         const u32 header = at + plat_peek16(at + 0x48);
         if (header + 0x18 > 0x100000) continue;
+        if (v.rom_picks_adapter) {
+            const QRL_DEVICE_ENTRY* e = table_entry(c, plat_peek8(header + 0x17), plat_peek8(header + 0x16));
+            if (e == nullptr) continue;
+            *chosen = e;
+            c.bn = e->bus;
+            c.dn = e->devfn;
+            c.rom_seg = at;
+            c.rom_instance = static_cast<i16>(instance + offset);
+            return true;
+        }
         if (plat_peek8(header + 0x17) == c.bn && plat_peek8(header + 0x16) == (c.dn & ~7u)) {
             c.rom_seg = at;
             c.rom_instance = static_cast<i16>(c.board_index + offset);
@@ -159,11 +193,21 @@ void check_windows(QRL_CFG& c) {
 
 // The display functions, their instance numbers and the one of `instance`;
 // null when there is none.
-const QRL_DEVICE_ENTRY* choose_function(QRL_CFG& c, i16 instance) {
+void list_table(int n) {
+    for (int i = 0; i < n; ++i) {
+        const QRL_DEVICE_ENTRY& e = qrl_device_table[i];
+        debug_printf("INS[%d]= %d\n", i, e.instance);
+        debug_printf("DEVICE[%d]= %x\n", i, e.device_id);
+        debug_printf("BN[%d]= %d\n", i, e.bus);
+        debug_printf("DN[%d]= %d\n", i, e.devfn);
+    }
+}
+
+const QRL_DEVICE_ENTRY* choose_function(QRL_CFG& c, i16 instance, const DetectVariant& v) {
     for (QRL_DEVICE_ENTRY& e : qrl_device_table) e = {0, 0, 0, 0, -1, 0};
-    const int n = find_functions(c);
+    const int n = find_functions(c, v);
     c.pcidevices = static_cast<u8>(n);
-    number_instances(n);
+    number_instances(c, n, v);
     for (int i = 0; i < n; ++i)
         if (qrl_device_table[i].instance == instance) {
             c.bn = qrl_device_table[i].bus;
@@ -171,6 +215,7 @@ const QRL_DEVICE_ENTRY* choose_function(QRL_CFG& c, i16 instance) {
             c.board_index = qrl_device_table[i].board_index;
             return &qrl_device_table[i];
         }
+    if (v.list_table) list_table(n);
     debug_print("detect(): Step 1 failed.\n");
     if (n == 0) {
         debug_print("detect(): Valid ZEL devices not found.\n");
@@ -183,8 +228,8 @@ const QRL_DEVICE_ENTRY* choose_function(QRL_CFG& c, i16 instance) {
 }
 
 // The video ROM, unless `norom`; a forced ROM instance replaces the found one.
-bool locate_rom(QRL_CFG& c) {
-    if (!c.norom && !find_rom(c)) {
+bool locate_rom(QRL_CFG& c, i16 instance, const DetectVariant& v, const QRL_DEVICE_ENTRY** chosen) {
+    if (!c.norom && !find_rom(c, instance, v, chosen)) {
         debug_print("detect(): Step 2 failed.\n");
         debug_print("detect(): Valid ROM segment not found.\n");
         return false;
@@ -268,11 +313,11 @@ void stop_vip_dma(QRL_CFG& c) {
 }
 
 // Whether the function is the VGA one, no mode open, and the text mode saved.
-void record_display_state(QRL_CFG& c) {
+void record_display_state(QRL_CFG& c, const DetectVariant& v) {
     u8 cls = 0, sub = 0xFF;
     pci_read_byte(c.bn, c.dn, qrl_pcicfg::CLASS, &cls);
     pci_read_byte(c.bn, c.dn, qrl_pcicfg::SUBCLASS, &sub);
-    c.vga_class = cls == CLASS_DISPLAY && sub == SUBCLASS_VGA ? 1 : 0;
+    c.vga_class = accepted_class(cls, v) && sub == SUBCLASS_VGA ? 1 : 0;
     c.chip_unused = 0;
     c.clear_word = 0;
     c.dac_saved = 0;
@@ -291,18 +336,20 @@ void attach_routing(QRL_CFG& c) {
 
 }  // namespace
 
-i16 detect(i16 instance) {
+i16 detect(i16 instance) { return detect_as(instance, DETECT_LIBRARY); }
+
+i16 detect_as(i16 instance, const DetectVariant& v) {
     QRL_CFG& c = *QRL_cfgptr;
     clear_detection(c);
     check_windows(c);
-    const QRL_DEVICE_ENTRY* chosen = choose_function(c, instance);
-    if (chosen == nullptr || !locate_rom(c)) return 0;
+    const QRL_DEVICE_ENTRY* chosen = choose_function(c, instance, v);
+    if (chosen == nullptr || !locate_rom(c, instance, v, &chosen)) return 0;
     locate_io_window(c);
     const bool passed = register_test(c);
     if (passed) {
         read_chip_identity(c, *chosen);
         stop_vip_dma(c);
-        record_display_state(c);
+        record_display_state(c, v);
         attach_routing(c);
     }
     // The routing and the sense access are set up even after a failed

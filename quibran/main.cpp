@@ -10,7 +10,6 @@
 #include "runner.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
-#include "shell/rdf.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/program_start.h"
@@ -50,12 +49,7 @@ void step_copy_configuration() { QRL_copy_cfg(&local_cfg); }
 // Reference data from QUIBRAN.RDF unless `nordfload`.  A failed load ends
 // the run, except that `updaterdf` creates a missing file at the end.
 void step_load_reference_data() {
-    if (cl.nordfload) return;
-    i16 nonnull = 0;
-    i16 opened = 0;
-    const i16 loaded = rdf_load(&cl, quibran_tests, quibran_reference_arrays, QUIBRAN_TEST_COUNT, 0,
-                                QUIBRAN_RDF_NAME, &nonnull, &opened);
-    if (!loaded && !(cl.updaterdf && !opened)) quibran_exit(&cl, 1);
+    shell_start_reference_data(&cl, START, quibran_reference_arrays, QUIBRAN_RDF_NAME);
 }
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`.
@@ -81,11 +75,7 @@ void step_print_summary() { shell_print_summary(&cl, quibran_tests, mode_table, 
 // QUIBRAN.RDF written back with `updaterdf`: created when missing, else
 // merged with this run's failed checksums through QUIBRAN.GEN.
 void step_update_reference_data() {
-    if (!cl.updaterdf) return;
-    i16 opened = 0;
-    if (!rdf_update(&cl, quibran_tests, quibran_reference_arrays, QUIBRAN_TEST_COUNT, 0, QUIBRAN_NAME,
-                    QUIBRAN_RDF_NAME, QUIBRAN_GEN_NAME, &opened))
-        quibran_exit(&cl, 1);
+    shell_end_reference_data(&cl, START, quibran_reference_arrays, QUIBRAN_NAME, QUIBRAN_RDF_NAME, QUIBRAN_GEN_NAME);
 }
 }  // namespace
 

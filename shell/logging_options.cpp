@@ -5,8 +5,11 @@
 
 #include "shell/strutil.h"
 
+SHELL_OPTION_SET shell_option_set{};
+
 const LoggingOptionRow* shell_logging_option(const char* o, bool value_name_any_case, const char** value) {
     for (const LoggingOptionRow& row : LOGGING_OPTION_ROWS) {
+        if (row.newer && shell_option_set.older) continue;
         if (!row.takes_value) {
             if (str_compare_nocase(o, row.name) == 0) return &row;
             continue;

@@ -17,14 +17,24 @@ struct LoggingOptionRow {
     // The name begins the option and a value of at least one character
     // follows it; otherwise the option is the name alone.
     bool takes_value;
+    // Known only to the newer parser (shell_option_set.older leaves it out).
+    bool newer = false;
 };
 
 inline constexpr LoggingOptionRow LOGGING_OPTION_ROWS[] = {
     {"nw", LoggingOption::NO_WAIT, false},
     {"ps", LoggingOption::PRODUCTION_STATUS, false},
     {"logpath", LoggingOption::LOG_PATH, true},
-    {"lp", LoggingOption::LOG_PATH, true},
+    {"lp", LoggingOption::LOG_PATH, true, true},
 };
+
+// Which parser a program has: the older one knows neither `lp` nor the
+// options allow_pm4infbrealloc, loadfbmem and ppllgain:.  A program sets it
+// before its first parse.
+struct SHELL_OPTION_SET {
+    bool older;
+};
+extern SHELL_OPTION_SET shell_option_set;
 
 // The row that the option `o` (after its '-' or '/') is, null for none; for a
 // row that takes a value, `*value` is what follows the name.  A name alone is

@@ -875,7 +875,17 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "useagpasfb", on(&CL::useagpasfb)},
 };
 
+// The rows the older parser does not have.
+constexpr const char* NEWER_ROWS[] = {"allow_pm4infbrealloc", "loadfbmem", "ppllgain:"};
+bool older_parser_lacks(const OptionRow& row) {
+    if (!shell_option_set.older || row.name == nullptr) return false;
+    for (const char* name : NEWER_ROWS)
+        if (std::strcmp(row.name, name) == 0) return true;
+    return false;
+}
+
 bool row_compares_equal(const OptionRow& row, const Entry& e) {
+    if (older_parser_lacks(row)) return false;
     switch (row.compare) {
         case EXACT: return same_name(e.o, row.name);
         case PREFIX: return starts_with(e.o, row.name);
@@ -899,6 +909,7 @@ void shell_options_reset() { pick_values = PickValues{}; }
 
 void options_reset_state() {
     shell_options_reset();
+    shell_option_set = SHELL_OPTION_SET{};
     shell_option_hooks = SHELL_OPTION_HOOKS{};
 }
 

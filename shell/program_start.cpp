@@ -7,6 +7,7 @@
 #include "shell/agp_run.h"
 #include "shell/modes.h"
 #include "shell/pm4_run.h"
+#include "shell/rdf.h"
 #include "shell/startup_report.h"
 
 void shell_start_rom_services(const SHELL_CL* c) {
@@ -14,7 +15,7 @@ void shell_start_rom_services(const SHELL_CL* c) {
 }
 
 void shell_start_detect_and_open(SHELL_CL* c, const ProgramStart& p) {
-    const i16 found = detect(c->var.instance);
+    const i16 found = p.detect(c->var.instance);
     if (found != 1) {
         shell_report_startup_failure(c, STARTUP_DETECT, found);
         return p.exit(c, 1);
@@ -47,6 +48,20 @@ void shell_start_test_list(SHELL_CL* c, const ProgramStart& p) {
     if (!c->nl) return;
     shell_print_test_list(c, p.tests, p.test_count);
     p.exit(c, 0);
+}
+
+void shell_start_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* rdf_name) {
+    if (c->nordfload) return;
+    i16 nonnull = 0, opened = 0;
+    const i16 loaded = rdf_load(c, p.tests, refs, p.test_count, 0, rdf_name, &nonnull, &opened);
+    if (!loaded && !(c->updaterdf && !opened)) p.exit(c, 1);
+}
+
+void shell_end_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* program,
+                              const char* rdf_name, const char* gen_name) {
+    if (!c->updaterdf) return;
+    i16 opened = 0;
+    if (!rdf_update(c, p.tests, refs, p.test_count, 0, program, rdf_name, gen_name, &opened)) p.exit(c, 1);
 }
 
 void shell_start_agp(SHELL_CL* c, const ProgramStart& p) {

@@ -4,6 +4,7 @@
 // (exit code 1 on a failure, 0 after the listing of `ml` or `nl`), its test
 // table, and the two choices in which the programs' start-ups differ.
 #pragma once
+#include "qrl/cfg.h"
 #include "qrl_types.h"
 #include "shell/shell.h"
 
@@ -18,6 +19,8 @@ struct ProgramStart {
     bool debug_dumps;
     // Mode picks that leave no mode of the table usable end the run.
     bool picks_must_leave_modes;
+    // The adapter detection of the instance (the library's, or the program's own).
+    i16 (*detect)(i16 instance) = ::detect;
 };
 
 // `norom`: the video-BIOS services become their stubs.
@@ -37,6 +40,16 @@ void shell_start_mode_list(SHELL_CL* c, const ProgramStart& p, const QRL_CFG* cf
 
 // `nl`: the test list, then the end of the run.
 void shell_start_test_list(SHELL_CL* c, const ProgramStart& p);
+
+// The reference data file loaded unless `nordfload`; a failure ends the
+// run, except with `updaterdf` when the file could not be opened (the run
+// then creates it).
+void shell_start_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* rdf_name);
+
+// With `updaterdf`, the reference data written back (created when missing,
+// else merged through the generated file); a failure ends the run.
+void shell_end_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* program,
+                              const char* rdf_name, const char* gen_name);
 
 // AGP set up when AGP is on, and the command processor when PM4 is on; a
 // failure ends the run.

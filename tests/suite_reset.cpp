@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "videoin.h"
 #include "zelaudio.h"
+#include "zellb.h"
 #include "zelpci.h"
 
 void suite_reset_state() {
@@ -21,6 +22,7 @@ void suite_reset_state() {
     primlib_reset_state();
     quibran_reset_state();
     zelaudio_reset_state();
+    zellb_reset_state();
     b6xid_reset_state();
     zelpci_reset_state();
 }

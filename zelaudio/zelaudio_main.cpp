@@ -18,7 +18,6 @@
 #include "shell/modes.h"
 #include "shell/parser.h"
 #include "shell/program_start.h"
-#include "shell/rdf.h"
 #include "shell/status_file.h"
 #include "zel_product.h"
 #include "zelaudio.h"
@@ -109,14 +108,6 @@ void restore_board(const SavedDisplay& saved) {
     k1_stop();
 }
 
-// With `updaterdf`, the reference data written; a failure ends the run with 1.
-void update_reference_data() {
-    if (!cl.updaterdf) return;
-    i16 opened = 0;
-    if (!rdf_update(&cl, zelaudio_tests, zelaudio_reference_arrays, ZELAUDIO_TEST_COUNT, 0, ZELAUDIO_NAME,
-                    ZELAUDIO_RDF_NAME, ZELAUDIO_GEN_NAME, &opened))
-        zelaudio_exit(&cl, 1);
-}
 
 }  // namespace
 
@@ -156,7 +147,8 @@ int zelaudio_main(int argc, char** argv) {
     run_tests();
     print_summary();
     restore_board(saved);
-    update_reference_data();
+    shell_end_reference_data(&cl, START, zelaudio_reference_arrays, ZELAUDIO_NAME, ZELAUDIO_RDF_NAME,
+                             ZELAUDIO_GEN_NAME);
     remove_left_over_diag_file();
     zelaudio_exit(&cl, cl.failure ? 1 : 0);
 }

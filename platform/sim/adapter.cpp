@@ -70,13 +70,15 @@ void Adapter::build_config(PciFunction& f, int fn) {
     // The second display function carries an id of its own and decodes I/O
     // and memory like the first.
     f.set16(DEVICE_ID, fn == 0 || !desc_.second_id_own ? desc_.device : second_function_id(desc_.device));
-    u16 command = COMMAND_IO | COMMAND_MEMORY;
+    u16 command = 0;
+    if (desc_.io_space) command |= COMMAND_IO;
+    if (desc_.memory_space) command |= COMMAND_MEMORY;
     if (desc_.bus_master) command |= COMMAND_BUS_MASTER;
     f.set16(COMMAND, command);
     f.writable(COMMAND, 2, COMMAND_IO | COMMAND_MEMORY | COMMAND_BUS_MASTER);
     f.set8(REVISION_ID, desc_.revision);
     f.set8(SUB_CLASS, fn == 0 && desc_.vga ? 0x00 : 0x80);  // VGA, or other display controller
-    f.set8(BASE_CLASS, 0x03);                              // display
+    f.set8(BASE_CLASS, desc_.multimedia ? 0x04 : 0x03);    // multimedia device or display
     f.set8(LATENCY_TIMER, 0x40);
     f.writable(LATENCY_TIMER, 1, 0xFF);
     f.set8(HEADER_TYPE, desc_.functions > 1 && fn == 0 ? HEADER_MULTI_FUNCTION : 0x00);

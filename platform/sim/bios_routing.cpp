@@ -3,7 +3,10 @@
 //
 // Routing service a (AL = 14h, 15h) and b (AL = 82h, 83h, 84h), as the
 // board description picks (`routing_service`):
-//   14h / 83h  CX = output enables: accepted, no effect.
+//   14h / 83h  CX = output enables: accepted, no effect.  Every 14h call
+//              also answers BH = the TV standard that A016h holds; with
+//              CX = 0 it answers in CL bits 4 and 5 the board's TV
+//              connections (`tv_connections`).
 //   15h CH = 0 / 84h BH = 0  query: CL = the device mask of the last routing
 //              set (at power-up `routing_outputs`, or the CRT alone).
 //   15h CH = 1 / 84h BH = 1  set: CL = the device mask of one CRTC; it
@@ -103,7 +106,12 @@ bool routing_call(Machine& m, Adapter& b, REGS& r) {
         r.w.di = static_cast<u16>(PANEL_TABLE);
         return true;
     }
-    if (fn == 0x14) return service_a(b);
+    if (fn == 0x14) {
+        if (!service_a(b)) return false;
+        r.h.bh = b.bios_tv_standard();
+        if (r.w.cx == 0) r.h.cl = static_cast<u8>((b.desc().tv_connections & 3) << 4);
+        return true;
+    }
     if (fn == 0x83) return service_b(b);
     if (fn == 0x15 || fn == 0x84) {
         if (fn == 0x15 ? !service_a(b) : !service_b(b)) return false;

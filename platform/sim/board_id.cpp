@@ -20,6 +20,11 @@ constexpr u32 PCI_DATA = 0x180;
 constexpr u32 CHIP_SIGNATURE_TEXT = 0x1A0;
 constexpr u32 PM_TABLE = 0x240;
 constexpr u32 CONNECTOR_TABLE = 0x260;
+// The VIP-connector table (information table word 36h); its byte 6 is 0x0F
+// on a board without the connector.  It lies in the 16 bytes after the
+// display table's.
+constexpr u32 VIP_CONNECTOR_TABLE = 0x290;
+constexpr u8 NO_VIP_CONNECTOR = 0x0F;
 constexpr u32 EMU_BYTE = 0x75;
 constexpr u8 EMU_DOWNGRADE_BIT = 0x04;
 
@@ -67,6 +72,9 @@ void build_board_id_rom(const Adapter& board, std::vector<u8>& rom) {
         for (size_t k = 0; k < d.connectors.size(); ++k)
             put16(rom, static_cast<u32>(CONNECTOR_TABLE + 2 + 2 * k), static_cast<u16>(d.connectors[k] << 12 | k));
     }
+    std::memset(&rom[VIP_CONNECTOR_TABLE], 0, 0x10);
+    put16(rom, INFO_TABLE + 0x36, static_cast<u16>(VIP_CONNECTOR_TABLE));
+    rom[VIP_CONNECTOR_TABLE + 6] = d.vip_connector ? 0x00 : NO_VIP_CONNECTOR;
     // The multimedia table is the display table (bios_routing.cpp).
     put16(rom, 0x48, d.rom_info_table);
 }
@@ -80,6 +88,9 @@ void install_board_id_registers(const BlockContext& block) {
     // The HEADER byte mirrors configuration byte 0x0E: bit 7 on a multi-function board.
     const u32 header = d.functions > 1 ? pci_cfg::HEADER_MULTI_FUNCTION : 0x00;
     block.read_only(HEADER_DWORD, header << 16);
+    // The first dword mirrors configuration dword 0: DEVICE_ID (0xF02) is
+    // the PCI device id.
+    block.read_only(ID_DWORD, static_cast<u32>(d.device) << 16 | zp::VENDOR_ID);
     // DDR memory shows in the memory controller's mode register, on the
     // Pardo family in the PLL's power-management register.
     if (pardo(d.device)) {

@@ -150,6 +150,9 @@ struct BoardDesc {
     int bus = 0;              // 0, or 1: behind a PCI-to-PCI bridge of the maker
     bool reg_bar = true;      // false: the register BAR reads 0
     bool bus_master = true;   // PCI command bit 2 at power-up
+    bool io_space = true;     // PCI command bit 0 at power-up
+    bool memory_space = true;  // PCI command bit 1 at power-up
+    bool multimedia = false;  // base class 4 (multimedia device) instead of 3 (display)
     bool bm_disable_held = false;  // BUS_CNTL bit 6 set at power-up and held
     bool vga = true;          // false: function 0 is another display controller (sub-class 0x80)
     u16 crystal = 2700;       // reference crystal in the ROM's PLL block, 10 kHz units
@@ -204,6 +207,16 @@ struct BoardDesc {
     u8 silicon_tuner_range = 6;
     u16 audio_standard_result = 0x0003;
     u8 board_device_identity = 0x70;
+    // The second-generation decoder on the I2C engine's bus: its 7-bit
+    // (0x20, 0x21, 0x44, 0x45) or 10-bit (0x40, 0x42, 0x88, 0x8A) address,
+    // 0 for none.
+    u16 i2c_decoder = 0;
+    // The ROM's VIP-connector table (information table word 36h): byte 6 is
+    // 0x0F when the board has no VIP connector.
+    bool vip_connector = true;
+    // The TV connections the video BIOS's A014h query reports (CL bits 4
+    // and 5).
+    u8 tv_connections = 0;
     // The second-generation decoder's DSP: its firmware runs from power-up
     // (host commands answered), a TV signal at its input (the lock status)
     // and the audio signals its detection finds.

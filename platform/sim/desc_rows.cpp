@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "board_i2c.h"
+#include "i2c_decoder.h"
 #include "regmap.h"
 #include "zel_product.h"
 
@@ -17,8 +18,9 @@ namespace {
 
 constexpr u32 MEMORY_STEP = 4u << 20;
 constexpr u32 MEMORY_MAX = 128u << 20;
-// The second board's ROM when the first one's is where it would go.
-constexpr u32 SECOND_ROM_ADDR = 0xC8000;
+// The ROM of a further board when an earlier one's is where it would go:
+// the second board's at 0xC8000, the third's at 0xD0000.
+constexpr u32 FURTHER_ROM_ADDR[] = {0xC0000, 0xC8000, 0xD0000};
 using memory_map::VGA_WINDOWS;
 constexpr u32 VGA_WINDOWS_END = memory_map::ROM_AREA;
 
@@ -43,11 +45,13 @@ void set_cpu_vendor(MachineDesc& d, const std::string& v) {
 }
 
 void set_boards(MachineDesc& d, const std::string& v) {
-    size_t n = static_cast<size_t>(number(v, "board count", 2));
+    size_t n = static_cast<size_t>(number(v, "board count", 3));
     d.boards.resize(n, BoardDesc{});
     for (BoardDesc& b : d.boards)
         if (b.device == 0) b.device = zel_product::DEFAULT_DEVICE;
-    if (n == 2 && d.boards[1].rom_addr == d.boards[0].rom_addr) d.boards[1].rom_addr = SECOND_ROM_ADDR;
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (d.boards[i].rom_addr == d.boards[j].rom_addr) d.boards[i].rom_addr = FURTHER_ROM_ADDR[i];
 }
 
 void set_clock(MachineDesc& d, const std::string& v) {
@@ -361,7 +365,7 @@ const std::vector<KeyRow>& machine_key_rows() {
          "the bridge's aperture size at power-up: `4M`, `8M`, ... `256M` (the aperture lies at 0xE0000000; the bridge "
          "takes any size down to 4M)",
          "`64M`"},
-        {"boards", set_boards, "`0`, `1` or `2` adapters (write it before any `board2.` key)", "`1`"},
+        {"boards", set_boards, "`0` to `3` adapters (write it before any `board2.` or `board3.` key)", "`1`"},
         {"pci_bios", [](MachineDesc& d, const std::string& v) { d.pci_bios = yes_no(v); },
          "`no`: there is no PCI BIOS (its installation check fails)", "`yes`"},
         {"text_rows", set_text_rows, "`25` or `50`: rows of the text screen (mode 3) at boot", "`25`"},
@@ -456,6 +460,39 @@ const BoardI2cName* board_i2c_device_at(const BoardDesc& b, u8 a) {
     }
     return nullptr;
 }
+// The 8-bit address the board's I2C decoder takes, 0 for none.
+u8 i2c_decoder_bus(const BoardDesc& b) {
+    bool ten_bit = false;
+    return i2c_decoder_address(b.i2c_decoder, &ten_bit) ? i2c_decoder_bus_address(b.i2c_decoder, ten_bit) : 0;
+}
+std::string hex_address(u8 a) {
+    char at[8];
+    std::snprintf(at, sizeof at, "0x%02X", a);
+    return at;
+}
+DescProblem decoder_there(u8 a) {
+    return DescProblem{"a device is already at I2C address " + hex_address(a) + " (i2c_decoder)"};
+}
+// The decoder's address: one of the probe's, on the bus free of the board's
+// other devices.
+void set_i2c_decoder(BoardDesc& b, const std::string& v) {
+    if (lower(v) == "none") {
+        b.i2c_decoder = 0;
+        return;
+    }
+    const u16 a = static_cast<u16>(number(v, "I2C decoder address", 0xFF));
+    bool ten_bit = false;
+    if (!i2c_decoder_address(a, &ten_bit))
+        throw DescProblem{"I2C decoder address must be 7-bit 0x20, 0x21, 0x44, 0x45 or 10-bit 0x40, 0x42, 0x88, 0x8A, "
+                          "got '" + v + "'"};
+    const u8 bus = i2c_decoder_bus_address(a, ten_bit);
+    const BoardI2cName* n = board_i2c_device_at(b, bus);
+    const bool taken = std::find(b.i2c_devices.begin(), b.i2c_devices.end(), bus) != b.i2c_devices.end();
+    if (n != nullptr || taken)
+        throw DescProblem{"i2c_decoder " + v + " is I2C address " + hex_address(bus) + ", taken by " +
+                          (n != nullptr ? std::string(n->name) : std::string("an i2c_device"))};
+    b.i2c_decoder = a;
+}
 // One line per device; a second device at an address is an error of its line.
 // Comma-separated offsets of LOGO markers, each inside the 64 KB image; `none`.
 void set_rom_logos(BoardDesc& b, const std::string& v) {
@@ -474,6 +511,7 @@ void add_i2c_device(BoardDesc& b, const std::string& v) {
         throw DescProblem{"a device is already at I2C address " + v};
     if (const BoardI2cName* n = board_i2c_device_at(b, a))
         throw DescProblem{"a device is already at I2C address " + v + " (" + n->name + ")"};
+    if (a == i2c_decoder_bus(b)) throw decoder_there(a);
     b.i2c_devices.push_back(a);
 }
 // Names separated by commas or blanks, or `none`; an address an
@@ -502,6 +540,7 @@ void set_i2c_board_devices(BoardDesc& b, const std::string& v) {
             throw DescProblem{std::string("a device is already at I2C address ") + at + " (" + n->name + ")"};
         }
     }
+    if (const u8 a = i2c_decoder_bus(b); a != 0 && board_i2c_device_at(b, a) != nullptr) throw decoder_there(a);
 }
 // A frequency in MHz: a decimal number above 0 and below `max`.
 double megahertz(const std::string& v, const char* what, double max) {
@@ -521,6 +560,11 @@ void set_tuner_station(BoardDesc& b, const std::string& v) {
     const size_t blank = v.find(' ');
     b.tuner_station = megahertz(v.substr(0, blank), "tuner station", 2000);
     b.tuner_station_if = blank == std::string::npos ? 45.75 : megahertz(v.substr(blank + 1), "tuner station IF", 200);
+}
+void set_board_class(BoardDesc& b, const std::string& v) {
+    const std::string l = lower(v);
+    if (l != "display" && l != "multimedia") throw DescProblem{"class must be display or multimedia, got '" + v + "'"};
+    b.multimedia = l == "multimedia";
 }
 void set_second_function_id(BoardDesc& b, const std::string& v) {
     if (v != "own" && v != "board") throw DescProblem{"second function id must be own or board, got '" + v + "'"};
@@ -549,6 +593,18 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`no`: the register BAR reads 0", "`yes`"},
         {"bus_master", [](BoardDesc& b, const std::string& v) { b.bus_master = yes_no(v); },
          "PCI command bit 2 at power-up", "`yes`"},
+        {"io_space", [](BoardDesc& b, const std::string& v) { b.io_space = yes_no(v); },
+         "PCI command bit 0 (I/O decoding) at power-up; `no`: its I/O window answers nothing until a program sets "
+         "the bit",
+         "`yes`"},
+        {"memory_space", [](BoardDesc& b, const std::string& v) { b.memory_space = yes_no(v); },
+         "PCI command bit 1 (memory decoding) at power-up; `no`: its apertures answer nothing until a program sets "
+         "the bit",
+         "`yes`"},
+        {"class", set_board_class,
+         "`display` (PCI base class 3) or `multimedia` (base class 4, as a capture board of the multimedia board "
+         "line: give it `device` = the capture board's id `QE` and `vip0 = decoder1`)",
+         "`display`"},
         {"vga", [](BoardDesc& b, const std::string& v) { b.vga = yes_no(v); },
          "`no`: function 0 is another display controller (sub-class 0x80), not a VGA controller", "`yes`"},
         {"crystal",
@@ -714,6 +770,24 @@ const std::vector<BoardKeyRow>& board_key_rows() {
              b.board_device_identity = static_cast<u8>(number(v, "identity", 0xFF));
          },
          "the `board_device`'s read-only register 0x17 (its identity in bits 7..4: `0x70` or `0xE0`)", "`0x70`"},
+        {"i2c_decoder", set_i2c_decoder,
+         "a second-generation decoder on the I2C engine's bus at the 7-bit address `0x20`, `0x21`, `0x44`, `0x45` "
+         "(8-bit address twice that) or the 10-bit address `0x40`, `0x42`, `0x88`, `0x8A` (8-bit address 0xF0, then "
+         "the low byte): register writes of two register bytes (high nibble, low byte) and four value bytes, least "
+         "significant first; a register read writes the two register bytes and reads four; sub-address 0x14 or "
+         "0x17 as the first byte pushes the further bytes into FIFO A or D, or reads from it. Its registers and "
+         "DSP are those of `vip0 = decoder2`. An address that an `i2c_device` or `i2c_board_devices` takes is an "
+         "error (7-bit `0x45` is the `board_device`'s 0x8A); `none`",
+         "`none`"},
+        {"vip_connector", [](BoardDesc& b, const std::string& v) { b.vip_connector = yes_no(v); },
+         "`no`: byte 6 of the ROM's VIP-connector table (information table word 36h) is 0x0F, the board has no VIP "
+         "connector; `yes`: 0",
+         "`yes`"},
+        {"tv_connections",
+         [](BoardDesc& b, const std::string& v) { b.tv_connections = static_cast<u8>(number(v, "TV connections", 3)); },
+         "`0`-`3`: the TV connections the video BIOS's AX = A014h, CX = 0 query answers in CL bits 4 (value 1) and 5 "
+         "(value 2); every A014h call also answers BH = the TV standard of A016h",
+         "`0`"},
         {"mm_audio_chip",
          [](BoardDesc& b, const std::string& v) {
              display_table_byte(b, v, "audio chip byte", 0xFF, &b.mm_audio_chip);

@@ -71,7 +71,8 @@ u16 device_id(const std::string& s) {
 int board_index(const std::string& s) {
     if (s == "board1") return 0;
     if (s == "board2") return 1;
-    throw DescProblem{"expected board1 or board2, got '" + s + "'"};
+    if (s == "board3") return 2;
+    throw DescProblem{"expected board1, board2 or board3, got '" + s + "'"};
 }
 
 int FaultWords::board() {

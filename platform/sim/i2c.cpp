@@ -30,6 +30,8 @@
 #include <cstdio>
 
 #include "board_i2c.h"
+#include "i2c_decoder.h"
+#include "vip.h"
 #include "machine.h"
 #include "regfile.h"
 #include "regmap.h"
@@ -250,6 +252,15 @@ void install_i2c_registers(const BlockContext& block, I2cState& state) {
     const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     for (u8 a : d.i2c_devices) s->devices[a] = std::make_unique<I2cRegisters>();
     install_board_i2c_devices(block.desc(), board, state);  // the multimedia board's own (board_i2c.cpp)
+    bool ten_bit = false;
+    if (i2c_decoder_address(d.i2c_decoder, &ten_bit)) {
+        auto chip = std::make_unique<Decoder2>(d.decoder_revision, &block.machine.clock(),
+                                               decoder_dsp_settings(block.machine, board),
+                                               block.desc().fault<ShuttleStuck>(board) != nullptr);
+        auto dec = std::make_unique<I2cDecoder>(d.i2c_decoder, ten_bit, std::move(chip));
+        s->decoder = dec.get();
+        s->devices[dec->bus_address()] = std::move(dec);
+    }
     if (d.gpio_i2c_device != 0)
         s->gpio_slave = std::make_unique<GpioI2cSlave>(d.gpio_i2c_device, std::make_unique<I2cRegisters>());
     for (const I2cNoAck* f : block.desc().faults_of<I2cNoAck>(board)) s->no_ack.insert(static_cast<u8>(f->address));

@@ -97,6 +97,9 @@ struct I2cState {
     u32 status = 0;           // I2C_CNTL_0 status bits
     u64 busy_until_ns = 0;
     std::vector<I2cTransaction> log;
+    // The second-generation decoder on the bus (i2c_decoder.h), null when
+    // none is; it is one of `devices`.
+    class I2cDecoder* decoder = nullptr;
     // The GPIO lines; scripted readings of the SDA input bit come first.
     std::unique_ptr<GpioI2cSlave> gpio_slave;
     std::deque<bool> sda_script;

@@ -10,9 +10,10 @@ namespace sim {
 
 namespace {
 // Board n's functions sit 256M apart from BOARD_BASES[n]: board 1 at
-// 0xC0000000 and 0xD0000000, board 2 at 0x80000000 and 0x90000000, clear of
-// the register apertures (0xB0000000 up) and the AGP aperture (0xE0000000).
-constexpr u32 BOARD_BASES[] = {0xC0000000u, 0x80000000u};
+// 0xC0000000 and 0xD0000000, board 2 at 0x80000000 and 0x90000000, board 3
+// at 0x60000000 and 0x70000000, clear of the register apertures (0xB0000000
+// up), the AGP aperture (0xE0000000) and memory.
+constexpr u32 BOARD_BASES[] = {0xC0000000u, 0x80000000u, 0x60000000u};
 constexpr u32 FUNCTION_STRIDE = 0x10000000u;
 constexpr u32 REGISTER_BASE = 0xB0000000u;
 constexpr u32 REGISTER_STRIDE = 0x100000u;

@@ -568,6 +568,7 @@ constexpr u32 COMMAND_WRITABLE = 0xFF000317u;  // depth, SBA, enable, Fast Write
 namespace board_id_reg {
 constexpr u32 MEM_SDRAM_MODE_REG = 0x0158;  // bit 30: DDR memory
 constexpr u32 CONFIG_XSTRAP = 0x00E4;       // bits 5-4 multi-function kind, bits 1 and 14 EMU straps
+constexpr u32 ID_DWORD = 0x0F00;            // mirrors configuration dword 0: DEVICE_ID at 0xF02
 constexpr u32 HEADER_DWORD = 0x0F0C;        // byte 2 (0xF0E) mirrors configuration byte 0x0E
 constexpr u32 PLL_PWRMGT_CNTL = 0x15;       // PLL index; bit 31: DDR memory on the Pardo family
 constexpr u32 DDR_MODE = 1u << 30;

@@ -64,8 +64,10 @@ void run_descriptor(Machine& m, VipState& s, u32 ch, u32 channel_addr, const u32
     }
 }
 
+}  // namespace
+
 // The DSP of the board's second-generation decoders, as described.
-DspSettings dsp_settings(const Machine& m, int board) {
+DspSettings decoder_dsp_settings(const Machine& m, int board) {
     const BoardDesc& d = m.desc().boards[static_cast<size_t>(board)];
     DspSettings s;
     s.running = d.dsp_firmware;
@@ -77,6 +79,8 @@ DspSettings dsp_settings(const Machine& m, int board) {
     s.loader_dead = m.desc().fault<DspLoaderDead>(board) != nullptr;
     return s;
 }
+
+namespace {
 
 void run_channel(Machine& m, RegisterFile& regs, VipState& s, u32 ch) {
     const u32 channel_addr = regs.peek(VIPH_CH0_ADDR + VIPH_CH_STRIDE * ch);
@@ -104,7 +108,7 @@ void install_vip_registers(const BlockContext& block, VipState& state) {
     const bool decoder1_no_ack = block.desc().fault<Decoder1NoAck>(board) != nullptr;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2)
-            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), dsp_settings(m, board),
+            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), decoder_dsp_settings(m, board),
                                                        block.desc().fault<ShuttleStuck>(board) != nullptr);
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>(decoder1_no_ack);
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);

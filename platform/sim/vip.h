@@ -55,6 +55,10 @@ struct VipState {
     std::array<bool, 4> channel_stuck{};  // fault vip_channel_stuck, per channel
 };
 
+// The DSP of the board's second-generation decoders, as the description
+// sets it up.
+DspSettings decoder_dsp_settings(const Machine& m, int board);
+
 void install_vip_registers(const BlockContext& block, VipState& state);
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // Fuzz target: quibran's command line, response files and test selections,
-// through the shell's parser on a freshly booted simulated PC.
+// through the shell's parser on a freshly booted simulated PC; then every
+// word through zellb's option callback.
 //
 // Input: the command-line words, separated by blanks or line ends; after a
 // NUL byte, the body of the response file CMD.RSP; after a second NUL, the
@@ -18,6 +19,7 @@
 #include "quibran.h"
 #include "select.h"
 #include "shell.h"
+#include "zellb.h"
 
 namespace {
 
@@ -39,6 +41,17 @@ std::vector<std::string> split_words(std::string_view text) {
 }
 
 ProgramOptions program_options;
+ZellbOptions zellb_options;
+
+// Each word as zellb's parser would hand it to the program's callback.
+void feed_zellb_callback(const std::vector<std::string>& words) {
+    cl.program_options = &zellb_options;
+    zellb_option_defaults(&cl);
+    for (const std::string& w : words) {
+        i16 handled = 0;
+        zellb_parse_option_text(&cl, w.c_str(), &handled);
+    }
+}
 
 void start_program() {
     // A fresh PC with the virtual clock, so that a run takes no host time,
@@ -93,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const fuzz::ProgramExit&) {
     }
     end_program();
+    feed_zellb_callback(words);
+    cl = SHELL_CL{};
     return 0;
 }

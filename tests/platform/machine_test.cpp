@@ -243,9 +243,14 @@ TEST_F(Machine, RegistersHoldWhatIsWrittenUnlessStuck) {
     io.w32(sim::mmio_reg::MM_INDEX, sim::mmio_reg::BIOS_0_SCRATCH);
     plat_outp(static_cast<u16>(io.base + sim::mmio_reg::MM_DATA + 1), 0xAB);
     EXPECT_EQ(io.r32(sim::mmio_reg::BIOS_0_SCRATCH), 0x1234AB78u);
+    // CONFIG_MEMSIZE starts at the board's memory and keeps what is
+    // written (a capture board's size forced); CONFIG_APER_SIZE is read-only.
     EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_MEMSIZE), 32u << 20);
-    io.w32(sim::mmio_reg::CONFIG_MEMSIZE, 0);  // read-only
-    EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_MEMSIZE), 32u << 20);
+    io.w32(sim::mmio_reg::CONFIG_MEMSIZE, 16u << 20);
+    EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_MEMSIZE), 16u << 20);
+    const u32 aperture = io.r32(sim::mmio_reg::CONFIG_APER_SIZE);
+    io.w32(sim::mmio_reg::CONFIG_APER_SIZE, 0);
+    EXPECT_EQ(io.r32(sim::mmio_reg::CONFIG_APER_SIZE), aperture);
 
     sim::shutdown();
     io = io_window(boot("fault = stuck_register board1 0x10\n"));
