@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "fft 512 time / plain DFT time", "Fft512", "PlainDft512");
     print_ratio(reporter, "2D engine copy time / host copy loop time", "EngineScreenBlit", "HostCopyLoop");
     print_ratio(reporter, "2D engine fill time / host fill loop time", "EngineSolidFill", "HostFillLoop");
+    print_ratio(reporter, "display signature time / plain CRC-32 loop time", "DacSignature1024", "PlainCrc32Loop1024");
     sim::shutdown();
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "engine2d/engine2d.h"
+#include "plb_3d.h"
+#include "primlib_3d.h"
 #include "pm4/cmdprcif.h"
 #include "pm4/korva4lib.h"
 #include "qrl/debug.h"
@@ -54,4 +56,6 @@ void primlib_reset_state() {
     korva4lib_reset_state();
     cmdprcif_reset_state();
     engine2d_reset_state();
+    primlib3d_reset_state();
+    plb_3d_reset_state();
 }

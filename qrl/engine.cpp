@@ -243,3 +243,21 @@ void mtrr_disable() {
     const MTRR_WC_STATE& s = mtrr_wc;
     if (s.mtrr_index != 0) msr_write(s.mtrr_index + 1, s.mtrr_mask1, s.mtrr_mask0 & ~MTRR_VALID);
 }
+
+u32 log2_floor(u32 v) {
+    u32 n = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+i32* reg_field_insert(u32* shadow, i32* changed, u32 shift, u32 width, u32 value) {
+    const u32 ones = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    const u32 mask = shift >= 32 ? 0 : ones << shift;
+    const u32 placed = shift >= 32 ? 0 : value << shift;
+    *shadow = (placed & mask) | (*shadow & ~mask);
+    *changed = 1;
+    return changed;
+}

@@ -42,3 +42,12 @@ void mtrr_enable();
 void mtrr_disable();
 
 void engine_reset_state();
+
+// The integer part of log2(v): the times v can be halved while above 1;
+// 0 for 0 and for 1.
+u32 log2_floor(u32 v);
+
+// One field of a register shadow: the low `width` bits of `value`, shifted
+// left by `shift`, replace those bits of *shadow; *changed becomes 1.  Bits
+// of the value above the width are dropped.  Returns `changed`.
+i32* reg_field_insert(u32* shadow, i32* changed, u32 shift, u32 width, u32 value);

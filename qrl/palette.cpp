@@ -85,11 +85,7 @@ u32 ticks_since(u32 start) {
 // False when the frame took the time-out (the CRTC does not scan).
 bool wait_frame(u32 reg, u32 first, u32 second) {
     const u32 start = plat_ticks();
-    for (u32 want : {first, second}) {
-        while ((QRL_regr32(reg) & 1) != want)
-            if (ticks_since(start) >= QRL_VBLANK_TIMEOUT_TICKS) return false;
-    }
-    return true;
+    return QRL_wait_status_level(reg, first, start) && QRL_wait_status_level(reg, second, start);
 }
 
 // Waits n frames; a frame that never comes ends the whole wait, however
@@ -134,6 +130,12 @@ void QRL_set_dac8(i16 flag) {
 }
 
 i16 QRL_get_dac8() { return dac8() ? 1 : 0; }
+
+bool QRL_wait_status_level(u32 reg, u32 want, u32 start) {
+    while ((QRL_regr32(reg) & 1) != want)
+        if (ticks_since(start) >= QRL_VBLANK_TIMEOUT_TICKS) return false;
+    return true;
+}
 
 void QRL_wait_vblank(int n) { wait_status(CRTC_STATUS, n, 1, 0); }
 void QRL_wait_vblank_end(int n) { wait_status(CRTC_STATUS, n, 0, 1); }

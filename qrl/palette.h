@@ -34,6 +34,9 @@ i16 QRL_get_dac8();
 // (a CRTC that does not scan) ends the wait and the program goes on; a
 // scanning CRTC is waited on for all n frames.
 constexpr u32 QRL_VBLANK_TIMEOUT_TICKS = 90;
+// Polls bit 0 of a CRTC status register until it reads `want`; false when
+// QRL_VBLANK_TIMEOUT_TICKS have passed since the BIOS tick `start`.
+bool QRL_wait_status_level(u32 reg, u32 want, u32 start);
 void QRL_wait_vblank(int n);
 void QRL_wait_vblank_end(int n);
 void QRL_wait_vblank2(int n);

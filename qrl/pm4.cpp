@@ -58,16 +58,6 @@ const ModeRow* mode_row(u32 mode) {
 // The table in place of C: C itself, or the alternative one after `newpm4mc`.
 bool alt_microcode = false;
 
-// The integer part of log2(v), 0 for 0.
-u32 log2_floor(u32 v) {
-    u32 n = 0;
-    while (v > 1) {
-        v >>= 1;
-        ++n;
-    }
-    return n;
-}
-
 // A register field checked against its width, as the hardware takes it.
 u32 field(u32 value_scratch, u32 width, const char* text) {
     QRL_assert((value_scratch >> width) == 0, text, "pm4", static_cast<int>(width));

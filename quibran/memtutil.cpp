@@ -105,7 +105,7 @@ void CCRCPatternMemTest::fill() {
 }
 
 // The patterns are on screen: their check is the CRC of the displayed picture.
-u32 CCRCPatternMemTest::check() { return QRL_getcrc_crtc1(); }
+u32 CCRCPatternMemTest::check() { return QRL_getcrc(nullptr); }
 
 CIncrementingMemTest& incrementing_mem_test() {
     static CIncrementingMemTest t;

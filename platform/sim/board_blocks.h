@@ -12,6 +12,7 @@
 #include "idct_mc.h"
 #include "memctl.h"
 #include "mm_index.h"
+#include "outputs.h"
 #include "register_faults.h"
 #include "render_backend.h"
 #include "tv_out.h"
@@ -24,6 +25,7 @@ struct BlockStates {
     MemoryControllerState memory_controller;
     EngineState engine;
     DisplayState display;  // CRTC, DAC, palette and PLL (crtc.h)
+    OutputsState outputs;  // CRTC status, output signatures (outputs.h)
     VipState vip;
     I2cState i2c;
     ByteSwapState byte_swap;

@@ -9,8 +9,6 @@ namespace sim {
 namespace {
 using namespace mmio_reg;
 
-using namespace display_timing;
-
 // 8-bit component to the palette's 10-bit form, and back.
 u32 to10(u32 c) { return (c & 0xFF) << 2 | (c & 0xFF) >> 6; }
 u32 to8(u32 c) { return (c >> 2) & 0xFF; }
@@ -86,20 +84,6 @@ void install_palette_registers(const BlockContext& block, DisplayState* s) {
     });
 }
 
-// Vertical blank in bit 0 of the status registers, following the clock
-// while the CRTC scans.  Writes do not change the status.
-void install_status_registers(const BlockContext& block) {
-    Machine* mp = &block.machine;
-    RegisterFile& regs = block.regs;
-    auto vblank = [mp, &regs](u32 gen_cntl) -> u32 {
-        if (regs.peek(gen_cntl) & CRTC_DISP_OFF) return 0;
-        return mp->clock().now_ns() % FRAME_NS >= VBLANK_FROM_NS ? 1u : 0u;
-    };
-    block.on_read(CRTC_STATUS, [vblank](u32) { return vblank(CRTC_GEN_CNTL); });
-    block.on_write(CRTC_STATUS, [](u32, int, u32) {});
-    block.on_read(CRTC2_STATUS, [vblank](u32) { return vblank(CRTC2_GEN_CNTL); });
-    block.on_write(CRTC2_STATUS, [](u32, int, u32) {});
-}
 }  // namespace
 
 // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
@@ -109,7 +93,6 @@ void install_display_registers(const BlockContext& block, DisplayState& state) {
     block.regs.poke(DAC_CNTL, 0xFF000000u);
     install_pll_registers(block, &state);
     install_palette_registers(block, &state);
-    install_status_registers(block);
 }
 
 }  // namespace sim

@@ -1,5 +1,5 @@
 // The display side of a simulated board: CRTC, DAC and palette, cursor
-// colours, the vertical-blank status of both CRTCs and the PLL registers
+// colours and the PLL registers
 // behind CLOCK_CNTL_INDEX / CLOCK_CNTL_DATA.
 #pragma once
 #include <vector>

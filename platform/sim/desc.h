@@ -105,13 +105,21 @@ struct DspCrcFail {
 };
 struct ShuttleStuck {};
 struct DspLoaderDead {};
+struct CrtcFrozen {
+    u32 crtc;  // 1 or 2
+};
+struct DisplaySignature {
+    u32 output;  // 0 dac1, 1 dac2, 2 tmds, 3 lvds (sim::Output)
+    u32 sig1, sig2;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
-                               EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead>;
+                               EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
+                               CrtcFrozen, DisplaySignature>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

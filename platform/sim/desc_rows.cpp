@@ -847,6 +847,30 @@ const std::vector<FaultRow>& fault_rows() {
          stuck_vram_in_memory, "`[board] offset length mask 0/1`",
          "the mask's bits of every dword in the range read as 0 or 1; a range that does not lie inside the board's "
          "`memory` (checked once the whole file is read) is an error of the fault's line"},
+        {"crtc_frozen", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             const u32 crtc = w.need("CRTC", 2);
+             if (crtc == 0) throw w.problem("the CRTC is 1 or 2");
+             return CrtcFrozen{crtc};
+         },
+         nullptr, "`[board] 1/2`",
+         "that CRTC's vertical-blank bit (CRTC_STATUS or CRTC2_STATUS bit 0) never changes: it reads 0 and the "
+         "CRTC ends no frame, so no output it drives latches a signature"},
+        {"display_signature", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DisplaySignature f{};
+             const char* names[] = {"dac1", "dac2", "tmds", "lvds"};
+             f.output = 4;
+             for (u32 i = 0; i < 4 && f.output == 4; ++i)
+                 if (w.take(names[i])) f.output = i;
+             if (f.output == 4) throw w.problem("the output is dac1, dac2, tmds or lvds");
+             f.sig1 = w.need("sig1", 0xFFFFFFFF);
+             f.sig2 = w.optional("sig2", 0xFFFFFFFF, 0);
+             return f;
+         },
+         nullptr, "`[board] dac1/dac2/tmds/lvds sig1 [sig2]`",
+         "that output latches these signature-register values (sig2: the DAC's second register) at each frame end "
+         "instead of the signature of its picture"},
         {"stuck_vga", BoardArg::None, parse_stuck_vga, nullptr, "`address length mask 0/1`",
          "the same in the VGA windows (0xA0000-0xBFFFF); in the graphics window 0xA0000-0xAFFFF it acts on every "
          "bit plane and in every addressing mode"},

@@ -49,21 +49,18 @@ struct CrtcRegs {
 constexpr CrtcRegs CRTC1_REGS{CRTC_GEN_CNTL, CRTC_OFFSET, CRTC_PITCH, CRTC_H_TOTAL_DISP, CRTC_V_TOTAL_DISP, 0};
 constexpr CrtcRegs CRTC2_REGS{CRTC2_GEN_CNTL, CRTC2_OFFSET, CRTC2_PITCH, CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP, 1};
 
-// Where and how a CRTC scans video memory.
-struct Scan {
-    u32 width, height;
-    u32 start, line_bytes;
-    u32 code, gen_cntl;
-    const u32* palette;  // the CRTC's 256 entries, 30-bit form
-    u32 dac_cntl;
-};
+using Scan = CrtcScan;
 
-bool read_scan(Adapter& b, Scan* s) {
+bool read_scan(Adapter& b, Scan* s) { return crtc_scan(b, monitor_crtc(b), s); }
+}  // namespace
+
+bool crtc_scan(Adapter& b, int crtc, CrtcScan* s) {
     RegisterFile& r = b.regs();
-    const CrtcRegs& c = monitor_crtc(b) == 2 ? CRTC2_REGS : CRTC1_REGS;
+    const CrtcRegs& c = crtc == 2 ? CRTC2_REGS : CRTC1_REGS;
     s->gen_cntl = r.peek(c.gen_cntl);
     s->code = s->gen_cntl >> CRTC_PIX_WIDTH_SHIFT & CRTC_PIX_WIDTH_MASK;
     const u32 bits = BITS_OF_CODE[s->code];
+    s->bits = bits;
     if (bits == 0 || (s->gen_cntl & CRTC_DISP_OFF)) return false;
     s->width = ((r.peek(c.h_total_disp) >> 16 & 0x1FF) + 1) * 8;
     s->height = (r.peek(c.v_total_disp) >> 16 & 0xFFF) + 1;
@@ -74,6 +71,8 @@ bool read_scan(Adapter& b, Scan* s) {
     s->dac_cntl = r.peek(DAC_CNTL);
     return true;
 }
+
+namespace {
 
 // A component of the 30-bit palette as the DAC puts it out: its high 8 bits
 // with the 8-bit DAC, its high 6 bits widened to 8 with the 6-bit DAC.

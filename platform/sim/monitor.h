@@ -29,6 +29,21 @@ struct MonitorState {
     std::string unannounced;          // the picture no key wait has named yet
 };
 
+// How a CRTC scans video memory, as the monitor and the outputs' signatures
+// read it: the displayed size, the first byte and the bytes of a memory
+// line, the pixel-width code and its bits, the CRTC's control word and
+// palette, DAC_CNTL.
+struct CrtcScan {
+    u32 width, height;
+    u32 start, line_bytes;
+    u32 code, bits, gen_cntl;
+    const u32* palette;  // the CRTC's 256 entries, 30-bit form
+    u32 dac_cntl;
+};
+// What CRTC 1 or 2 scans; false when it shows no graphics mode (display
+// off, or no pixel width a CRTC scans).
+bool crtc_scan(Adapter& b, int crtc, CrtcScan* out);
+
 // The CRTC a board's output comes from: 2 when CRTC2 is enabled and CRTC1
 // is not, 1 otherwise.
 int monitor_crtc(Adapter& b);

@@ -107,9 +107,29 @@ void QRL_verify_checksum2(TEST* test, u16 code, i16* screen_error, i16* error, i
 // benchmark): kind bit 0 selects the CRC step.
 u32 chksum_accumulate(const u32* p, u32 total, u32 per_line, u32 visible, u32 mask, bool crc);
 
-// Display CRC of CRTC 1.  The CRTC's CRC block is not read yet: the value is
-// 0, the same for every picture.
+// Display CRCs (displaycrc.cpp).  The DAC signatures: 30 bits, the 6-bit
+// extra value (both fields' in an interlaced mode) through the pointer when
+// it is not null.
+u32 QRL_getcrc(u32* extra);
+u32 QRL_getcrctv(u32* extra);
+u32 QRL_getcrct2(u32* extra);
+u32 QRL_getcrc2(u32* extra);
+u32 QRL_getcrc2_dac2(u32* extra);
 u32 QRL_getcrc_crtc1();
+u32 QRL_getcrc_tv();
+u32 QRL_getcrc_tv2();
+u32 QRL_read_dac_crc();
+// Flush, read a DAC signature, leave it in cl.var.checksums.main.
+u32 QRL_store_display_crc();
+u32 QRL_store_dac_crc();
+u32 QRL_store_tv_crc();
+u32 QRL_store_tv2_crc();
+// The digital outputs: 1 TMDS, 2 and 3 LVDS, 4 the second flat panel.
+u32 QRL_output_vsync_status(int type);
+u32 QRL_output_crc(u16 n, int type);
+u32 QRL_output_crc_dvo(u16 n, int type);
+void QRL_capture_frame_crcs(u16 n, int type, u32* out);
+void QRL_capture_frame_crcs_dvo(u16 n, int type, u32* out);
 
 // Tiling.  The registers the tiling routines change, in the order they are
 // saved: the eight surfaces and SURFACE_CNTL, the 2D engine's tiling, the

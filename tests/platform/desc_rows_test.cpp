@@ -168,6 +168,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_crc_fail", "dsp_crc_fail board1 5"},
         {"shuttle_stuck", "shuttle_stuck"},
         {"dsp_loader_dead", "dsp_loader_dead"},
+        {"crtc_frozen", "crtc_frozen 2"},
+        {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

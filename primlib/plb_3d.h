@@ -1,0 +1,40 @@
+// The 3D library facade: the current 3D library object and one free function
+// per operation of Primlib_3d that calls it on the current object.
+#pragma once
+#include <type_traits>
+
+#include "primlib_3d.h"
+#include "qrl_types.h"
+
+// The current object; null until a library is selected.
+Primlib_3d* plb_3d_current();
+// Makes a test's object the current one.
+void plb_3d_test_set_current(Primlib_3d* lib);
+void plb_3d_reset_state();
+
+// A bool of an operation is any byte at the facade, passed on as 0 or 1.
+template <class T>
+using Plb3dArg = std::conditional_t<std::is_same_v<T, bool>, u8, T>;
+#define PLB3D_FACADE_PARAM(type, name) Plb3dArg<type> name
+
+// The forwarding functions, from the rows of the operations.
+#define PLB3D_SLOT(slot, body, facade, result, name, ...) PLB3D_CAT(PLB3D_FACADE_DECL_, facade)(result, name, __VA_ARGS__)
+#define PLB3D_FACADE_DECL_FWD(result, name, ...) result name(PLB3D_MAP(PLB3D_FACADE_PARAM, __VA_ARGS__));
+#define PLB3D_FACADE_DECL_OWN(...)
+#define PLB3D_FACADE_DECL_VA(...)
+#define PLB3D_FACADE_DECL_NONE(...)
+#include "primlib_3d_slots.inc"
+
+// The functions of their own.
+void set_viewport_offset_bias(float x, float y, float z);
+void set_viewport_scale_factors(float x, float y, float z);
+
+void set_re_cntl_b3(u8 on);
+void set_re_cntl_b3_ex(u32 ignored, u8 on);
+void set_blend_enable(u8 on);
+// address, format, width, height, count, then count image pointers.
+u32 upload_texture(u32 address, u8 format, u32 width, u32 height, u32 count, ...);
+void set_viewport_offset(float x, float y, float z);
+void set_biased_viewport_offset(float x, float y, float z);
+void set_viewport_scale(float x, float y, float z);
+void set_scaled_viewport_scale(float x, float y, float z);
