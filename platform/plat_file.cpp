@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform.h"
@@ -25,11 +26,13 @@ int access_flags(const char* mode, bool* truncate) {
 }
 }  // namespace
 
-std::FILE* plat_open_regular_file(const char* name, const char* mode) {
+namespace {
+// The open of plat_open_regular_file with more open(2) flags.
+std::FILE* open_regular(const char* name, const char* mode, int more_flags) {
     bool truncate = false;
     const int flags = access_flags(mode, &truncate);
     if (flags < 0) return nullptr;
-    const int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(name, flags | more_flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ::ftruncate(fd, 0) != 0)) {
@@ -40,4 +43,29 @@ std::FILE* plat_open_regular_file(const char* name, const char* mode) {
     std::FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) ::close(fd);
     return f;
+}
+}  // namespace
+
+std::FILE* plat_open_regular_file(const char* name, const char* mode) { return open_regular(name, mode, 0); }
+
+std::FILE* plat_open_regular_file_nofollow(const char* name, const char* mode) {
+    return open_regular(name, mode, O_NOFOLLOW);
+}
+
+std::FILE* plat_create_new_file(const char* name, bool* exists) {
+    *exists = false;
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        *exists = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w+");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+bool plat_empty_file(std::FILE* f) {
+    if (std::fflush(f) != 0) return false;
+    std::rewind(f);
+    return ::ftruncate(::fileno(f), 0) == 0;
 }

@@ -202,6 +202,15 @@ void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp);
 // is refused with null, whatever the mode.  A file opened to be written is
 // only truncated once it is known to be a regular file.
 std::FILE* plat_open_regular_file(const char* name, const char* mode);
+// The same, refusing a name that is a symbolic link (its target is never
+// opened, nor created).
+std::FILE* plat_open_regular_file_nofollow(const char* name, const char* mode);
+// Creates a new file of that name, read and written, only the user's (mode
+// 0600): null when the name exists in any form, a dangling symbolic link too
+// (then *exists is true), or cannot be created.
+std::FILE* plat_create_new_file(const char* name, bool* exists);
+// Empties an open file and puts its position at the start; false on failure.
+bool plat_empty_file(std::FILE* f);
 
 // ---------------------------------------------------------------------------
 // Program end

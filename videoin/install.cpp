@@ -3,6 +3,7 @@
 
 #include "chip_register.h"
 #include "decoder.h"
+#include "dsp_download.h"
 #include "board_devices.h"
 #include "i2c_bus.h"
 #include "k1.h"
@@ -23,4 +24,5 @@ void videoin_reset_state() {
     silicon_tuner_reset_state();
     msp_reset_state();
     k1_reset_state();
+    dsp_download_reset_state();
 }

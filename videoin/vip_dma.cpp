@@ -97,8 +97,8 @@ void put_word(u8* at, u32 w) {
 }
 u32 get_word(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
 
-WordRead read_word(FILE* f, u8* into) {
-    if (binary_files()) {
+WordRead read_word(FILE* f, u8* into, bool binary = binary_files()) {
+    if (binary) {
         if (std::fread(into, 1, 4, f) == 4) return WordRead::Word;
         return std::feof(f) ? WordRead::End : WordRead::Failed;
     }
@@ -177,11 +177,11 @@ void report_failed(u32 failed, u32 total) {
 bool device_present() { return decoder_device.vip_device != NO_VIP_DEVICE; }
 
 // Reads the words at byte positions 0, 4, 8 ... below count.
-bool read_words(FILE* f, u8* buffer, u32 count) {
+bool read_words(FILE* f, u8* buffer, u32 count, bool binary) {
     for (size_t at = 0; at < count; at += 4) {
-        const WordRead r = read_word(f, buffer + at);
+        const WordRead r = read_word(f, buffer + at, binary);
         if (r == WordRead::Word) continue;
-        if (r == WordRead::End && !binary_files()) {
+        if (r == WordRead::End && !binary) {
             dbgPrintf("***ERROR: Unexpected end of file - after 0x%XB read\n", static_cast<u32>(at));
             wait_key();
         }
@@ -342,7 +342,16 @@ u32 fifo_file_size(const char* path) {
     return 4 * words;
 }
 
-void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 /*endianness*/) {
+namespace {
+// How an injection opens its file: with its mode, and whether its words are
+// binary.
+struct InjectOpen {
+    std::FILE* (*open)(const char* path, const char* mode);
+    const char* mode;
+    bool binary;
+};
+
+void inject(const char* path, u32 count, u16 fifo, const InjectOpen& how) {
     if (fifo != FIFO_A && fifo != FIFO_B && fifo != FIFO_D) {
         dbgPrintf("ERROR: Cannot inject in FIFO# 0x%x (A=4, B=5 and D=7 available only)\n", fifo);
         return;
@@ -354,14 +363,14 @@ void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 /*endianness*/)
     if (!job.take_block(INJECT_BLOCK_PARAGRAPHS)) return no_memory(INJECT_BLOCK_PARAGRAPHS << 4);
     if (!device_present()) return no_vip_device();
     VipDmaRequest req = {decoder_device.vip_device, fifo, VIP_DMA_TO_DEVICE, nullptr, 0};
-    job.file = std::fopen(path, file_modes.read);
+    job.file = how.open(path, how.mode);
     if (job.file == nullptr) {
         dbgPrintf("Cannot open %s\n", path);
         return;
     }
     if (!job.take_buffer(count)) return no_memory(count);
     dbgPrintf("Allocated 0x%X B buffer\n", count);
-    if (!read_words(job.file, job.buffer, count)) return;
+    if (!read_words(job.file, job.buffer, count, how.binary)) return;
 
     dbgPrintf("Injecting over VIP in progress...\n");
     tsc_timer_lap();
@@ -372,6 +381,17 @@ void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 /*endianness*/)
     }
     report_failed(failed, total);
     dbgPrintf(" Done!\n");
+}
+
+std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+}  // namespace
+
+void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 /*endianness*/) {
+    inject(path, count, fifo, {open_file, file_modes.read, binary_files()});
+}
+
+void fifo_inject_file_nofollow(const char* path, u32 count, u16 fifo, u16 /*endianness*/) {
+    inject(path, count, fifo, {plat_open_regular_file_nofollow, TEXT_MODES.read, false});
 }
 
 void fifo_capture(const char* path, u32 count, u16 fifo, u16 endianness) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 
+#include "dsp_download.h"
 #include "shell.h"
 #include "zelaudio/exit/zelaudio_exit.h"
 
@@ -15,7 +16,7 @@
 #define ZELAUDIO_GEN_NAME "ZELAUDIO.GEN"
 #define ZELAUDIO_CHK_NAME "ZELAUDIO.CHK"
 #define ZELAUDIO_DIAG_FILE "_~K2DIAG"
-#define ZELAUDIO_DSP_FIRMWARE "bk2_pmem.bin"
+#define ZELAUDIO_DSP_FIRMWARE DSP_FIRMWARE_FILE
 
 struct ZelaudioOptions {
     u16 chip_id;

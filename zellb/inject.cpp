@@ -1,6 +1,8 @@
 // The FIFO injection of zellb: a text file of hexadecimal words into FIFO A,
 // B or D of the decoder, over the VIP bus master or, 12 bytes at a time,
-// over I2C.  Its messages go through the decoder console.
+// over I2C.  Its messages go through the decoder console.  Its one caller is
+// the firmware download, with a segment file of its own: the file is opened
+// only as a regular file and never through a symbolic link.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,7 @@ void inject_i2c(InjectJob& job, const char* path, u32 count, u16 fifo, u16 endia
         return;
     }
     fifo_set_endianness(fifo, endianness);
-    job.file = std::fopen(path, "r");
+    job.file = plat_open_regular_file_nofollow(path, "r");
     if (job.file == nullptr) dbgPrintf("Cannot open %s\n", path);
     dbgPrintf("Injecting over I2C in progress...\n");
     u32 sent = 0;
@@ -107,7 +109,7 @@ void inject_vip(InjectJob& job, const char* path, u32 count, u16 fifo, u16 endia
     }
     VipDmaRequest req = {decoder_device.vip_device, fifo, VIP_DMA_TO_DEVICE, nullptr, 0};
     fifo_set_endianness(fifo, endianness);
-    job.file = std::fopen(path, "r");
+    job.file = plat_open_regular_file_nofollow(path, "r");
     if (job.file == nullptr) {
         dbgPrintf("Cannot open %s\n", path);
         return;

@@ -43,6 +43,9 @@ extern const char* const zellb_help[];
 // The table as at load time, the capture board closed and the records
 // cleared.
 void zellb_reset_state();
+// The decoder services, the register objects and the firmware download's
+// injection reach the decoder over the bus the probe finds.
+void zellb_route_decoder_access();
 
 void zellb_test_filter(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row,
                        i16 slot, u32 mem_size, u32 frame_bytes, u32 buffer_bytes, u32 free_bytes, QRL_CFG* cfg,

@@ -6,6 +6,7 @@
 
 #include "decoder.h"
 #include "decoder_bus.h"
+#include "dsp_download.h"
 #include "display/dualcrtc.h"
 #include "logging_options.h"
 #include "platform.h"
@@ -35,12 +36,6 @@ u8 tv_standard = 0;
 // detection; the dumps with `debug`, and picks that leave no mode end the run.
 constexpr ProgramStart START{zelaudio_exit, zellb_tests, ZELLB_TEST_COUNT, true, true, zellb_detect};
 
-// Every decoder access of the decoder services goes over the bus the probe
-// finds, and the display code takes the loopback program's variants.
-void route_decoder_access() {
-    decoder_reg_path = {decoder_bus_read32, decoder_bus_write};
-    dualcrtc_variant = DUALCRTC_VARIANT_LOOPBACK;
-}
 
 // The FIFO time-out handler with `t`, `timeout:` or `tdbw`; the handler call
 // stays off, so an engine time-out ends in the library's report.
@@ -69,12 +64,21 @@ void print_summary() {
 
 }  // namespace
 
+// Every decoder access of the decoder services goes over the bus the probe
+// finds, the firmware download injects through it too, and the display code
+// takes the loopback program's variants.
+void zellb_route_decoder_access() {
+    decoder_reg_path = {decoder_bus_read32, decoder_bus_write};
+    dsp_download_services.inject = inject_fifo_file;
+    dualcrtc_variant = DUALCRTC_VARIANT_LOOPBACK;
+}
+
 int zellb_main(int argc, char** argv) {
     shell_install();
     shell_option_set.older = true;
     shell_status_prescan(argc, argv, ZELLB_STATUS_NAME);
     (void)plat_data_selector();
-    route_decoder_access();
+    zellb_route_decoder_access();
 
     shell_print_banner(&cl, ZELLB_NAME, ZELLB_VERSION, LOG_SCREEN);
     saved_text_mode = shell_get_text_mode();

@@ -196,16 +196,40 @@ const std::vector<std::pair<u32, u32>>& Decoder2::power_on_values() {
     return rows;
 }
 
-Decoder2::Decoder2(u16 revision, Clock* clock, DspSettings dsp)
-    : power_on_(decoder_reg::SPACE, 0), dsp_(clock, std::move(dsp)) {
+Decoder2::Decoder2(u16 revision, Clock* clock, DspSettings dsp, bool shuttle_stuck)
+    : power_on_(decoder_reg::SPACE, 0), shuttle_(fifos_, shuttle_stuck), dsp_(clock, &shuttle_, std::move(dsp)) {
     for (const auto& [off, v] : power_on_values()) put(power_on_, off, 4, v);
     put(power_on_, decoder_reg::VIP_REVISION_ID, 4, revision);
     regs_ = power_on_;
 }
 
 u32 Decoder2::read(u32 off, int width) {
+    using namespace decoder_reg;
     deliver_answer();
+    put(regs_, TC_STATUS, 4, peek(TC_STATUS));
     return get(regs_, off, width);
+}
+
+// TC_COMMAND starts a transfer or resets its channel; TC_DOWNLOAD holds the
+// DSP and, released, starts its program.
+void Decoder2::shuttle_write(u32 dword_off) {
+    using namespace decoder_reg;
+    if (dword_off == TC_COMMAND)
+        shuttle_.command(get(regs_, TC_SOURCE, 4), get(regs_, TC_DESTINATION, 4), get(regs_, TC_COMMAND, 4));
+    if (dword_off != TC_DOWNLOAD) return;
+    if (get(regs_, TC_DOWNLOAD, 4) & TC_RESET_MODE) {
+        dsp_.stop();
+        dsp_held_ = true;
+    } else if (dsp_held_) {
+        dsp_held_ = false;
+        dsp_.boot();
+    }
+}
+
+void Decoder2::firmware_started() {
+    using namespace decoder_reg;
+    put(regs_, CLOCK_SEL_CNTL, 4, get(regs_, CLOCK_SEL_CNTL, 4) | VIN_CLOCK_SELECT);
+    put(regs_, PLL_CNTL1, 4, get(regs_, PLL_CNTL1, 4) & ~PLL_RESETS_AND_SLEEPS);
 }
 
 void Decoder2::deliver_answer() {
@@ -214,7 +238,12 @@ void Decoder2::deliver_answer() {
         put(regs_, decoder_reg::INT_CNTL, 4, get(regs_, decoder_reg::INT_CNTL, 4) | decoder_reg::FB_INT0);
     }
 }
-u32 Decoder2::peek(u32 off) const { return get(regs_, off & ~3u, 4); }
+// TC_STATUS shows the shuttle bus's busy channels.
+u32 Decoder2::peek(u32 off) const {
+    using namespace decoder_reg;
+    const u32 v = get(regs_, off & ~3u, 4);
+    return (off & ~3u) == TC_STATUS ? (v & ~TC_CHAN_BUSY) | shuttle_.busy() : v;
+}
 void Decoder2::poke(u32 off, u32 v) { put(regs_, off & ~3u, 4, v); }
 
 bool Decoder2::held(u32 dword_off) const {
@@ -244,12 +273,20 @@ void Decoder2::write(u32 off, int width, u32 v) {
         const u32 kept = now & FB_INT0 ? 0 : int_before & FB_INT0;
         put(regs_, INT_CNTL, 4, (now & ~FB_INT0) | kept);
     }
-    if (writes_byte(FB_INT) && (get(regs_, FB_INT, 4) & INT_7))
+    if (writes_byte(FB_INT) && (get(regs_, FB_INT, 4) & INT_7)) {
+        const bool was_running = dsp_.running();
         dsp_.host_command(get(regs_, FB_SCRATCH0, 4), get(regs_, FB_SCRATCH1, 4));
+        if (!was_running && dsp_.running()) firmware_started();
+    }
+    if (writes_byte(TC_COMMAND + 3) || (off & ~3u) == TC_DOWNLOAD) shuttle_write(off & ~3u);
     const u32 raised = get(regs_, MASTER_CNTL, 4) & ~before;
     for (u32 bit : {DSP_ASYNC_RST, VIN_ASYNC_RST, AUD_ASYNC_RST})
         if (raised & bit) restore(bit);
-    if (raised & DSP_ASYNC_RST) dsp_.stop();
+    if (raised & DSP_ASYNC_RST) {
+        dsp_.stop();
+        shuttle_.reset();
+        dsp_held_ = false;
+    }
 }
 
 // Ports 4, 5 and 7 feed FIFOs A, B and D.
@@ -264,6 +301,7 @@ void Decoder2::fifo_push(u32 port, const u8* bytes, u32 count) {
     const size_t taken = std::min<size_t>(room, count);
     q.insert(q.end(), bytes, bytes + taken);
     fifo_dropped_ += count - taken;
+    if (f == FIFO_D) shuttle_.fifo_d_filled();
 }
 
 // Port 6 reads FIFO C; any other port the FIFO that FIFO_RW_MODE selects.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder_dsp.h"
+#include "shuttle.h"
 #include "vip_device.h"
 
 namespace sim {
@@ -29,12 +30,19 @@ namespace sim {
 // lands in FB_SCRATCH0 and sets INT_CNTL bit 25 (FB_INT0), which a write
 // with bit 25 set clears; INT_CNTL's other bits are stored.  Raising the DSP
 // block's reset stops the firmware.
+//
+// The shuttle bus (shuttle.h) moves bytes between FIFO D, FIFOs C and E and
+// the DSP's memories.  TC_DOWNLOAD with a reset mode (bits 18..17) holds the
+// DSP; written 0 afterwards, it starts the program in P memory.  When the
+// loader starts the firmware, the firmware selects the video-in clock
+// (CLOCK_SEL_CNTL bit 5) and takes the video-in and audio PLLs out of reset
+// and sleep (PLL_CNTL1 bits 0, 1, 16 and 17 cleared).
 class Decoder2 : public VipDevice {
   public:
     enum Fifo { FIFO_A, FIFO_B, FIFO_C, FIFO_D, FIFO_E, FIFO_COUNT };
     static constexpr size_t FIFO_DEPTH = 0x1000000;
 
-    Decoder2(u16 revision, Clock* clock, DspSettings dsp);
+    Decoder2(u16 revision, Clock* clock, DspSettings dsp, bool shuttle_stuck = false);
     u32 read(u32 off, int width) override;
     void write(u32 off, int width, u32 v) override;
     void fifo_push(u32 port, const u8* bytes, u32 count) override;
@@ -50,15 +58,20 @@ class Decoder2 : public VipDevice {
     const std::deque<u8>& fifo(Fifo f) const { return fifos_[f]; }
     u64 fifo_dropped() const { return fifo_dropped_; }
     DecoderDsp& dsp() { return dsp_; }
+    ShuttleBus& shuttle() { return shuttle_; }
 
   private:
     bool held(u32 dword_off) const;
     void restore(u32 reset_bit);
     void deliver_answer();
+    void shuttle_write(u32 dword_off);
+    void firmware_started();
     std::vector<u8> power_on_;
     std::vector<u8> regs_;
     std::array<std::deque<u8>, FIFO_COUNT> fifos_;
     u64 fifo_dropped_ = 0;
+    ShuttleBus shuttle_;
+    bool dsp_held_ = false;
     DecoderDsp dsp_;
 };
 

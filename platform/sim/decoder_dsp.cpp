@@ -19,19 +19,44 @@
 // - Every other command of the host-command table answers DSP_OK; an
 //   unknown id answers DSP_UNKNOWN_COMMAND.
 //
+// The loader of our fixture firmware (segment 1, started from P memory by
+// TC_DOWNLOAD) answers only four commands, each answer with the command's
+// bits 15..8 in its bits 15..8; the ping and everything else get no answer:
+// - 0xC1, the CRC check: the CRC-32 of the command's bits 31..16 bytes at
+//   the start of data memory A against the argument, DSP_OK on a match and
+//   DSP_CRC_ERROR otherwise;
+// - 0xC2, the code transfer: copies those bytes of data memory A to the
+//   argument's word address in P memory (DSP_INVALID_PARAMETER when they
+//   do not fit);
+// - 0xA5C1: the download is complete;
+// - 0x152 (low-power state Normal): once the download is complete, the
+//   firmware runs with the command model above (DSP_UNSUCCESS before).
+//
 // Faults: dsp_no_answer (nothing answers), dsp_answer (one id answers a
-// status of its own, or never).
+// status of its own, or never), dsp_crc_fail (that many CRC checks fail),
+// dsp_loader_dead (the loader never starts).
 #include "decoder_dsp.h"
+
+#include <algorithm>
 
 #include "clock.h"
 #include "desc.h"
+#include "dsp_firmware.h"
+#include "shuttle.h"
 
 namespace sim {
 
 namespace {
 constexpr u64 ANSWER_NS = 20000;
 constexpr u32 OK = 0x21;
+constexpr u32 INVALID_PARAMETER = 0x22;
 constexpr u32 UNKNOWN_COMMAND = 0x24;
+constexpr u32 UNSUCCESS = 0x25;
+constexpr u32 CRC_ERROR = 0x29;
+
+// The loader's commands.
+constexpr u32 CHECK_CRC = 0xC1, CODE_TRANSFER = 0xC2;
+constexpr u32 DOWNLOAD_COMPLETE = 0xA5C1, RUN_FIRMWARE = 0x152;
 
 // Command ids.
 constexpr u8 PING = 0x09;
@@ -95,19 +120,72 @@ const LineSystem& line_system(u8 standard) {
 }
 }  // namespace
 
-DecoderDsp::DecoderDsp(Clock* clock, DspSettings settings)
-    : clock_(clock), settings_(std::move(settings)), running_(settings_.running) {}
+DecoderDsp::DecoderDsp(Clock* clock, ShuttleBus* bus, DspSettings settings)
+    : clock_(clock),
+      bus_(bus),
+      settings_(std::move(settings)),
+      running_(settings_.running),
+      crc_failures_left_(settings_.crc_failures) {}
 
 void DecoderDsp::stop() {
     running_ = false;
+    loader_ = false;
     pending_ = false;
 }
 
+void DecoderDsp::boot() {
+    const std::vector<u8>& p = bus_->memory(ShuttleBus::P);
+    const u32 first = u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+    if (first != DSP_LOADER_SIGNATURE || settings_.loader_dead) return;
+    loader_ = true;
+    download_complete_ = false;
+}
+
+std::optional<u32> DecoderDsp::loader_answer(u32 word, u32 argument) {
+    const u32 echo = word & 0xFF00, bytes = word >> 16;
+    std::vector<u8>& a = bus_->memory(ShuttleBus::A);
+    std::vector<u8>& p = bus_->memory(ShuttleBus::P);
+    if ((word & 0xFFFF) == DOWNLOAD_COMPLETE) {
+        download_complete_ = true;
+        return echo | OK;
+    }
+    if ((word & 0xFFFF) == RUN_FIRMWARE) {
+        if (!download_complete_) return echo | UNSUCCESS;
+        loader_ = false;
+        running_ = true;
+        return echo | OK;
+    }
+    switch (word & 0xFF) {
+        case CHECK_CRC: {
+            if (crc_failures_left_ > 0) {
+                --crc_failures_left_;
+                return echo | CRC_ERROR;
+            }
+            const bool fits = bytes <= a.size();
+            return echo | (fits && crc32_ieee(a.data(), bytes) == argument ? OK : CRC_ERROR);
+        }
+        case CODE_TRANSFER: {
+            const u64 at = u64(argument) * 4;
+            if (bytes > a.size() || at + bytes > p.size()) return echo | INVALID_PARAMETER;
+            std::copy_n(a.begin(), bytes, p.begin() + static_cast<std::ptrdiff_t>(at));
+            return echo | OK;
+        }
+        default: return std::nullopt;
+    }
+}
+
 void DecoderDsp::host_command(u32 word, u32 argument) {
-    if (!running_) return;
+    if (!running_ && !loader_) return;
     commands.push_back({word, argument});
     const u8 id = static_cast<u8>(word);
-    u32 a = answer(word);
+    u32 a = 0;
+    if (loader_) {
+        const std::optional<u32> l = loader_answer(word, argument);
+        if (!l) return;
+        a = *l;
+    } else {
+        a = answer(word);
+    }
     if (auto f = settings_.answers.find(id); f != settings_.answers.end()) {
         if (f->second == DspAnswer::NEVER) return;
         a = f->second;

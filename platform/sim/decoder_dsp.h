@@ -1,7 +1,8 @@
 // The second-generation decoder's DSP as the host sees it through the
-// mailbox: a command model that takes a host command when the host raises
-// the command interrupt and answers it a moment later, while its firmware
-// runs (decoder_dsp.cpp).
+// mailbox: the program it runs from its P memory (the firmware loader of
+// our fixture firmware, or the firmware's command model) takes a host
+// command when the host raises the command interrupt and answers it a
+// moment later (decoder_dsp.cpp).
 #pragma once
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 namespace sim {
 
 class Clock;
+class ShuttleBus;
 
 // What the board's description gives the DSP.
 struct DspSettings {
@@ -20,22 +22,31 @@ struct DspSettings {
     u8 audio_signals = 0;       // the detected audio signal set
     bool never_answers = false;  // fault dsp_no_answer
     std::map<u8, u32> answers;   // fault dsp_answer: status by command id, or DspAnswer::NEVER
+    u32 crc_failures = 0;        // fault dsp_crc_fail: CRC checks that fail whatever the data
+    bool loader_dead = false;    // fault dsp_loader_dead: the loader never starts
 };
 
 class DecoderDsp {
   public:
-    DecoderDsp(Clock* clock, DspSettings settings);
+    // The loader reaches the DSP's memories through the shuttle bus's.
+    DecoderDsp(Clock* clock, ShuttleBus* bus, DspSettings settings);
     // The host raised the command interrupt with these scratch words.
     void host_command(u32 word, u32 argument);
     // The answer word once its delay has passed; nothing before that, or
     // when no answer comes.
     std::optional<u32> take_answer();
-    // The firmware runs with its command model (until the firmware loader
-    // is built, the board key and this hook start it).
+    // The firmware runs with its command model (the board key, the loader's
+    // start command, or a test).
     void start() { running_ = true; }
-    // A DSP block reset stops the firmware; a pending answer never comes.
+    // A DSP block reset, or the hold of TC_DOWNLOAD, stops whatever runs; a
+    // pending answer never comes.
     void stop();
+    // TC_DOWNLOAD's hold is released: the program in P memory starts when
+    // it begins with a signature the DSP knows (the loader's), else nothing
+    // runs.
+    void boot();
     bool running() const { return running_; }
+    bool loader_running() const { return loader_; }
 
     struct Command {
         u32 word, argument;
@@ -44,11 +55,16 @@ class DecoderDsp {
 
   private:
     u32 answer(u32 word);
+    std::optional<u32> loader_answer(u32 word, u32 argument);
     u32 query(u8 id, u32 select) const;
     u8 video_standard() const;
     Clock* clock_;
+    ShuttleBus* bus_;
     DspSettings settings_;
     bool running_;
+    bool loader_ = false;
+    bool download_complete_ = false;
+    u32 crc_failures_left_;
     bool pending_ = false;
     u64 due_ns_ = 0;
     u32 answer_ = 0;

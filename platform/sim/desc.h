@@ -100,6 +100,11 @@ struct SlotDead {};
 
 struct EepromChecksum {};
 struct Decoder1NoAck {};
+struct DspCrcFail {
+    u32 count;  // CRC checks that fail
+};
+struct ShuttleStuck {};
+struct DspLoaderDead {};
 struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
@@ -113,7 +118,8 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
-                               EepromChecksum, Decoder1NoAck, CrtcFrozen, DisplaySignature>;
+                               EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
+                               CrtcFrozen, DisplaySignature>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

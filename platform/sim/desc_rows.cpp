@@ -996,6 +996,18 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board]`",
          "the first-generation decoder's indirect window never acknowledges: a request in its control register "
          "(index 0x062) moves nothing and its done bits 15 and 13 never set"},
+        {"dsp_crc_fail", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return DspCrcFail{w.need("count", 0xFFFF)}; }, nullptr, "`[board] count`",
+         "the second-generation decoder's firmware loader answers that many CRC checks (host command 0xC1) with "
+         "`0x29` (`DSP_CRC_ERROR`) whatever data memory A holds"},
+        {"shuttle_stuck", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return ShuttleStuck{}; }, nullptr,
+         "`[board]`",
+         "no shuttle-bus transfer of the second-generation decoder ever completes: its channel stays busy in "
+         "`TC_STATUS` and nothing moves, until the channel is reset"},
+        {"dsp_loader_dead", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return DspLoaderDead{}; }, nullptr,
+         "`[board]`",
+         "the second-generation decoder's DSP never starts the program in its P memory when `TC_DOWNLOAD` releases "
+         "it, so the firmware loader answers nothing"},
     };
     return rows;
 }

@@ -255,7 +255,8 @@ void install_i2c_registers(const BlockContext& block, I2cState& state) {
     bool ten_bit = false;
     if (i2c_decoder_address(d.i2c_decoder, &ten_bit)) {
         auto chip = std::make_unique<Decoder2>(d.decoder_revision, &block.machine.clock(),
-                                               decoder_dsp_settings(block.machine, board));
+                                               decoder_dsp_settings(block.machine, board),
+                                               block.desc().fault<ShuttleStuck>(board) != nullptr);
         auto dec = std::make_unique<I2cDecoder>(d.i2c_decoder, ten_bit, std::move(chip));
         s->decoder = dec.get();
         s->devices[dec->bus_address()] = std::move(dec);

@@ -434,6 +434,21 @@ constexpr u32 FB_INT = 0x314;
 constexpr u32 INT_7 = 0x80;
 constexpr u32 FB_SCRATCH0 = 0x318;
 constexpr u32 FB_SCRATCH1 = 0x31C;
+// The shuttle bus: a transfer's source and destination addresses, the
+// command word that starts it, the busy channels and the DSP's hold.
+constexpr u32 TC_SOURCE = 0x300;
+constexpr u32 TC_DESTINATION = 0x304;
+constexpr u32 TC_COMMAND = 0x308;
+constexpr u32 TC_STATUS = 0x30C;
+constexpr u32 TC_CHAN_BUSY = 0x7FFF;  // in TC_STATUS, a bit per channel 0-14
+constexpr u32 TC_DOWNLOAD = 0x310;
+constexpr u32 TC_RESET_MODE = 3u << 17;  // in TC_DOWNLOAD: non-zero holds the DSP
+// What a running firmware changes: the video-in clock select and the
+// video-in and audio PLLs' reset and sleep bits.
+constexpr u32 CLOCK_SEL_CNTL = 0x0D0;
+constexpr u32 VIN_CLOCK_SELECT = 1u << 5;
+constexpr u32 PLL_CNTL1 = 0x0FC;
+constexpr u32 PLL_RESETS_AND_SLEEPS = 0x30003;
 constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 }  // namespace decoder_reg

@@ -75,6 +75,8 @@ DspSettings decoder_dsp_settings(const Machine& m, int board) {
     s.audio_signals = d.audio_signals;
     s.never_answers = m.desc().fault<DspNoAnswer>(board) != nullptr;
     for (const DspAnswer* f : m.desc().faults_of<DspAnswer>(board)) s.answers[static_cast<u8>(f->id)] = f->status;
+    for (const DspCrcFail* f : m.desc().faults_of<DspCrcFail>(board)) s.crc_failures += f->count;
+    s.loader_dead = m.desc().fault<DspLoaderDead>(board) != nullptr;
     return s;
 }
 
@@ -106,7 +108,8 @@ void install_vip_registers(const BlockContext& block, VipState& state) {
     const bool decoder1_no_ack = block.desc().fault<Decoder1NoAck>(board) != nullptr;
     for (int i = 0; i < 4; ++i) {
         if (d.vip[i] == VipSlot::Decoder2)
-            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), decoder_dsp_settings(m, board));
+            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), decoder_dsp_settings(m, board),
+                                                       block.desc().fault<ShuttleStuck>(board) != nullptr);
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>(decoder1_no_ack);
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }

@@ -165,6 +165,9 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"slot_dead", "slot_dead"},
         {"eeprom_checksum", "eeprom_checksum"},
         {"decoder1_no_ack", "decoder1_no_ack"},
+        {"dsp_crc_fail", "dsp_crc_fail board1 5"},
+        {"shuttle_stuck", "shuttle_stuck"},
+        {"dsp_loader_dead", "dsp_loader_dead"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
     };

@@ -67,3 +67,38 @@ TEST_F(RegularFile, AnythingElseOfTheNameIsRefusedWithoutWaiting) {
     EXPECT_EQ(plat_open_regular_file(path("fifo").c_str(), "w"), nullptr);
     ::close(reader);
 }
+
+// Files of our own: a new one is created only where nothing of the name
+// exists, and one read back never through a symbolic link.
+TEST_F(RegularFile, OwnFilesAreCreatedAfreshAndReadWithoutFollowingLinks) {
+    std::ofstream(path("real")) << "abc";
+    std::filesystem::create_symlink(path("real"), path("link"));
+    std::filesystem::create_symlink(path("nowhere"), path("dangling"));
+    EXPECT_EQ(plat_open_regular_file_nofollow(path("link").c_str(), "r"), nullptr);
+    std::FILE* f = plat_open_regular_file_nofollow(path("real").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    struct Case {
+        const char* name;
+        bool exists;
+    } taken[] = {{"real", true}, {"link", true}, {"dangling", true}, {"missing_dir/x", false}};
+    for (const Case& c : taken) {
+        bool exists = !c.exists;
+        EXPECT_EQ(plat_create_new_file(path(c.name).c_str(), &exists), nullptr) << c.name;
+        EXPECT_EQ(exists, c.exists) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("nowhere"))) << "a dangling link's target is never created";
+
+    bool exists = true;
+    f = plat_create_new_file(path("new").c_str(), &exists);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(exists);
+    std::fputs("first line\n", f);
+    ASSERT_TRUE(plat_empty_file(f));
+    std::fputs("x\n", f);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(std::filesystem::file_size(path("new")), 2u);
+    EXPECT_EQ(std::filesystem::status(path("new")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}

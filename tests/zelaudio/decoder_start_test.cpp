@@ -11,6 +11,8 @@
 
 #include "decoder.h"
 #include "qrl/qrl_fixture.h"
+#include "reset_values.h"
+#include "videoin.h"
 #include "vip.h"
 #include "zel_product.h"
 #include "zelaudio.h"
@@ -133,4 +135,24 @@ TEST_F(ZelaudioDecoderStart, FailuresEndTheRun) {
     ASSERT_EQ(::mkfifo("bk2_pmem.bin", 0600), 0);
     EXPECT_EXIT((::dup2(2, 1), zelaudio_start_decoder(&cl, &o_)), ::testing::ExitedWithCode(1),
                 "\\*\\*\\*ERROR: Failed to download bk2_pmem.bin!");
+}
+
+// The register read test compares the chip with its reset values after the
+// start-up and a firmware download: the running firmware sets the clock and
+// PLL bits the start-up changed, and the download's last transfer leaves
+// the shuttle-bus registers at their reset values.
+TEST_F(ZelaudioDecoderStart, AfterStartUpAndDownloadTheComparedRegistersReadTheirResetValues) {
+    open();
+    videoin_install();
+    std::filesystem::copy_file(std::filesystem::path(PROGRAM_DIR) / "bk2_pmem.bin", "bk2_pmem.bin");
+    ::testing::internal::CaptureStdout();
+    zelaudio_start_decoder(&cl, &o_);
+    ASSERT_EQ(dsp_download_firmware(ZELAUDIO_DSP_FIRMWARE), 1);
+    ::testing::internal::GetCapturedStdout();
+    for (const VIP_REGISTER_DEFAULT& r : vip_register_defaults) {
+        if (r.not_compared) continue;
+        u32 v = 0;
+        decoder_read_reg(r.offset, &v);
+        EXPECT_EQ(v, r.reset_value) << std::hex << r.offset;
+    }
 }
