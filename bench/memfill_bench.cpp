@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/dualcrtc.h"
 #include "machine.h"
 #include "qrl.h"
 #include "qrl/openapp.h"
@@ -25,6 +26,7 @@ u32 open_board() {
     static u32 fb = 0;
     if (fb != 0) return fb;
     sim::boot_text("clock = virtual\nboard1.memory = 32M\n");
+    display_install();
     if (detect(0) != 1 || QRL_openapp(0, 0) != 1) {
         std::fprintf(stderr, "cannot open the simulated board\n");
         std::exit(1);

@@ -13,7 +13,7 @@
 
 #include "crtc_timing.h"
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "display/tvout_params.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"

@@ -4,7 +4,6 @@
 #include "cfg.h"
 #include "clock.h"
 #include "debug.h"
-#include "display/dualcrtc.h"
 #include "draw.h"
 #include "engine.h"
 #include "fifo.h"
@@ -17,7 +16,6 @@
 #include "regaccess.h"
 #include "rom.h"
 #include "dbwsupport.h"
-#include "display/hwcursor.h"
 #include "logtrace.h"
 #include "monodisp.h"
 #include "regnames.h"
@@ -36,7 +34,6 @@ void qrl_reset_state() {
     pixel_reset_state();
     debug_reset_state();
     draw_reset_state();
-    display_reset_state();
     fifo_reset_state();
     engine_reset_state();
     nd4g_reset_state();
@@ -44,7 +41,6 @@ void qrl_reset_state() {
     logtrace_reset_state();
     monodisp_reset_state();
     dbwsupport_reset_state();
-    hwcursor_reset_state();
     agp_reset_state();
     pm4_reset_state();
     vtxbuf_reset_state();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
 #include "runner.h"

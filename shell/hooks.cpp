@@ -1,6 +1,6 @@
 #include "hooks.h"
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "errors.h"
 #include "runner.h"
 

@@ -1,5 +1,6 @@
 // The shell's one install call and its one state reset.
 #include "agp_run.h"
+#include "display/dualcrtc.h"
 #include "driver.h"
 #include "errors.h"
 #include "help.h"
@@ -20,6 +21,7 @@
 #include "videoin.h"
 
 void shell_install() {
+    display_install();
     shell_install_hooks();
     shell_install_runners();
     shell_install_mode_table();

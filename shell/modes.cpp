@@ -1,7 +1,7 @@
 // Mode keys and the video BIOS's installed-mode list.
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dpmi.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "errors.h"
 #include "platform.h"
 #include "qrl/cfg.h"

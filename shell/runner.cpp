@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "fonts.h"
 #include "idfile.h"
 #include "platform.h"

@@ -4,6 +4,7 @@
 #include "b6xid.h"
 #include "dbw.h"
 #include "decoder_regs.h"
+#include "display/dualcrtc.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
 #include "quibran.h"
@@ -14,6 +15,7 @@
 
 void suite_reset_state() {
     qrl_reset_state();
+    display_reset_state();
     shell_reset_state();
     debugger_reset_state();
     videoin_reset_state();

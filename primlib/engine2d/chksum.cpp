@@ -1,7 +1,7 @@
 // The screen checksum: the displayed surface read back with the processor
 // and reduced to one value, visible dwords and line padding summed apart.
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "engine2d.h"
 #include "errors.h"
 #include "prompt.h"

@@ -7,7 +7,7 @@
 // granules, 16-byte pitch units and bit 15 of the offset control.
 #include <initializer_list>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "engine2d.h"
 #include "field_check.h"
 #include "qrl/debug.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbw.h"
+#include "display/dualcrtc.h"
 #include "fuzz_support.h"
 #include "machine.h"
 #include "parser.h"
@@ -47,6 +48,7 @@ void start_program() {
     d.clock = sim::ClockMode::Virtual;
     sim::boot(d);
     qrl_reset_state();
+    display_reset_state();
     shell_reset_state();
     quibran_reset_state();
     fuzz::ExitTrap::instance().arm(shell_install);

@@ -12,6 +12,7 @@
 
 #include "adapter.h"
 #include "decoder.h"
+#include "display/dualcrtc.h"
 #include "fuzz_support.h"
 #include "machine.h"
 #include "qrl/cfg.h"
@@ -28,6 +29,8 @@ void boot() {
     d.keys = "a a a a";  // the key waits of a failed read
     sim::boot(d);
     qrl_reset_state();
+    display_reset_state();
+    display_install();
     videoin_reset_state();
     if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "engine2d/engine2d.h"
 #include "engine2d_fixture.h"
 #include "qrl/regmap.h"

@@ -267,6 +267,24 @@ TEST_F(Detect, DisplayRoutingAndSenseRoutinesFollowTheChipGroup) {
     }
 }
 
+// Detection reaches the display code only through the hooks that
+// display_install sets: without them a routing chip gets no routing block
+// and the video BIOS's routing service is not probed.
+TEST_F(Detect, TheRoutingBlockAndItsProbeComeThroughTheDisplayServices) {
+    struct Case {
+        const char* name;
+        bool installed;
+    } cases[] = {{"installed", true}, {"not installed", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start("board1.device = OA\n");
+        if (!k.installed) qrl_hooks.routing_block = nullptr, qrl_hooks.routing_detect = nullptr;
+        ASSERT_EQ(detect(0), 1);
+        EXPECT_EQ(qrl_cfg.dualcrtc, k.installed ? &dualcrtc_block : nullptr);
+        EXPECT_EQ(dualcrtc_no_bios_routing, k.installed ? 0 : 1);
+    }
+}
+
 TEST_F(Detect, NoromMarksRoutingUnavailable) {
     start();
     QRL_set_norom(1);

@@ -8,6 +8,7 @@
 
 #include "adapter.h"
 #include "crtc.h"
+#include "display/dualcrtc.h"
 #include "qrl.h"
 #include "sim_fixture.h"
 
@@ -16,6 +17,8 @@ class DisplayTest : public SimTest {
     sim::Machine& open(const std::string& text = "") {
         sim::Machine& m = boot(text);
         qrl_reset_state();  // also on the second open of one test
+        display_reset_state();
+        display_install();
         machine_ = &m;
         sim::Adapter& b = board();
         const u32 reg_base = b.function(0).read32(0x18) & ~0xFu;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/rom.h"
 #include "quibran.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "runner.h"
 #include "state_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "platform.h"
 #include "qrl.h"
 #include "qrl/openapp.h"

@@ -2,7 +2,7 @@
 // the bodies, which draw a known picture and tell what the runner gave them.
 #include <cstdio>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/draw.h"
 #include "qrl/pixel.h"

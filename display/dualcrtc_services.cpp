@@ -1,7 +1,7 @@
 // Display routing on adapters with two CRTCs: both mode sets of a request,
 // the routing handlers of the chip group around them, the configuration
 // snapshots of both CRTCs and the video BIOS's routing and panel services.
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 
 #include <cstring>
 
@@ -237,7 +237,7 @@ void dualcrtc_reset_state() {
     dualcrtc_variant = DUALCRTC_VARIANT_STANDARD;
 }
 
-void dualcrtc_runner_reset_state() {
+void dualcrtc_services_reset_state() {
     dualcrtc_pending_routing = DUALCRTC_ROUTING{};
     std::memset(dualcrtc_panel_selects, 0, sizeof dualcrtc_panel_selects);
     dualcrtc_last_tv = dualcrtc_last_exttv = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "engine2d/engine2d.h"
 #include "fonts.h"
 #include "hooks.h"

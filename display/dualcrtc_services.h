@@ -122,4 +122,4 @@ bool dualcrtc_low_read(u32 linear, u32 bytes, void* out);
 bool dualcrtc_rom_read(u32 rom_offset, u32 bytes, void* out);
 
 // The routing module closed, CRTC1 current and no snapshot, as at load time.
-void dualcrtc_runner_reset_state();
+void dualcrtc_services_reset_state();
