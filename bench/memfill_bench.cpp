@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "machine.h"
-#include "qrl.h"
+#include "platform/sim/machine.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "qrl/pixel.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 
-#include "board.h"
+#include "bench/board.h"
 
 u32 open_board() {
     static u32 fb = 0;

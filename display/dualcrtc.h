@@ -3,7 +3,7 @@
 // qrl/cfg.h), and the probe of the video BIOS's routing service.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 extern DUALCRTC_BLOCK dualcrtc_block;
 void dualcrtc_reset_state();  // the block and the routing module as at load time

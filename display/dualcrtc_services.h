@@ -4,7 +4,7 @@
 // BIOS's routing and panel services.  Operations return 1 on success and 0
 // when the configuration record has no dual-CRTC block.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;
 struct QRL_CFG;

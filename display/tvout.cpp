@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "crtc_timing.h"
+#include "inc/crtc_timing.h"
 #include "display/dualcrtc.h"
 #include "display/dualcrtc_services.h"
 #include "display/tvout_params.h"

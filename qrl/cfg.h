@@ -1,7 +1,7 @@
 // The adapter configuration record, adapter detection, the chip capability
 // words and the forced-detection setters.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The dual-CRTC display block that detection hangs on the configuration
 // record of a chip with display routing.  The display code owns the block

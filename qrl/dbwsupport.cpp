@@ -1,18 +1,18 @@
 // The register debugger's support services.
-#include "dbwsupport.h"
+#include "qrl/dbwsupport.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "cfg.h"
-#include "dbwparse.h"
-#include "dpmi.h"
-#include "draw.h"
-#include "palette.h"
-#include "pcilib.h"
-#include "pixel.h"
-#include "platform.h"
+#include "qrl/cfg.h"
+#include "qrl/dbwparse.h"
+#include "qrl/dpmi.h"
+#include "qrl/draw.h"
+#include "qrl/palette.h"
+#include "qrl/pcilib.h"
+#include "qrl/pixel.h"
+#include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
 // The command line

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfg.h"
-#include "pcilib.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "rom.h"
-#include "zel_product.h"
+#include "qrl/cfg.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 

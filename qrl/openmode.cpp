@@ -1,11 +1,11 @@
-#include "openmode.h"
+#include "qrl/openmode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "crtc_timing.h"
-#include "platform.h"
+#include "inc/crtc_timing.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/clock.h"
 #include "qrl/debug.h"

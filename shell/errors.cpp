@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "shell/errors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
-#include "runner.h"
+#include "shell/runner.h"
 #include "shell/modes.h"
 
 namespace {

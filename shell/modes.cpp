@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "display/dualcrtc_services.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dpmi.h"
 #include "qrl/rom.h"

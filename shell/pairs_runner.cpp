@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "display/dualcrtc_services.h"
-#include "fonts.h"
-#include "idfile.h"
+#include "shell/fonts.h"
+#include "shell/idfile.h"
 #include "qrl/cfg.h"
 #include "qrl/openapp.h"
 #include "qrl/openmode.h"

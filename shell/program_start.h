@@ -4,7 +4,7 @@
 // (exit code 1 on a failure, 0 after the listing of `ml` or `nl`), its test
 // table, and the two choices in which the programs' start-ups differ.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 struct QRL_CFG;

@@ -4,9 +4,9 @@
 // display_install.)
 #include "display/dualcrtc_services.h"
 #include "display/tvout.h"
-#include "modes.h"
-#include "options.h"
-#include "shell.h"
+#include "shell/modes.h"
+#include "shell/options.h"
+#include "shell/shell.h"
 
 void shell_install_routing_services() {
     shell_mode_routing = SHELL_MODE_ROUTING{dualcrtc_read_routing, dualcrtc_write_routing};

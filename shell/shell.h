@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/textmode.h"
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdio>
 
-#include "shell.h"
+#include "shell/shell.h"
 #include "zelaudio/exit/zelaudio_exit.h"
 
 #define ZELAUDIO_NAME "ZELAUDIO"

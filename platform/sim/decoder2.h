@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder_dsp.h"
-#include "vip_device.h"
+#include "platform/sim/decoder_dsp.h"
+#include "platform/sim/vip_device.h"
 
 namespace sim {
 

@@ -21,10 +21,10 @@
 //
 // Faults: dsp_no_answer (nothing answers), dsp_answer (one id answers a
 // status of its own, or never).
-#include "decoder_dsp.h"
+#include "platform/sim/decoder_dsp.h"
 
-#include "clock.h"
-#include "desc.h"
+#include "platform/sim/clock.h"
+#include "platform/sim/desc.h"
 
 namespace sim {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "display/dualcrtc_services.h"
-#include "engine2d.h"
-#include "field_check.h"
+#include "primlib/engine2d/engine2d.h"
+#include "primlib/engine2d/field_check.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"

@@ -7,7 +7,7 @@
 
 #include "display/dualcrtc.h"
 #include "display/dualcrtc_services.h"
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "qrl/rom.h"

@@ -12,8 +12,8 @@
 #include "display/overlay/calch.h"
 #include "display/overlay/formats.h"
 #include "display/overlay/ov0systm.h"
-#include "overlay_fixture.h"
-#include "qrl/display_fixture.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 

@@ -10,10 +10,10 @@
 #include "display/overlay/csc.h"
 #include "display/overlay/model.h"
 #include "display/overlay/videobuf.h"
-#include "overlay_fixture.h"
+#include "tests/display/overlay_fixture.h"
 #include "qrl/cfg.h"
-#include "state_fixture.h"
-#include "state_rows.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
 
 namespace {
 using namespace overlay_test;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "display/dualcrtc.h"
-#include "fuzz_support.h"
-#include "machine.h"
-#include "platform.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/openapp.h"
 

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "dbw.h"
+#include "debugger/dbw.h"
 #include "display/dualcrtc.h"
-#include "fuzz_support.h"
-#include "machine.h"
-#include "parser.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "shell/parser.h"
 #include "qrl/cfg.h"
-#include "quibran.h"
-#include "select.h"
-#include "shell.h"
+#include "quibran/quibran.h"
+#include "shell/select.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "adapter.h"
-#include "decoder.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
 #include "display/dualcrtc.h"
-#include "fuzz_support.h"
-#include "machine.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
 #include "qrl/cfg.h"
-#include "qrl.h"
-#include "videoin.h"
-#include "vip_dma.h"
+#include "inc/qrl.h"
+#include "videoin/videoin.h"
+#include "videoin/vip_dma.h"
 
 namespace {
 constexpr const char* FILE_NAME = "FIFO.DAT";

@@ -10,8 +10,8 @@
 
 #include "display/dualcrtc.h"
 #include "display/dualcrtc_services.h"
-#include "engine2d/engine2d.h"
-#include "engine2d_fixture.h"
+#include "primlib/engine2d/engine2d.h"
+#include "tests/primlib/engine2d_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

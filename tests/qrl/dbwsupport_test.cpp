@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbwsupport.h"
+#include "qrl/dbwsupport.h"
 #include "display/hwcursor.h"
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the chip identity and capability words, the register saves.
 #include <algorithm>
 
-#include "qrl_fixture.h"
-#include "zel_product.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 namespace zp = zel_product;
 using namespace qrl_reg;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "adapter.h"
-#include "crtc.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/crtc.h"
 #include "display/dualcrtc.h"
-#include "qrl.h"
-#include "sim_fixture.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
 
 class DisplayTest : public SimTest {
   protected:

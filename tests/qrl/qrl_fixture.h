@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 #include "display/dualcrtc.h"
-#include "qrl.h"
-#include "sim_fixture.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
 
 class QrlTest : public SimTest {
   protected:

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dbw.h"
-#include "qrl.h"
-#include "state_fixture.h"
-#include "state_rows.h"
+#include "debugger/dbw.h"
+#include "inc/qrl.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
 
 namespace {
 QRL_CFG other_cfg;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/dualcrtc_services.h"
-#include "runner.h"
-#include "state_fixture.h"
+#include "shell/runner.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

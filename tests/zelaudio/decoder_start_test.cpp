@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "qrl/qrl_fixture.h"
-#include "vip.h"
-#include "zel_product.h"
-#include "zelaudio.h"
+#include "videoin/decoder.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 using namespace qrl_decoder;
