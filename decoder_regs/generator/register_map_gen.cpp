@@ -230,8 +230,8 @@ std::string classes_header(const std::vector<Register>& regs) {
            "// and DecoderRegisters, one object of each in row order: the register\n"
            "// members of the database.\n"
            "#pragma once\n"
-           "#include \"chip_register.h\"\n"
-           "#include \"register_map_rows.h\"\n";
+           "#include \"decoder_regs/chip_register.h\"\n"
+           "#include \"decoder_regs/register_map_rows.h\"\n";
     unsigned first = 0;
     for (const Register& r : regs) {
         const std::string cls = "c" + r.name;
