@@ -4,7 +4,7 @@
 #pragma once
 #include <optional>
 
-#include "qrl.h"
+#include "inc/qrl.h"
 #include "qrl/rom_reader.h"
 #include "shell/shell.h"
 

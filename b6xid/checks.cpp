@@ -3,9 +3,9 @@
 // the hardware, the board's PCI space or its video ROM.
 #include <cstring>
 
-#include "b6xid.h"
+#include "b6xid/b6xid.h"
 #include "qrl/regmap.h"
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 namespace zp = zel_product;
 

@@ -1,7 +1,7 @@
 // b6xid's program entry: the shell's services first, then the run; its
 // result is the exit code.
-#include "b6xid.h"
-#include "platform.h"
+#include "b6xid/b6xid.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     shell_install();

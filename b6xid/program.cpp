@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "b6xid.h"
-#include "platform.h"
+#include "b6xid/b6xid.h"
+#include "platform/platform.h"
 #include "qrl/regmap.h"
 #include "shell/keywait.h"
 #include "shell/parser.h"
 #include "shell/program_start.h"
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 namespace zp = zel_product;
 

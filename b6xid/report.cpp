@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "b6xid.h"
-#include "platform.h"
+#include "b6xid/b6xid.h"
+#include "platform/platform.h"
 #include "qrl/regmap.h"
 #include "shell/strutil.h"
 

@@ -1,6 +1,6 @@
 // The simulated PC the benchmarks share: one 32 MB board, booted once.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr u32 VIDEO_MEMORY = 32u << 20;
 

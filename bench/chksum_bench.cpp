@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "board.h"
-#include "engine2d/engine2d.h"
-#include "machine.h"
-#include "qrl.h"
+#include "bench/board.h"
+#include "primlib/engine2d/engine2d.h"
+#include "platform/sim/machine.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "board.h"
-#include "engine2d/engine2d.h"
-#include "qrl.h"
+#include "bench/board.h"
+#include "primlib/engine2d/engine2d.h"
+#include "inc/qrl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "fft.h"
+#include "zelaudio/fft.h"
 
 namespace {
 constexpr int POINTS = 512;

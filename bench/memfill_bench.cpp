@@ -13,18 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "qrl.h"
+#include "display/dualcrtc.h"
+#include "platform/sim/machine.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "qrl/pixel.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 
-#include "board.h"
+#include "bench/board.h"
 
 u32 open_board() {
     static u32 fb = 0;
     if (fb != 0) return fb;
     sim::boot_text("clock = virtual\nboard1.memory = 32M\n");
+    display_install();
     if (detect(0) != 1 || QRL_openapp(0, 0) != 1) {
         std::fprintf(stderr, "cannot open the simulated board\n");
         std::exit(1);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "board.h"
+#include "bench/board.h"
 #include "primlib/primlib.h"
 
 namespace {

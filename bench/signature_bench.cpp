@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "adapter.h"
-#include "board.h"
-#include "machine.h"
-#include "outputs.h"
-#include "qrl.h"
+#include "platform/sim/adapter.h"
+#include "bench/board.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/outputs.h"
+#include "inc/qrl.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 
 namespace {
 using namespace qrl_reg;

@@ -1,11 +1,11 @@
 // The decoder console and the command-stream stack.
-#include "console.h"
+#include "debugger/console.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 extern FILE* dbgCurrentStream;
 extern u32 dbgPromptPending;

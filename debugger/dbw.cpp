@@ -1,10 +1,10 @@
 // The register debugger's entry points (the debugger's windows and commands
 // come later; until then every entry returns at once).
-#include "dbw.h"
+#include "debugger/dbw.h"
 
-#include "cfg.h"
-#include "console.h"
-#include "draw.h"
+#include "qrl/cfg.h"
+#include "debugger/console.h"
+#include "qrl/draw.h"
 
 namespace {
 i16 disabled = 0;

@@ -2,7 +2,7 @@
 // not built yet: its entries honour the disable flag and otherwise return at
 // once as well.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct QRL_CFG;
 

@@ -1,6 +1,6 @@
 // The decoder chip's registers and fields: splitting, composing, the chip
 // access at the register's byte offset, and their printed lines.
-#include "chip_register.h"
+#include "decoder_regs/chip_register.h"
 
 #include <cstdio>
 #include <cstring>

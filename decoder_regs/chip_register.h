@@ -5,8 +5,8 @@
 #pragma once
 #include <initializer_list>
 
-#include "qrl_types.h"
-#include "register_row.h"
+#include "inc/qrl_types.h"
+#include "decoder_regs/register_row.h"
 
 // How the registers reach the chip: installed by the video-input code
 // (videoin_install).  An empty read slot reads 0; an empty write slot

@@ -1,5 +1,5 @@
 // The one register database of the program.
-#include "register_database.h"
+#include "decoder_regs/register_database.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // The one instance, RegisterDatabase, is complete before main runs: it is
 // built by the compiler, with every field at 0 and no hardware touched.
 #pragma once
-#include "register_map_classes.h"
+#include "decoder_regs/register_map_classes.h"
 
 class cChip_Fizz : public DecoderRegisters {
   public:

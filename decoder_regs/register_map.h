@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "register_map_rows.h"
+#include "decoder_regs/register_map_rows.h"
 
 // The row of the register of that name.
 consteval const DecoderRegisterRow& decoder_register_row(std::string_view name) {

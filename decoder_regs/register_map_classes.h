@@ -4,8 +4,8 @@
 // and DecoderRegisters, one object of each in row order: the register
 // members of the database.
 #pragma once
-#include "chip_register.h"
-#include "register_map_rows.h"
+#include "decoder_regs/chip_register.h"
+#include "decoder_regs/register_map_rows.h"
 
 // 0: VIPI2C 0x700
 class cRESET_AUDIO_DECOD final : public ChipRegister {

@@ -3,7 +3,7 @@
 // order with its name, block, byte offset and fields, and every field in
 // its register's declaration order with its bits.
 #pragma once
-#include "register_row.h"
+#include "decoder_regs/register_row.h"
 
 inline constexpr u32 DECODER_REGISTER_COUNT = 251;
 inline constexpr u32 DECODER_FIELD_COUNT = 1009;

@@ -2,7 +2,7 @@
 // a register with its name, block, byte offset and the place of its fields
 // among the field rows, and a field with its name and bits.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct DecoderRegisterRow {
     const char* name;

@@ -1,11 +1,11 @@
 // The second-generation decoder's reset values, by register name: the
 // offsets come from the decoder's register map.
-#include "reset_values.h"
+#include "decoder_regs/reset_values.h"
 
 #include <iterator>
 
 #include "decoder_regs/register_map.h"
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 namespace {
 constexpr VIP_REGISTER_DEFAULT RESET_VALUES[] = {

@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct VIP_REGISTER_DEFAULT {
     u16 offset;

@@ -1,16 +1,17 @@
 // The dual-CRTC display block that adapter detection hangs on the
-// configuration record, and the probe of the video BIOS's routing service.
+// configuration record (its record is declared with the record in
+// qrl/cfg.h), and the probe of the video BIOS's routing service.
 #pragma once
-#include "qrl_types.h"
+#include "qrl/cfg.h"
+#include "inc/qrl_types.h"
 
-struct DUALCRTC_BLOCK {
-    i16 active;        // 1 between dualcrtc_open and dualcrtc_close
-    i16 valid;         // 1 once a mode request has run since open (routing known)
-    i16 target_crtc;   // the CRTC the library's mode set programs (2 only while CRTC2 is set)
-    i16 current_crtc;  // the CRTC whose snapshot is in the configuration record
-};
 extern DUALCRTC_BLOCK dualcrtc_block;
 void dualcrtc_reset_state();  // the block and the routing module as at load time
+
+// The display code's services to the library (the routing block, the
+// routing probe and read, the TV-out programming and the hardware cursors)
+// installed in its hooks; a program that sets modes calls it at start.
+void display_install();
 
 // Every piece of display state back to its load-time value.
 void display_reset_state();

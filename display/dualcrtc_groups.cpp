@@ -3,7 +3,7 @@
 // selections; apply connects every output to the CRTC the routing names.
 // A bit is set or cleared by a read-modify-write of the byte that holds it.
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/palette.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"

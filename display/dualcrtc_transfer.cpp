@@ -7,7 +7,7 @@
 #include "display/dualcrtc_transfer.h"
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"

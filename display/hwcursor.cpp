@@ -1,5 +1,5 @@
 // The hardware cursors' least form: the calls are kept, nothing is written.
-#include "hwcursor.h"
+#include "display/hwcursor.h"
 
 HWCURSOR_STATE hwcursor_state = {};
 HWCURSOR_STATE hwcur2_state = {};

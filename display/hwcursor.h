@@ -1,7 +1,7 @@
 // The hardware cursors of the two CRTCs in their least form: each call is
 // kept in the CRTC's cursor state, and no register is written yet.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct HWCURSOR_STATE {
     i32 x, y;                // hot-spot position

@@ -8,7 +8,7 @@
 // settings; ovl_disable switches the overlay off.
 #pragma once
 #include "display/overlay/csc.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 #pragma pack(push, 1)
 // The overlay request.  ovl_set_defaults fills fields 23 to 59 but

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "crtc_timing.h"
+#include "inc/crtc_timing.h"
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "display/tvout_params.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"

@@ -7,7 +7,7 @@
 // pixel-PLL correction after dual-CRTC mode sets on Ostra adapters.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;
 struct DUALCRTC_ROUTING;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 

@@ -2,7 +2,7 @@
 // specific refresh rate (BIOS mode 0x81).  The row is copied byte for byte to
 // the video BIOS, so its layout is fixed at 30 bytes.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 #pragma pack(push, 1)
 struct CRTC_TIMING {

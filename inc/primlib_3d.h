@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <initializer_list>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct ZEL_Color {
     u32 packed = 0;
@@ -173,7 +173,7 @@ class Primlib_3d {
     virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__));
 #define PLB3D_SLOT_VA(slot, body, facade, result, name, ...) \
     virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__), ...);
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};

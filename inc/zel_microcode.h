@@ -9,7 +9,7 @@
 #pragma once
 #include <array>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace zel_microcode {
 

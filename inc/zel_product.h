@@ -5,7 +5,7 @@
 // implementation and to its simulated PC, not to any real product.  The
 // simulated PC, the library's device list and the tests all read them here.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace zel_product {
 

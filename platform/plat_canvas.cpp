@@ -1,11 +1,11 @@
 // The graphics screen: the VESA mode set through the video BIOS and the
 // drawing into the linear frame buffer, clipped to the screen.
-#include "plat_canvas.h"
+#include "platform/plat_canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr u16 VESA_SET_MODE = 0x4F02;

@@ -6,7 +6,7 @@
 // at the frame buffer's first byte, one 640-byte line after the other.
 // Whatever falls outside the 640 x 480 screen is dropped.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct PlatCanvas {
     u32 frame = 0;  // linear address of the top-left pixel; 0: no screen

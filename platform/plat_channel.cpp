@@ -1,6 +1,6 @@
 // The channel to the parent's simulated PC: the request and answer records,
 // the child's calls and the parent's answers.
-#include "plat_channel.h"
+#include "platform/plat_channel.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // it serves is what our ROM runner uses: reads of conventional memory by
 // linear address and the DPMI far call to a real-mode procedure (0301h).
 #pragma once
-#include "platform.h"
+#include "platform/platform.h"
 
 constexpr const char* PLAT_CHANNEL_ENV = "SIMPC_CHANNEL";
 

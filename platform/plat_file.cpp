@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 // The open(2) access flags of an fopen mode, without O_TRUNC: a file is only

@@ -1,7 +1,7 @@
 // Outside programs: this program's path, the check that a file can be run,
 // and a program started from an argument vector and waited for, bounded by
 // the machine's `child_time_limit`.
-#include "plat_process.h"
+#include "platform/plat_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plat_channel.h"
-#include "sim/machine.h"
+#include "platform/plat_channel.h"
+#include "platform/sim/machine.h"
 
 extern char** environ;
 

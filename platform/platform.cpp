@@ -1,5 +1,5 @@
 // The platform calls, answered by the simulated PC.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "sim/machine.h"
-#include "sim/monitor.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/monitor.h"
 
 namespace plat_detail {
 u8* lin_base = nullptr;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // ---------------------------------------------------------------------------
 // Register records

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "primlib/primlib.h"
 #include "qrl/agp.h"
 #include "qrl/cfg.h"

@@ -1,5 +1,5 @@
 // The 3D library facade.
-#include "plb_3d.h"
+#include "primlib/plb_3d.h"
 
 namespace {
 Primlib_3d* g_current = nullptr;
@@ -19,7 +19,7 @@ bool as_bool(u8 v) { return v != 0; }
 #define PLB3D_FACADE_DEF_OWN(...)
 #define PLB3D_FACADE_DEF_VA(...)
 #define PLB3D_FACADE_DEF_NONE(...)
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 
 Primlib_3d* plb_3d_current() { return g_current; }
 void plb_3d_test_set_current(Primlib_3d* lib) { g_current = lib; }

@@ -3,8 +3,8 @@
 #pragma once
 #include <type_traits>
 
-#include "primlib_3d.h"
-#include "qrl_types.h"
+#include "inc/primlib_3d.h"
+#include "inc/qrl_types.h"
 
 // The current object; null until a library is selected.
 Primlib_3d* plb_3d_current();
@@ -23,7 +23,7 @@ using Plb3dArg = std::conditional_t<std::is_same_v<T, bool>, u8, T>;
 #define PLB3D_FACADE_DECL_OWN(...)
 #define PLB3D_FACADE_DECL_VA(...)
 #define PLB3D_FACADE_DECL_NONE(...)
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 
 // The functions of their own.
 void set_viewport_offset_bias(float x, float y, float z);

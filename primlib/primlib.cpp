@@ -6,11 +6,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine2d/engine2d.h"
-#include "plb_3d.h"
-#include "primlib_3d.h"
-#include "pm4/cmdprcif.h"
-#include "pm4/korva4lib.h"
+#include "primlib/engine2d/engine2d.h"
+#include "primlib/plb_3d.h"
+#include "inc/primlib_3d.h"
+#include "primlib/pm4/cmdprcif.h"
+#include "primlib/pm4/korva4lib.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/logtrace.h"

@@ -3,7 +3,7 @@
 // library), the library-type byte that chooses between them, and the
 // surface format codes with their conversions.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 class Primlib {
   public:

@@ -3,7 +3,7 @@
 // unit's arguments, operation and scale; and where each blend unit keeps its
 // four instruction words.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace PrimLib3D {
 

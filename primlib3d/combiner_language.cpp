@@ -5,9 +5,9 @@
 // failing assertion lets the form's results stand.
 #include <cstring>
 
-#include "combiner.h"
+#include "primlib3d/combiner.h"
 #include "primlib/primlib.h"
-#include "shadow_write.h"
+#include "primlib3d/shadow_write.h"
 
 namespace PrimLib3D {
 

@@ -6,9 +6,9 @@
 // that the library is initialised.
 #include <cstdlib>
 
-#include "combiner.h"
+#include "primlib3d/combiner.h"
 #include "qrl/regmap.h"
-#include "shadow_write.h"
+#include "primlib3d/shadow_write.h"
 
 using namespace qrl_3d;
 

@@ -5,12 +5,12 @@
 // or only composed in the shadow, to reach the adapter with the register's
 // next write.  Every write but ISYNC_CNTL's goes through the register-write
 // path, so both library types run the same sequence.
-#include "plb_3d.h"
+#include "primlib/plb_3d.h"
 #include "primlib/primlib.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "shadow_write.h"
+#include "primlib3d/shadow_write.h"
 
 using namespace qrl_3d;
 

@@ -1,6 +1,6 @@
 // The frame of the 3D register-state library: the shared register shadow,
 // the setter pattern and the initialised state.
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 
 #include <cstdio>
 
@@ -49,7 +49,7 @@ void Primlib_3d::setInitialized() { initialized = true; }
     result Primlib_3d::name(PLB3D_MAP(PLB3D_TYPE, __VA_ARGS__), ...) { not_built(slot); }
 #define PLB3D_BODY_OWN(...)
 #define PLB3D_BODY_VA_OWN(...)
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 
 u32 Primlib_3d::floor_log2(u32 n) { return log2_floor(n); }
 

@@ -1,6 +1,6 @@
 // Field insertion and whole-word writes of the register shadow for the
 // operations that make no initialised check.
-#include "shadow_write.h"
+#include "primlib3d/shadow_write.h"
 
 #include "primlib/primlib.h"
 #include "qrl/debug.h"

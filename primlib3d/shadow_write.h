@@ -4,7 +4,7 @@
 #pragma once
 #include <initializer_list>
 
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 
 // Fails the assertion `text` of the module when ok is false.
 void plb3d_expect(bool ok, const char* text, int line = __builtin_LINE());

@@ -1,7 +1,7 @@
 // The names of the 3D library's virtual operations, in slot order, for the
 // reports of operations that are not built yet.  The compiler holds them
 // against the rows of the declared operations.
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 
 constexpr const char* primlib3d_slot_names[PRIMLIB3D_SLOTS] = {
     "set_input_vertex_format", "set_output_vertex_format", "draw_rect", "draw_triangle", "draw_line",
@@ -139,7 +139,7 @@ constexpr bool same_text(const char* a, const char* b) {
 constexpr int declared_slots[] = {
 #define PLB3D_SLOT(slot, ...) slot,
 #define PLB3D_SLOT_VA(slot, ...) slot,
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 };
 constexpr bool in_slot_order() {
     for (unsigned i = 1; i < sizeof declared_slots / sizeof declared_slots[0]; ++i)
@@ -152,4 +152,4 @@ static_assert(in_slot_order());
 #define PLB3D_SLOT(slot, body, facade, result, name, ...) \
     static_assert(same_text(primlib3d_slot_names[slot], #name), "slot " #slot " is not " #name);
 #define PLB3D_SLOT_VA PLB3D_SLOT
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"

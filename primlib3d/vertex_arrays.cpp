@@ -11,7 +11,7 @@
 #include <new>
 
 #include "primlib/primlib.h"
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 #include "qrl/debug.h"
 #include "qrl/engine.h"
 #include "qrl/regmap.h"

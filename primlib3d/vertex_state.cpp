@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "primlib/primlib.h"
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 #include "qrl/debug.h"
 #include "qrl/engine.h"
 #include "qrl/regmap.h"

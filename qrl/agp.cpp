@@ -3,12 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "agp.h"
-#include "clock.h"
-#include "pcilib.h"
-#include "regaccess.h"
-#include "regmap.h"
-#include "zel_product.h"
+#include "qrl/agp.h"
+#include "qrl/clock.h"
+#include "qrl/pcilib.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_agp;
 

@@ -2,7 +2,7 @@
 // status and command registers, Fast Write, the aperture, the chipset's GART
 // over the AGP memory, and the adapter's own PCI GART.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // One row of the chipset table.
 struct AGP_CHIPSET {

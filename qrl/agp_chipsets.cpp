@@ -1,7 +1,7 @@
 // The known AGP chipsets: the generic AGP 3.0 row, 61 named rows and the
 // closing row of zero ids; and the register layout each row's chipset uses.
-#include "agp.h"
-#include "zel_product.h"
+#include "qrl/agp.h"
+#include "inc/zel_product.h"
 
 namespace {
 // Row -1 first, so that row r is rows[r + 1].

@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "agp.h"
-#include "cfg.h"
-#include "csregion.h"
-#include "debug.h"
-#include "dpmi.h"
-#include "fifo.h"
-#include "nd4g.h"
-#include "pcilib.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/agp.h"
+#include "qrl/cfg.h"
+#include "qrl/csregion.h"
+#include "qrl/debug.h"
+#include "qrl/dpmi.h"
+#include "qrl/fifo.h"
+#include "qrl/nd4g.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 using namespace qrl_agp;
 

@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cfg.h"
-#include "pcilib.h"
-#include "regaccess.h"
-#include "zel_product.h"
+#include "qrl/cfg.h"
+#include "qrl/pcilib.h"
+#include "qrl/regaccess.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 

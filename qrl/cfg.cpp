@@ -1,5 +1,5 @@
 // The configuration record, its hooks and the force setters that options call before detection.
-#include "cfg.h"
+#include "qrl/cfg.h"
 
 QRL_CFG qrl_cfg{};
 QRL_CFG* QRL_cfgptr = &qrl_cfg;

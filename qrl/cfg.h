@@ -1,9 +1,18 @@
 // The adapter configuration record, adapter detection, the chip capability
 // words and the forced-detection setters.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
-struct DUALCRTC_BLOCK;  // the dual-CRTC display block (display/dualcrtc.h)
+// The dual-CRTC display block that detection hangs on the configuration
+// record of a chip with display routing.  The display code owns the block
+// and offers it through qrl_hooks.routing_block; the library's mode set
+// reads the CRTC it programs.
+struct DUALCRTC_BLOCK {
+    i16 active;        // 1 between dualcrtc_open and dualcrtc_close
+    i16 valid;         // 1 once a mode request has run since open (routing known)
+    i16 target_crtc;   // the CRTC the library's mode set programs (2 only while CRTC2 is set)
+    i16 current_crtc;  // the CRTC whose snapshot is in the configuration record
+};
 
 // Capability block: named indices into QRL_CFG::caps.  Words without a name
 // of their own are reached from the group's first word.
@@ -311,10 +320,30 @@ struct CRTC_TIMING;
 //     asked for (null: the text mode is left as it is);
 //   restore_text_mode: the shell's text-mode restore at close (null: the
 //     close sets the saved text mode, 3 when none was saved, through the BIOS).
+// The display code's services, installed by display_install():
+//   routing_block: the dual-CRTC block that detection hangs on the record
+//     of a chip with display routing (null: no record gets one);
+//   routing_detect: the probe of the video BIOS's routing service at the
+//     end of detection (null: nothing is probed);
+//   tv_or_panel_routed: reads the routing from the video BIOS and answers
+//     whether a TV or flat-panel output is on (null: none is, and the BIOS
+//     mode set keeps the caller's mode and timing);
+//   cursors: the hardware cursors of CRTC 1 and CRTC 2 that the debugger's
+//     mouse moves (null: the CRTC has no cursor; the calls do nothing).
 // What the TV-out programming did with a mode (and QRL_set_pixel_clock's
 // result): not a TV mode (the library programs it), programmed, or failed
 // with nothing written.
 enum QrlTvClock : int { QRL_TV_NOT_TV_MODE = 0, QRL_TV_PROGRAMMED = 1, QRL_TV_FAILED = 2 };
+
+// One CRTC's hardware cursor as the display code offers it.
+struct QRL_HWCURSOR {
+    void (*set_colors)(u32 color0, u32 color1);
+    int (*define)(u32 offset, i16 width, i16 height, i16 hot_x, i16 hot_y, u32 color0, u32 color1,
+                  const u8* image);
+    void (*enable)();
+    void (*disable)();
+    void (*set_position)(i32 x, i32 y);
+};
 
 struct QRL_HOOKS {
     int (*debug_flag)();
@@ -324,6 +353,10 @@ struct QRL_HOOKS {
     QrlTvClock (*tvout_pixel_clock)(const CRTC_TIMING* timing, i16 pixel_width);
     void (*assert_text_mode)(int mode);
     void (*restore_text_mode)();
+    DUALCRTC_BLOCK* routing_block;
+    void (*routing_detect)();
+    bool (*tv_or_panel_routed)();
+    const QRL_HWCURSOR* cursors[2];
 };
 extern QRL_HOOKS qrl_hooks;
 

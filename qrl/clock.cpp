@@ -1,11 +1,11 @@
-#include "clock.h"
+#include "qrl/clock.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "crtc_timing.h"
-#include "platform.h"
+#include "inc/crtc_timing.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/pcilib.h"
 #include "qrl/regaccess.h"

@@ -2,7 +2,7 @@
 // millisecond delay and the system timer.  Clock values are doubles in Hz.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;  // timing row of the mode table (crtc_timing.h)
 

@@ -1,9 +1,9 @@
 // Chip-space regions.
-#include "csregion.h"
+#include "qrl/csregion.h"
 
-#include "cfg.h"
-#include "debug.h"
-#include "regaccess.h"
+#include "qrl/cfg.h"
+#include "qrl/debug.h"
+#include "qrl/regaccess.h"
 
 using namespace qrl_reg;
 

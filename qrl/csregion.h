@@ -1,7 +1,7 @@
 // Chip-space regions: frame buffer, AGP aperture and PCI GART area in the
 // chip's own address space, and conversions to and from linear addresses.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 void QRL_set_fb_rgn(u32 start, u32 size);
 void QRL_set_agp_rgn(u32 start, u32 size);

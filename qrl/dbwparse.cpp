@@ -1,14 +1,14 @@
 // The register debugger's number, expression and mask readers and its text
 // output.
-#include "dbwparse.h"
+#include "qrl/dbwparse.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "draw.h"
-#include "monodisp.h"
+#include "qrl/draw.h"
+#include "qrl/monodisp.h"
 
 namespace {
 std::string lower(const char* text) {

@@ -2,7 +2,7 @@
 // output, which the library's register names, dumps and debugger commands
 // share with the debugger.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct FONT_DESC;
 struct QRL_CFG;

@@ -1,19 +1,18 @@
 // The register debugger's support services.
-#include "dbwsupport.h"
+#include "qrl/dbwsupport.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "cfg.h"
-#include "dbwparse.h"
-#include "display/hwcursor.h"
-#include "dpmi.h"
-#include "draw.h"
-#include "palette.h"
-#include "pcilib.h"
-#include "pixel.h"
-#include "platform.h"
+#include "qrl/cfg.h"
+#include "qrl/dbwparse.h"
+#include "qrl/dpmi.h"
+#include "qrl/draw.h"
+#include "qrl/palette.h"
+#include "qrl/pcilib.h"
+#include "qrl/pixel.h"
+#include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
 // The command line
@@ -135,9 +134,15 @@ REGS mouse_call(u16 function, u16 cx = 0, u16 dx = 0) {
 
 i16 line_factor() { return dbw_state.line_factor > 0 ? dbw_state.line_factor : 1; }
 
+// The hardware cursor of the CRTC the debugger follows; null when it follows
+// none or the display code offers no cursor there.
+const QRL_HWCURSOR* followed_cursor() {
+    if (dbw_state.crtc != 1 && dbw_state.crtc != 2) return nullptr;
+    return qrl_hooks.cursors[dbw_state.crtc - 1];
+}
+
 void move_followed_cursor(i32 x, i32 y) {
-    if (dbw_state.crtc == 1) hwcursor_set_position(x, y * line_factor());
-    if (dbw_state.crtc == 2) hwcur2_set_position(x, y * line_factor());
+    if (const QRL_HWCURSOR* cursor = followed_cursor()) cursor->set_position(x, y * line_factor());
 }
 
 // A hollow cross-hair in the cursor's 2-bit pixels (00 colour 0, 01 colour 1,
@@ -165,8 +170,7 @@ void cross_hair(i16 size, u8* image) {
 
 void set_cursor_colours() {
     const ColourPair& p = CURSOR_COLOURS[colour_index];
-    if (dbw_state.crtc == 1) hwcursor_set_colors(p.color0, p.color1);
-    if (dbw_state.crtc == 2) hwcur2_set_colors(p.color0, p.color1);
+    if (const QRL_HWCURSOR* cursor = followed_cursor()) cursor->set_colors(p.color0, p.color1);
 }
 
 void define_cursor_shape(const QRL_CFG* cfg) {
@@ -178,14 +182,10 @@ void define_cursor_shape(const QRL_CFG* cfg) {
     QRL_cpu_to_fb(image, offset, static_cast<u32>(size / 4 * size));
     const ColourPair& p = CURSOR_COLOURS[colour_index];
     const i16 hot = static_cast<i16>(size / 2);
-    if (dbw_state.crtc == 1) {
-        hwcursor_disable();
-        hwcursor_define(offset, size, size, hot, hot, p.color0, p.color1, image);
-        hwcursor_enable();
-    } else {
-        hwcur2_disable();
-        hwcur2_define(offset, size, size, hot, hot, p.color0, p.color1, image);
-        hwcur2_enable();
+    if (const QRL_HWCURSOR* cursor = followed_cursor()) {
+        cursor->disable();
+        cursor->define(offset, size, size, hot, hot, p.color0, p.color1, image);
+        cursor->enable();
     }
 }
 

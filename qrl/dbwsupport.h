@@ -3,7 +3,7 @@
 // steers, the PCI configuration and model-specific register commands, and
 // the 64-bit number reader.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct QRL_CFG;
 

@@ -1,10 +1,10 @@
-#include "debug.h"
+#include "qrl/debug.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 
 

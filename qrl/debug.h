@@ -1,6 +1,6 @@
 // Debug formatting and the library's assertions.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr int FORMAT_MAX_CHARS = 256;
 

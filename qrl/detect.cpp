@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfg.h"
-#include "display/dualcrtc.h"
-#include "pcilib.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "rom.h"
-#include "zel_product.h"
+#include "qrl/cfg.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 
@@ -325,12 +324,15 @@ void record_display_state(QRL_CFG& c, const DetectVariant& v) {
     if (qrl_hooks.save_text_mode) qrl_hooks.save_text_mode();
 }
 
-// Chips with display routing keep the routing block, aimed at CRTC 1.
+// Chips with display routing keep the display code's routing block, aimed
+// at CRTC 1.
 void attach_routing(QRL_CFG& c) {
+    DUALCRTC_BLOCK* block = qrl_hooks.routing_block;
+    if (block == nullptr) return;
     if (QRL_cap(is_fen1) || QRL_cap(is_fen2) || QRL_cap(is_ostra) || QRL_cap(is_pardo) || QRL_cap(is_hesper) ||
         QRL_cap(is_ilmar) || QRL_cap(is_kessik_lum) || QRL_cap(is_igp3_b)) {
-        c.dualcrtc = &dualcrtc_block;
-        dualcrtc_block.target_crtc = 1;
+        c.dualcrtc = block;
+        block->target_crtc = 1;
     }
 }
 
@@ -354,7 +356,7 @@ i16 detect_as(i16 instance, const DetectVariant& v) {
     }
     // The routing and the sense access are set up even after a failed
     // register test.
-    dualcrtc_detect();
+    if (qrl_hooks.routing_detect) qrl_hooks.routing_detect();
     QRL_select_sense_access();
     return passed ? 1 : 0;
 }

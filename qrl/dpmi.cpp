@@ -1,8 +1,8 @@
-#include "dpmi.h"
+#include "qrl/dpmi.h"
 
 #include <cstring>
 
-#include "debug.h"
+#include "qrl/debug.h"
 
 namespace {
 // One DPMI call; 1 when the carry flag came back clear.

@@ -1,7 +1,7 @@
 // DPMI host services, DOS memory, processor-state readers.
 #pragma once
-#include "platform.h"
-#include "qrl_types.h"
+#include "platform/platform.h"
+#include "inc/qrl_types.h"
 
 int QRL_dos_alloc(u16 paragraphs, u16* segment, u16* selector);
 int QRL_dos_free(u16 selector);

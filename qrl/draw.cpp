@@ -1,4 +1,4 @@
-#include "draw.h"
+#include "qrl/draw.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // register debugger's state that drawing reads.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // A bitmap font: glyph size, the byte offset of every character's glyph in
 // the bitmap, and the bitmap.  A glyph is width x height bits, row after row,

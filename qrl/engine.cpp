@@ -1,16 +1,16 @@
 // The drawing engine's soft reset, bus mastering, DMA channel status, the
 // CPU cache write-back and the write-combining MTRR pair.
-#include "engine.h"
+#include "qrl/engine.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "debug.h"
-#include "dpmi.h"
-#include "fifo.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/debug.h"
+#include "qrl/dpmi.h"
+#include "qrl/fifo.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 namespace {
 using namespace qrl_reg;

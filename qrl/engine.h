@@ -2,7 +2,7 @@
 // the adapter's DMA channel status, the CPU cache write-back and a
 // write-combining range over the frame buffer through the CPU's MTRRs.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 void engine_soft_reset();
 void FIFO_noreset_on();

@@ -1,11 +1,11 @@
-#include "fbswitch.h"
+#include "qrl/fbswitch.h"
 
 #include <cstdio>
 
-#include "cfg.h"
-#include "fifo.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/cfg.h"
+#include "qrl/fifo.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 namespace {
 constexpr u32 CRTC_DISPLAY_DISABLE = 1u << 26;

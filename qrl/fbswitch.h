@@ -1,6 +1,6 @@
 // The frame buffer moved to the memory aperture's physical base and back.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct QRL_CFG;
 

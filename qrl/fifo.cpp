@@ -1,18 +1,18 @@
 // The six FIFO and idle waits in their spinning and counted forms, the wait
 // sets, the time-out's calibration and dispatcher, the library's own
 // time-out report, the tick waits and the 3D cache flushes.
-#include "fifo.h"
+#include "qrl/fifo.h"
 
 #include <cstdio>
 
-#include "cfg.h"
-#include "debug.h"
-#include "engine.h"
-#include "openapp.h"
-#include "openmode.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/cfg.h"
+#include "qrl/debug.h"
+#include "qrl/engine.h"
+#include "qrl/openapp.h"
+#include "qrl/openmode.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 namespace {
 using namespace qrl_reg;

@@ -2,7 +2,7 @@
 // with their time-out, the cache flushes the idle waits use, the tick waits,
 // and the command-processor calls the waits need.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Where the PM4 buffer lives.
 constexpr i16 FIFO_RB_IN_FB = 0;

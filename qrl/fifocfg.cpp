@@ -1,7 +1,7 @@
 // The command-processor and FIFO record with its load-time defaults and the
 // current-record pointer.
-#include "fifo.h"
-#include "pm4.h"
+#include "qrl/fifo.h"
+#include "qrl/pm4.h"
 
 namespace {
 FIFO_CFG load_time_record() {

@@ -1,11 +1,11 @@
 // The register-access trace file.
-#include "logtrace.h"
+#include "qrl/logtrace.h"
 
 #include <ctime>
 
-#include "debug.h"
-#include "platform.h"
-#include "regnames.h"
+#include "qrl/debug.h"
+#include "platform/platform.h"
+#include "qrl/regnames.h"
 
 std::FILE* LogTrace::trace_file_ptr_ = nullptr;
 u16 LogTrace::enabled_ = 0;

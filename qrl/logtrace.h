@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 class LogTrace {
 public:

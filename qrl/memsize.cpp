@@ -1,9 +1,9 @@
 // The memory size of the current adapter: its CONFIG_MEMSIZE register,
 // reached through the index/data pair of the I/O window, and the size the
 // configuration record holds.
-#include "cfg.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/cfg.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 void QRL_set_memsize(u32 bytes, i16 update) {
     ioind_regw32(qrl_reg::CONFIG_MEMSIZE, bytes);

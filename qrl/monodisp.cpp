@@ -1,14 +1,14 @@
 // The monochrome debug screen and the display handler.
-#include "monodisp.h"
+#include "qrl/monodisp.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cfg.h"
-#include "debug.h"
-#include "platform.h"
-#include "regmap.h"
+#include "qrl/cfg.h"
+#include "qrl/debug.h"
+#include "platform/platform.h"
+#include "qrl/regmap.h"
 
 DisplayHandler disp_handler;
 

@@ -2,7 +2,7 @@
 // under test, reached through the BIOS by switching the BIOS data area
 // between the colour adapter's state and the monochrome adapter's.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 enum { DEV_DISABLED = 0, DEV_ENABLED = 1 };
 enum { DEV_VGA = 0, DEV_MONO = 1 };

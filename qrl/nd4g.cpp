@@ -2,14 +2,14 @@
 // memory, first fit over a table of 32 regions; DPMI memory blocks when ND4G
 // is off, there is no XMS driver or the space is used up.  Also the XMS and
 // expanded-memory checks and the page walk from linear to physical.
-#include "nd4g.h"
+#include "qrl/nd4g.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "debug.h"
-#include "dpmi.h"
-#include "platform.h"
+#include "qrl/debug.h"
+#include "qrl/dpmi.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr u32 GRANULE = 0x100000;

@@ -2,7 +2,7 @@
 // above the extender's 64 MB (ND4G), with DPMI memory blocks as the
 // fall-back; the XMS and expanded-memory checks; linear to physical.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr u32 ND4G_DPMI_HANDLE = 4096;  // DPMI handles are 4096 + slot
 

@@ -1,16 +1,16 @@
 // Aperture opening, configuration switching, the second register window and
 // the library close.
-#include "openapp.h"
+#include "qrl/openapp.h"
 
 #include <cstring>
 
-#include "csregion.h"
-#include "debug.h"
-#include "dpmi.h"
-#include "pcilib.h"
-#include "regaccess.h"
-#include "rom.h"
-#include "zel_product.h"
+#include "qrl/csregion.h"
+#include "qrl/debug.h"
+#include "qrl/dpmi.h"
+#include "qrl/pcilib.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 

@@ -1,7 +1,7 @@
 // Aperture opening, configuration switching and library close.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Result codes of QRL_openapp.
 constexpr i16 QRL_OPEN_OK = 1;

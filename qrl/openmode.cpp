@@ -1,13 +1,11 @@
-#include "openmode.h"
+#include "qrl/openmode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "crtc_timing.h"
-#include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
-#include "platform.h"
+#include "inc/crtc_timing.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/clock.h"
 #include "qrl/debug.h"
@@ -206,9 +204,7 @@ bool set_diag_timing(OpenModeCall& m, const QRL_CFG* cfg) {
 // The video BIOS sets the mode; while a TV or flat-panel output is routed,
 // the BIOS mode of the resolution replaces the caller's mode and timing.
 bool set_bios_mode(OpenModeCall& m, const QRL_CFG* cfg) {
-    DUALCRTC_ROUTING routing{};
-    dualcrtc_read_routing(&routing);
-    if (routing.tv != 0 || routing.tmds != 0 || routing.ext_tmds != 0 || routing.lvds != 0) {
+    if (qrl_hooks.tv_or_panel_routed && qrl_hooks.tv_or_panel_routed()) {
         const i16 tv_mode = openmode_tv_mode(m.xres, m.yres);
         if (tv_mode) {
             m.mode = tv_mode;

@@ -1,7 +1,7 @@
 // The display mode set and close.
 #pragma once
 #include "qrl/palette.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;
 

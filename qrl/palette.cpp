@@ -1,9 +1,9 @@
-#include "palette.h"
+#include "qrl/palette.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/clock.h"
 #include "qrl/dpmi.h"
 #include "qrl/draw.h"

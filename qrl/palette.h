@@ -2,7 +2,7 @@
 // register debugger pans with, and screen-rectangle save, move and zoom.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // One palette entry; 0-63 per component with the 6-bit DAC, 0-255 with the
 // 8-bit DAC.

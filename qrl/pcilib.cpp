@@ -1,6 +1,6 @@
-#include "pcilib.h"
+#include "qrl/pcilib.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 u16 word_access = 0;

@@ -1,6 +1,6 @@
 // PCI BIOS wrappers and the small PCI library over them.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Status codes of the configuration routines.
 constexpr int PCI_SUCCESSFUL = 0x00;

@@ -1,9 +1,9 @@
-#include "pixel.h"
+#include "qrl/pixel.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/debug.h"
 #include "qrl/palette.h"
 

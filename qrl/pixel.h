@@ -3,7 +3,7 @@
 // fills, single pixels and the shared scratch line.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Pixel-format codes.
 constexpr i16 PIXFMT_DEFAULT = 0;

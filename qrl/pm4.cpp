@@ -1,21 +1,21 @@
 // The command processor's set-up: the queue-mode table, the split of the
 // PM4 buffer, the read-pointer area, the ring's memory, the micro-engine
 // code, and starting and stopping the processor in a queue mode.
-#include "pm4.h"
+#include "qrl/pm4.h"
 
 #include <cstring>
 
-#include "cfg.h"
-#include "csregion.h"
-#include "debug.h"
-#include "dpmi.h"
-#include "engine.h"
-#include "nd4g.h"
-#include "pcilib.h"
-#include "platform.h"
-#include "regaccess.h"
-#include "regmap.h"
-#include "vtxbuf.h"
+#include "qrl/cfg.h"
+#include "qrl/csregion.h"
+#include "qrl/debug.h"
+#include "qrl/dpmi.h"
+#include "qrl/engine.h"
+#include "qrl/nd4g.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
+#include "qrl/vtxbuf.h"
 
 namespace {
 using namespace qrl_reg;

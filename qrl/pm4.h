@@ -2,7 +2,7 @@
 // read-pointer area, the micro-engine code, the ring and buffer writers, the
 // routing of register writes into the ring and the packet headers.
 #pragma once
-#include "fifo.h"
+#include "qrl/fifo.h"
 
 // Queue modes (the value given to pm4_init).  Bit 4 marks the forms with a
 // vertex area; CP_CSQ_CNTL takes the low four bits.

@@ -1,6 +1,6 @@
 // The micro-engine tables the library loads, from the product data.
-#include "pm4.h"
-#include "zel_microcode.h"
+#include "qrl/pm4.h"
+#include "inc/zel_microcode.h"
 
 static_assert(PM4_MICROCODE_WORDS == zel_microcode::WORDS);
 

@@ -4,11 +4,11 @@
 // indirect buffer with its replay, the vertex buffer, and the packet headers.
 #include <cstdio>
 
-#include "debug.h"
-#include "platform.h"
-#include "pm4.h"
-#include "regaccess.h"
-#include "regmap.h"
+#include "qrl/debug.h"
+#include "platform/platform.h"
+#include "qrl/pm4.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 
 PM4_SERVICES pm4_services;
 

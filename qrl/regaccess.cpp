@@ -1,9 +1,9 @@
 // Register access paths.
-#include "regaccess.h"
+#include "qrl/regaccess.h"
 
-#include "cfg.h"
-#include "debug.h"
-#include "platform.h"
+#include "qrl/cfg.h"
+#include "qrl/debug.h"
+#include "platform/platform.h"
 
 using namespace qrl_reg;
 

@@ -4,7 +4,7 @@
 // signature read.
 #pragma once
 #include "qrl/regmap.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 
 // The memory-mapped routines: assert a register pointer, then one access

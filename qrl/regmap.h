@@ -6,7 +6,7 @@
 // simulated PC keeps a map of its own, so that an offset wrong on one side
 // fails a test.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // A named field of a register: the bits shift to shift + width - 1.
 struct RegField {

@@ -1,14 +1,14 @@
 // The current register-name table, its lookups, the operator's register
 // expressions and the register dump file.
-#include "regnames.h"
+#include "qrl/regnames.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "cfg.h"
-#include "dbwparse.h"
-#include "regaccess.h"
+#include "qrl/cfg.h"
+#include "qrl/dbwparse.h"
+#include "qrl/regaccess.h"
 
 namespace {
 const REG_NAME* current = REGNAMES_DEFAULT;

@@ -2,7 +2,7 @@
 // lookups by offset and name, the operator's register expressions, and the
 // register dump file.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct FONT_DESC;
 struct QRL_CFG;

@@ -2,7 +2,7 @@
 // the NAMED rows of each block (qrl/register_rows.inc) in their order.  The
 // field for the memory-mapped offset holds the index.
 #include "qrl/regmap.h"
-#include "regnames.h"
+#include "qrl/regnames.h"
 
 #define QRL_INDIRECT_ROW_NAMED(name, index) {#name, index, 0xFFFF, qrl_access::RW},
 #define QRL_INDIRECT_ROW_UNNAMED(name, index)

@@ -1,9 +1,9 @@
 // Register names of the Pardo chips: the rows all families share, then the
 // family's own (none yet); the null row ends the table.
 #include "qrl/regmap.h"
-#include "regnames.h"
+#include "qrl/regnames.h"
 
 const REG_NAME REGNAMES_PARDO[] = {
-#include "regnames_rows.inc"
+#include "qrl/regnames_rows.inc"
     {nullptr, 0xFFFF, 0xFFFF, 0},
 };

@@ -1,11 +1,11 @@
 // The video-BIOS service table.
-#include "rom.h"
+#include "qrl/rom.h"
 
 #include <cstring>
 
-#include "dpmi.h"
-#include "platform.h"
-#include "zel_product.h"
+#include "qrl/dpmi.h"
+#include "platform/platform.h"
+#include "inc/zel_product.h"
 
 namespace {
 constexpr u32 ONE_MEGABYTE = 0x100000;

@@ -3,7 +3,7 @@
 // not use the ROM.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;  // 30-byte timing row of the mode table (crtc_timing.h)
 

@@ -1,7 +1,7 @@
 // The bounded reader over the video ROM image.
-#include "rom_reader.h"
+#include "qrl/rom_reader.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr u32 ROM_IMAGE_FIRST = 0xC0000;

@@ -4,7 +4,7 @@
 #pragma once
 #include <optional>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 std::optional<u8> rom_byte(u32 linear);
 std::optional<u16> rom_word(u32 linear);

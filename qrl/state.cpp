@@ -1,28 +1,26 @@
 // The library's process-wide state, reset in one call: every module that
 // keeps state has its own reset beside that state, and this lists them.
-#include "agp.h"
-#include "cfg.h"
-#include "clock.h"
-#include "debug.h"
-#include "display/dualcrtc.h"
-#include "draw.h"
-#include "engine.h"
-#include "fifo.h"
-#include "nd4g.h"
-#include "openapp.h"
-#include "openmode.h"
-#include "palette.h"
-#include "pcilib.h"
-#include "pixel.h"
-#include "regaccess.h"
-#include "rom.h"
-#include "dbwsupport.h"
-#include "display/hwcursor.h"
-#include "logtrace.h"
-#include "monodisp.h"
-#include "regnames.h"
-#include "pm4.h"
-#include "vtxbuf.h"
+#include "qrl/agp.h"
+#include "qrl/cfg.h"
+#include "qrl/clock.h"
+#include "qrl/debug.h"
+#include "qrl/draw.h"
+#include "qrl/engine.h"
+#include "qrl/fifo.h"
+#include "qrl/nd4g.h"
+#include "qrl/openapp.h"
+#include "qrl/openmode.h"
+#include "qrl/palette.h"
+#include "qrl/pcilib.h"
+#include "qrl/pixel.h"
+#include "qrl/regaccess.h"
+#include "qrl/rom.h"
+#include "qrl/dbwsupport.h"
+#include "qrl/logtrace.h"
+#include "qrl/monodisp.h"
+#include "qrl/regnames.h"
+#include "qrl/pm4.h"
+#include "qrl/vtxbuf.h"
 
 void qrl_reset_state() {
     cfg_reset_state();
@@ -36,7 +34,6 @@ void qrl_reset_state() {
     pixel_reset_state();
     debug_reset_state();
     draw_reset_state();
-    display_reset_state();
     fifo_reset_state();
     engine_reset_state();
     nd4g_reset_state();
@@ -44,7 +41,6 @@ void qrl_reset_state() {
     logtrace_reset_state();
     monodisp_reset_state();
     dbwsupport_reset_state();
-    hwcursor_reset_state();
     agp_reset_state();
     pm4_reset_state();
     vtxbuf_reset_state();

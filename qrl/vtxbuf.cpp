@@ -1,9 +1,9 @@
 // The vertex-buffer allocator and its program-wide instance.  Pieces follow
 // one another in node order; nodes are never freed one by one, the whole
 // table is cleared when the last open handle is released.
-#include "vtxbuf.h"
+#include "qrl/vtxbuf.h"
 
-#include "debug.h"
+#include "qrl/debug.h"
 
 void CAllocMemCtrl::reset() {
     for (Node& n : vtxbfrnodes_) n = Node{};

@@ -2,7 +2,7 @@
 // in pieces, each known by a handle, with the linear address to fill and
 // the chip-space address packets carry.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 class CAllocMemCtrl {
   public:

@@ -1,9 +1,9 @@
 // quibran's exit routine.
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/openapp.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 #include "shell/agp_run.h"
 #include "shell/pm4_run.h"
 #include "shell/modes.h"

@@ -1,7 +1,7 @@
 // quibran's mode filter: tests that cannot run in the current set-up are
 // skipped.  Rows are known by their test function, not by their place.
-#include "cfg.h"
-#include "quibran.h"
+#include "qrl/cfg.h"
+#include "quibran/quibran.h"
 
 // The per-mode values (keys, sizes, snapshot) are not needed by these rules.
 void filter_test(SHELL_CL* c, TEST_ENTRY* tests, void*, i16 index, i32*, i32, i16, i16, u32, u32, u32, u32,

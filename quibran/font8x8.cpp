@@ -4,7 +4,7 @@
 // left, with the bottom line blank; every other code is blank.
 #include <array>
 
-#include "memtutil.h"
+#include "quibran/memtutil.h"
 #include "qrl/draw.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 void idct_build_basis();
 void fdct_8x8(const i16 in[64], i16 out[64]);

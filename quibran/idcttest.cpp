@@ -4,7 +4,7 @@
 // motion-compensation commands (by register writes, or as type-3 packets
 // with the command processor on), and an exact compare with a software
 // model of the prediction.
-#include "idct.h"
+#include "quibran/idct.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,17 +12,17 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "errors.h"
-#include "hooks.h"
-#include "platform.h"
-#include "prompt.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "platform/platform.h"
+#include "shell/prompt.h"
 #include "qrl/cfg.h"
 #include "qrl/fifo.h"
 #include "qrl/pm4.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
-#include "runner.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
 
 using namespace qrl_idct;
 

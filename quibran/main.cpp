@@ -2,12 +2,12 @@
 // library through start-up, the run and the summary to an exit code.
 #include <cstdio>
 
-#include "dbw.h"
-#include "platform.h"
-#include "qrl.h"
-#include "quibran.h"
-#include "results.h"
-#include "runner.h"
+#include "debugger/dbw.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
+#include "quibran/quibran.h"
+#include "shell/results.h"
+#include "shell/runner.h"
 #include "shell/driver.h"
 #include "shell/parser.h"
 #include "shell/fonts.h"

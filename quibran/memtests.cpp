@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "errors.h"
-#include "hooks.h"
-#include "platform.h"
-#include "prompt.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "platform/platform.h"
+#include "shell/prompt.h"
 #include "qrl/clock.h"
 #include "qrl/dpmi.h"
 #include "qrl/fifo.h"
@@ -16,9 +16,9 @@
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
-#include "runner.h"
-#include "test_frame.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
+#include "quibran/test_frame.h"
 
 QUIBRAN_AGP_SERVICES quibran_agp_services;
 

@@ -1,9 +1,9 @@
 // The memory-test pattern classes: region set-up, the counting, random and
 // pattern fills with their checks, and the inversion of a region.
-#include "memtutil.h"
+#include "quibran/memtutil.h"
 
-#include "engine2d/engine2d.h"
-#include "platform.h"
+#include "primlib/engine2d/engine2d.h"
+#include "platform/platform.h"
 #include "qrl/debug.h"
 
 namespace MEMTEST {

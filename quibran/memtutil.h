@@ -3,7 +3,7 @@
 // counting the dwords that differ.  The command-processor packet tests build
 // on the root class, CMemTest and CIncrementingMemTest.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace MEMTEST {
 

@@ -1,7 +1,7 @@
 // The option callback as the parser calls it: the option is read from the
 // parser's argument list.
-#include "parser.h"
-#include "quibran.h"
+#include "shell/parser.h"
+#include "quibran/quibran.h"
 
 void parse_program_option(SHELL_CL* c, i16 index, i16 count, i16* handled) {
     (void)count;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbw.h"
-#include "quibran.h"
-#include "strutil.h"
+#include "debugger/dbw.h"
+#include "quibran/quibran.h"
+#include "shell/strutil.h"
 
 namespace {
 ProgramOptions& options_of(SHELL_CL* c) { return *static_cast<ProgramOptions*>(get_program_options(c)); }

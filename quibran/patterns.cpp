@@ -1,18 +1,18 @@
 // The pattern generator of the visual tests: the standard-colour writes, the
 // nineteen patterns, and the colour bands, grey ramps and converging lines.
-#include "patterns.h"
+#include "quibran/patterns.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine2d/engine2d.h"
-#include "fonts.h"
-#include "memtutil.h"
-#include "platform.h"
+#include "primlib/engine2d/engine2d.h"
+#include "shell/fonts.h"
+#include "quibran/memtutil.h"
+#include "platform/platform.h"
 #include "qrl/draw.h"
 #include "qrl/pixel.h"
-#include "runner.h"
+#include "shell/runner.h"
 
 namespace {
 

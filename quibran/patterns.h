@@ -4,7 +4,7 @@
 #pragma once
 #include "qrl/cfg.h"
 #include "qrl/palette.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct TEST;
 

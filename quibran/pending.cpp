@@ -2,8 +2,8 @@
 // Each test fails its mode with "Test not available in this version", so a
 // run of it never ends in a pass; each set-up does nothing and returns 1.  A
 // test or set-up that gets its body moves out of this file.
-#include "hooks.h"
-#include "quibran.h"
+#include "shell/hooks.h"
+#include "quibran/quibran.h"
 
 namespace {
 i16 not_available(TEST* t) { return shell_test_not_available(t); }

@@ -1,7 +1,7 @@
 // quibran, the main adapter test: its option record, test table, option
 // callback, mode filter and exit routine.
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 
 // Program identity.
 #define QUIBRAN_NAME "QUIBRAN"

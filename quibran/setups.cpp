@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "debug.h"
-#include "engine2d/engine2d.h"
-#include "hooks.h"
+#include "qrl/debug.h"
+#include "primlib/engine2d/engine2d.h"
+#include "shell/hooks.h"
 #include "qrl/clock.h"
 #include "qrl/engine.h"
 #include "qrl/fifo.h"
@@ -15,8 +15,8 @@
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
-#include "runner.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
 
 namespace {
 using namespace qrl_reg;

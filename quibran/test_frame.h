@@ -2,10 +2,10 @@
 // handed to the sub-test prompt, error reports, and the end hook with the
 // prompt's answer.
 #pragma once
-#include "errors.h"
-#include "hooks.h"
-#include "prompt.h"
-#include "runner.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "shell/prompt.h"
+#include "shell/runner.h"
 
 struct TestFrame {
     TEST* t;

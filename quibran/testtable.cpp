@@ -1,7 +1,7 @@
 // quibran's test table, its mode-key lists, reference checksum arrays and
 // help table.
-#include "idct.h"
-#include "quibran.h"
+#include "quibran/idct.h"
+#include "quibran/quibran.h"
 
 namespace {
 // Mode-key lists, each ending with -1.  Rows that share a list share one array.

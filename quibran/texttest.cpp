@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "fonts.h"
-#include "hooks.h"
-#include "keywait.h"
-#include "patterns.h"
-#include "platform.h"
+#include "shell/errors.h"
+#include "shell/fonts.h"
+#include "shell/hooks.h"
+#include "shell/keywait.h"
+#include "quibran/patterns.h"
+#include "platform/platform.h"
 #include "qrl/draw.h"
 #include "qrl/palette.h"
 #include "qrl/pixel.h"
-#include "quibran.h"
-#include "runner.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // The run is failed, the debugger entered when asked, the command processor
 // stopped, the screen put back to text, and the time-out reported with the
 // test that was running before the summary and the exit with code 1.
-#include "dbw.h"
-#include "platform.h"
-#include "qrl.h"
-#include "quibran.h"
-#include "results.h"
+#include "debugger/dbw.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
+#include "quibran/quibran.h"
+#include "shell/results.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
 

@@ -4,19 +4,19 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "engine2d/engine2d.h"
-#include "errors.h"
-#include "hooks.h"
-#include "prompt.h"
+#include "primlib/engine2d/engine2d.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "shell/prompt.h"
 #include "qrl/csregion.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
-#include "runner.h"
-#include "test_frame.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
+#include "quibran/test_frame.h"
 
 namespace {
 using namespace qrl_2d;

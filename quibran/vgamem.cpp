@@ -4,12 +4,12 @@
 // downwards, over every page and (planar) every bit plane.
 #include <cstdio>
 
-#include "errors.h"
-#include "hooks.h"
-#include "platform.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "platform/platform.h"
 #include "qrl/regmap.h"
-#include "quibran.h"
-#include "runner.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
 
 namespace {
 

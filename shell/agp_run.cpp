@@ -6,14 +6,14 @@
 #include <initializer_list>
 #include <vector>
 
-#include "agp_run.h"
+#include "shell/agp_run.h"
 #include "qrl/agp.h"
-#include "driver.h"
-#include "options.h"
-#include "parser.h"
-#include "qrl.h"
-#include "results.h"
-#include "shell.h"
+#include "shell/driver.h"
+#include "shell/options.h"
+#include "shell/parser.h"
+#include "inc/qrl.h"
+#include "shell/results.h"
+#include "shell/shell.h"
 
 namespace {
 constexpr u32 AGP_MIN_MEMORY = 0x400000;

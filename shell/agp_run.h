@@ -1,7 +1,7 @@
 // AGP for a run: both ends configured before the tests and put back at
 // exit, and the library's AGP services in the shell's slots.
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 
 // Detects both ends, programs the aperture, the GART and the AGP memory,
 // sets rates, side-band addressing and depth and enables AGP; prints the

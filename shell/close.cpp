@@ -2,11 +2,11 @@
 // files, and the shell's buffers.
 #include <cstdio>
 
-#include "errors.h"
-#include "parser.h"
-#include "shell.h"
-#include "status_file.h"
-#include "strutil.h"
+#include "shell/errors.h"
+#include "shell/parser.h"
+#include "shell/shell.h"
+#include "shell/status_file.h"
+#include "shell/strutil.h"
 
 SHELL_CLOSE_SERVICES shell_close_services = {disperr_free_buffer, nullptr};
 

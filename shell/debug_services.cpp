@@ -1,13 +1,13 @@
 // The library's debugging services in their consumers' slots: the
 // register-name table chosen after detection, the register-access trace of
 // the -logtrace option and the runners' monochrome-screen check.
-#include "cfg.h"
-#include "logtrace.h"
-#include "monodisp.h"
-#include "options.h"
-#include "regnames.h"
-#include "runner.h"
-#include "shell.h"
+#include "qrl/cfg.h"
+#include "qrl/logtrace.h"
+#include "qrl/monodisp.h"
+#include "shell/options.h"
+#include "qrl/regnames.h"
+#include "shell/runner.h"
+#include "shell/shell.h"
 
 void shell_install_debug_services() {
     qrl_hooks.regname_select = QRL_select_regnames;

@@ -1,13 +1,13 @@
-#include "errors.h"
+#include "shell/errors.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
-#include "runner.h"
+#include "shell/runner.h"
 #include "shell/modes.h"
 
 namespace {

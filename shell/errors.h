@@ -2,8 +2,8 @@
 // record (error-ID line and one detail line); the error buffer (`disperr`)
 // keeps several detail lines for one mode.
 #pragma once
-#include "qrl_types.h"
-#include "shell.h"
+#include "inc/qrl_types.h"
+#include "shell/shell.h"
 
 struct TEST;
 

@@ -2,7 +2,7 @@
 // characters (codes 32 to 126; other codes are blank) scaled into each
 // font's glyph cell, leaving one blank column on the right and one blank
 // line at the bottom.
-#include "fonts.h"
+#include "shell/fonts.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,12 +1,12 @@
 // The help pages.
-#include "help.h"
+#include "shell/help.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
-#include "shell.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 
 SHELL_HELP_SERVICES shell_help_services = {};
 

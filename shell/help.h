@@ -2,7 +2,7 @@
 // tables, the program's own table and the selection notes, paged by screen
 // height.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Marker texts of a help table (they are not printed themselves).
 constexpr const char* HELP_INSERT_PROGNAME = "INSERT_PROGNAME";

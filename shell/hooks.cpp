@@ -1,8 +1,8 @@
-#include "hooks.h"
+#include "shell/hooks.h"
 
-#include "display/dualcrtc_runner.h"
-#include "errors.h"
-#include "runner.h"
+#include "display/dualcrtc_services.h"
+#include "shell/errors.h"
+#include "shell/runner.h"
 
 namespace {
 // The single hooks serve adapters without the block and kinds 0 and 0x100.

@@ -2,7 +2,7 @@
 // them the mode's result record holds status 8 (engine time-out), so a test
 // that never returns is reported as one.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct TEST;
 

@@ -1,9 +1,9 @@
-#include "idfile.h"
+#include "shell/idfile.h"
 
 #include <cstdio>
 
-#include "platform.h"
-#include "strutil.h"
+#include "platform/platform.h"
+#include "shell/strutil.h"
 
 u16 shell_tick_word() { return plat_peek16(BDA_TICKS); }
 

@@ -1,7 +1,7 @@
 // The lines a runner writes after a test: the tracking line and the test's
 // line in "IDFILE.LOG" with the time the test took.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 constexpr const char* SHELL_IDFILE = "IDFILE.LOG";

@@ -4,7 +4,7 @@
 // and its verdict against the pixel thresholds (`thres`, `vbpixthres`,
 // `multipixthres`).
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct TEST;
 

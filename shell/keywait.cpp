@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
-#include "shell.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 
 int shell_wait_key() { return plat_getch(); }
 

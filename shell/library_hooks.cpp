@@ -1,6 +1,6 @@
 // The shell's hooks into the library: its text-mode save, restore and
 // check, the debug flag and the log.
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "shell/shell.h"
 

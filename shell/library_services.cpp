@@ -1,11 +1,11 @@
 // The library's services in the shell's slots: the work buffer as
 // contiguous memory, the expanded-memory check, the FIFO reset and time-out
 // settings, ND4G, the XMS check and write combining.
-#include "driver.h"
-#include "options.h"
-#include "parser.h"
-#include "qrl.h"
-#include "shell.h"
+#include "shell/driver.h"
+#include "shell/options.h"
+#include "shell/parser.h"
+#include "inc/qrl.h"
+#include "shell/shell.h"
 
 namespace {
 int workbuf_alloc(u32 bytes, u32* linear, u32* handle) { return nd4g_alloc(bytes, linear, handle); }

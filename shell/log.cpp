@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell.h"
+#include "shell/shell.h"
 
 namespace {
 // A flush that reports failure is tried again, a few times at most.

@@ -3,7 +3,7 @@
 // logging pass and the option chain all read them from these rows: the
 // pre-scan and the logging pass act on them, the chain only takes them.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 enum class LoggingOption : u8 {
     NO_WAIT,            // `nw`: no wait for a key after an error

@@ -2,7 +2,7 @@
 // no test: the test table in pages of two columns, read back as one word
 // typed at "Enter selection: ".
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 // The 50-line form of text mode 3, whose pages hold 80 tests; other modes

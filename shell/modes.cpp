@@ -1,8 +1,8 @@
 // Mode keys and the video BIOS's installed-mode list.
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
-#include "platform.h"
+#include "display/dualcrtc_services.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dpmi.h"
 #include "qrl/rom.h"

@@ -1,9 +1,9 @@
 // The shell's mode table, the video BIOS's installed-mode list and the mode
 // list printouts (ml, nl, picks).
 #pragma once
-#include "qrl_types.h"
-#include "crtc_timing.h"
-#include "shell.h"
+#include "inc/qrl_types.h"
+#include "inc/crtc_timing.h"
+#include "shell/shell.h"
 
 struct SHELL_CL;
 struct QRL_CFG;

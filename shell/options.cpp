@@ -1,22 +1,22 @@
 // The option chain: a table of rows tried in order on every option entry;
 // several rows may take the same entry, and the program's own callback has
 // its place among them.  The settings echo is in settings_echo.cpp.
-#include "options.h"
+#include "shell/options.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "help.h"
-#include "parser.h"
-#include "platform.h"
+#include "shell/help.h"
+#include "shell/parser.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
 #include "qrl/rom.h"
-#include "rdf.h"
-#include "select.h"
+#include "shell/rdf.h"
+#include "shell/select.h"
 #include "shell/logging_options.h"
-#include "strutil.h"
+#include "shell/strutil.h"
 
 SHELL_OPTION_HOOKS shell_option_hooks = {};
 

@@ -2,8 +2,8 @@
 // the argument list passes.  The echo of the settings taken is in
 // settings_echo.h.
 #pragma once
-#include "qrl_types.h"
-#include "shell.h"
+#include "inc/qrl_types.h"
+#include "shell/shell.h"
 
 // What the parser hands the option chain for one parse.
 struct SHELL_PARSE_CTX {

@@ -2,7 +2,7 @@
 // over the live screen through the overlay scaler, in a surface of its own
 // near the end of video memory, so the displayed image stays untouched.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Shows an empty marker surface of the current mode, starting at the given
 // frame-buffer line (of the mode's pitch), over the whole screen.

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "display/dualcrtc_runner.h"
-#include "fonts.h"
-#include "idfile.h"
+#include "display/dualcrtc_services.h"
+#include "shell/fonts.h"
+#include "shell/idfile.h"
 #include "qrl/cfg.h"
 #include "qrl/openapp.h"
 #include "qrl/openmode.h"

@@ -1,21 +1,21 @@
 // The command-line parser.
-#include "parser.h"
+#include "shell/parser.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "options.h"
-#include "platform.h"
+#include "shell/options.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
 #include "qrl/dpmi.h"
-#include "select.h"
+#include "shell/select.h"
 #include "shell/logging_options.h"
 #include "shell/settings_echo.h"
-#include "status_file.h"
-#include "strutil.h"
+#include "shell/status_file.h"
+#include "shell/strutil.h"
 
 char* shell_arg_list[SHELL_ARG_ENTRIES];
 i16 shell_arg_count;

@@ -2,8 +2,8 @@
 // argument list, the option loop, test selections, the settings echo and the
 // per-test result records.
 #pragma once
-#include "qrl_types.h"
-#include "shell.h"
+#include "inc/qrl_types.h"
+#include "shell/shell.h"
 
 // The argument list: every argument and response-file line, one after the
 // other with its terminator, in one buffer, and a table of pointers into it.

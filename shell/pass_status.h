@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 #include "shell/strutil.h"
 

@@ -2,10 +2,10 @@
 // video memory, in PCI memory behind the adapter's PCI GART or at the top of
 // the AGP memory, split by the queue mode, the micro-engine code loaded, and
 // all of it given back at exit.
-#include "pm4_run.h"
+#include "shell/pm4_run.h"
 
-#include "options.h"
-#include "qrl.h"
+#include "shell/options.h"
+#include "inc/qrl.h"
 #include "qrl/pm4.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // back at exit (QRL_pm4_release), and the library's PM4 services in the
 // shell's slots.
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 
 // 1 when the buffer is placed and the code loaded; else 0 with "0AR" in
 // the shell record's error ID (the placement printed its message).

@@ -2,7 +2,7 @@
 // at once after the program's exit routine, which never comes back.
 #include "shell/program_start.h"
 
-#include "qrl.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "shell/agp_run.h"
 #include "shell/modes.h"

@@ -5,7 +5,7 @@
 // table, and the two choices in which the programs' start-ups differ.
 #pragma once
 #include "qrl/cfg.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 struct QRL_CFG;

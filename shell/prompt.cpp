@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/draw.h"
 #include "shell/fonts.h"

@@ -4,7 +4,7 @@
 // 'O'.  In status-report mode (`pcdr`) the lines go to the .pcd stream and
 // the prompt reports an abort instead of waiting.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct TEST;
 struct QRL_CFG;

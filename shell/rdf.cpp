@@ -6,7 +6,7 @@
 // values "0x%08lX" and "};"; a GUI-CRC block has 3 data lines of 8 values
 // "0x%04X".  Every read is bounded by the line as read: a value counts only
 // when its "0x" and digits lie inside the line.
-#include "rdf.h"
+#include "shell/rdf.h"
 
 #include <sys/stat.h>
 
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "keywait.h"
-#include "platform.h"
+#include "shell/keywait.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
-#include "runner.h"
-#include "strutil.h"
+#include "shell/runner.h"
+#include "shell/strutil.h"
 
 SHELL_RDF_SERVICES shell_rdf_services = {};
 

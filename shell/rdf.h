@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdio>
 
-#include "shell.h"
+#include "shell/shell.h"
 
 constexpr int RDF_NAME_CHARS = 13;   // a file name without directory
 constexpr int RDF_OUTPUTS = 30;      // arrays of a per-output test

@@ -1,4 +1,4 @@
-#include "results.h"
+#include "shell/results.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "display/dualcrtc_runner.h"
-#include "errors.h"
-#include "platform.h"
+#include "display/dualcrtc_services.h"
+#include "shell/errors.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/pcilib.h"
-#include "runner.h"
+#include "shell/runner.h"
 #include "shell/driver.h"
 #include "shell/modes.h"
 #include "shell/pass_status.h"

@@ -1,6 +1,6 @@
 // The result listing after a test and the summary at the end of a run.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 struct MODE_ENTRY;

@@ -1,15 +1,15 @@
 // The mode-list runners: the walk over a test's mode keys, with the way of
 // setting a mode of each runner, and what is written after the list.
-#include "runner.h"
+#include "shell/runner.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "display/dualcrtc_runner.h"
-#include "fonts.h"
-#include "idfile.h"
-#include "platform.h"
+#include "display/dualcrtc_services.h"
+#include "shell/fonts.h"
+#include "shell/idfile.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/clock.h"
 #include "qrl/openapp.h"

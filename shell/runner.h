@@ -7,7 +7,7 @@
 // track line, the generated checksums, the updated reference arrays and the
 // IDFILE.LOG line.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/driver.h"
 #include "shell/shell.h"
 

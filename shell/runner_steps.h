@@ -3,7 +3,7 @@
 // the end-of-key check and what is written after the list.  Only the
 // runners include this.
 #pragma once
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "shell/driver.h"
 #include "shell/modes.h"

@@ -1,11 +1,11 @@
 // Test selections and the hang-ID file.
-#include "select.h"
+#include "shell/select.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "strutil.h"
+#include "shell/strutil.h"
 
 HANG_ID shell_hang_ids[SHELL_HANG_IDS];
 

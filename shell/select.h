@@ -1,8 +1,8 @@
 // Test selections on the command line (numbers, ranges, names, "*", '^'
 // exclusions) and the hang-ID file of the POST-card hang tracking.
 #pragma once
-#include "qrl_types.h"
-#include "shell.h"
+#include "inc/qrl_types.h"
+#include "shell/shell.h"
 
 // 1 when the text is not empty and holds only the digits '0' to '9'.
 i16 shell_is_number(const char* text);

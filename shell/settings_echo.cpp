@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/rom.h"
 #include "shell/options.h"

@@ -1,7 +1,7 @@
 // The echo of the settings that the option chain took, with the library
 // calls that go with them.
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 
 struct SHELL_PARSE_CTX;
 

@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/textmode.h"
 
 // ---------------------------------------------------------------------------
@@ -472,7 +472,8 @@ void shell_install_debug_services();
 // option.  Part of shell_install.
 void shell_install_routing_services();
 
-// The one install call every program makes first in main: every service the
+// The one install call every program makes first in main: the display
+// code's services to the library (display_install), then every service the
 // shell provides goes into its consumer's slot (the platform, the library's
 // hooks, the driver's runner table, the options' mode pick).
 void shell_install();

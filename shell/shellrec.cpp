@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell.h"
+#include "shell/shell.h"
 
 SHELL_CL cl;
 

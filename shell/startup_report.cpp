@@ -1,8 +1,8 @@
 // The start-up failure report and the engine-status printout.
-#include "startup_report.h"
+#include "shell/startup_report.h"
 
 #include "qrl/cfg.h"
-#include "shell.h"
+#include "shell/shell.h"
 
 namespace {
 void dump_detection(SHELL_CL* cl) {

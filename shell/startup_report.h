@@ -1,6 +1,6 @@
 // The start-up failure report and the engine-status printout.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct SHELL_CL;
 

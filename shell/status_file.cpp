@@ -1,13 +1,13 @@
 // The production status file: one rule for what it holds, one way to write it.
-#include "status_file.h"
+#include "shell/status_file.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "parser.h"
+#include "shell/parser.h"
 #include "shell/logging_options.h"
-#include "strutil.h"
+#include "shell/strutil.h"
 
 namespace {
 

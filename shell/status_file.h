@@ -8,7 +8,7 @@
 // exit code 0; a file that cannot be written is reported and ends the run
 // with exit code 1.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 #include "shell/shell.h"
 
 // What the file is left holding when the program ends.

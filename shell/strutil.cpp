@@ -1,5 +1,5 @@
 // Text compares, DOS file names on the host and bounded line reads.
-#include "strutil.h"
+#include "shell/strutil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The text-mode query, set, save and restore.
 #include "shell/textmode.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // library of its own with the shell's text helpers, so that a utility uses
 // them without the shell.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Low byte the BIOS mode, high byte 42 (43 lines), 49 (50 lines) or 0; 7 on a
 // monochrome adapter; 0 when the video BIOS is not to be used.

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "machine.h"
-#include "regfile.h"
-#include "regmap.h"
-#include "state_fixture.h"
-#include "zel_microcode.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regfile.h"
+#include "qrl/regmap.h"
+#include "tests/state_fixture.h"
+#include "inc/zel_microcode.h"
 
 // Loads micro-engine code through a board's registers as the library does:
 // each entry's high word, then its low word (table A is the default

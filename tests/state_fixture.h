@@ -4,16 +4,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "b6xid.h"
-#include "dbw.h"
+#include "b6xid/b6xid.h"
+#include "debugger/dbw.h"
 #include "qrl/cfg.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 #include "shell/shell.h"
-#include "console.h"
-#include "decoder_regs.h"
-#include "suite_reset.h"
-#include "videoin.h"
-#include "zelaudio.h"
+#include "debugger/console.h"
+#include "decoder_regs/decoder_regs.h"
+#include "tests/suite_reset.h"
+#include "videoin/videoin.h"
+#include "zelaudio/zelaudio.h"
 
 class StateTest : public ::testing::Test {
   protected:

@@ -1,20 +1,22 @@
 // The one list of resets, as tests/suite_reset.h describes it.
-#include "suite_reset.h"
+#include "tests/suite_reset.h"
 
-#include "b6xid.h"
-#include "dbw.h"
-#include "decoder_regs.h"
+#include "b6xid/b6xid.h"
+#include "debugger/dbw.h"
+#include "decoder_regs/decoder_regs.h"
+#include "display/dualcrtc.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 #include "shell/shell.h"
-#include "videoin.h"
-#include "zelaudio.h"
-#include "zellb.h"
-#include "zelpci.h"
+#include "videoin/videoin.h"
+#include "zelaudio/zelaudio.h"
+#include "zellb/zellb.h"
+#include "utilities/zelpci/zelpci.h"
 
 void suite_reset_state() {
     qrl_reset_state();
+    display_reset_state();
     shell_reset_state();
     debugger_reset_state();
     videoin_reset_state();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "board_devices.h"
-#include "i2c_bus.h"
+#include "videoin/board_devices.h"
+#include "videoin/i2c_bus.h"
 
 namespace {
 BoardMmContext& ctx() { return board_mm_context; }

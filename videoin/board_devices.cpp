@@ -1,14 +1,14 @@
 // The board's multimedia table, the audio-input selection by board type,
 // the 0xB4 chip's set-up from the EEPROM and the board probe.
-#include "board_devices.h"
+#include "videoin/board_devices.h"
 
 #include <initializer_list>
 
-#include "i2c_bus.h"
+#include "videoin/i2c_bus.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"
 #include "qrl/rom_reader.h"
-#include "tuner.h"
+#include "videoin/tuner.h"
 
 namespace {
 BoardMmContext& ctx() { return board_mm_context; }

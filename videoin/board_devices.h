@@ -5,7 +5,7 @@
 // further controls of the audio and video chips.  Failures show only in the
 // board context's flags; nothing here prints.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Devices (8-bit write addresses).
 constexpr u8 MSP_I2C = 0x80;

@@ -1,7 +1,7 @@
 // The video capture port 0 (capture_port.h).  The port keeps its registers;
 // nothing here holds state or checks a value, only the pitch is cut to its
 // 12 bits.  Each getter reads its register once for every field it returns.
-#include "capture_port.h"
+#include "videoin/capture_port.h"
 
 #include <initializer_list>
 

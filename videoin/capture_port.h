@@ -3,7 +3,7 @@
 // that clears the port.  Field values are passed in place (already
 // shifted); a value with bits outside its field sets those bits too.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CapWindow {
     u16 first_pixel;  // CAP0_H_WINDOW bits 11..0

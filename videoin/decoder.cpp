@@ -1,14 +1,14 @@
 // The video-decoder chip: detection, register access and bring-up.
-#include "decoder.h"
+#include "videoin/decoder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "console.h"
-#include "platform.h"
+#include "debugger/console.h"
+#include "platform/platform.h"
 #include "qrl/regaccess.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_decoder;
 

@@ -3,7 +3,7 @@
 // the millisecond delay and the time-stamp stopwatch.
 #pragma once
 #include "decoder_regs/register_names.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct DecoderDevice {
     u8 vip_device;     // 0..3, 0xFF when none was found

@@ -1,7 +1,7 @@
 // The DSP firmware download: the temporary segment file, the firmware
 // file's header, segment headers and their checks, and each segment's way
 // into the DSP with its CRC check and code transfer.
-#include "dsp_download.h"
+#include "videoin/dsp_download.h"
 
 #include <strings.h>
 
@@ -10,13 +10,13 @@
 #include <cstring>
 #include <optional>
 
-#include "console.h"
-#include "decoder.h"
-#include "dsp_host.h"
-#include "platform.h"
-#include "register_database.h"
-#include "shuttle.h"
-#include "vip_dma.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
+#include "videoin/dsp_host.h"
+#include "platform/platform.h"
+#include "decoder_regs/register_database.h"
+#include "videoin/shuttle.h"
+#include "videoin/vip_dma.h"
 
 DSP_DOWNLOAD_SERVICES dsp_download_services = {};
 

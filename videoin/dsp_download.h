@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdio>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 #define DSP_FIRMWARE_FILE "bk2_pmem.bin"
 

@@ -1,17 +1,17 @@
 // DSP host commands: the mailbox, the firmware check, the table's check and
 // listings, the packing and running a command.
-#include "dsp_host.h"
+#include "videoin/dsp_host.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "debugger/console.h"
 #include "display/dualcrtc.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/debug.h"
-#include "register_database.h"
+#include "decoder_regs/register_database.h"
 
 namespace {
 constexpr u32 INT_ENABLES = 0xFFFF;           // INT_CNTL: the interrupt enables, kept

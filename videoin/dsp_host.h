@@ -4,7 +4,7 @@
 // argument values into command words, and running one command for a
 // program or for the operator.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Status codes in bits 7..0 of an answer; bits 31..8 carry its information.
 constexpr u8 DSP_OK = 0x21;

@@ -1,6 +1,6 @@
 // The host-command table: every command the DSP firmware takes, with its
 // argument fields and the value descriptions the operator can list.
-#include "dsp_host.h"
+#include "videoin/dsp_host.h"
 
 namespace {
 constexpr const char* END = nullptr;

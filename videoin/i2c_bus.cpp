@@ -1,9 +1,9 @@
 // The I2C engine, the GPIO I2C bus and the board register access.
-#include "i2c_bus.h"
+#include "videoin/i2c_bus.h"
 
 #include <algorithm>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/clock.h"
 #include "qrl/regaccess.h"
 

@@ -4,7 +4,7 @@
 // engine's acknowledge failures and holds the board's device addresses and
 // bus-master memory; and the BIOS microsecond wait.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The last argument of every I2C write and read: start and stop conditions,
 // the start only, the stop only; any other value sends neither.

@@ -1,15 +1,15 @@
 // The video-input code's install call and its state reset.
-#include "videoin.h"
+#include "videoin/videoin.h"
 
-#include "chip_register.h"
-#include "decoder.h"
-#include "dsp_download.h"
-#include "board_devices.h"
-#include "i2c_bus.h"
-#include "k1.h"
-#include "silicon_tuner.h"
-#include "vip.h"
-#include "vip_dma.h"
+#include "decoder_regs/chip_register.h"
+#include "videoin/decoder.h"
+#include "videoin/dsp_download.h"
+#include "videoin/board_devices.h"
+#include "videoin/i2c_bus.h"
+#include "videoin/k1.h"
+#include "videoin/silicon_tuner.h"
+#include "videoin/vip.h"
+#include "videoin/vip_dma.h"
 
 void videoin_install() {
     vip_install();

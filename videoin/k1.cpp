@@ -2,14 +2,14 @@
 // its video path is brought up register by register.  The sequences do not
 // look at the result of each access: a VIP time-out in the middle leaves the
 // remaining writes to be tried and the module state updated.
-#include "k1.h"
+#include "videoin/k1.h"
 
-#include "k1_standards.h"
-#include "platform.h"
+#include "videoin/k1_standards.h"
+#include "platform/platform.h"
 #include "qrl/clock.h"
 #include "qrl/regmap.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_k1;
 

@@ -4,7 +4,7 @@
 // video-BIOS calls kept beside it.  The per-standard register values and
 // their writers are in k1_standards.h.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr u8 NUM_VID_STDS = 9;
 

@@ -2,12 +2,12 @@
 // video-input PLL (k1_standards.h).  Each table value holds the register's
 // owned bits in place: a register owned whole is written, any other is read,
 // keeps the bits it does not own and gets the value ORed in.
-#include "k1_standards.h"
+#include "videoin/k1_standards.h"
 
 #include <array>
 #include <initializer_list>
 
-#include "k1.h"
+#include "videoin/k1.h"
 #include "qrl/debug.h"
 #include "qrl/regmap.h"
 

@@ -4,7 +4,7 @@
 // standard above 8 or a mode above 6 ends the program with the library's
 // assertion report.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The thirty per-standard registers, in their order.
 void k1_program_standard(u8 standard);

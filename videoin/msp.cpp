@@ -1,12 +1,12 @@
 // The board's audio processor at 0x80: 16-bit demodulator and DSP registers
 // behind sub-addresses, control words, the default set-up, the standard
 // detection and the further settings.
-#include "board_devices.h"
+#include "videoin/board_devices.h"
 
 #include <initializer_list>
 
-#include "i2c_bus.h"
-#include "platform.h"
+#include "videoin/i2c_bus.h"
+#include "platform/platform.h"
 
 // The second-standard flag: 0 at start, set only by msp_set_second_standard.
 u8 msp_second_standard_flag = 0;

@@ -1,10 +1,10 @@
 // The shuttle bus's command words, channel resets and wait.
-#include "shuttle.h"
+#include "videoin/shuttle.h"
 
-#include "console.h"
-#include "decoder.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
 #include "display/dualcrtc.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr u32 CHANNEL_SHIFT = 28;

@@ -1,7 +1,7 @@
 // The decoder's shuttle bus: its command words, channel resets and the
 // wait for transfers, with the operator asked after each period.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Shuttle-bus address spaces (bits 31..27 of an address).
 constexpr u32 SB_PROGRAM_MEMORY = 0x00000000;

@@ -1,14 +1,14 @@
 // The silicon tuner: the input goes up to a first IF of 1090 MHz and down
 // again to the television IF.  Its registers are bytes 0 to 19 at 0xC0,
 // written and read with the tuner's register routines.
-#include "silicon_tuner.h"
+#include "videoin/silicon_tuner.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "qrl/fifo.h"
-#include "tuner.h"
-#include "zel_product.h"
+#include "videoin/tuner.h"
+#include "inc/zel_product.h"
 
 SiliconTunerState silicon_tuner_state = {};
 

@@ -3,7 +3,7 @@
 // the IF, the band, the register programming with the oscillator range
 // search and the lock polls, then the IF PLL.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The module's state between calls; frequencies in MHz.
 struct SiliconTunerState {

@@ -4,12 +4,12 @@
 // followed by the automatic fine tuning; tuner types 29 and 30 hand it to
 // the silicon tuner.  Every transfer goes through the current I2C routines
 // and the engine wait.
-#include "tuner.h"
+#include "videoin/tuner.h"
 
 #include <cstring>
 
-#include "console.h"
-#include "silicon_tuner.h"
+#include "debugger/console.h"
+#include "videoin/silicon_tuner.h"
 
 namespace {
 BoardMmContext& ctx() { return board_mm_context; }

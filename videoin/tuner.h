@@ -5,8 +5,8 @@
 #pragma once
 #include <initializer_list>
 
-#include "i2c_bus.h"
-#include "qrl_types.h"
+#include "videoin/i2c_bus.h"
+#include "inc/qrl_types.h"
 
 // Devices of the tuner code (8-bit write addresses).
 constexpr u8 SILICON_TUNER_I2C = 0xC0;

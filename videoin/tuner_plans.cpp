@@ -1,7 +1,7 @@
 // The tuner's built-in channel plans, per class and band, and the
 // intermediate frequency of each class.  Plans may overlap; the tuning takes
 // the last row that holds a channel.
-#include "tuner.h"
+#include "videoin/tuner.h"
 
 namespace {
 constexpr TunerChannelRow END = {0, 0, 0.0f, 0};

@@ -1,11 +1,11 @@
 // The video-standard set-up of the decoder: the host commands, and the
 // register list of the direct-register mode with a column per standard.
-#include "video_standard.h"
+#include "videoin/video_standard.h"
 
-#include "console.h"
-#include "decoder.h"
-#include "dsp_download.h"
-#include "dsp_host.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
+#include "videoin/dsp_download.h"
+#include "videoin/dsp_host.h"
 
 namespace {
 constexpr u32 SET_VIDEO_STANDARD = 0x34, SET_VIDEO_INPUT_CONNECTOR = 0x37;

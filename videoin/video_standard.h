@@ -2,7 +2,7 @@
 // three DSP host commands (downloading the firmware when it does not
 // answer), in direct-register mode by the video-input block's registers.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // dsphc_select_video's results.
 constexpr u32 SELECT_VIDEO_OK = 0;

@@ -1,12 +1,12 @@
 // The VIP host port.
-#include "vip.h"
+#include "videoin/vip.h"
 
 #include <initializer_list>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_viph;
 

@@ -3,7 +3,7 @@
 // the device search and the automatic accessors that set everything up on
 // first use.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct VipConfig {
     u32 clkdiv;   // on entry the start of the search, on return the divider chosen

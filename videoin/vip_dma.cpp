@@ -1,5 +1,5 @@
 // The VIP bus master and the decoder FIFO file operations.
-#include "vip_dma.h"
+#include "videoin/vip_dma.h"
 
 #include <strings.h>
 
@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
-#include "decoder.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
 #include "display/dualcrtc.h"
-#include "i2c_bus.h"
-#include "platform.h"
+#include "videoin/i2c_bus.h"
+#include "platform/platform.h"
 #include "qrl/dpmi.h"
 #include "qrl/engine.h"
 #include "qrl/regaccess.h"
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_viph;
 

@@ -4,7 +4,7 @@
 // FIFO A, B or D, and capturing bytes from a FIFO into a file or onto the
 // console.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Decoder FIFO (port) numbers and transfer directions.
 constexpr u16 FIFO_A = 4, FIFO_B = 5, FIFO_C = 6, FIFO_D = 7;

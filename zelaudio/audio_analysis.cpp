@@ -1,22 +1,22 @@
 // The captured-audio analysis: sample readers, the transform of each channel
 // at each point, the limits and the failure texts, and the panels drawn.
-#include "audio_analysis.h"
+#include "zelaudio/audio_analysis.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "capture_windows.h"
-#include "fft.h"
-#include "platform.h"
+#include "zelaudio/capture_windows.h"
+#include "zelaudio/fft.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "shell/errors.h"
 #include "shell/hooks.h"
 #include "shell/prompt.h"
 #include "shell/runner.h"
-#include "spectrum_canvas.h"
-#include "zelaudio.h"
+#include "zelaudio/spectrum_canvas.h"
+#include "zelaudio/zelaudio.h"
 
 const AnalysisLimits loopback_limits = {10, 8.0, 90.0, 8.0, 90.0};
 const AnalysisLimits decoder_audio_limits = {10, 1.8, 20.0, 1.8, 20.0};

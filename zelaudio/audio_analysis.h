@@ -6,8 +6,8 @@
 // the mode's limits.  Test 8 ("audiocap") runs it alone in mode 4 on what
 // the last loopback left.
 #pragma once
-#include "qrl_types.h"
-#include "spectrum.h"
+#include "inc/qrl_types.h"
+#include "zelaudio/spectrum.h"
 
 struct TEST;
 

@@ -1,5 +1,5 @@
 // The analysis windows of the last loopback.
-#include "capture_windows.h"
+#include "zelaudio/capture_windows.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // when no capture file is written.  They keep their data until the next
 // loopback; the captured-audio analysis reads them.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr u32 CAPTURE_WINDOW_BYTES = 2048;
 

@@ -1,11 +1,11 @@
 // Finding and starting the decoder chip, and the run's title.
 #include <cstdio>
 
-#include "decoder.h"
-#include "platform.h"
+#include "videoin/decoder.h"
+#include "platform/platform.h"
 #include "qrl/regmap.h"
-#include "zel_product.h"
-#include "zelaudio.h"
+#include "inc/zel_product.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 constexpr u32 DECODER_MASTER_STOP = 0xFC;

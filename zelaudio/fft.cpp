@@ -4,13 +4,13 @@
 // transforms of length sofar: for each position j < sofar of every group,
 // the p values j, j + sofar, .. are turned by the twiddles w^(r j),
 // w = e^(-2 pi i / (sofar p)), and go through one p-point butterfly.
-#include "fft.h"
+#include "zelaudio/fft.h"
 
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key reader of the interactive tests.
-#include "platform.h"
-#include "zelaudio.h"
+#include "platform/platform.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 constexpr i32 EXTENDED_BASE = 256;

@@ -1,4 +1,4 @@
 // zelaudio's program entry.
-#include "zelaudio.h"
+#include "zelaudio/zelaudio.h"
 
 int main(int argc, char** argv) { return zelaudio_main(argc, argv); }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder.h"
-#include "parser.h"
-#include "strutil.h"
-#include "zelaudio.h"
+#include "videoin/decoder.h"
+#include "shell/parser.h"
+#include "shell/strutil.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 ZelaudioOptions& options_of(SHELL_CL* c) { return *static_cast<ZelaudioOptions*>(get_program_options(c)); }

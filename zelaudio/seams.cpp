@@ -1,5 +1,5 @@
 // Services the frame calls whose work comes later: the debugger extension's
 // command handler.
-#include "zelaudio.h"
+#include "zelaudio/zelaudio.h"
 
 void dbwExtCommand(DBW_EXT_ARGS*) {}

@@ -1,5 +1,5 @@
 // Peak and harmonics of one channel's spectrum.
-#include "spectrum.h"
+#include "zelaudio/spectrum.h"
 
 #include <cmath>
 

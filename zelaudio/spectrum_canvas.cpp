@@ -1,10 +1,10 @@
 // The spectrum display: the screen, text in cells, and the channel panels.
-#include "spectrum_canvas.h"
+#include "zelaudio/spectrum_canvas.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "plat_canvas.h"
+#include "platform/plat_canvas.h"
 #include "shell/fonts.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // top left: each glyph of the shell's 8 x 14 font one line below its cell's
 // top, on the cell cleared to colour 0.  Nothing is drawn outside the screen.
 #pragma once
-#include "qrl_types.h"
-#include "spectrum.h"
+#include "inc/qrl_types.h"
+#include "zelaudio/spectrum.h"
 
 // The text cell.
 constexpr i32 SPECTRUM_CELL_WIDTH = 8;

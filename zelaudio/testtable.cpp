@@ -1,10 +1,10 @@
 // zelaudio's test table, reference arrays and help table.  Every test runs
 // once per pass in mode 234 (720 x 480, 24 bpp).
-#include "audio_analysis.h"
-#include "capture_windows.h"
-#include "spectrum_canvas.h"
-#include "hooks.h"
-#include "zelaudio.h"
+#include "zelaudio/audio_analysis.h"
+#include "zelaudio/capture_windows.h"
+#include "zelaudio/spectrum_canvas.h"
+#include "shell/hooks.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 i32 keys_234[] = {234, -1};

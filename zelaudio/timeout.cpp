@@ -1,13 +1,13 @@
 // zelaudio's FIFO time-out handler: the debugger with `tdbw`, the screen back
 // to text, the report with the running test, the summary and exit code 1.
-#include "dbw.h"
-#include "qrl.h"
+#include "debugger/dbw.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "qrl/openmode.h"
 #include "qrl/pixel.h"
 #include "shell/modes.h"
-#include "results.h"
-#include "zelaudio.h"
+#include "shell/results.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 constexpr int DEBUGGER_FOREGROUND = 15;

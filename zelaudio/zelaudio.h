@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdio>
 
-#include "dsp_download.h"
-#include "shell.h"
+#include "videoin/dsp_download.h"
+#include "shell/shell.h"
 #include "zelaudio/exit/zelaudio_exit.h"
 
 #define ZELAUDIO_NAME "ZELAUDIO"

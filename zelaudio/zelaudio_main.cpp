@@ -5,22 +5,22 @@
 
 #include <cstdio>
 
-#include "dbw.h"
-#include "decoder.h"
-#include "k1.h"
-#include "platform.h"
-#include "qrl.h"
+#include "debugger/dbw.h"
+#include "videoin/decoder.h"
+#include "videoin/k1.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
 #include "qrl/fbswitch.h"
-#include "results.h"
-#include "runner.h"
+#include "shell/results.h"
+#include "shell/runner.h"
 #include "shell/driver.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/parser.h"
 #include "shell/program_start.h"
 #include "shell/status_file.h"
-#include "zel_product.h"
-#include "zelaudio.h"
+#include "inc/zel_product.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 ZelaudioOptions options;

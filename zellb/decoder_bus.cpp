@@ -1,16 +1,16 @@
 // The decoder on VIP or I2C: the probe, the register path, the I2C register
 // and FIFO transfers, the BIOS wait and the VIP-connector query.
-#include "decoder_bus.h"
+#include "zellb/decoder_bus.h"
 
 #include <cstdio>
 
-#include "decoder.h"
-#include "i2c_bus.h"
+#include "videoin/decoder.h"
+#include "videoin/i2c_bus.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "qrl/rom_reader.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 namespace {
 constexpr u8 NO_VIP_DEVICE = 0xFF;

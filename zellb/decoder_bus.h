@@ -4,7 +4,7 @@
 // from a file, the BIOS wait, the VIP-connector query and two test functions
 // that no row of the table uses.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct TEST;
 

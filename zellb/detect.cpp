@@ -1,8 +1,8 @@
 // zellb's own detection: the adapter under test is the function whose video
 // ROM is found first, and the capture board (a multimedia device of the
 // maker's board line) is numbered by its device id behind the VGA adapter.
-#include "qrl.h"
-#include "zellb.h"
+#include "inc/qrl.h"
+#include "zellb/zellb.h"
 
 namespace {
 constexpr DetectVariant ADAPTER_UNDER_TEST{false, false, false, true, true, false};

@@ -4,16 +4,16 @@
 // between the adapter under test and the capture board.
 #include <cstdio>
 
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "qrl.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "inc/qrl.h"
 #include "qrl/clock.h"
 #include "qrl/fbswitch.h"
 #include "qrl/openapp.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "runner.h"
-#include "zellb.h"
+#include "shell/runner.h"
+#include "zellb/zellb.h"
 
 i16 loopback_svideo_k2(TEST* t);
 i16 loopback_composite_k2(TEST* t);

@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "i2c_bus.h"
-#include "platform.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "videoin/i2c_bus.h"
+#include "platform/platform.h"
 #include "qrl/dpmi.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "vip_dma.h"
+#include "videoin/vip_dma.h"
 
 namespace {
 constexpr u16 BLOCK_PARAGRAPHS = 512;  // 8 KB for the bus-master descriptors

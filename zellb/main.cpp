@@ -1,4 +1,4 @@
 // zellb's program entry.
-#include "zellb.h"
+#include "zellb/zellb.h"
 
 int main(int argc, char** argv) { return zellb_main(argc, argv); }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "parser.h"
-#include "strutil.h"
-#include "zel_product.h"
-#include "zellb.h"
+#include "shell/parser.h"
+#include "shell/strutil.h"
+#include "inc/zel_product.h"
+#include "zellb/zellb.h"
 
 namespace {
 ZellbOptions& options_of(SHELL_CL* c) { return *static_cast<ZellbOptions*>(get_program_options(c)); }

@@ -1,7 +1,7 @@
 // zellb's test table and reference arrays.  The loopback bodies are still
 // to come: each fails its mode with "Test not available in this version".
-#include "hooks.h"
-#include "zellb.h"
+#include "shell/hooks.h"
+#include "zellb/zellb.h"
 
 namespace {
 i32 keys_54_64[] = {54, 64, -1};

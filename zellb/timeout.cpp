@@ -1,16 +1,16 @@
 // zellb's FIFO time-out handler and the video BIOS's TV queries.
-#include "dbw.h"
-#include "platform.h"
-#include "qrl.h"
+#include "debugger/dbw.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
 #include "qrl/fifo.h"
 #include "qrl/openapp.h"
 #include "qrl/openmode.h"
 #include "qrl/pixel.h"
 #include "qrl/regmap.h"
-#include "results.h"
+#include "shell/results.h"
 #include "shell/modes.h"
 #include "shell/startup_report.h"
-#include "zellb.h"
+#include "zellb/zellb.h"
 
 namespace {
 constexpr int DEBUGGER_FOREGROUND = 15;

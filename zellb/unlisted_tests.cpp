@@ -1,13 +1,13 @@
 // Two test functions of the shell's form that no row of zellb's table uses:
 // the second-generation decoder's presence and the board's VIP connector.
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "errors.h"
-#include "hooks.h"
-#include "prompt.h"
-#include "runner.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "shell/prompt.h"
+#include "shell/runner.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 namespace {
 constexpr char K1_DESCRIPTION[] = "Kinetra 1 on board detection  ";

@@ -3,7 +3,7 @@
 // the time-out handler; its own detection (detect.cpp) and the decoder
 // access over VIP or I2C (decoder_bus.h).
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 #include "zelaudio/exit/zelaudio_exit.h"
 
 #define ZELLB_NAME "ZELLB"

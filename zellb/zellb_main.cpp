@@ -4,15 +4,15 @@
 // the TV standard used shown as the last console line.
 #include <cstdio>
 
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "dsp_download.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "videoin/dsp_download.h"
 #include "display/dualcrtc.h"
-#include "logging_options.h"
-#include "platform.h"
-#include "qrl.h"
-#include "results.h"
-#include "runner.h"
+#include "shell/logging_options.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
+#include "shell/results.h"
+#include "shell/runner.h"
 #include "shell/driver.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
@@ -20,7 +20,7 @@
 #include "shell/program_start.h"
 #include "shell/status_file.h"
 #include "shell/textmode.h"
-#include "zellb.h"
+#include "zellb/zellb.h"
 
 namespace {
 ZellbOptions options;

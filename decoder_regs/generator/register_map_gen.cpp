@@ -187,7 +187,7 @@ std::string rows_header(const std::vector<Register>& regs) {
            "// order with its name, block, byte offset and fields, and every field in\n"
            "// its register's declaration order with its bits.\n"
            "#pragma once\n"
-           "#include \"register_row.h\"\n\n"
+           "#include \"decoder_regs/register_row.h\"\n\n"
         << "inline constexpr u32 DECODER_REGISTER_COUNT = " << regs.size() << ";\n"
         << "inline constexpr u32 DECODER_FIELD_COUNT = " << CHIP_FIELDS << ";\n\n"
         << "// name, block, byte offset, first field, field count; the comment is the row.\n"
@@ -230,8 +230,8 @@ std::string classes_header(const std::vector<Register>& regs) {
            "// and DecoderRegisters, one object of each in row order: the register\n"
            "// members of the database.\n"
            "#pragma once\n"
-           "#include \"chip_register.h\"\n"
-           "#include \"register_map_rows.h\"\n";
+           "#include \"decoder_regs/chip_register.h\"\n"
+           "#include \"decoder_regs/register_map_rows.h\"\n";
     unsigned first = 0;
     for (const Register& r : regs) {
         const std::string cls = "c" + r.name;

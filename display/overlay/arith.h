@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Truncation toward zero, as the model's integer fields take a double.  A
 // value beyond the 32-bit range (only a nonsense request gives one) is held

@@ -4,7 +4,7 @@
 // planes 2 and 3.
 #pragma once
 #include "display/overlay/ov0systm.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // One row of the horizontal-increment table: the plane weights, whose sum
 // over 16 is the least ratio of the row, the four-tap filtering the row

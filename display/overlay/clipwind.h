@@ -3,7 +3,7 @@
 // plane-1 and chroma coordinates counted from where the fetch starts.
 #pragma once
 #include "display/overlay/surface.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The request, inclusive edges; the whole image is 0 to ImageWidth - 1 and
 // 0 to ImageHeight - 1.

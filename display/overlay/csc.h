@@ -9,7 +9,7 @@
 // A/B, so A/B carry red, C/D green and E/F blue.
 #pragma once
 #include "display/overlay/cscmath.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The picture controls.  The conversion limits them to their ranges and
 // writes the limited values back: contrast and both saturations 0.25 to

@@ -4,7 +4,7 @@
 // doubles and the fixed-point fields of the conversion registers.  Every
 // operation works on arrays the caller provides.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 using Mat3 = double[3][3];
 using Vec3 = double[3];

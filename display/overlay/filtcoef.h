@@ -6,7 +6,7 @@
 #include <array>
 
 #include "display/overlay/regimage.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr int COEF_ROWS = 76;
 struct CoefRow {

@@ -5,7 +5,7 @@
 #include "display/overlay/ov0systm.h"
 #include "display/overlay/regimage.h"
 #include "display/overlay/surface.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct FILTER_MODE {
     const SURFACE* Surface;

@@ -2,7 +2,7 @@
 // surface-format field of OV0_SCALE_CNTL (bits 8-11); every stage of the
 // model accepts exactly these codes and reports any other.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct OvlFormat {
     u16 code;

@@ -7,7 +7,7 @@
 #include "display/overlay/regimage.h"
 #include "display/overlay/surface.h"
 #include "display/overlay/zoomwind.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct OV0_SYSTEM {
     const HW_LIMITS* Limits;

@@ -3,7 +3,7 @@
 // the last one.  The image is never cleared while the program runs: a field
 // that no stage writes in a configuration keeps the value of the one before.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct OV0_REGISTERS {
     u32 dst_left, dst_right, dst_top, dst_bottom;  // destination on the display

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdlib>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // Formats "\nHOLMIR Assertion failed in <module> on line <check>\n\n<message>
 // \n\n!! ABORTING !!\n\n", writes it to the trace log, prints it on standard

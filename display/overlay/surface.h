@@ -2,7 +2,7 @@
 // the per-format plane layout in frame-buffer memory, the byte address of a
 // pixel in a plane, and the copy of a prepared image into the frame buffer.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct HW_LIMITS {
     u16 MaxOctwordsPerLine;  // the most 16-byte units the overlay fetches for one line

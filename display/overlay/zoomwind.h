@@ -5,7 +5,7 @@
 #include "display/overlay/clipwind.h"
 #include "display/overlay/regimage.h"
 #include "display/overlay/surface.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // In plane-1 pixels and lines from the clip window's top-left corner, right
 // and bottom edges exclusive: the whole clip window is 0, width, 0, height.

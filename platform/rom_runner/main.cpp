@@ -19,8 +19,8 @@ constexpr int EXIT_ROM_FAILED = 5;  // the ROM's initialisation did not run
 #include <cstring>
 #include <vector>
 
-#include "plat_channel.h"
-#include "zel_product.h"
+#include "platform/plat_channel.h"
+#include "inc/zel_product.h"
 
 namespace {
 constexpr u32 SEGMENT_BYTES = 0x10000;

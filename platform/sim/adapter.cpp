@@ -14,7 +14,7 @@
 // end, for one).  A block that takes command-processor packets takes their
 // opcodes with on_packet, which fills the processor's opcode table; the
 // processor knows no block by name.
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,10 +22,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "agp_bridge.h"
-#include "layout.h"
-#include "memfaults.h"
-#include "zel_product.h"
+#include "platform/sim/agp_bridge.h"
+#include "platform/sim/layout.h"
+#include "platform/sim/memfaults.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -3,10 +3,10 @@
 #pragma once
 #include <vector>
 
-#include "board_blocks.h"
-#include "layout.h"
-#include "machine.h"
-#include "regfile.h"
+#include "platform/sim/board_blocks.h"
+#include "platform/sim/layout.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regfile.h"
 
 namespace sim {
 

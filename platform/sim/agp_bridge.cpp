@@ -2,12 +2,12 @@
 // bridge keeps its aperture size and GART in its capability; the Intel i850
 // keeps them in chipset registers.  The GART is a table of dwords in system
 // RAM, one per 4 KB aperture page: the page address with bit 0 valid.
-#include "agp_bridge.h"
+#include "platform/sim/agp_bridge.h"
 
 #include <cstring>
 
-#include "regmap.h"
-#include "zel_product.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 namespace {

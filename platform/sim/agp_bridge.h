@@ -3,8 +3,8 @@
 #pragma once
 #include <optional>
 
-#include "desc.h"
-#include "machine.h"
+#include "platform/sim/desc.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

@@ -30,10 +30,10 @@
 // nibble, byte 5 the video chip byte.
 #include <cstring>
 
-#include "adapter.h"
-#include "machine.h"
-#include "regmap.h"
-#include "services.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "qrl_types.h"
-#include "regfile.h"
+#include "inc/qrl_types.h"
+#include "platform/sim/regfile.h"
 
 namespace sim {
 

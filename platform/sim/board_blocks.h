@@ -2,22 +2,22 @@
 // header, and the record of their states that Adapter::blocks() gives the
 // other blocks, the BIOS and tests.
 #pragma once
-#include "board_config.h"
-#include "board_id.h"
-#include "byte_swap.h"
-#include "cp.h"
-#include "crtc.h"
-#include "engine_status.h"
-#include "i2c.h"
-#include "idct_mc.h"
-#include "memctl.h"
-#include "mm_index.h"
-#include "outputs.h"
-#include "register_faults.h"
-#include "render_backend.h"
-#include "tv_out.h"
-#include "twod_engine.h"
-#include "vip.h"
+#include "platform/sim/board_config.h"
+#include "platform/sim/board_id.h"
+#include "platform/sim/byte_swap.h"
+#include "platform/sim/cp.h"
+#include "platform/sim/crtc.h"
+#include "platform/sim/engine_status.h"
+#include "platform/sim/i2c.h"
+#include "platform/sim/idct_mc.h"
+#include "platform/sim/memctl.h"
+#include "platform/sim/mm_index.h"
+#include "platform/sim/outputs.h"
+#include "platform/sim/register_faults.h"
+#include "platform/sim/render_backend.h"
+#include "platform/sim/tv_out.h"
+#include "platform/sim/twod_engine.h"
+#include "platform/sim/vip.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
 // A board's configuration registers: what the video BIOS leaves for the
 // driver (the ROM's segment), the chip's revision and memory size, and the
 // aperture sizes.
-#include "board_config.h"
+#include "platform/sim/board_config.h"
 
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 
 namespace sim {
 

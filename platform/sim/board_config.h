@@ -2,7 +2,7 @@
 // in CONFIG_CNTL, memory and aperture sizes, the frame buffer's place in
 // chip space (board_config.cpp).
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

@@ -28,12 +28,12 @@
 //                         (`board_device_identity`), read-only
 //   external_video  0x76  registers 10-26
 // A register a chip does not have refuses its byte.
-#include "board_i2c.h"
+#include "platform/sim/board_i2c.h"
 
 #include <cmath>
 
-#include "desc.h"
-#include "zel_product.h"
+#include "platform/sim/desc.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "i2c.h"
+#include "platform/sim/i2c.h"
 
 namespace sim {
 

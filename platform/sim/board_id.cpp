@@ -4,10 +4,10 @@
 // multimedia tables, EMU downgrade bit).
 #include <cstring>
 
-#include "board_id.h"
+#include "platform/sim/board_id.h"
 
-#include "adapter.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

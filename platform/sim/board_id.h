@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

@@ -22,9 +22,9 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_swap.h"
+#include "platform/sim/byte_swap.h"
 
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 
 namespace sim {
 

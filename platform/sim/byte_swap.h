@@ -1,7 +1,7 @@
 // Byte swapping in the memory aperture by SURFACE_CNTL and the surfaces
 // (byte_swap.cpp).
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // The machine's clock.
-#include "clock.h"
+#include "platform/sim/clock.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The machine's clock: real (host time) or virtual (a fixed cost per
 // hardware access, jumping to the next BIOS tick while a program only polls).
 #pragma once
-#include "desc.h"
+#include "platform/sim/desc.h"
 
 namespace sim {
 

@@ -33,7 +33,7 @@
 // and 16, read by the engine block) with a full queue, until a new queue
 // mode clears it.  Without write-back (cp_no_writeback) the read pointer
 // and the scratch registers never reach memory.
-#include "cp.h"
+#include "platform/sim/cp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,12 +41,12 @@
 #include <iterator>
 #include <memory>
 
-#include "adapter.h"
-#include "agp_bridge.h"
-#include "machine.h"
-#include "regfile.h"
-#include "zel_microcode.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/agp_bridge.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regfile.h"
+#include "inc/zel_microcode.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

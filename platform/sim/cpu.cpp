@@ -1,9 +1,9 @@
 // The simulated CPU: CPUID, EFLAGS and the MSRs.
-#include "cpu.h"
+#include "platform/sim/cpu.h"
 
 #include <cstring>
 
-#include "regmap.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <map>
 
-#include "desc.h"
+#include "platform/sim/desc.h"
 
 namespace sim {
 

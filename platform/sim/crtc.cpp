@@ -1,8 +1,8 @@
 // The display registers of a board: the PLL registers behind the index/data
 // pair, both palettes, and the vertical-blank status of both CRTCs.
-#include "crtc.h"
+#include "platform/sim/crtc.h"
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

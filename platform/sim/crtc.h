@@ -4,8 +4,8 @@
 #pragma once
 #include <vector>
 
-#include "block.h"
-#include "regmap.h"
+#include "platform/sim/block.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

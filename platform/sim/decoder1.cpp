@@ -1,9 +1,9 @@
 // The first-generation decoder (decoder1.h).
-#include "decoder1.h"
+#include "platform/sim/decoder1.h"
 
-#include "regfile.h"
-#include "regmap.h"
-#include "zel_product.h"
+#include "platform/sim/regfile.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -17,7 +17,7 @@
 #pragma once
 #include <array>
 
-#include "vip_device.h"
+#include "platform/sim/vip_device.h"
 
 namespace sim {
 

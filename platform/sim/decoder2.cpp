@@ -1,12 +1,12 @@
 // The second-generation decoder: its register file, the block resets, the
 // host FIFOs and the DSP's mailbox (decoder2.h).
-#include "decoder2.h"
+#include "platform/sim/decoder2.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "regmap.h"
-#include "zel_product.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

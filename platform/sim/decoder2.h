@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "decoder_dsp.h"
-#include "shuttle.h"
-#include "vip_device.h"
+#include "platform/sim/decoder_dsp.h"
+#include "platform/sim/shuttle.h"
+#include "platform/sim/vip_device.h"
 
 namespace sim {
 

@@ -35,14 +35,14 @@
 // Faults: dsp_no_answer (nothing answers), dsp_answer (one id answers a
 // status of its own, or never), dsp_crc_fail (that many CRC checks fail),
 // dsp_loader_dead (the loader never starts).
-#include "decoder_dsp.h"
+#include "platform/sim/decoder_dsp.h"
 
 #include <algorithm>
 
-#include "clock.h"
-#include "desc.h"
-#include "dsp_firmware.h"
-#include "shuttle.h"
+#include "platform/sim/clock.h"
+#include "platform/sim/desc.h"
+#include "platform/sim/dsp_firmware.h"
+#include "platform/sim/shuttle.h"
 
 namespace sim {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "desc.h"
+#include "platform/sim/desc.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <map>
 #include <sstream>
 
-#include "desc_rows.h"
-#include "layout.h"
-#include "pci.h"
-#include "zel_product.h"
+#include "platform/sim/desc_rows.h"
+#include "platform/sim/layout.h"
+#include "platform/sim/pci.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

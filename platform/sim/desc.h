@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // The key and fault tables of the machine description.
-#include "desc_rows.h"
+#include "platform/sim/desc_rows.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board_i2c.h"
-#include "i2c_decoder.h"
-#include "regmap.h"
-#include "zel_product.h"
+#include "platform/sim/board_i2c.h"
+#include "platform/sim/i2c_decoder.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

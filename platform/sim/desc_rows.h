@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
-#include "desc_values.h"
+#include "platform/sim/desc.h"
+#include "platform/sim/desc_values.h"
 
 namespace sim {
 

@@ -1,12 +1,12 @@
 // The value forms of the machine description.
-#include "desc_values.h"
+#include "platform/sim/desc_values.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
-#include "zel_product.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -2,9 +2,9 @@
 // the version (6.22) and the real-mode interrupt vectors.
 #include <cstring>
 
-#include "machine.h"
-#include "platform.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/platform.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -3,9 +3,9 @@
 // mappings.  A call that fails sets the carry and an error code in AX.
 #include <cstring>
 
-#include "adapter.h"
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "ranges.h"
+#include "platform/sim/ranges.h"
 
 namespace sim {
 

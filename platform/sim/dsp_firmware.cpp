@@ -1,5 +1,5 @@
 // The fixture DSP firmware and its file forms (dsp_firmware.h).
-#include "dsp_firmware.h"
+#include "platform/sim/dsp_firmware.h"
 
 #include <cstdio>
 

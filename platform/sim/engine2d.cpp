@@ -57,10 +57,10 @@
 #include <cstring>
 #include <memory>
 
-#include "adapter.h"
-#include "agp_bridge.h"
-#include "machine.h"
-#include "twod_engine.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/agp_bridge.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/twod_engine.h"
 
 namespace sim {
 

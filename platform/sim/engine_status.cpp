@@ -6,10 +6,10 @@
 // (fifo_full) shows an idle engine with no free entries; a frozen command
 // processor that holds work (cp_frozen, cp.h) shows the engine and the
 // processor busy.
-#include "engine_status.h"
+#include "platform/sim/engine_status.h"
 
-#include "adapter.h"
-#include "machine.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // Engine status in RBBM_STATUS and the wait, command-processor status and
 // DMA status registers (engine_status.cpp).
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

@@ -25,16 +25,16 @@
 //
 // Faults: i2c_no_ack (a device never acknowledges), i2c_stuck (the go bit
 // never clears and nothing runs).
-#include "i2c.h"
+#include "platform/sim/i2c.h"
 
 #include <cstdio>
 
-#include "board_i2c.h"
-#include "i2c_decoder.h"
-#include "vip.h"
-#include "machine.h"
-#include "regfile.h"
-#include "regmap.h"
+#include "platform/sim/board_i2c.h"
+#include "platform/sim/i2c_decoder.h"
+#include "platform/sim/vip.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regfile.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

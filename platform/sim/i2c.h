@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "block.h"
-#include "qrl_types.h"
+#include "platform/sim/block.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -2,9 +2,9 @@
 // access by I2C transactions (see i2c_decoder.h).  The engine selects the
 // chip by the first address byte and hands it every further byte, so a
 // 10-bit chip checks its low address byte itself.
-#include "i2c_decoder.h"
+#include "platform/sim/i2c_decoder.h"
 
-#include "regmap.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

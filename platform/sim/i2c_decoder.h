@@ -4,8 +4,8 @@
 #pragma once
 #include <memory>
 
-#include "decoder2.h"
-#include "i2c.h"
+#include "platform/sim/decoder2.h"
+#include "platform/sim/i2c.h"
 
 namespace sim {
 

@@ -54,16 +54,16 @@
 // Faults: idct_off_by_one (the top-left byte of one macroblock in one area
 // comes out one higher), idct_halfpel_rounding (half-pel averages add their
 // rounding constant twice).
-#include "idct_mc.h"
+#include "platform/sim/idct_mc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "adapter.h"
-#include "machine.h"
-#include "render_backend.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/render_backend.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The keyboard: a key script or the terminal in raw mode, cursor and
 // function keys read from their escape sequences.
-#include "keyboard.h"
+#include "platform/sim/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <deque>
 
-#include "desc.h"
+#include "platform/sim/desc.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The keyboard BIOS, int 16h: read a key (AH = 00h / 10h) and check for one
 // (AH = 01h / 11h), extended keys as 0 with the scan code in AH.
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
 // The physical layout of the simulated PC and its overlap check.
-#include "layout.h"
+#include "platform/sim/layout.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "regmap.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

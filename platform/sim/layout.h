@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desc.h"
+#include "platform/sim/desc.h"
 
 namespace sim {
 

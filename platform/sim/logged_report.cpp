@@ -5,8 +5,8 @@
 // of them says so in one line at its end.
 #include <string>
 
-#include "adapter.h"
-#include "machine.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

@@ -1,17 +1,17 @@
 // The simulated PC's memory, buses and dispatch, and how it is built.
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "adapter.h"
-#include "agp_bridge.h"
-#include "memfaults.h"
-#include "services.h"
-#include "vga.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/agp_bridge.h"
+#include "platform/sim/memfaults.h"
+#include "platform/sim/services.h"
+#include "platform/sim/vga.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "cpu.h"
-#include "desc.h"
-#include "dpmi.h"
-#include "keyboard.h"
-#include "monitor.h"
-#include "pci.h"
-#include "platform.h"
-#include "ports.h"
-#include "ranges.h"
-#include "regfile.h"
-#include "services.h"
+#include "platform/sim/clock.h"
+#include "platform/sim/cpu.h"
+#include "platform/sim/desc.h"
+#include "platform/sim/dpmi.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/monitor.h"
+#include "platform/sim/pci.h"
+#include "platform/platform.h"
+#include "platform/sim/ports.h"
+#include "platform/sim/ranges.h"
+#include "platform/sim/regfile.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The memory-controller registers: plain storage behind the index byte in
 // MC_IND_INDEX, reached with byte lanes through MC_IND_DATA.
-#include "memctl.h"
+#include "platform/sim/memctl.h"
 
 namespace sim {
 

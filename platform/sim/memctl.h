@@ -1,8 +1,8 @@
 // The memory-controller registers behind MC_IND_INDEX / MC_IND_DATA: plain
 // storage (memctl.cpp).
 #pragma once
-#include "block.h"
-#include "regmap.h"
+#include "platform/sim/block.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

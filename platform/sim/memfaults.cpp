@@ -1,5 +1,5 @@
 // Stuck bits in host-visible memory, kept up to date by access traps.
-#include "memfaults.h"
+#include "platform/sim/memfaults.h"
 
 #include <signal.h>
 #include <sys/mman.h>

@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
 // The index/data pair of a board's registers: MM_INDEX selects any register,
 // MM_DATA reaches it with byte lanes.  The pair itself (offsets below 8) is
 // not reached through itself.
-#include "mm_index.h"
+#include "platform/sim/mm_index.h"
 
-#include "regmap.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

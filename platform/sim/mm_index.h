@@ -1,6 +1,6 @@
 // MM_INDEX / MM_DATA: any register through the index/data pair (mm_index.cpp).
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

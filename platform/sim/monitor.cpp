@@ -8,7 +8,7 @@
 // CRTC2 has its own offset, pitch, control register, palette and timing
 // (CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP, the same fields), which the CRTC2
 // mode transfer writes.
-#include "monitor.h"
+#include "platform/sim/monitor.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "adapter.h"
-#include "machine.h"
-#include "regmap.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The monochrome adapter's CRTC index/data pair.  With no monochrome adapter
 // described, nothing answers: the ports read 0xFF and keep nothing.
-#include "machine.h"
-#include "ports.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ports.h"
 
 namespace sim {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

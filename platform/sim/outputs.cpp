@@ -28,18 +28,18 @@
 // - The state is looked at lazily: on every access to a status, control or
 //   signature register the frame ends passed since are latched, with the
 //   picture as it is at that access.
-#include "outputs.h"
+#include "platform/sim/outputs.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <memory>
 
-#include "adapter.h"
-#include "machine.h"
-#include "monitor.h"
-#include "regmap.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/monitor.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

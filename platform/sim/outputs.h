@@ -2,7 +2,7 @@
 // the picture they put out, paced by the frames of the CRTC that drives
 // each; with them the vertical-blank status of both CRTCs.
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

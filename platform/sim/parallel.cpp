@@ -6,9 +6,9 @@
 // comes back with its power-up configuration space.  With `slot_dead` the
 // slot stays off.  Every write is kept with its BIOS tick count, so a test
 // sees the timing of a power sequence.
-#include "adapter.h"
-#include "machine.h"
-#include "ports.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ports.h"
 
 namespace sim {
 

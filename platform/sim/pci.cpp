@@ -1,4 +1,4 @@
-#include "pci.h"
+#include "platform/sim/pci.h"
 
 #include <stdexcept>
 #include <string>

@@ -3,8 +3,8 @@
 // chains, raw configuration bytes, and the function 1 of the maker's third
 // integrated host bridge, which shows only while the bridge's byte 0x4C has
 // bit 0 set.
-#include "machine.h"
-#include "zel_product.h"
+#include "platform/sim/machine.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

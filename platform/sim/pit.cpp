@@ -1,7 +1,7 @@
 // The timer's ports: counter 0 runs down with the machine's clock; a latch
 // command on the mode port holds its value for the next two byte reads.
-#include "machine.h"
-#include "ports.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ports.h"
 
 namespace sim {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "qrl_types.h"
-#include "regmap.h"
+#include "inc/qrl_types.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The POST card at port 0x80: a write shows the code; the card keeps every
 // code with its width.  It does not answer reads.
-#include "machine.h"
-#include "ports.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ports.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // The first-fit range allocator.
-#include "ranges.h"
+#include "platform/sim/ranges.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "regfile.h"
+#include "platform/sim/regfile.h"
 
 #include <cstdio>
 #include <cstring>

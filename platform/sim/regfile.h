@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

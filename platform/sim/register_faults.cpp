@@ -1,10 +1,10 @@
 // Stuck register bits: the mask's bits of the register keep their value
 // whatever is written (stuck_register).  A fault, laid over whichever block
 // owns the register.
-#include "register_faults.h"
+#include "platform/sim/register_faults.h"
 
-#include "machine.h"
-#include "regmap.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // Bits of registers that keep their reset value (stuck_register faults);
 // installed last, over every other block (register_faults.cpp).
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

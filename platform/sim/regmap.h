@@ -3,7 +3,7 @@
 // keeps its own map of the same registers on purpose: an offset wrong on one
 // side fails a test instead of agreeing with itself.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 // its macroblocks through the buffer it offers, as the 3D engine will draw
 // through it.  A flush or free of a cache is done by the time it is read
 // back, as the engines run inside the access that starts them.
-#include "render_backend.h"
+#include "platform/sim/render_backend.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 // writes its macroblocks through and the 3D engine will draw through, and
 // offers the buffer to them; and the destination and Z caches.
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

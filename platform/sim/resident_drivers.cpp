@@ -3,8 +3,8 @@
 // the header of an expanded-memory manager.
 #include <cstring>
 
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

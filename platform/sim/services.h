@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace sim {
 

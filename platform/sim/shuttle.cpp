@@ -1,6 +1,6 @@
 // The shuttle bus (shuttle.h).  Transfers run inside the TC_COMMAND write
 // that starts them, or inside the FIFO D push that completes their bytes.
-#include "shuttle.h"
+#include "platform/sim/shuttle.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // the system services (the microsecond wait AH = 86h only).
 #include <cstring>
 
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine.h"
-#include "regmap.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -4,8 +4,8 @@
 // fault (or, for writes, a pci_write_fail fault) is described.
 #include <cstring>
 
-#include "machine.h"
-#include "services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/services.h"
 
 namespace sim {
 

@@ -5,9 +5,9 @@
 // data), 184h (write data) and 188h (index) and acts inside the index write
 // (tv_fifo.h).  Fault tv_fifo_stuck with `vip`: the FIFO's done bits never
 // set.
-#include "regmap.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "platform/sim/regmap.h"
+#include "platform/sim/vip.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

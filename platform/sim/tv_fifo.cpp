@@ -1,8 +1,8 @@
 // The TV encoders' FIFO host port (tv_fifo.h).
-#include "tv_fifo.h"
+#include "platform/sim/tv_fifo.h"
 
-#include "regfile.h"
-#include "regmap.h"
+#include "platform/sim/regfile.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <array>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

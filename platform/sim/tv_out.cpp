@@ -5,9 +5,9 @@
 // inside the index write (tv_fifo.h).  Fault tv_fifo_stuck with `chip`: the
 // FIFO's done bits never set.  The encoder's other registers are plain
 // storage.
-#include "tv_out.h"
+#include "platform/sim/tv_out.h"
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
 // The chip's own TV encoder: its frame counter and its FIFO memory behind
 // TV_HOST_* (tv_out.cpp).
 #pragma once
-#include "block.h"
-#include "tv_fifo.h"
+#include "platform/sim/block.h"
+#include "platform/sim/tv_fifo.h"
 
 namespace sim {
 

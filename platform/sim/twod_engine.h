@@ -1,7 +1,7 @@
 // The 2D engine (engine2d.cpp): fills, blits, lines and host-data blits
 // drawn into video memory at the trigger writes.
 #pragma once
-#include "block.h"
+#include "platform/sim/block.h"
 
 namespace sim {
 

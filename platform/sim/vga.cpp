@@ -1,6 +1,6 @@
-#include "vga.h"
+#include "platform/sim/vga.h"
 
-#include "regmap.h"
+#include "platform/sim/regmap.h"
 
 namespace sim {
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <vector>
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 namespace sim {
 

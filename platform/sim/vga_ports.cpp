@@ -2,8 +2,8 @@
 // pairs and the DAC keep what is written; the misc output register reads
 // back the colour-adapter setting; input status 1 shows vertical retrace
 // following the clock.
-#include "machine.h"
-#include "ports.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ports.h"
 
 namespace sim {
 

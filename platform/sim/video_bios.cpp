@@ -65,9 +65,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "adapter.h"
-#include "machine.h"
-#include "vga.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/vga.h"
 
 namespace sim {
 

@@ -19,12 +19,13 @@
 // empty slot, are dropped and counted.  Fault vip_channel_stuck: that
 // channel shows nibble 0 and its busy bit (24 + n) for ever and runs
 // nothing.
-#include "vip.h"
+#include "platform/sim/vip.h"
 
 #include <cstring>
 
-#include "machine.h"
-#include "regmap.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
+#include "inc/zel_product.h"
 
 namespace sim {
 

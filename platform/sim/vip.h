@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "block.h"
-#include "decoder1.h"
-#include "decoder2.h"
-#include "desc.h"
-#include "tv_fifo.h"
-#include "vip_device.h"
+#include "platform/sim/block.h"
+#include "platform/sim/decoder1.h"
+#include "platform/sim/decoder2.h"
+#include "platform/sim/desc.h"
+#include "platform/sim/tv_fifo.h"
+#include "platform/sim/vip_device.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstring>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 // table: registers 1 and 11 of the board's I2C device, three bytes to the
 // device at 0x90, and one bit of the output switch.  I2C errors are recorded
 // by the I2C routines and not looked at here.
-#include "engine2d.h"
+#include "primlib/engine2d/engine2d.h"
 #include "videoin/i2c_bus.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // The screen checksum: the displayed surface read back with the processor
 // and reduced to one value, visible dwords and line padding summed apart.
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
-#include "engine2d.h"
-#include "errors.h"
-#include "prompt.h"
+#include "display/dualcrtc_services.h"
+#include "primlib/engine2d/engine2d.h"
+#include "shell/errors.h"
+#include "shell/prompt.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/openapp.h"
 #include "qrl/pixel.h"
-#include "platform.h"
-#include "runner.h"
-#include "shell.h"
+#include "platform/platform.h"
+#include "shell/runner.h"
+#include "shell/shell.h"
 
 namespace {
 constexpr u32 CRC_START = 0x10211021;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine2d.h"
+#include "primlib/engine2d/engine2d.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/palette.h"

@@ -4,15 +4,15 @@
 // read first and written back at the end (DAC_CNTL bit 18 of the digital
 // outputs aside, which stays set).  Every wait gives up after the library's
 // vertical-blank time-out, so a stopped CRTC yields a stale signature.
-#include "engine2d.h"
+#include "primlib/engine2d/engine2d.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/palette.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "platform.h"
-#include "shell.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 
 using namespace qrl_reg;
 

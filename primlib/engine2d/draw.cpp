@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine2d.h"
+#include "primlib/engine2d/engine2d.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/pixel.h"

@@ -1,5 +1,5 @@
 // The field-width check of the 2D modules.
-#include "field_check.h"
+#include "primlib/engine2d/field_check.h"
 
 #include "qrl/debug.h"
 

@@ -2,7 +2,7 @@
 // library's assertion "((value_scratch) >> (0x0E)) == 0" with the width in
 // two hex digits.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 // The value, when it fits `width` bits (any value fits 32 or more);
 // otherwise the assertion ends the program, naming module and line.

@@ -7,9 +7,9 @@
 // granules, 16-byte pitch units and bit 15 of the offset control.
 #include <initializer_list>
 
-#include "display/dualcrtc_runner.h"
-#include "engine2d.h"
-#include "field_check.h"
+#include "display/dualcrtc_services.h"
+#include "primlib/engine2d/engine2d.h"
+#include "primlib/engine2d/field_check.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"

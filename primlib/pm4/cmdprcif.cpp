@@ -1,6 +1,6 @@
 // The command processor's register interface: field writers and readers
 // over one shadow per register.
-#include "pm4/cmdprcif.h"
+#include "primlib/pm4/cmdprcif.h"
 
 #include <memory>
 

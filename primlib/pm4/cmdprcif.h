@@ -6,7 +6,7 @@
 // and returns the field.  The shadows are program-lifetime, 0 at start, and
 // shared by every user of the one object.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 class CmdPrcIf {
   public:

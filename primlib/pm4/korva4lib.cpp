@@ -1,7 +1,7 @@
 // The packet library's core: the object and its set-up, the ring packet
 // builders of the four packet types, the hand-over of a finished packet to
 // the ring and the ring's free-space accounting.
-#include "pm4/korva4lib.h"
+#include "primlib/pm4/korva4lib.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
 #include "qrl/pm4.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 u32 Korva4Lib::RB_BUF_SIZE = 1024;
 u32 Korva4Lib::IB_BUF_SIZE = 1024;

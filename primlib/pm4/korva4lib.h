@@ -6,8 +6,8 @@
 #pragma once
 #include <vector>
 
-#include "pm4/cmdprcif.h"
-#include "qrl_types.h"
+#include "primlib/pm4/cmdprcif.h"
+#include "inc/qrl_types.h"
 
 class Korva4Lib {
   public:

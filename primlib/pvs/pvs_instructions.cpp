@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "pvs/pvs_internal.h"
-#include "pvs/pvs_parser.h"
+#include "primlib/pvs/pvs_internal.h"
+#include "primlib/pvs/pvs_parser.h"
 
 namespace {
 

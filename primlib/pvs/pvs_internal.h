@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pvs/pvs_parser.h"
+#include "primlib/pvs/pvs_parser.h"
 
 namespace pvs {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pvs/pvs_internal.h"
-#include "pvs/pvs_parser.h"
+#include "primlib/pvs/pvs_internal.h"
+#include "primlib/pvs/pvs_parser.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "pvs/pvs_internal.h"
-#include "pvs/pvs_parser.h"
+#include "primlib/pvs/pvs_internal.h"
+#include "primlib/pvs/pvs_parser.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // through the 3D library facade.
 #include <bit>
 
-#include "plb_3d.h"
-#include "pvs/pvs_internal.h"
+#include "primlib/plb_3d.h"
+#include "primlib/pvs/pvs_internal.h"
 
 namespace pvs {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 constexpr int PVS_INSTRUCTIONS = 128;
 constexpr int PVS_CONSTANTS = 192;

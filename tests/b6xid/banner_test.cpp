@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "b6xid.h"
-#include "platform.h"
-#include "sim_fixture.h"
+#include "b6xid/b6xid.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 constexpr u32 TEXT_PAGE0 = 0xB8000;

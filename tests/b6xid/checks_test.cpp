@@ -3,9 +3,9 @@
 // that ROM tables leading outside the image read as no data.
 #include <cstring>
 
-#include "b6xid.h"
-#include "qrl/qrl_fixture.h"
-#include "zel_product.h"
+#include "b6xid/b6xid.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 namespace {
 namespace zp = zel_product;

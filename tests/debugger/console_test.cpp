@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
-#include "qrl/qrl_fixture.h"
-#include "scoped_override.h"
+#include "debugger/console.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/scoped_override.h"
 
 namespace {
 std::string& console_text() {

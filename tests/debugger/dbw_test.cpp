@@ -1,10 +1,10 @@
 // The register debugger's entry points while the debugger is not built.
 #include <gtest/gtest.h>
 
-#include "cfg.h"
-#include "dbw.h"
-#include "draw.h"
-#include "scoped_override.h"
+#include "qrl/cfg.h"
+#include "debugger/dbw.h"
+#include "qrl/draw.h"
+#include "tests/scoped_override.h"
 
 TEST(Debugger, EntriesReturnAndTheCrtcIsFollowedOnlyWithTheBlock) {
     dbw_disable(1);

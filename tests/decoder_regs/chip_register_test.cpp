@@ -2,7 +2,7 @@
 // against the simulated chip at each register's own byte offset, the dump,
 // building without hardware access, the path that reaches no chip and the
 // offset assertion.
-#include "chip_register.h"
+#include "decoder_regs/chip_register.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "qrl/qrl_fixture.h"
-#include "register_database.h"
-#include "state_fixture.h"
-#include "videoin.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "decoder_regs/register_database.h"
+#include "tests/state_fixture.h"
+#include "videoin/videoin.h"
+#include "inc/zel_product.h"
 
 namespace {
 

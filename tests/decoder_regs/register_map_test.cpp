@@ -2,7 +2,7 @@
 // per block, unique names and places, register objects that agree with the
 // generated rows, the library's decoder names and reset lists inside it, and
 // the search by exact name.
-#include "register_map.h"
+#include "decoder_regs/register_map.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <string>
 #include <utility>
 
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
-#include "register_database.h"
-#include "reset_values.h"
-#include "state_fixture.h"
+#include "decoder_regs/register_database.h"
+#include "decoder_regs/reset_values.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "chip_register.h"
-#include "decoder_regs.h"
-#include "register_database.h"
-#include "reset_values.h"
-#include "state_fixture.h"
-#include "state_rows.h"
-#include "videoin.h"
+#include "decoder_regs/chip_register.h"
+#include "decoder_regs/decoder_regs.h"
+#include "decoder_regs/register_database.h"
+#include "decoder_regs/reset_values.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
+#include "videoin/videoin.h"
 
 namespace {
 class DecoderRegsState : public StateTest {};

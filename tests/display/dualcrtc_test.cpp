@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
-#include "qrl/display_fixture.h"
+#include "display/dualcrtc_services.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "qrl/rom.h"
@@ -129,7 +129,8 @@ TEST_F(DualCrtc, RefusalsTouchNothingBeyondThePanelQuery) {
     EXPECT_EQ(dualcrtc_openmode(&q), DUALCRTC_NO_BLOCK);
 }
 
-TEST_F(DualCrtc, LimitsTheRequestLiftsAreNotTested) {
+// A limit holds what reaches it, and a limit the request lifts is not tested.
+TEST_F(DualCrtc, ModesAtALimitOrPastALiftedOneAreSet) {
     start("board1.lvds_panel = 800x600\n");
     ASSERT_EQ(dualcrtc_open(), 1);
     struct Case {
@@ -137,6 +138,7 @@ TEST_F(DualCrtc, LimitsTheRequestLiftsAreNotTested) {
         DUALCRTC_MODE m1;
         DUALCRTC_ROUTING r;
     } cases[] = {
+        {"TV on CRTC1, 1024 wide", XGA, routing(0, 1, 0, 0, 0, 0)},
         {"TV through the second DAC, 1280 wide", half(1280, 1024, 0x84), routing(0, 3, 0, 0, 0, 0)},
         {"LVDS with bit 4 in both LCD fields", XGA, routing(0, 0, 0, 0, 0, 1, 0x10)},
         {"LVDS with the request's own limit", XGA, routing(0, 0, 0, 0, 0, 1, 1024u << 16)},

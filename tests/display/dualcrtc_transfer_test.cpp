@@ -4,7 +4,7 @@
 // the capture of the CRTC1 side and both TV encoders with their FIFO
 // memory.
 #include "display/dualcrtc_transfer.h"
-#include "tvout_fixture.h"
+#include "tests/display/tvout_fixture.h"
 
 namespace {
 

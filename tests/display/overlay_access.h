@@ -5,9 +5,9 @@
 #include <ostream>
 #include <vector>
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/regmap.h"
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 namespace overlay_test {
 

@@ -11,7 +11,7 @@
 #include "display/overlay/csc.h"
 #include "display/overlay/cscmath.h"
 #include "platform/sim/regmap.h"
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

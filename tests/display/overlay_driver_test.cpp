@@ -15,9 +15,9 @@
 
 #include "display/overlay.h"
 #include "display/overlay/model.h"
-#include "overlay_access.h"
-#include "overlay_fixture.h"
-#include "qrl/qrl_fixture.h"
+#include "tests/display/overlay_access.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 using namespace overlay_test;

@@ -10,8 +10,8 @@
 #include "display/overlay/fetcher.h"
 #include "display/overlay/filtcoef.h"
 #include "display/overlay/filter.h"
-#include "overlay_fixture.h"
-#include "state_fixture.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 using namespace overlay_test;

@@ -14,7 +14,7 @@
 #include "display/overlay/model.h"
 #include "display/overlay/ov0prog.h"
 #include "display/overlay/report.h"
-#include "scoped_override.h"
+#include "tests/scoped_override.h"
 
 namespace overlay_test {
 

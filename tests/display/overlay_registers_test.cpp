@@ -9,10 +9,10 @@
 
 #include "display/overlay/ov0prog.h"
 #include "display/overlay/videobuf.h"
-#include "overlay_access.h"
-#include "overlay_fixture.h"
+#include "tests/display/overlay_access.h"
+#include "tests/display/overlay_fixture.h"
 #include "platform/sim/regmap.h"
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 
 namespace {
 using namespace overlay_test;

@@ -12,8 +12,8 @@
 #include "display/overlay/calch.h"
 #include "display/overlay/formats.h"
 #include "display/overlay/ov0systm.h"
-#include "overlay_fixture.h"
-#include "qrl/display_fixture.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 
@@ -324,7 +324,7 @@ TEST_F(OverlayScaler, TheDisplayRatioScalesTheVerticalIncrement) {
     EXPECT_EQ(calc_system().V_INC, 4096u);
     panel(STRETCH_ON | 2048);
     CalcDisplayRatio(0);
-    qrl_reset_state();  // as at program start
+    display_reset_state();  // as at program start
     EXPECT_EQ(ApplyDisplayRatio(1.0), 1.0);
 }
 

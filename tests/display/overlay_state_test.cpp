@@ -1,16 +1,19 @@
-// The overlay model's process-wide state comes back to its program-start
-// value with the library's reset, which every test fixture calls.
+// The display code's process-wide state (the overlay model, the dual-CRTC
+// block and the hardware cursors) comes back to its program-start value with
+// the display code's reset, which every test fixture calls.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "display/dualcrtc.h"
+#include "display/hwcursor.h"
 #include "display/overlay/csc.h"
 #include "display/overlay/model.h"
 #include "display/overlay/videobuf.h"
-#include "overlay_fixture.h"
+#include "tests/display/overlay_fixture.h"
 #include "qrl/cfg.h"
-#include "state_fixture.h"
-#include "state_rows.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
 
 namespace {
 using namespace overlay_test;
@@ -32,15 +35,18 @@ TEST_F(OverlayState, EveryObjectComesBackFromAnyChange) {
              ovl_flip_state.FlipCount = 6;
              ovl_flip_state.FlipEntry[5][0] = 0x10000;
          }},
+        {"dual-CRTC block", &dualcrtc_block, sizeof dualcrtc_block, [] { dualcrtc_block.target_crtc = 2; }},
+        {"CRTC1 cursor", &hwcursor_state, sizeof hwcursor_state, [] { hwcursor_enable(); }},
+        {"CRTC2 cursor", &hwcur2_state, sizeof hwcur2_state, [] { hwcur2_set_position(3, 4); }},
     };
-    expect_reset_restores(rows, qrl_reset_state);
+    expect_reset_restores(rows, display_reset_state);
 }
 
 TEST_F(OverlayState, TheTraceLogIsOffAndUncreatedAfterTheReset) {
     ScratchDir dir;
     OvlLogEnable();
     OvlLog("before\n");
-    qrl_reset_state();
+    display_reset_state();
     OvlLog("off\n");
     EXPECT_EQ(read_file("ovlhwlib.log"), "before\n");
     OvlLogEnable();

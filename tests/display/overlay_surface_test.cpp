@@ -13,9 +13,9 @@
 
 #include "display/dualcrtc.h"
 #include "display/overlay/surface.h"
-#include "overlay_fixture.h"
-#include "qrl/display_fixture.h"
-#include "qrl/qrl_fixture.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/qrl/display_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 using namespace overlay_test;

@@ -5,8 +5,8 @@
 
 #include "display/overlay/clipwind.h"
 #include "display/overlay/zoomwind.h"
-#include "overlay_fixture.h"
-#include "state_fixture.h"
+#include "tests/display/overlay_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 using namespace overlay_test;

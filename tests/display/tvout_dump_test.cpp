@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "display/tvout_dump.h"
-#include "tvout_fixture.h"
+#include "tests/display/tvout_fixture.h"
 
 namespace {
 

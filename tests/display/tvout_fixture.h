@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "crtc_timing.h"
+#include "inc/crtc_timing.h"
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "display/tvout.h"
 #include "display/tvout_params.h"
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 #include "qrl/fifo.h"
 #include "qrl/openmode.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
-#include "shell.h"
+#include "shell/shell.h"
 #include "videoin/vip.h"
 
 using namespace qrl_reg;

@@ -2,7 +2,7 @@
 // the gain override, the register programming of both TV encoders with
 // their FIFO loads, the TV mode set through the library's pixel clock, and
 // the pixel-PLL correction after dual-CRTC mode sets.
-#include "tvout_fixture.h"
+#include "tests/display/tvout_fixture.h"
 
 namespace {
 

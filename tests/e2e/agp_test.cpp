@@ -3,7 +3,7 @@
 // listing of `fhb`, and Fast Write at either end.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "png_picture.h"
+#include "tests/e2e/harness.h"
+#include "tests/png_picture.h"
 
 namespace {
 

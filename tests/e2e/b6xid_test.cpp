@@ -3,7 +3,7 @@
 // production file ERRORID.TMP.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 const std::string BOARD_16M = "board1.memory = 16M\n";

@@ -1,7 +1,7 @@
 // quibran's command line end to end: response files, test selections, the
 // argument list limits, the log and the production status file of a parse
 // error.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

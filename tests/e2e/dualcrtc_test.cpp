@@ -1,6 +1,6 @@
 // Mode sets on a board with two CRTCs go through the display routing: a
 // routing it refuses is a mode-set error that fails the run.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using DualCrtcE2e = ProgramTest;
 

@@ -3,7 +3,7 @@
 // contiguous work buffer's messages; write combining on the simulated CPU.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 class FifoTimeout : public ProgramTest {

@@ -1,5 +1,5 @@
 // quibran's help page end to end.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

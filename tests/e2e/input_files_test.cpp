@@ -2,7 +2,7 @@
 // files, DOS names with directories, and the help with the status report.
 #include <sys/stat.h>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

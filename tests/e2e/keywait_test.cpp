@@ -1,5 +1,5 @@
 // keywait in a batch file: the dots while it waits and the exit code.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 class Keywait : public ProgramTest {};

@@ -1,5 +1,5 @@
 // The register-access trace file of quibran's -logtrace option.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

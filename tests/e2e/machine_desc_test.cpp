@@ -3,7 +3,7 @@
 // stderr, exit code 1, nothing on stdout.
 #include <sys/stat.h>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using MachineDescription = ProgramTest;
 

@@ -3,7 +3,7 @@
 // refresh options and their range errors, and the production status file.
 #include <string>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the key script, with the '1' wait after each choice.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

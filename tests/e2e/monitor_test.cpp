@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "harness.h"
-#include "png_picture.h"
+#include "tests/e2e/harness.h"
+#include "tests/png_picture.h"
 
 using MonitorE2e = ProgramTest;
 

@@ -1,6 +1,6 @@
 // quibran's shell options end to end: the option errors with their codes and
 // the order of the settings echo.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

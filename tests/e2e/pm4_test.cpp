@@ -1,7 +1,7 @@
 // quibran with the command processor: a ring in PCI memory without bus
 // mastering, with and without `bmchkskip`, a ring at the top of video
 // memory, and one too large for video memory.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

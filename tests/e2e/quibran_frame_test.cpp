@@ -1,5 +1,5 @@
 // quibran's frame end to end: the banner comes first, whatever follows.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using QuibranFrame = ProgramTest;
 

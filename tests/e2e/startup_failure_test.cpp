@@ -2,7 +2,7 @@
 // faulty simulated boards, with their messages, error ids and exit codes.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 class StartupFailure : public ProgramTest {

@@ -1,5 +1,5 @@
 // Start-up of the programs on the simulated PC: machine descriptions.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using Startup = ProgramTest;
 

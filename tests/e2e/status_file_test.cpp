@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 using TerminalPrompt = ProgramTest;

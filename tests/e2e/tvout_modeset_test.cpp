@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // production status file, IDFILE.LOG and the track file.
 #include <string>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using ZelaudioE2e = ProgramTest;
 

@@ -1,7 +1,7 @@
 // zellb end to end: the command line and its status file, the start-up
 // failure with `debug`, and the second-generation tests skipped without the
 // decoder, with the TV standard shown last.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 using ZellbE2e = ProgramTest;
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // writes, save and restore, the menus, the usage text and the exit codes.
 #include <algorithm>
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 #define V "\xB3"

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "machine.h"
-#include "platform.h"
+#include "display/dualcrtc.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/openapp.h"
 
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.keys.clear();
     sim::boot(d);
     qrl_reset_state();
+    display_reset_state();
+    display_install();
     fuzz::ExitTrap::instance().arm();
     try {
         // A VGA register through its ports, then every board's I/O window.
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sim::shutdown();
     qrl_reset_state();
+    display_reset_state();
     fuzz::empty_scratch_dir();
     return 0;
 }

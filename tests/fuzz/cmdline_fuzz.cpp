@@ -11,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "dbw.h"
-#include "fuzz_support.h"
-#include "machine.h"
-#include "parser.h"
+#include "debugger/dbw.h"
+#include "display/dualcrtc.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "shell/parser.h"
 #include "qrl/cfg.h"
-#include "quibran.h"
-#include "select.h"
-#include "shell.h"
-#include "zellb.h"
+#include "quibran/quibran.h"
+#include "shell/select.h"
+#include "shell/shell.h"
+#include "zellb/zellb.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void start_program() {
     d.clock = sim::ClockMode::Virtual;
     sim::boot(d);
     qrl_reset_state();
+    display_reset_state();
     shell_reset_state();
     quibran_reset_state();
     fuzz::ExitTrap::instance().arm(shell_install);

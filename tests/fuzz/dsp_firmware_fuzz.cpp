@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string_view>
 
-#include "adapter.h"
-#include "dsp_download.h"
-#include "fuzz_support.h"
-#include "machine.h"
-#include "qrl.h"
+#include "platform/sim/adapter.h"
+#include "videoin/dsp_download.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "inc/qrl.h"
 #include "qrl/cfg.h"
-#include "videoin.h"
+#include "videoin/videoin.h"
 
 namespace {
 void boot() {

@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "adapter.h"
-#include "decoder.h"
-#include "fuzz_support.h"
-#include "machine.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
+#include "display/dualcrtc.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
 #include "qrl/cfg.h"
-#include "qrl.h"
-#include "videoin.h"
-#include "vip_dma.h"
+#include "inc/qrl.h"
+#include "videoin/videoin.h"
+#include "videoin/vip_dma.h"
 
 namespace {
 constexpr const char* FILE_NAME = "FIFO.DAT";
@@ -28,6 +29,8 @@ void boot() {
     d.keys = "a a a a";  // the key waits of a failed read
     sim::boot(d);
     qrl_reset_state();
+    display_reset_state();
+    display_install();
     videoin_reset_state();
     if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
 }

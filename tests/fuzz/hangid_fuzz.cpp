@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "select.h"
-#include "shell.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "shell/select.h"
+#include "shell/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::enter_scratch_dir();

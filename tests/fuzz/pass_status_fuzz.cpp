@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver.h"
-#include "fuzz_support.h"
-#include "pass_status.h"
-#include "shell.h"
+#include "shell/driver.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "shell/pass_status.h"
+#include "shell/shell.h"
 
 namespace {
 

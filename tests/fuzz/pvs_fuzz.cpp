@@ -9,10 +9,10 @@
 #include <string>
 #include <algorithm>
 
-#include "../primlib/pvs_recorder.h"
-#include "fuzz_support.h"
-#include "plb_3d.h"
-#include "pvs/pvs_parser.h"
+#include "tests/primlib/pvs_recorder.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "primlib/plb_3d.h"
+#include "primlib/pvs/pvs_parser.h"
 
 namespace {
 

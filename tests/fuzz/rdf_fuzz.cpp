@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "quibran.h"
-#include "rdf.h"
-#include "shell.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "quibran/quibran.h"
+#include "shell/rdf.h"
+#include "shell/shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::enter_scratch_dir();

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "machine.h"
-#include "zelpci.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "platform/sim/machine.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 constexpr u8 DEVFN = 0x10;  // 0:2.0

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quibran.h"
-#include "select.h"
+#include "quibran/quibran.h"
+#include "shell/select.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Words separated by blanks and line ends, as argv and response files

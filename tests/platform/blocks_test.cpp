@@ -3,9 +3,9 @@
 // the moment the machine is built.
 #include <gtest/gtest.h>
 
-#include "adapter.h"
-#include "platform.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 using Blocks = SimTest;
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "agp_bridge.h"
-#include "platform.h"
-#include "sim_fixture.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/agp_bridge.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
+#include "inc/zel_product.h"
 
 namespace {
 using Board = SimTest;

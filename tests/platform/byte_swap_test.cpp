@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "adapter.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

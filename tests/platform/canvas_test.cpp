@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "monitor.h"
-#include "plat_canvas.h"
-#include "platform.h"
-#include "qrl/qrl_fixture.h"
+#include "platform/sim/monitor.h"
+#include "platform/plat_canvas.h"
+#include "platform/platform.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The simulated board's display side: palette index/data in both forms,
 // the second palette, vertical blank, the PLL registers and the crystal key.
-#include "adapter.h"
-#include "crtc.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/crtc.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 using namespace sim::mmio_reg;

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
-#include "desc.h"
-#include "zel_product.h"
+#include "platform/sim/desc.h"
+#include "inc/zel_product.h"
 
 using namespace sim;
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "adapter.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 using namespace sim::mmio_reg;

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "adapter.h"
-#include "platform.h"
-#include "sim_fixture.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
+#include "inc/zel_product.h"
 
 using Machine = SimTest;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <functional>
 
-#include "adapter.h"
-#include "memfaults.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/memfaults.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

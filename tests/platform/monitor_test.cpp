@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "adapter.h"
-#include "monitor.h"
-#include "png_picture.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/monitor.h"
+#include "tests/png_picture.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 using namespace sim::mmio_reg;

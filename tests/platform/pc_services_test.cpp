@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "adapter.h"
-#include "platform.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 using PcServices = SimTest;
 

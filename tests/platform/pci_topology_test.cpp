@@ -4,9 +4,9 @@
 // 50-line text screen and the DOS input status that leaves the key.
 #include <gtest/gtest.h>
 
-#include "pcilib.h"
-#include "platform.h"
-#include "sim_fixture.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 using PciTopology = SimTest;
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 class RegularFile : public ::testing::Test {

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "adapter.h"
-#include "regfile.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/regfile.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 using sim::RegisterConflict;

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "adapter.h"
-#include "pcilib.h"
-#include "platform.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "qrl/pcilib.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 using RomAndSlot = SimTest;
 

@@ -1,7 +1,7 @@
 // The runtime's clocks and the BIOS microsecond wait, all from the machine's
 // one clock.
-#include "platform.h"
-#include "sim_fixture.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
 
 class RuntimeClockTest : public SimTest {};
 

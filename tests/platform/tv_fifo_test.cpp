@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "adapter.h"
-#include "regmap.h"
-#include "sim_fixture.h"
-#include "vip.h"
+#include "platform/sim/adapter.h"
+#include "qrl/regmap.h"
+#include "tests/sim_fixture.h"
+#include "videoin/vip.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "adapter.h"
-#include "regmap.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "qrl/regmap.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 using namespace sim::engine2d_reg;

@@ -2,9 +2,9 @@
 // the video BIOS mode set, the sequencer / graphics ports and plat_mmio_*.
 #include <gtest/gtest.h>
 
-#include "platform.h"
-#include "sim_fixture.h"
-#include "vga.h"
+#include "platform/platform.h"
+#include "tests/sim_fixture.h"
+#include "platform/sim/vga.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "engine2d/engine2d.h"
-#include "qrl/qrl_fixture.h"
+#include "platform/sim/adapter.h"
+#include "primlib/engine2d/engine2d.h"
+#include "tests/qrl/qrl_fixture.h"
 #include "videoin/i2c_bus.h"
 
 namespace {

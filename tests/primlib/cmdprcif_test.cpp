@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "packet_fixture.h"
-#include "pm4/cmdprcif.h"
+#include "tests/primlib/packet_fixture.h"
+#include "primlib/pm4/cmdprcif.h"
 #include "qrl/regmap.h"
 
 namespace {

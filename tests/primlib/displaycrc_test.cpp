@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "engine2d/engine2d.h"
-#include "engine2d_fixture.h"
-#include "memtutil.h"
+#include "primlib/engine2d/engine2d.h"
+#include "tests/primlib/engine2d_fixture.h"
+#include "quibran/memtutil.h"
 #include "qrl/cfg.h"
 #include "qrl/palette.h"
 #include "qrl/regmap.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 using namespace qrl_reg;

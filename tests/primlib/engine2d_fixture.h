@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "qrl/fifo.h"
-#include "qrl/qrl_fixture.h"
-#include "scoped_override.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/scoped_override.h"
 
 // One FIFO reservation, and where the access log stood when it was made.
 struct Reservation {

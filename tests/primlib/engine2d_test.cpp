@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine2d/engine2d.h"
-#include "engine2d_fixture.h"
+#include "primlib/engine2d/engine2d.h"
+#include "tests/primlib/engine2d_fixture.h"
 #include "qrl/regmap.h"
 #include "shell/shell.h"
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "adapter.h"
-#include "packet_fixture.h"
+#include "platform/sim/adapter.h"
+#include "tests/primlib/packet_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "packet_fixture.h"
-#include "platform.h"
+#include "tests/primlib/packet_fixture.h"
+#include "platform/platform.h"
 #include "primlib/primlib.h"
 #include "qrl/agp.h"
 #include "qrl/csregion.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
-#include "shell/agp_memory.h"
+#include "tests/shell/agp_memory.h"
 #include "shell/shell.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pm4/korva4lib.h"
+#include "primlib/pm4/korva4lib.h"
 #include "primlib/primlib.h"
 #include "qrl/logtrace.h"
 #include "qrl/pm4.h"
-#include "qrl/qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 class PacketTest : public QrlTest {
   protected:

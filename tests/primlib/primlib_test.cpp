@@ -2,7 +2,7 @@
 // the surface format conversions and the trace routine.
 #include <gtest/gtest.h>
 
-#include "packet_fixture.h"
+#include "tests/primlib/packet_fixture.h"
 #include "qrl/fifo.h"
 #include "qrl/regmap.h"
 

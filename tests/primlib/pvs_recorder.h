@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 
 class PvsRecorder : public Primlib_3d {
   public:

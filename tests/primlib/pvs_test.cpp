@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "plb_3d.h"
-#include "pvs/pvs_parser.h"
-#include "pvs_recorder.h"
-#include "state_fixture.h"
+#include "primlib/plb_3d.h"
+#include "primlib/pvs/pvs_parser.h"
+#include "tests/primlib/pvs_recorder.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

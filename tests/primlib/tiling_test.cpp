@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
-#include "engine2d/engine2d.h"
-#include "engine2d_fixture.h"
+#include "display/dualcrtc_services.h"
+#include "primlib/engine2d/engine2d.h"
+#include "tests/primlib/engine2d_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

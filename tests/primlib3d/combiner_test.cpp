@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plb3d_fixture.h"
+#include "tests/primlib3d/plb3d_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

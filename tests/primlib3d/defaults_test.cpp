@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plb3d_fixture.h"
+#include "tests/primlib3d/plb3d_fixture.h"
 #include "qrl/pm4.h"
 #include "qrl/regmap.h"
 

@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "plb_3d.h"
+#include "primlib/plb_3d.h"
 #include "primlib/primlib.h"
-#include "state_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ class Recorder : public Primlib_3d {
 #define RECORD_OWN RECORD_OP
 #define RECORD_VA(...)
 #define RECORD_NONE(...)
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
 
     // Slot 194 notes the image pointers of its argument list.
     u32 upload_texture_va(u32 address, u8 format, u32 width, u32 height, u32 count, va_list images) override {
@@ -139,7 +139,7 @@ TEST_F(Facade3d, EveryForwardingFunctionReachesItsOwnSlotWithItsArgumentsInOrder
 #define CHECK_OWN(...)
 #define CHECK_VA(...)
 #define CHECK_NONE(...)
-#include "primlib_3d_slots.inc"
+#include "inc/primlib_3d_slots.inc"
     }
     EXPECT_GT(slots, 3 * 300);
 }

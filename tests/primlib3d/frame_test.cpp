@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "primlib/engine2d_fixture.h"
+#include "tests/primlib/engine2d_fixture.h"
 #include "primlib/primlib.h"
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 #include "qrl/engine.h"
 #include "qrl/regmap.h"
 

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "primlib/engine2d_fixture.h"
+#include "tests/primlib/engine2d_fixture.h"
 #include "primlib/primlib.h"
-#include "primlib_3d.h"
+#include "inc/primlib_3d.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
 #include "qrl/logtrace.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "plb_3d.h"
-#include "primlib/engine2d_fixture.h"
-#include "primlib/packet_fixture.h"
-#include "primlib_3d.h"
+#include "primlib/plb_3d.h"
+#include "tests/primlib/engine2d_fixture.h"
+#include "tests/primlib/packet_fixture.h"
+#include "inc/primlib_3d.h"
 #include "qrl/fifo.h"
-#include "scoped_override.h"
+#include "tests/scoped_override.h"
 
 // A register write as a failing check shows it: "w32 1C38=00001000".
 inline void PrintTo(const Write& w, std::ostream* os) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "lib3d_fixture.h"
+#include "tests/primlib3d/lib3d_fixture.h"
 #include "qrl/csregion.h"
 
 namespace {

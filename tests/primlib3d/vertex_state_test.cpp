@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "lib3d_fixture.h"
+#include "tests/primlib3d/lib3d_fixture.h"
 
 namespace {
 using namespace qrl_3d;

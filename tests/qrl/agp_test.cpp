@@ -3,9 +3,9 @@
 // aperture pages into system RAM, and the PCI GART's fill.
 #include <gtest/gtest.h>
 
-#include "agp_bridge.h"
+#include "platform/sim/agp_bridge.h"
 #include "qrl/agp.h"
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "crtc_timing.h"
-#include "qrl/display_fixture.h"
+#include "inc/crtc_timing.h"
+#include "tests/qrl/display_fixture.h"
 
 namespace {
 using namespace qrl_reg;

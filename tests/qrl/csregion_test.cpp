@@ -1,5 +1,5 @@
 // Chip-space regions.
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 using namespace qrl_reg;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dbwparse.h"
+#include "qrl/dbwparse.h"
 
 namespace {
 

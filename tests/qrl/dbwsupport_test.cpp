@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbwsupport.h"
+#include "qrl/dbwsupport.h"
 #include "display/hwcursor.h"
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 
@@ -167,6 +167,32 @@ TEST_F(DbwSupport, MouseFollowsTheDriverAndMovesTheFollowedCursor) {
 
     start();
     EXPECT_EQ(mouse_reset(), 0);
+}
+
+// The debugger reaches the cursors only through the display code's hooks:
+// the followed CRTC's cursor moves and the other stays; without the display
+// services neither moves.
+TEST_F(DbwSupport, TheFollowedCrtcsCursorMovesThroughTheDisplayServices) {
+    struct Case {
+        const char* name;
+        i16 crtc;
+        bool installed;
+        i32 crtc1_x, crtc2_x;
+    } cases[] = {{"CRTC1", 1, true, 10, 0}, {"CRTC2", 2, true, 0, 10}, {"no display services", 1, false, 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start("mouse = yes\n");
+        if (!k.installed) qrl_hooks.cursors[0] = qrl_hooks.cursors[1] = nullptr;
+        ASSERT_EQ(mouse_reset(), 1);
+        dbw_state.crtc = k.crtc;
+        mouse_set_range(80, 30);
+        mouse_set_position(10, 5);
+        u16 buttons = 0;
+        i16 x = 0, y = 0;
+        mouse_get_state(&buttons, &x, &y);
+        EXPECT_EQ(hwcursor_state.x, k.crtc1_x);
+        EXPECT_EQ(hwcur2_state.x, k.crtc2_x);
+    }
 }
 
 TEST_F(DbwSupport, CursorKeysMoveWithinTheModeAndChangeColourAndShape) {

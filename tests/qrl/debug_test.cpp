@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "qrl.h"
-#include "state_fixture.h"
+#include "inc/qrl.h"
+#include "tests/state_fixture.h"
 
 // The assertion's text-mode restore and its hook are library state.
 class QrlAssert : public StateTest {};

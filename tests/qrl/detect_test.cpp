@@ -2,8 +2,8 @@
 // the chip identity and capability words, the register saves.
 #include <algorithm>
 
-#include "qrl_fixture.h"
-#include "zel_product.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 namespace zp = zel_product;
 using namespace qrl_reg;
@@ -264,6 +264,24 @@ TEST_F(Detect, DisplayRoutingAndSenseRoutinesFollowTheChipGroup) {
         }
         EXPECT_EQ(sense_access.wait_reg_bits == wait_reg_bits, k.mm_sense);
         EXPECT_EQ(sense_access.tv_signature == tv_signature, k.mm_sense);
+    }
+}
+
+// Detection reaches the display code only through the hooks that
+// display_install sets: without them a routing chip gets no routing block
+// and the video BIOS's routing service is not probed.
+TEST_F(Detect, TheRoutingBlockAndItsProbeComeThroughTheDisplayServices) {
+    struct Case {
+        const char* name;
+        bool installed;
+    } cases[] = {{"installed", true}, {"not installed", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start("board1.device = OA\n");
+        if (!k.installed) qrl_hooks.routing_block = nullptr, qrl_hooks.routing_detect = nullptr;
+        ASSERT_EQ(detect(0), 1);
+        EXPECT_EQ(qrl_cfg.dualcrtc, k.installed ? &dualcrtc_block : nullptr);
+        EXPECT_EQ(dualcrtc_no_bios_routing, k.installed ? 0 : 1);
     }
 }
 

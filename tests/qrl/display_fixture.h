@@ -6,16 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "adapter.h"
-#include "crtc.h"
-#include "qrl.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/crtc.h"
+#include "display/dualcrtc.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
 
 class DisplayTest : public SimTest {
   protected:
     sim::Machine& open(const std::string& text = "") {
         sim::Machine& m = boot(text);
         qrl_reset_state();  // also on the second open of one test
+        display_reset_state();
+        display_install();
         machine_ = &m;
         sim::Adapter& b = board();
         const u32 reg_base = b.function(0).read32(0x18) & ~0xFu;

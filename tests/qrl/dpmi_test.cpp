@@ -1,9 +1,9 @@
 // DPMI and DOS memory over the simulated host.
 #include <gtest/gtest.h>
 
-#include "adapter.h"
-#include "qrl.h"
-#include "sim_fixture.h"
+#include "platform/sim/adapter.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
 
 using Dpmi = SimTest;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qrl_fixture.h"
-#include "regmap.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "qrl/regmap.h"
 
 namespace {
 // An environment variable set for one scope.

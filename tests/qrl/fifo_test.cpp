@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "qrl_fixture.h"
-#include "regmap.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "qrl/regmap.h"
 
 namespace {
 struct Call {

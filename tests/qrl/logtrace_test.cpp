@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "logtrace.h"
-#include "qrl_fixture.h"
+#include "qrl/logtrace.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 

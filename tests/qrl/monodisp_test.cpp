@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbwparse.h"
-#include "draw.h"
-#include "monodisp.h"
-#include "qrl_fixture.h"
-#include "scoped_override.h"
+#include "qrl/dbwparse.h"
+#include "qrl/draw.h"
+#include "qrl/monodisp.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/scoped_override.h"
 
 namespace {
 

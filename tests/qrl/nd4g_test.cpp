@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 class Nd4g : public QrlTest {

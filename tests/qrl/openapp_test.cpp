@@ -2,8 +2,8 @@
 // the library close.
 #include <cstring>
 
-#include "qrl_fixture.h"
-#include "zel_product.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "crtc_timing.h"
+#include "inc/crtc_timing.h"
 #include "display/dualcrtc.h"
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 
 namespace {
 using namespace qrl_reg;

@@ -1,6 +1,6 @@
 // Palette entries and whole palettes of both CRTCs, DAC width, vertical
 // blank, display start and the rectangle save, move and zoom.
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 
 namespace {
 using namespace qrl_reg;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "qrl/display_fixture.h"
+#include "tests/qrl/display_fixture.h"
 
 namespace {
 class PanelTest : public DisplayTest {

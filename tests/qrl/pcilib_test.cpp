@@ -4,10 +4,10 @@
 #include <cstring>
 #include <set>
 
-#include "adapter.h"
-#include "qrl.h"
-#include "sim_fixture.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
+#include "inc/zel_product.h"
 
 using zel_product::VENDOR_ID;
 

@@ -2,8 +2,8 @@
 // text with bitmap fonts, the window scroll and the rectangle fill.
 #include <vector>
 
-#include "qrl/display_fixture.h"
-#include "scoped_override.h"
+#include "tests/qrl/display_fixture.h"
+#include "tests/scoped_override.h"
 
 class PixelTest : public DisplayTest {
   protected:

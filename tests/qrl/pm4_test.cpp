@@ -6,8 +6,8 @@
 
 #include "qrl/pm4.h"
 #include "qrl/vtxbuf.h"
-#include "qrl_fixture.h"
-#include "state_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 using namespace qrl_reg;

@@ -3,19 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
+#include "platform/sim/adapter.h"
 #include "display/dualcrtc.h"
-#include "qrl.h"
-#include "sim_fixture.h"
+#include "inc/qrl.h"
+#include "tests/sim_fixture.h"
 
 class QrlTest : public SimTest {
   protected:
-    // Boots the machine and brings the library back to its load state, also
-    // on the second start of one test, with the debug flag and log print
-    // hooks reporting to the test.
+    // Boots the machine and brings the library and the display code back to
+    // their load state, also on the second start of one test, with the
+    // display services installed as a program installs them and the debug
+    // flag and log print hooks reporting to the test.
     sim::Machine& start(const std::string& text = "") {
         sim::Machine& m = boot(text);
         qrl_reset_state();
+        display_reset_state();
+        display_install();
         messages().clear();
         debug_on() = false;
         qrl_hooks.debug_flag = [] { return debug_on() ? 1 : 0; };

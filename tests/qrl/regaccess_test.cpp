@@ -1,6 +1,6 @@
 // Register access paths: memory-mapped routines, the I/O window and its
 // index/data pair, the PLL and memory-controller pairs, the sense routines.
-#include "qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 
 using namespace qrl_reg;
 

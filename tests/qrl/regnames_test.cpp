@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "qrl_fixture.h"
-#include "regnames.h"
-#include "shell.h"
-#include "zel_product.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "qrl/regnames.h"
+#include "shell/shell.h"
+#include "inc/zel_product.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // extended services against the simulated board's BIOS.
 #include <cstring>
 
-#include "crtc_timing.h"
-#include "qrl_fixture.h"
-#include "zel_product.h"
+#include "inc/crtc_timing.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 using namespace qrl_reg;
 

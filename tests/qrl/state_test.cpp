@@ -5,11 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dbw.h"
-#include "display/dualcrtc.h"
-#include "qrl.h"
-#include "state_fixture.h"
-#include "state_rows.h"
+#include "debugger/dbw.h"
+#include "inc/qrl.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
 
 namespace {
 QRL_CFG other_cfg;
@@ -32,7 +31,6 @@ TEST_F(LibraryState, EveryObjectComesBackFromAnyChange) {
         {"saved palette", qrl_saved_palette, sizeof qrl_saved_palette, [] { qrl_saved_palette[7].blue = 3; }},
         {"line buffer", QRL_line_buffer, sizeof QRL_line_buffer, [] { QRL_line_buffer[9] = 1; }},
         {"debugger window", &dbw_state, sizeof dbw_state, [] { dbw_state.crtc = 2; }},
-        {"dual-CRTC block", &dualcrtc_block, sizeof dualcrtc_block, [] { dualcrtc_block.target_crtc = 2; }},
     };
     expect_reset_restores(rows, qrl_reset_state);
 }

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform.h"
-#include "quibran.h"
-#include "sim_fixture.h"
+#include "platform/platform.h"
+#include "quibran/quibran.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 class QuibranExit : public SimTest {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "cfg.h"
-#include "quibran.h"
-#include "state_fixture.h"
+#include "qrl/cfg.h"
+#include "quibran/quibran.h"
+#include "tests/state_fixture.h"
 
 namespace {
 class QuibranFilter : public StateTest {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "idct.h"
-#include "idct_mc.h"
-#include "memtests_fixture.h"
-#include "scoped_override.h"
+#include "quibran/idct.h"
+#include "platform/sim/idct_mc.h"
+#include "tests/quibran/memtests_fixture.h"
+#include "tests/scoped_override.h"
 
 namespace {
 

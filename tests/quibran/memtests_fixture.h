@@ -7,9 +7,9 @@
 #include <string>
 
 #include "qrl/openapp.h"
-#include "qrl/qrl_fixture.h"
-#include "quibran.h"
-#include "runner.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
 
 class QuibranTest : public QrlTest {
   protected:

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "memtests_fixture.h"
+#include "tests/quibran/memtests_fixture.h"
 #include "qrl/nd4g.h"
 #include "qrl/regmap.h"
 

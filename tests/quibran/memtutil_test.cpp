@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "memtests_fixture.h"
-#include "memtutil.h"
+#include "tests/quibran/memtests_fixture.h"
+#include "quibran/memtutil.h"
 #include "qrl/draw.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "dbw.h"
-#include "quibran.h"
-#include "state_fixture.h"
+#include "debugger/dbw.h"
+#include "quibran/quibran.h"
+#include "tests/state_fixture.h"
 
 namespace {
 class QuibranOptions : public StateTest {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fonts.h"
-#include "memtests_fixture.h"
-#include "patterns.h"
-#include "platform.h"
+#include "shell/fonts.h"
+#include "tests/quibran/memtests_fixture.h"
+#include "quibran/patterns.h"
+#include "platform/platform.h"
 #include "qrl/draw.h"
 #include "qrl/palette.h"
 #include "qrl/pixel.h"

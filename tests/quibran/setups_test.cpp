@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "memtests_fixture.h"
-#include "engine2d/engine2d.h"
+#include "tests/quibran/memtests_fixture.h"
+#include "primlib/engine2d/engine2d.h"
 #include "qrl/fifo.h"
 #include "qrl/pixel.h"
 #include "qrl/regmap.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quibran.h"
-#include "state_fixture.h"
+#include "quibran/quibran.h"
+#include "tests/state_fixture.h"
 
 namespace {
 std::vector<i32> keys_of(const i32* k) {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform.h"
-#include "quibran.h"
-#include "runner.h"
-#include "sim_fixture.h"
-#include "vga.h"
+#include "platform/platform.h"
+#include "quibran/quibran.h"
+#include "shell/runner.h"
+#include "tests/sim_fixture.h"
+#include "platform/sim/vga.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // bridge whose GART flush never finishes.
 #include <gtest/gtest.h>
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 #include "qrl/agp.h"
-#include "qrl/qrl_fixture.h"
+#include "tests/qrl/qrl_fixture.h"
 #include "shell/agp_run.h"
 #include "shell/shell.h"
 

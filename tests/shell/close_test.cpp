@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "parser.h"
-#include "shell.h"
-#include "state_fixture.h"
-#include "status_file.h"
+#include "shell/parser.h"
+#include "shell/shell.h"
+#include "tests/state_fixture.h"
+#include "shell/status_file.h"
 
 namespace {
 std::string slurp(const std::string& path) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "machine.h"
+#include "platform/sim/machine.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
 #include "shell/driver.h"
@@ -23,7 +23,7 @@
 #include "shell/runner.h"
 #include "shell/select.h"
 #include "shell/shell.h"
-#include "sim_fixture.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

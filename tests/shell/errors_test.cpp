@@ -7,11 +7,11 @@
 #include <string>
 
 #include "display/dualcrtc.h"
-#include "errors.h"
-#include "hooks.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
 #include "qrl/cfg.h"
-#include "runner.h"
-#include "state_fixture.h"
+#include "shell/runner.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The shell's three fonts: glyph layout and the runner's choice by width.
 #include <gtest/gtest.h>
 
-#include "fonts.h"
+#include "shell/fonts.h"
 
 namespace {
 

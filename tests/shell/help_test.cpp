@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help.h"
-#include "shell.h"
-#include "sim_fixture.h"
+#include "shell/help.h"
+#include "shell/shell.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

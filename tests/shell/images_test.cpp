@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "qrl/display_fixture.h"
-#include "regmap.h"
+#include "tests/qrl/display_fixture.h"
+#include "qrl/regmap.h"
 #include "shell/images.h"
 #include "shell/ovlmarker.h"
 #include "shell/prompt.h"

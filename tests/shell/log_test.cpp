@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "shell.h"
-#include "state_fixture.h"
+#include "shell/shell.h"
+#include "tests/state_fixture.h"
 
 namespace {
 std::string slurp(const std::string& path) {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/rom.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 #include "shell/modes.h"
 #include "shell/options.h"
 #include "shell/shell.h"
-#include "scoped_override.h"
-#include "sim_fixture.h"
+#include "tests/scoped_override.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The option chain: values, errors, compare order, the settings echo and the
 // force setters that reach the library.
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "display/tvout.h"
-#include "parse_fixture.h"
+#include "tests/shell/parse_fixture.h"
 #include "qrl/clock.h"
 #include "qrl/openmode.h"
-#include "select.h"
+#include "shell/select.h"
 #include "shell/logging_options.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "options.h"
-#include "parser.h"
+#include "platform/sim/machine.h"
+#include "shell/options.h"
+#include "shell/parser.h"
 #include "qrl/cfg.h"
-#include "shell.h"
-#include "sim_fixture.h"
+#include "shell/shell.h"
+#include "tests/sim_fixture.h"
 
 class ParseTest : public SimTest {
   protected:

@@ -1,7 +1,7 @@
 // The command-line parser: response files, the argument list and its limits,
 // the logging pass, the option loop with the program's callback, selections,
 // the work buffer and the end-of-parse POST code.
-#include "parse_fixture.h"
+#include "tests/shell/parse_fixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "shell/pass_status.h"
 #include "shell/shell.h"
 #include "qrl/regaccess.h"
-#include "state_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

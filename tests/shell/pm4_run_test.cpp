@@ -7,15 +7,15 @@
 
 #include <unistd.h>
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 #include "qrl/agp.h"
 #include "qrl/pm4.h"
-#include "qrl/qrl_fixture.h"
-#include "shell/agp_memory.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/shell/agp_memory.h"
 #include "shell/agp_run.h"
 #include "shell/pm4_run.h"
 #include "shell/shell.h"
-#include "quibran.h"
+#include "quibran/quibran.h"
 
 namespace {
 using namespace qrl_reg;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "platform.h"
-#include "qrl/display_fixture.h"
+#include "platform/platform.h"
+#include "tests/qrl/display_fixture.h"
 #include "shell/fonts.h"
 #include "shell/keywait.h"
 #include "shell/prompt.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "qrl/cfg.h"
-#include "quibran.h"
-#include "rdf.h"
-#include "runner.h"
-#include "state_fixture.h"
+#include "quibran/quibran.h"
+#include "shell/rdf.h"
+#include "shell/runner.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

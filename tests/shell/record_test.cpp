@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell.h"
+#include "shell/shell.h"
 
 TEST(ShellRecord, DefaultsSetValuesAndKeepTheKeptFields) {
     SHELL_CL c{};

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "display/dualcrtc.h"
-#include "errors.h"
+#include "shell/errors.h"
 #include "shell/driver.h"
 #include "qrl/cfg.h"
-#include "results.h"
-#include "runner.h"
+#include "shell/results.h"
+#include "shell/runner.h"
 #include "shell/modes.h"
 #include "shell/status_file.h"
-#include "sim_fixture.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

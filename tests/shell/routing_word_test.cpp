@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "display/dualcrtc_runner.h"
-#include "runner.h"
-#include "state_fixture.h"
+#include "display/dualcrtc_services.h"
+#include "shell/runner.h"
+#include "tests/state_fixture.h"
 
 namespace {
 

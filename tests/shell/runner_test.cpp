@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "errors.h"
-#include "fonts.h"
-#include "hooks.h"
-#include "idfile.h"
+#include "shell/errors.h"
+#include "shell/fonts.h"
+#include "shell/hooks.h"
+#include "shell/idfile.h"
 #include "qrl/cfg.h"
-#include "runner.h"
+#include "shell/runner.h"
 #include "shell/modes.h"
-#include "sim_fixture.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 

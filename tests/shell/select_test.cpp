@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "select.h"
-#include "sim_fixture.h"
-#include "strutil.h"
+#include "shell/select.h"
+#include "tests/sim_fixture.h"
+#include "shell/strutil.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "qrl/cfg.h"
-#include "shell.h"
+#include "shell/shell.h"
 #include "shell/startup_report.h"
-#include "state_fixture.h"
+#include "tests/state_fixture.h"
 
 namespace {
 class StartupReport : public StateTest {

@@ -7,22 +7,22 @@
 #include <cstring>
 #include <vector>
 
-#include "driver.h"
-#include "errors.h"
-#include "help.h"
-#include "menu.h"
-#include "modes.h"
-#include "options.h"
-#include "parser.h"
-#include "prompt.h"
+#include "shell/driver.h"
+#include "shell/errors.h"
+#include "shell/help.h"
+#include "shell/menu.h"
+#include "shell/modes.h"
+#include "shell/options.h"
+#include "shell/parser.h"
+#include "shell/prompt.h"
 #include "qrl/cfg.h"
-#include "results.h"
-#include "runner.h"
-#include "scoped_override.h"
-#include "select.h"
-#include "shell.h"
-#include "state_fixture.h"
-#include "state_rows.h"
+#include "shell/results.h"
+#include "shell/runner.h"
+#include "tests/scoped_override.h"
+#include "shell/select.h"
+#include "shell/shell.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
 
 namespace {
 int fake_probe(u16*) { return 1; }

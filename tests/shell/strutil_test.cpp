@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "strutil.h"
+#include "shell/strutil.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Text-mode query, set, save and restore over the simulated BIOS.
 #include <gtest/gtest.h>
 
-#include "cfg.h"
-#include "platform.h"
-#include "shell.h"
-#include "sim_fixture.h"
+#include "qrl/cfg.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "tests/sim_fixture.h"
 
 namespace {
 class TextMode : public SimTest {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "zel_product.h"
-#include "zelpci.h"
+#include "inc/zel_product.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace product = zel_product;
 

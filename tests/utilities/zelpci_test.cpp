@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "keywait_main.h"
-#include "pcilib.h"
+#include "utilities/keywait/keywait_main.h"
+#include "qrl/pcilib.h"
 #include "qrl/regmap.h"
-#include "adapter.h"
-#include "platform.h"
-#include "plat_process.h"
-#include "sim_fixture.h"
-#include "zelpci.h"
+#include "platform/sim/adapter.h"
+#include "platform/platform.h"
+#include "platform/plat_process.h"
+#include "tests/sim_fixture.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 class ZelpciInProcess : public SimTest {

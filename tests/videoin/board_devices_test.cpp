@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board_devices.h"
-#include "board_i2c_fixture.h"
-#include "platform.h"
-#include "tuner.h"
+#include "videoin/board_devices.h"
+#include "tests/videoin/board_i2c_fixture.h"
+#include "platform/platform.h"
+#include "videoin/tuner.h"
 
 namespace {
 constexpr u8 MSP = 0x80, B4 = 0xB4, EEPROM = 0xA8, BOARD = 0x8A, EXT = 0x76, X82 = 0x82;

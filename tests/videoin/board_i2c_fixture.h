@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "board_i2c.h"
-#include "i2c_bus.h"
-#include "qrl/qrl_fixture.h"
+#include "platform/sim/adapter.h"
+#include "platform/sim/board_i2c.h"
+#include "videoin/i2c_bus.h"
+#include "tests/qrl/qrl_fixture.h"
 
 using I2cWrites = std::vector<std::vector<u8>>;
 

@@ -1,8 +1,8 @@
 // The capture port's setters and getters on the simulated board's registers:
 // windows written as the hardware wants them and read back as the register
 // halves, the shared pitch, single-field read-modify-writes, the reset.
-#include "capture_port.h"
-#include "qrl/qrl_fixture.h"
+#include "videoin/capture_port.h"
+#include "tests/qrl/qrl_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "decoder.h"
-#include "qrl/qrl_fixture.h"
-#include "reset_values.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "decoder_regs/reset_values.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 namespace {
 using namespace qrl_decoder;

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder.h"
-#include "vip.h"
+#include "videoin/decoder.h"
+#include "videoin/vip.h"
 
 using DecoderWrites = std::vector<std::pair<u16, u32>>;
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "dsp_download.h"
-#include "dsp_host.h"
-#include "firmware_fixture.h"
-#include "scoped_override.h"
-#include "shuttle.h"
+#include "videoin/dsp_download.h"
+#include "videoin/dsp_host.h"
+#include "tests/videoin/firmware_fixture.h"
+#include "tests/scoped_override.h"
+#include "videoin/shuttle.h"
 
 namespace {
 using namespace qrl_decoder;

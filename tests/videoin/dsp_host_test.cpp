@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "console.h"
-#include "decoder.h"
+#include "platform/sim/adapter.h"
+#include "debugger/console.h"
+#include "videoin/decoder.h"
 #include "display/dualcrtc.h"
-#include "dsp_host.h"
-#include "decoder_write_log.h"
-#include "qrl/qrl_fixture.h"
-#include "register_database.h"
-#include "scoped_override.h"
-#include "videoin.h"
-#include "vip.h"
+#include "videoin/dsp_host.h"
+#include "tests/videoin/decoder_write_log.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "decoder_regs/register_database.h"
+#include "tests/scoped_override.h"
+#include "videoin/videoin.h"
+#include "videoin/vip.h"
 
 namespace {
 // The mailbox's offsets, from the register database.

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "adapter.h"
-#include "decoder.h"
-#include "decoder_write_log.h"
-#include "dsp_firmware.h"
-#include "qrl/qrl_fixture.h"
-#include "videoin.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
+#include "tests/videoin/decoder_write_log.h"
+#include "platform/sim/dsp_firmware.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "videoin/videoin.h"
 
 class FirmwareTest : public QrlTest {
   protected:

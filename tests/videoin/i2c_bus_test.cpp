@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "i2c_bus.h"
-#include "qrl/qrl_fixture.h"
+#include "platform/sim/adapter.h"
+#include "videoin/i2c_bus.h"
+#include "tests/qrl/qrl_fixture.h"
 
 namespace {
 using namespace qrl_viph;

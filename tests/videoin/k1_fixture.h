@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "decoder1.h"
-#include "k1.h"
-#include "qrl/qrl_fixture.h"
+#include "platform/sim/decoder1.h"
+#include "videoin/k1.h"
+#include "tests/qrl/qrl_fixture.h"
 #include "qrl/regmap.h"
 
 // One register write cycle of the VIP bus, as the access log shows it.

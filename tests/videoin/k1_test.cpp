@@ -4,8 +4,8 @@
 // acknowledgement, the crystal setters and the video-BIOS calls.
 #include <vector>
 
-#include "k1_fixture.h"
-#include "k1_standards.h"
+#include "tests/videoin/k1_fixture.h"
+#include "videoin/k1_standards.h"
 
 namespace {
 using namespace qrl_k1;

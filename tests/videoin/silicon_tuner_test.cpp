@@ -3,11 +3,11 @@
 // the lock polls, and the IF PLL after it.
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-#include "board_i2c_fixture.h"
-#include "silicon_tuner.h"
-#include "tuner.h"
+#include "tests/videoin/board_i2c_fixture.h"
+#include "videoin/silicon_tuner.h"
+#include "videoin/tuner.h"
 
 namespace {
 constexpr u8 CHIP = 0xC0;

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "board_devices.h"
-#include "i2c_bus.h"
-#include "k1.h"
-#include "silicon_tuner.h"
-#include "state_fixture.h"
-#include "state_rows.h"
-#include "videoin.h"
-#include "vip_dma.h"
+#include "videoin/board_devices.h"
+#include "videoin/i2c_bus.h"
+#include "videoin/k1.h"
+#include "videoin/silicon_tuner.h"
+#include "tests/state_fixture.h"
+#include "tests/state_rows.h"
+#include "videoin/videoin.h"
+#include "videoin/vip_dma.h"
 
 namespace {
 class VideoinState : public StateTest {};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board_i2c_fixture.h"
-#include "tuner.h"
+#include "tests/videoin/board_i2c_fixture.h"
+#include "videoin/tuner.h"
 
 namespace {
 constexpr u8 TUNER = 0xC6;

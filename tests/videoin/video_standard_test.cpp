@@ -3,9 +3,9 @@
 // answer) and their failures, and the direct-register writes per standard.
 #include <vector>
 
-#include "dsp_host.h"
-#include "firmware_fixture.h"
-#include "video_standard.h"
+#include "videoin/dsp_host.h"
+#include "tests/videoin/firmware_fixture.h"
+#include "videoin/video_standard.h"
 
 namespace {
 using namespace qrl_decoder;

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "decoder.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
 #include "display/dualcrtc.h"
-#include "i2c_bus.h"
+#include "videoin/i2c_bus.h"
 #include "qrl/dpmi.h"
-#include "decoder_write_log.h"
-#include "qrl/qrl_fixture.h"
-#include "scoped_override.h"
-#include "vip.h"
-#include "vip_dma.h"
+#include "tests/videoin/decoder_write_log.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "tests/scoped_override.h"
+#include "videoin/vip.h"
+#include "videoin/vip_dma.h"
 
 namespace {
 using namespace qrl_viph;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "qrl/qrl_fixture.h"
-#include "vip.h"
-#include "zel_product.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
 
 namespace {
 using namespace qrl_viph;

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "audio_analysis.h"
-#include "capture_windows.h"
-#include "fft.h"
-#include "png_picture.h"
-#include "qrl/qrl_fixture.h"
+#include "zelaudio/audio_analysis.h"
+#include "zelaudio/capture_windows.h"
+#include "zelaudio/fft.h"
+#include "tests/png_picture.h"
+#include "tests/qrl/qrl_fixture.h"
 #include "shell/fonts.h"
 #include "shell/runner.h"
-#include "state_rows.h"
-#include "zel_product.h"
-#include "zelaudio.h"
+#include "tests/state_rows.h"
+#include "inc/zel_product.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 using zel_product::DECODER1_CHIP_ID;

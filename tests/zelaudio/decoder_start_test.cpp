@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "qrl/qrl_fixture.h"
-#include "reset_values.h"
-#include "videoin.h"
-#include "vip.h"
-#include "zel_product.h"
-#include "zelaudio.h"
+#include "videoin/decoder.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "decoder_regs/reset_values.h"
+#include "videoin/videoin.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 using namespace qrl_decoder;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "dbw.h"
-#include "platform.h"
-#include "qrl/qrl_fixture.h"
-#include "zelaudio.h"
+#include "debugger/dbw.h"
+#include "platform/platform.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 class ZelaudioFrame : public QrlTest {

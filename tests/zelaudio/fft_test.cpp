@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "fft.h"
+#include "zelaudio/fft.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "decoder.h"
-#include "parser.h"
-#include "qrl/qrl_fixture.h"
-#include "zelaudio.h"
+#include "videoin/decoder.h"
+#include "shell/parser.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 class ZelaudioOptionsTest : public QrlTest {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "hooks.h"
-#include "machine.h"
-#include "platform.h"
+#include "shell/errors.h"
+#include "shell/hooks.h"
+#include "platform/sim/machine.h"
+#include "platform/platform.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
 #include "platform/sim/adapter.h"
 #include "platform/sim/vip.h"
-#include "sim_fixture.h"
-#include "zelaudio.h"
+#include "tests/sim_fixture.h"
+#include "zelaudio/zelaudio.h"
 
 namespace {
 // A row body that records one failure of its mode, as a real body does.

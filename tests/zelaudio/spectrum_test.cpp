@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "fft.h"
-#include "spectrum.h"
+#include "zelaudio/fft.h"
+#include "zelaudio/spectrum.h"
 
 namespace {
 using Magnitudes = std::vector<double>;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "i2c_decoder.h"
-#include "qrl/qrl_fixture.h"
-#include "zel_product.h"
+#include "platform/sim/adapter.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "platform/sim/i2c_decoder.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
 
 namespace {
 using namespace qrl_viph;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "qrl/openapp.h"
-#include "qrl/qrl_fixture.h"
-#include "zel_product.h"
-#include "zellb.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "inc/zel_product.h"
+#include "zellb/zellb.h"
 
 namespace {
 // Two boards of the maker: board 2, another display controller, is

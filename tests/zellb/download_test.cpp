@@ -1,11 +1,11 @@
 // zellb's firmware download on the simulated board: over the bus its probe
 // finds, injected with its own FIFO injection, and its shuttle-bus wait
 // that gives up after ten periods without asking.
-#include "decoder_bus.h"
-#include "dsp_download.h"
-#include "dsp_host.h"
-#include "videoin/firmware_fixture.h"
-#include "zellb.h"
+#include "zellb/decoder_bus.h"
+#include "videoin/dsp_download.h"
+#include "videoin/dsp_host.h"
+#include "tests/videoin/firmware_fixture.h"
+#include "zellb/zellb.h"
 
 class ZellbDownloadTest : public FirmwareTest {
   protected:

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "decoder.h"
-#include "decoder_bus.h"
-#include "i2c_decoder.h"
-#include "parser.h"
+#include "videoin/decoder.h"
+#include "zellb/decoder_bus.h"
+#include "platform/sim/i2c_decoder.h"
+#include "shell/parser.h"
 #include "qrl/openapp.h"
-#include "qrl/qrl_fixture.h"
-#include "runner.h"
-#include "zel_product.h"
-#include "zellb.h"
+#include "tests/qrl/qrl_fixture.h"
+#include "shell/runner.h"
+#include "inc/zel_product.h"
+#include "zellb/zellb.h"
 
 namespace {
 const std::string CAPTURE_BOARD_16M =

@@ -2,12 +2,12 @@
 // dot every so many polls, and tells the batch file through its exit code
 // whether a key came.  The key is not read, so it stays in the keyboard
 // buffer; the wait is a count of polls, not a time.
-#include "keywait_main.h"
+#include "utilities/keywait/keywait_main.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr long POLLS = 800000;

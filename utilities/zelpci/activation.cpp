@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "pcilib.h"
-#include "plat_process.h"
-#include "platform.h"
+#include "qrl/pcilib.h"
+#include "platform/plat_process.h"
+#include "platform/platform.h"
 #include "qrl/dpmi.h"
 #include "qrl/regmap.h"
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 using namespace qrl_pcicfg;

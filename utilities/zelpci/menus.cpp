@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 constexpr u16 TEXT_MODE_50_LINES = 0x3103;

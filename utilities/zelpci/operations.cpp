@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pcilib.h"
+#include "qrl/pcilib.h"
 #include "qrl/regmap.h"
 #include "shell/strutil.h"
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 constexpr size_t FILE_NAME_MAX = 79;

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "shell/textmode.h"
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 constexpr int KEY_ENTER = '\r';

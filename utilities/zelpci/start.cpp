@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pcilib.h"
-#include "plat_process.h"
-#include "platform.h"
+#include "qrl/pcilib.h"
+#include "platform/plat_process.h"
+#include "platform/platform.h"
 #include "qrl/regmap.h"
 #include "qrl/cfg.h"
 #include "shell/textmode.h"
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 ZelpciState zp;
 

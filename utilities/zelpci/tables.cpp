@@ -1,5 +1,5 @@
 // The texts of the device classes and the names of the maker's PCI devices.
-#include "zelpci.h"
+#include "utilities/zelpci/zelpci.h"
 
 // Ascending by base class, sub class and programming interface, then the
 // row for codes no row names and the end row.

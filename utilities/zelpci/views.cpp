@@ -1,7 +1,7 @@
 // zelpci's views of configuration space: the header view by header type,
 // the block views with their capability rows, and the full dump.
-#include "pcilib.h"
-#include "zelpci.h"
+#include "qrl/pcilib.h"
+#include "utilities/zelpci/zelpci.h"
 
 namespace {
 u8 byte_at(u8 bus, u8 devfn, int at) {

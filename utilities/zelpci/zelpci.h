@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "plat_process.h"
-#include "qrl_types.h"
-#include "zel_product.h"
+#include "platform/plat_process.h"
+#include "inc/qrl_types.h"
+#include "inc/zel_product.h"
 
 // Screen texts are code page 437 bytes; the frame characters used here.
 #define ZP_V "\xB3"  // vertical line

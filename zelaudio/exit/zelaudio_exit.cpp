@@ -1,7 +1,7 @@
 // The exit routine of zelaudio and zellb: every way out once the shell is up.
 #include "zelaudio/exit/zelaudio_exit.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "qrl/openapp.h"
 #include "shell/agp_run.h"
 #include "shell/modes.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dsp_firmware.h"
+#include "platform/sim/dsp_firmware.h"
 
 namespace {
 bool write(const std::string& path, const void* bytes, size_t count) {

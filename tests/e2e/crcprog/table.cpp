@@ -5,14 +5,14 @@
 // back its first value.
 #include <cstdio>
 
-#include "engine2d/engine2d.h"
-#include "memtutil.h"
+#include "primlib/engine2d/engine2d.h"
+#include "quibran/memtutil.h"
 #include "qrl/cfg.h"
 #include "qrl/palette.h"
 #include "qrl/pixel.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
-#include "shelltest.h"
+#include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine2d/engine2d.h"
+#include "primlib/engine2d/engine2d.h"
 #include "qrl/cfg.h"
 #include "qrl/fifo.h"
 #include "qrl/pixel.h"
@@ -13,7 +13,7 @@
 #include "qrl/regmap.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
-#include "shelltest.h"
+#include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
 using namespace qrl_2d;

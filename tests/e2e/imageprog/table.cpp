@@ -6,7 +6,7 @@
 #include "qrl/pixel.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
-#include "shelltest.h"
+#include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
 

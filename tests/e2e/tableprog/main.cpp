@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/dualcrtc_runner.h"
-#include "platform.h"
-#include "qrl.h"
+#include "display/dualcrtc_services.h"
+#include "platform/platform.h"
+#include "inc/qrl.h"
 #include "qrl/openapp.h"
-#include "results.h"
+#include "shell/results.h"
 #include "shell/driver.h"
 #include "shell/fonts.h"
 #include "shell/modes.h"
 #include "shell/parser.h"
 #include "shell/startup_report.h"
 #include "shell/status_file.h"
-#include "shelltest.h"
+#include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
 u16 saved_text_mode;

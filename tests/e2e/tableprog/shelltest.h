@@ -2,7 +2,7 @@
 // runners know (a visual mode list, a routed mode list and mode pairs), built
 // only with the tests so that the end-to-end tests reach every runner.
 #pragma once
-#include "shell.h"
+#include "shell/shell.h"
 
 #define SHELLTEST_NAME "SHELLTST"
 #define SHELLTEST_VERSION "1.00"

@@ -2,13 +2,13 @@
 // the bodies, which draw a known picture and tell what the runner gave them.
 #include <cstdio>
 
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 #include "qrl/cfg.h"
 #include "qrl/draw.h"
 #include "qrl/pixel.h"
 #include "quibran/test_frame.h"
 #include "shell/driver.h"
-#include "shelltest.h"
+#include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
 

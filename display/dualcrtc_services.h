@@ -4,7 +4,7 @@
 // BIOS's routing and panel services.  Operations return 1 on success and 0
 // when the configuration record has no dual-CRTC block.
 #pragma once
-#include "qrl_types.h"
+#include "inc/qrl_types.h"
 
 struct CRTC_TIMING;
 struct QRL_CFG;
@@ -122,4 +122,4 @@ bool dualcrtc_low_read(u32 linear, u32 bytes, void* out);
 bool dualcrtc_rom_read(u32 rom_offset, u32 bytes, void* out);
 
 // The routing module closed, CRTC1 current and no snapshot, as at load time.
-void dualcrtc_runner_reset_state();
+void dualcrtc_services_reset_state();

@@ -1,9 +1,10 @@
 // Display routing on adapters with two CRTCs: both mode sets of a request,
 // the routing handlers of the chip group around them, the configuration
 // snapshots of both CRTCs and the video BIOS's routing and panel services.
-#include "display/dualcrtc_runner.h"
+#include "display/dualcrtc_services.h"
 
 #include <cstring>
+#include <optional>
 
 #include "display/dualcrtc.h"
 #include "display/dualcrtc_transfer.h"
@@ -237,7 +238,7 @@ void dualcrtc_reset_state() {
     dualcrtc_variant = DUALCRTC_VARIANT_STANDARD;
 }
 
-void dualcrtc_runner_reset_state() {
+void dualcrtc_services_reset_state() {
     dualcrtc_pending_routing = DUALCRTC_ROUTING{};
     std::memset(dualcrtc_panel_selects, 0, sizeof dualcrtc_panel_selects);
     dualcrtc_last_tv = dualcrtc_last_exttv = 0;
@@ -386,128 +387,222 @@ i16 dualcrtc_panel_limits(u16* width, u16* height, i16 type) {
     return 0;
 }
 
-i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
-    DUALCRTC_MODE& m1 = request->crtc1;
-    DUALCRTC_MODE& m2 = request->crtc2;
-    const DUALCRTC_ROUTING r = request->routing;
+namespace {
+// A limit on the panel size in one direction; a direction with no known
+// limit is not tested.
+struct PanelLimit {
+    u16 value = 0;
+    bool known = false;
+};
 
-    // 1: limits the request gives itself.
-    bool width_known = false, height_known = false, query = true;
-    u16 width_limit = 0, height_limit = 0;
-    if (r.lcd_expansion[0] & 0x10) {
-        width_limit = 0xFFFF, width_known = true, query = false;
-    } else if (r.lcd_expansion[0] >> 16) {
-        width_limit = static_cast<u16>(r.lcd_expansion[0] >> 16), width_known = true, query = false;
-    }
-    if (r.lcd_expansion[1] & 0x10) {
-        height_limit = 0xFFFF, height_known = true, query = false;
-    } else if (r.lcd_expansion[1] >> 16) {
-        height_limit = static_cast<u16>(r.lcd_expansion[1] >> 16), height_known = true, query = false;
-    }
+// What dualcrtc_openmode works out about its request as it goes.
+struct ModeRequest {
+    DUALCRTC_MODESET* request;
+    DUALCRTC_BLOCK* block;
+    DUALCRTC_ROUTING r;
+    PanelLimit width{}, height{};
+    bool query_panel = true;  // no limit came with the request: the BIOS is asked
+    int outputs[2] = {};      // outputs on CRTC1 and CRTC2
+    bool tv_too_wide = false, panel_too_big = false;
+    u32 result = 0;  // CRTC2's mode-set result in bits 8-15, CRTC1's in bits 0-7
+};
 
-    // 2-3.
-    DUALCRTC_BLOCK* b = block();
+constexpr i16 TV_MAX_WIDTH = 1024;
+constexpr i16 PANEL_TMDS = 1, PANEL_LVDS = 2;  // the panel types of dualcrtc_panel_limits
+
+// Bit 4 of an LCD expansion word lifts the limit of its direction and a
+// value in its high 16 bits is the limit; either keeps the BIOS unasked.
+void take_requested_limit(ModeRequest& q, u32 expansion, PanelLimit& limit) {
+    if (expansion & 0x10)
+        limit = PanelLimit{0xFFFF, true};
+    else if (expansion >> 16)
+        limit = PanelLimit{static_cast<u16>(expansion >> 16), true};
+    else
+        return;
+    q.query_panel = false;
+}
+
+void take_requested_limits(ModeRequest& q) {
+    take_requested_limit(q, q.r.lcd_expansion[0], q.width);
+    take_requested_limit(q, q.r.lcd_expansion[1], q.height);
+}
+
+// A request needs an open block.
+std::optional<i16> block_refusal(const DUALCRTC_BLOCK* b) {
     if (!b) return DUALCRTC_NO_BLOCK;
     if (!b->active) return DUALCRTC_NOT_OPEN;
+    return std::nullopt;
+}
+
+// A panel and a TV on CRTC2, or the TV and the external TV on one CRTC.
+bool conflicting(const DUALCRTC_ROUTING& r) {
     const bool panel2 = r.tmds == 2 || r.ext_tmds == 2 || r.lvds == 2;
-    if ((panel2 && (r.tv == 2 || r.ext_tv == 2)) || (r.tv == 1 && r.ext_tv == 1) || (r.tv == 2 && r.ext_tv == 2))
-        return DUALCRTC_CONFLICT;
+    return (panel2 && (r.tv == 2 || r.ext_tv == 2)) || (r.tv == 1 && r.ext_tv == 1) || (r.tv == 2 && r.ext_tv == 2);
+}
 
-    // 4: outputs per CRTC and the limits.
-    int count1 = 0, count2 = 0;
-    bool tv_wide = false, panel_big = false;
-    auto tv_field = [&](i16 v) {
-        if (v == 1) ++count1, tv_wide |= m1.xres > 1024;
-        if (v == 2) ++count2, tv_wide |= m2.xres > 1024;
-    };
-    auto panel_field = [&](i16 v) {
-        const DUALCRTC_MODE* m = v == 1 ? &m1 : v == 2 ? &m2 : nullptr;
-        if (!m) return;
-        ++(v == 1 ? count1 : count2);
-        if (width_known && m->xres > static_cast<i32>(width_limit)) panel_big = true;
-        if (height_known && m->yres > static_cast<i32>(height_limit)) panel_big = true;
-    };
-    // Without a limit from the request or the BIOS a direction is not tested.
-    auto query_panel = [&](i16 type) {
-        u16 w = 0, h = 0;
-        if (dualcrtc_panel_limits(&w, &h, type))
-            width_limit = w, height_limit = h, width_known = height_known = true;
-    };
-    if (r.crt == 1) ++count1;
-    if (r.crt == 2) ++count2;
-    tv_field(r.tv);
-    if (r.tv == 3) ++count1;
-    if (r.tv == 4) ++count2;
-    tv_field(r.ext_tv);
-    if (r.lvds != 0 && query) query_panel(2);
-    panel_field(r.lvds);
-    if ((r.tmds != 0 || r.ext_tmds != 0) && query) query_panel(1);
-    panel_field(r.tmds);
-    panel_field(r.ext_tmds);
+const DUALCRTC_MODE& mode_of(const ModeRequest& q, i16 crtc) {
+    return crtc == 1 ? q.request->crtc1 : q.request->crtc2;
+}
 
-    // 5.
-    if (tv_wide && panel_big) return DUALCRTC_TOO_BIG_BOTH;
-    if (tv_wide) return DUALCRTC_TV_TOO_WIDE;
-    if (panel_big) return DUALCRTC_PANEL_TOO_BIG;
+// An output on CRTC `crtc`; any value other than 1 or 2 counts nowhere.
+void count_output(ModeRequest& q, i16 crtc) {
+    if (crtc == 1 || crtc == 2) ++q.outputs[crtc - 1];
+}
 
-    // 6.
-    prepare_handler(r);
-    dualcrtc_pending_routing = r;
+void count_tv(ModeRequest& q, i16 crtc) {
+    if (crtc != 1 && crtc != 2) return;
+    count_output(q, crtc);
+    q.tv_too_wide |= mode_of(q, crtc).xres > TV_MAX_WIDTH;
+}
 
-    // 7: CRTC2.
-    u32 result = 0;
-    if (count2 > 0) {
-        dualcrtc_bios_write(r, 2);
-        QRL_regw8(DAC_CNTL2, QRL_regr8(DAC_CNTL2) & ~0x20);
-        b->target_crtc = 2;
-        result = static_cast<u32>(static_cast<u16>(openmode_half(m2))) << 8;
-        b->target_crtc = 1;
-        snapshot(&crtc2_snapshot);
-        dualcrtc_capture_crtc_state(&r, &dualcrtc_crtc_state);
-        dualcrtc_transfer_to_crtc2(&r, &dualcrtc_crtc_state);
-        if (QRL_cfgptr->gentvregs == 1) tvout_dump_params(&dualcrtc_crtc_state, request);
-        b->current_crtc = 2;
-    }
+void count_panel(ModeRequest& q, i16 crtc) {
+    if (crtc != 1 && crtc != 2) return;
+    count_output(q, crtc);
+    const DUALCRTC_MODE& m = mode_of(q, crtc);
+    if (q.width.known && m.xres > static_cast<i32>(q.width.value)) q.panel_too_big = true;
+    if (q.height.known && m.yres > static_cast<i32>(q.height.value)) q.panel_too_big = true;
+}
 
-    // 8-11: CRTC1.
+// The panel's size from the BIOS, when the request gave no limit and the
+// BIOS knows it.
+void query_panel(ModeRequest& q, i16 type) {
+    if (!q.query_panel) return;
+    u16 w = 0, h = 0;
+    if (!dualcrtc_panel_limits(&w, &h, type)) return;
+    q.width = PanelLimit{w, true};
+    q.height = PanelLimit{h, true};
+}
+
+// The outputs of each CRTC, with the TV width and panel size tested, field by
+// field; the panel is asked for its size just before its outputs are counted.
+void count_outputs(ModeRequest& q) {
+    const DUALCRTC_ROUTING& r = q.r;
+    count_output(q, r.crt);
+    count_tv(q, r.tv);
+    if (r.tv == 3 || r.tv == 4) count_output(q, static_cast<i16>(r.tv - 2));  // through the second DAC
+    count_tv(q, r.ext_tv);
+    if (r.lvds != 0) query_panel(q, PANEL_LVDS);
+    count_panel(q, r.lvds);
+    if (r.tmds != 0 || r.ext_tmds != 0) query_panel(q, PANEL_TMDS);
+    count_panel(q, r.tmds);
+    count_panel(q, r.ext_tmds);
+}
+
+std::optional<i16> limit_refusal(const ModeRequest& q) {
+    if (q.tv_too_wide && q.panel_too_big) return DUALCRTC_TOO_BIG_BOTH;
+    if (q.tv_too_wide) return DUALCRTC_TV_TOO_WIDE;
+    if (q.panel_too_big) return DUALCRTC_PANEL_TOO_BIG;
+    return std::nullopt;
+}
+
+// The chip group's routing set up for the request, whose routing the TV-out
+// pixel clock reads while the modes are set.
+void prepare_routing(const ModeRequest& q) {
+    prepare_handler(q.r);
+    dualcrtc_pending_routing = q.r;
+}
+
+// The routing given to the video BIOS for one CRTC before its mode set, and
+// bit 5 of DAC_CNTL2 cleared.
+void route_crtc(const DUALCRTC_ROUTING& r, i16 crtc) {
+    dualcrtc_bios_write(r, crtc);
+    QRL_regw8(DAC_CNTL2, QRL_regr8(DAC_CNTL2) & ~0x20);
+}
+
+// CRTC2 first: the library's mode set aimed at CRTC2, its snapshot, and the
+// mode just programmed carried over to CRTC2 (and, with gentvregs, written
+// out as the TV-out register file).
+void set_crtc2(ModeRequest& q) {
+    if (q.outputs[1] == 0) return;
+    route_crtc(q.r, 2);
+    q.block->target_crtc = 2;
+    q.result = static_cast<u32>(static_cast<u16>(openmode_half(q.request->crtc2))) << 8;
+    q.block->target_crtc = 1;
+    snapshot(&crtc2_snapshot);
+    dualcrtc_capture_crtc_state(&q.r, &dualcrtc_crtc_state);
+    dualcrtc_transfer_to_crtc2(&q.r, &dualcrtc_crtc_state);
+    if (QRL_cfgptr->gentvregs == 1) tvout_dump_params(&dualcrtc_crtc_state, q.request);
+    q.block->current_crtc = 2;
+}
+
+// The CRTC1 source selections that the chip group's apply routine reads,
+// taken after the CRTC1 mode set.
+void take_panel_selects() {
+    dualcrtc_panel_selects[0] = select_byte(DISP_OUTPUT_CNTL, 0x03, 0x01);
+    dualcrtc_panel_selects[1] = select_byte(FP_GEN_CNTL + 1, 0x0C, 0x04);
+    dualcrtc_panel_selects[2] = select_byte(FP2_GEN_CNTL + 1, 0x0C, 0x04);
+    if (QRL_cap(is_kessik_lum) && !loopback()) dualcrtc_panel_selects[3] = select_byte(LVDS_PLL_CNTL + 2, 0x0C, 0x04);
+}
+
+// A panel on CRTC1 is driven without interlace.
+void panel_without_interlace(const DUALCRTC_ROUTING& r) {
+    if ((r.tmds == 1 || r.ext_tmds == 1 || r.lvds == 1) && (QRL_regr8(CRTC_GEN_CNTL) & 0x02))
+        QRL_regw8(CRTC_GEN_CNTL, QRL_regr8(CRTC_GEN_CNTL) & ~0x02);
+}
+
+// Then CRTC1: its mode set, the panel selections, its snapshot, and CRTC2's
+// mode carried over once more after CRTC1's mode set; CRTC1 is left current.
+void set_crtc1(ModeRequest& q) {
     std::memset(dualcrtc_panel_selects, 0, sizeof dualcrtc_panel_selects);
-    if (count1 > 0) {
-        QRL_wait_ticks(2);
-        dualcrtc_bios_write(r, 1);
-        QRL_regw8(DAC_CNTL2, QRL_regr8(DAC_CNTL2) & ~0x20);
-        result |= static_cast<u16>(openmode_half(m1));
-        dualcrtc_panel_selects[0] = select_byte(DISP_OUTPUT_CNTL, 0x03, 0x01);
-        dualcrtc_panel_selects[1] = select_byte(FP_GEN_CNTL + 1, 0x0C, 0x04);
-        dualcrtc_panel_selects[2] = select_byte(FP2_GEN_CNTL + 1, 0x0C, 0x04);
-        if (QRL_cap(is_kessik_lum) && !loopback()) dualcrtc_panel_selects[3] = select_byte(LVDS_PLL_CNTL + 2, 0x0C, 0x04);
-        snapshot(&crtc1_snapshot);
-        if (count2 > 0) dualcrtc_transfer_to_crtc2(&r, &dualcrtc_crtc_state);
-        if ((r.tmds == 1 || r.ext_tmds == 1 || r.lvds == 1) && (QRL_regr8(CRTC_GEN_CNTL) & 0x02))
-            QRL_regw8(CRTC_GEN_CNTL, QRL_regr8(CRTC_GEN_CNTL) & ~0x02);
-        b->current_crtc = 1;
-    }
+    if (q.outputs[0] == 0) return;
+    QRL_wait_ticks(2);
+    route_crtc(q.r, 1);
+    q.result |= static_cast<u16>(openmode_half(q.request->crtc1));
+    take_panel_selects();
+    snapshot(&crtc1_snapshot);
+    if (q.outputs[1] > 0) dualcrtc_transfer_to_crtc2(&q.r, &dualcrtc_crtc_state);
+    panel_without_interlace(q.r);
+    q.block->current_crtc = 1;
+}
 
-    // 12.
-    apply_handler(r);
-
-    // 13.
-    i16 final_result;
-    if (count1 == 0) {
-        final_result = result == 0x100 ? 1 : static_cast<i16>(result);
+// A CRTC with no output gets its snapshot from the record as it now stands.
+void snapshot_unused_crtc(const ModeRequest& q) {
+    if (q.outputs[0] == 0)
         snapshot(&crtc1_snapshot);
-    } else if (count2 == 0) {
+    else if (q.outputs[1] == 0)
         snapshot(&crtc2_snapshot);
-        final_result = static_cast<i16>(result);
-    } else {
-        final_result = result == 0x101 ? 1 : 0;
-    }
+}
 
-    // 14-16: the request kept, the block valid, and on Ostra the pixel PLL
-    // corrected for a 1024-wide TV mode beside another output.
-    last_request = *request;
-    b->valid = 1;
-    if (QRL_cap(is_ostra)) tvout_adjust_pixel_pll(request, count1, count2);
-    return final_result;
+// The mode sets' results as one: CRTC1's alone; CRTC2's alone, 1 when it
+// set its mode, else its result in bits 8-15; both: 1 when both set theirs.
+i16 combined_result(const ModeRequest& q) {
+    if (q.outputs[0] == 0) return q.result == 0x100 ? 1 : static_cast<i16>(q.result);
+    if (q.outputs[1] == 0) return static_cast<i16>(q.result);
+    return q.result == 0x101 ? 1 : 0;
+}
+
+// The request kept for the routing getters and setters, which the block
+// now allows.
+void keep_request(const ModeRequest& q) {
+    last_request = *q.request;
+    q.block->valid = 1;
+}
+
+// On Ostra the pixel PLL is corrected for a 1024-wide TV mode beside
+// another output.
+void adjust_tv_pixel_pll(const ModeRequest& q) {
+    if (QRL_cap(is_ostra)) tvout_adjust_pixel_pll(q.request, q.outputs[0], q.outputs[1]);
+}
+}  // namespace
+
+i16 dualcrtc_openmode(DUALCRTC_MODESET* request) {
+    ModeRequest q{request, block(), request->routing};
+    take_requested_limits(q);
+    // Nothing is written before the block, the routing and the limits pass.
+    if (const std::optional<i16> refused = block_refusal(q.block)) return *refused;
+    if (conflicting(q.r)) return DUALCRTC_CONFLICT;
+    count_outputs(q);
+    if (const std::optional<i16> refused = limit_refusal(q)) return *refused;
+
+    prepare_routing(q);
+    set_crtc2(q);
+    set_crtc1(q);
+    apply_handler(q.r);
+    snapshot_unused_crtc(q);
+    const i16 result = combined_result(q);
+    keep_request(q);
+    adjust_tv_pixel_pll(q);
+    return result;
 }
 
 i16 dualcrtc_get_routing(DUALCRTC_ROUTING* routing) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "display/dualcrtc_runner.h"
-#include "engine2d/engine2d.h"
-#include "fonts.h"
-#include "hooks.h"
-#include "qrl/display_fixture.h"
-#include "runner.h"
+#include "display/dualcrtc_services.h"
+#include "primlib/engine2d/engine2d.h"
+#include "shell/fonts.h"
+#include "shell/hooks.h"
+#include "tests/qrl/display_fixture.h"
+#include "shell/runner.h"
 #include "shell/modes.h"
 
 namespace {
