@@ -33,6 +33,7 @@ struct BlockStates {
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
     TvOutState tv_out;  // the chip's own TV encoder
+    BoardIdState board_id;
 };
 
 }  // namespace sim
