@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/primlib3d/plb3d_fixture.h"
+#include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {
@@ -16,27 +16,10 @@ using namespace qrl_3d;
 using namespace qrl_idct;
 using namespace qrl_reg;
 
-using Call = std::function<void(Primlib_3d&)>;
-
-class RenderBackEnd3d : public Plb3dTest {
-  protected:
-    std::vector<Write> writes_of(const Call& call) {
-        record();
-        call(plb);
-        return writes();
-    }
-};
-
-// A setter of one register: the word it writes from program-start shadows,
-// which its shadow then holds.
-struct OneWrite {
-    const char* name;
-    Call call;
-    u32 reg, value;
-};
+class RenderBackEnd3d : public Setter3dTest {};
 
 TEST_F(RenderBackEnd3d, FieldSettersWriteTheirFieldsFromTheShadow) {
-    const OneWrite cases[] = {
+    expect_one_write_each({
         {"blend colour", [](Primlib_3d& p) { p.set_blend_color(0x80FF4020); }, RB3D_BLENDCOLOR, 0x80FF4020},
         {"blend enable", [](Primlib_3d& p) { p.set_blend_enable(true); }, RB3D_CNTL, 0x1},
         {"colour pitch bit 17", [](Primlib_3d& p) { p.set_colorpitch_b17(true); }, RB3D_COLORPITCH, 1u << 17},
@@ -72,14 +55,7 @@ TEST_F(RenderBackEnd3d, FieldSettersWriteTheirFieldsFromTheShadow) {
          1u << 31},
         {"Z-pass address", [](Primlib_3d& p) { p.set_zpass_addr(0x1003); }, RB3D_ZPASS_ADDR, 0x1000},
         {"Z-pass data", [](Primlib_3d& p) { p.set_zpass_data(0xDEADBEEF); }, RB3D_ZPASS_DATA, 0xDEADBEEF},
-    };
-    for (const OneWrite& c : cases) {
-        SCOPED_TRACE(c.name);
-        primlib3d_reset_state();
-        plb.setInitialized();
-        EXPECT_EQ(writes_of(c.call), (std::vector<Write>{{c.reg, c.value}}));
-        EXPECT_EQ(reg3d_shadow(c.reg).word, c.value);
-    }
+    });
 }
 
 // Every setter of RB3D_CNTL keeps the bits the others set, so the register

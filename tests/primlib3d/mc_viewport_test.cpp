@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/primlib3d/plb3d_fixture.h"
+#include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 
@@ -20,28 +20,15 @@ using namespace qrl_3d;
 using namespace qrl_idct;
 using namespace qrl_reg;
 
-using Call = std::function<void(Primlib_3d&)>;
-
 constexpr const char* HESPER = "board1.device = HA\n";
 constexpr const char* ILMAR = "board1.device = IA\n";
 
-class Setters3d : public Plb3dTest {
-  protected:
-    std::vector<Write> writes_of(const Call& call) {
-        record();
-        call(plb);
-        return writes();
-    }
-};
+class Setters3d : public Setter3dTest {};
 
 u32 bits(float f) { return std::bit_cast<u32>(f); }
 
 TEST_F(Setters3d, FieldSettersWriteTheirFieldsFromTheShadow) {
-    struct Case {
-        const char* name;
-        Call call;
-        u32 reg, value;
-    } cases[] = {
+    expect_one_write_each({
         // Bits 0-12 of the value in bits 4-16; bits 13 and 14 dropped.
         {"Z-mask offset", [](Primlib_3d& p) { p.set_zmask_offset(0x6001); }, RB3D_ZMASKOFFSET, 0x10},
         {"Z-mask write index", [](Primlib_3d& p) { p.set_zmask_write_index(0x1FFF); }, RB3D_ZMASK_WRINDEX,
@@ -74,14 +61,7 @@ TEST_F(Setters3d, FieldSettersWriteTheirFieldsFromTheShadow) {
         {"VAP count 9", [](Primlib_3d& p) { p.set_vap_cntl_num(9); }, SE_VAP_CNTL, 9u << 18},
         {"VAP count 3", [](Primlib_3d& p) { p.set_vap_cntl_num(3); }, SE_VAP_CNTL, 3u << 18},
         {"VAP bit 22", [](Primlib_3d& p) { p.set_vap_cntl_b22(true); }, SE_VAP_CNTL, 1u << 22},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        primlib3d_reset_state();
-        plb.setInitialized();
-        EXPECT_EQ(writes_of(c.call), (std::vector<Write>{{c.reg, c.value}}));
-        EXPECT_EQ(reg3d_shadow(c.reg).word, c.value);
-    }
+    });
 }
 
 TEST_F(Setters3d, SetterOfOneFieldKeepsTheOthers) {
