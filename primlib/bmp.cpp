@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -146,9 +147,11 @@ FILE* open_bmp(const char* name) {
     return f;
 }
 
-// Opens, reads and checks the header, and decodes the whole image.
+// Opens, reads and checks the header, and decodes the whole image.  The
+// file is closed also when a check ends the program.
 BMP_IMAGE load(bool print_header, const char* name) {
-    FILE* f = open_bmp(name);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_bmp(name), std::fclose);
+    FILE* f = file.get();
     const size_t header_bytes = read_bmp_header(f);
     if (print_header) print_bmp_header();
     BMP_CHECK(headerBMP.typeID[0] == 'B' && headerBMP.typeID[1] == 'M');
@@ -157,7 +160,6 @@ BMP_IMAGE load(bool print_header, const char* name) {
     BMP_IMAGE image{std::vector<u32>(static_cast<size_t>(headerBMP.width) * headerBMP.height), headerBMP.width,
                     headerBMP.height, headerBMP.width};
     decode_bmp(f, image.pixels.data());
-    std::fclose(f);
     return image;
 }
 
