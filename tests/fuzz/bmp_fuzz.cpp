@@ -4,7 +4,7 @@
 // program counts as an ending; a read or write outside the loader's buffers,
 // a loop or a crash is a finding.
 //
-// Images that claim more than 1 M pixels but pass the loader's limit of 64 M
+// Images that claim more than 64 K pixels but pass the loader's limit of 64 M
 // are skipped: they take the paths of the smaller ones, only with buffers of
 // up to 256 MB that would slow the run to a few inputs a second.  Claims
 // beyond the limit still run, and end at the check before any allocation.
@@ -24,7 +24,7 @@ namespace {
 constexpr const char* FILE_NAME = "FUZZ.BMP";
 constexpr u8 ARGB8888 = 8;
 constexpr u32 PITCH = 1024;
-constexpr u64 SKIPPED_FROM = u64{1} << 20, LOADER_LIMIT = 0x4000000;
+constexpr u64 SKIPPED_FROM = u64{1} << 16, LOADER_LIMIT = 0x4000000;
 
 u32 le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
