@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "primlib/bmp.h"
 #include "primlib/data_files.h"
 #include "primlib/engine2d/engine2d.h"
 #include "primlib/plb_3d.h"
@@ -64,4 +65,5 @@ void primlib_reset_state() {
     image_dump_reset_state();
     data_files_reset_state();
     plb_gui_reset_state();
+    bmp_reset_state();
 }
