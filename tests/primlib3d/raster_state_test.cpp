@@ -14,23 +14,11 @@
 namespace {
 using namespace qrl_3d;
 
-class Raster3d : public Plb3dTest {
-  protected:
-    // The writes of one call on fresh shadows.
-    std::vector<Write> writes_of(const std::function<void()>& call) {
-        primlib3d_reset_state();
-        record();
-        call();
-        return writes();
-    }
-};
+class Raster3d : public Plb3dTest {};
 
 TEST_F(Raster3d, EachSetterWritesItsFieldsIntoItsRegister) {
-    struct Case {
-        const char* name;
-        std::function<void(Primlib_3d&)> call;
-        u32 reg, value;
-    } cases[] = {
+    plb.setInitialized();
+    expect_one_write_each({
         {"stipple offset", [](Primlib_3d& p) { p.set_stipple_offset(31, 17); }, RE_MISC, 0x111F},
         {"line state cut", [](Primlib_3d& p) { p.set_line_state(0x1F, 0x1AB); }, RE_LINE_STATE, 0xAB0F},
         {"re_cntl b3", [](Primlib_3d& p) { p.set_re_cntl_b3(true); }, RE_CNTL, 1u << 3},
@@ -67,12 +55,7 @@ TEST_F(Raster3d, EachSetterWritesItsFieldsIntoItsRegister) {
         {"fog colour rgb", [](Primlib_3d& p) { p.set_fog_color_rgb(0x12, 0x34, 0x56); }, PP_FOG_COLOR, 0x123456},
         {"fog enable", [](Primlib_3d& p) { p.set_fog_enable(true); }, PP_CNTL, 1u << 22},
         {"specular enable", [](Primlib_3d& p) { p.set_specular_enable(true); }, PP_CNTL, 1u << 21},
-    };
-    plb.setInitialized();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(writes_of([&] { c.call(plb); }), (std::vector<Write>{{c.reg, c.value}}));
-    }
+    });
 }
 
 // A setter re-sends the register's other fields as the shadow holds them:
@@ -133,10 +116,9 @@ TEST_F(Raster3d, LinePatternAndItsEnable) {
     record();
     plb.set_line_pattern_flags(0xBEEF, 0x34, 0x9, 2, 0);
     plb.set_line_pattern_flags(0x0001, 0x01, 0x1, 0, 7);
-    EXPECT_EQ(writes(), (std::vector<Write>{{RE_CNTL, 0x4},
-                                            {RE_LINE_PATTERN, 0x1934BEEF},
-                                            {RE_CNTL, 0x4},
-                                            {RE_LINE_PATTERN, 0x21010001}}));
+    EXPECT_EQ(writes(),
+              (std::vector<Write>{
+                  {RE_CNTL, 0x4}, {RE_LINE_PATTERN, 0x1934BEEF}, {RE_CNTL, 0x4}, {RE_LINE_PATTERN, 0x21010001}}));
 }
 
 // Column 0 of each row in bits 15-0 of the first register, column 1 in its
@@ -176,10 +158,7 @@ TEST_F(Raster3d, HierarchicalZOnlyOnChipsOfNeitherFamily) {
 }
 
 TEST_F(Raster3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
-    struct Case {
-        const char* text;
-        std::function<void(Primlib_3d&)> call;
-    } cases[] = {
+    expect_assertions({
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_stipple_pattern(nullptr, 1, 0, 0); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_round_mode(0); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_fog_color_rgb(1, 2, 3); }},
@@ -197,11 +176,7 @@ TEST_F(Raster3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_specular_shade(3); }},
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_fog_shade(3); }},
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_se_cntl_b24(3); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_PLB3D_ASSERTION(c.call(plb), c.text);
-    }
+    });
 }
 
 }  // namespace

@@ -17,16 +17,7 @@ using namespace qrl_3d;
 using qrl_2d::ISYNC_CNTL;
 using qrl_2d::RE_AUX_SCISSOR_CNTL;
 
-class Scissor3d : public Plb3dTest {
-  protected:
-    // The writes of one call on fresh shadows.
-    std::vector<Write> writes_of(const std::function<void()>& call) {
-        primlib3d_reset_state();
-        record();
-        call();
-        return writes();
-    }
-};
+class Scissor3d : public Plb3dTest {};
 
 TEST_F(Scissor3d, ScissorCornersGoStraightThenRasteriserAndAuxControlAsTheyStand) {
     plb.setInitialized();
@@ -113,8 +104,7 @@ TEST_F(Scissor3d, SyncBitsGoThroughTheRegisterWritePath) {
     const std::pair<std::function<void()>, u32> bits[] = {{[&] { plb.set_isync_cntl_b1(true); }, 0x2},
                                                           {[&] { plb.set_isync_cntl_b2(true); }, 0x4},
                                                           {[&] { plb.set_isync_cntl_b3(true); }, 0x8}};
-    for (const auto& [call, value] : bits)
-        EXPECT_EQ(writes_of(call), (std::vector<Write>{{ISYNC_CNTL, value}}));
+    for (const auto& [call, value] : bits) EXPECT_EQ(writes_of(call), (std::vector<Write>{{ISYNC_CNTL, value}}));
 }
 
 // Bits 6, 9 and 11 wait in the shadow; set_vf_cntl sends them with its own
@@ -139,11 +129,8 @@ TEST_F(Scissor3d, VertexFetchBitsWaitInTheShadowForTheNextWrite) {
 }
 
 TEST_F(Scissor3d, VertexIndexRangeAndVertexState) {
-    struct Case {
-        const char* name;
-        std::function<void(Primlib_3d&)> call;
-        u32 reg, value;
-    } cases[] = {
+    plb.setInitialized();
+    expect_one_write_each({
         {"min index 2^24 + 5", [](Primlib_3d& p) { p.set_min_vertex_index((1u << 24) + 5); }, SE_VF_MIN_VTX_INDX, 5},
         {"max index", [](Primlib_3d& p) { p.set_max_vertex_index(0xFFFFFF); }, SE_VF_MAX_VTX_INDX, 0xFFFFFF},
         {"state b18", [](Primlib_3d& p) { p.set_vtx_state_cntl_b18(true); }, SE_VTX_STATE_CNTL, 1u << 18},
@@ -152,19 +139,11 @@ TEST_F(Scissor3d, VertexIndexRangeAndVertexState) {
         {"colour 7 mode cut", [](Primlib_3d& p) { p.set_vtx_color_mode(7, 7); }, SE_VTX_STATE_CNTL, 3u << 14},
         {"wide line", [](Primlib_3d& p) { p.set_wide_line_enable(true); }, SE_CNTL, 1u << 20},
         {"re_cntl b1", [](Primlib_3d& p) { p.set_re_cntl_b1(true); }, RE_CNTL, 1u << 1},
-    };
-    plb.setInitialized();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(writes_of([&] { c.call(plb); }), (std::vector<Write>{{c.reg, c.value}}));
-    }
+    });
 }
 
 TEST_F(Scissor3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
-    struct Case {
-        const char* text;
-        std::function<void(Primlib_3d&)> call;
-    } cases[] = {
+    expect_assertions({
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_scissor(0, 0, 0, 1, 1); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_isync_cntl_b0(true); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_vf_cntl_b9(true); }},
@@ -175,11 +154,7 @@ TEST_F(Scissor3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_scissor(4, 0, 0, 1, 1); }},
         {"color_num < 2", [](Primlib_3d& p) { p.setInitialized(), p.set_vtx_color_flag(2, true); }},
         {"color_num < 8", [](Primlib_3d& p) { p.setInitialized(), p.set_vtx_color_mode(8, 0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_PLB3D_ASSERTION(c.call(plb), c.text);
-    }
+    });
 }
 
 }  // namespace

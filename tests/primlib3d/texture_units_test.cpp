@@ -25,13 +25,6 @@ class Texture3d : public Plb3dTest {
         Plb3dTest::SetUp();
         trace_on();
     }
-    // The writes of one call on fresh shadows.
-    std::vector<Write> writes_of(const std::function<void()>& call) {
-        primlib3d_reset_state();
-        record();
-        call();
-        return writes();
-    }
     // What one call traced.
     std::string traced_by(const std::function<void()>& call) {
         const size_t at = trace().size();
@@ -79,19 +72,39 @@ TEST_F(Texture3d, AnyOtherTextureWritesSizeAndPitchFirst) {
         std::string traced;
     } cases[] = {
         {"100 x 64, the width's pitch",
-         0, 100, 64, 0, 0, 0,
+         0,
+         100,
+         64,
+         0,
+         0,
+         0,
          {{PP_TEX_SIZE_0, 0x003F0063}, {PP_TXPITCH_0, 384}, {PP_TXFORMAT_0, 0xC6}, {PP_TXFILTER_0, 0}},
          " *** tex_pitch = 384 ***\n"},
         {"100 x 64, a pitch of 128 texels",
-         0, 100, 64, 0, 0, 128,
+         0,
+         100,
+         64,
+         0,
+         0,
+         128,
          {{PP_TEX_SIZE_0, 0x003F0063}, {PP_TXPITCH_0, 480}, {PP_TXFORMAT_0, 0xC6}, {PP_TXFILTER_0, 0}},
          ""},
         {"100 x 64 with mipmaps: log2 sizes rounded up",
-         4, 100, 64, 1, 0, 0,
+         4,
+         100,
+         64,
+         1,
+         0,
+         0,
          {{PP_TEX_SIZE_4, 0x003F0063}, {PP_TXPITCH_4, 384}, {PP_TXFORMAT_4, 0x67C6}, {PP_TXFILTER_4, 6u << 16}},
          " *** tex_pitch = 384 ***\n"},
         {"256 x 128 with its pitch forced",
-         5, 256, 128, 0, 1, 0,
+         5,
+         256,
+         128,
+         0,
+         1,
+         0,
          {{PP_TEX_SIZE_5, 0x007F00FF}, {PP_TXPITCH_5, 992}, {PP_TXFORMAT_5, 0xC6}, {PP_TXFILTER_5, 0}},
          ""},
     };
@@ -141,8 +154,8 @@ TEST_F(Texture3d, ColourBufferWarnsOfLostLowBitsAndWritesOffsetPitchFormat) {
     EXPECT_EQ(traced_by([&] { plb.set_color_buffer(0x100010, 1032, ARGB8888); }), "");
 
     // The colour format code of each surface format.
-    const std::pair<u8, u32> codes[] = {{2, 7},  {3, 9},  {4, 15},  {5, 4},   {6, 3},
-                                        {8, 6},  {13, 8}, {15, 12}, {16, 11}, {17, 14}};
+    const std::pair<u8, u32> codes[] = {{2, 7}, {3, 9},  {4, 15},  {5, 4},   {6, 3},
+                                        {8, 6}, {13, 8}, {15, 12}, {16, 11}, {17, 14}};
     for (const auto& [surface, code] : codes) {
         SCOPED_TRACE(surface);
         EXPECT_EQ(writes_of([&] { plb.set_color_buffer(0, 0, surface); }).back(), (Write{RB3D_CNTL, code << 10}));
@@ -243,10 +256,7 @@ TEST_F(Texture3d, BorderColoursAndFactorsWithoutInitialisation) {
 }
 
 TEST_F(Texture3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
-    struct Case {
-        const char* text;
-        std::function<void(Primlib_3d&)> call;
-    } cases[] = {
+    expect_assertions({
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_color_buffer(0, 0, ARGB8888); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_texture_stroute(6, 0); }},
         {"this->getInitialized()", [](Primlib_3d& p) { p.set_texture(0, ARGB8888, 64, 64, 0, 0, 0, 0); }},
@@ -261,24 +271,19 @@ TEST_F(Texture3d, OutOfRangeValuesAreAssertionsBeforeAnyWrite) {
         {"texture < 6", [](Primlib_3d& p) { p.setInitialized(), p.set_txmulti_ctl_b24(6, 0); }},
         {"texture <6", [](Primlib_3d& p) { p.setInitialized(), p.set_texture_enable(6, true); }},
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_txfilter_b5(0, 5); }},
-        {"bias >= minval && bias <= maxval", [](Primlib_3d& p) { p.setInitialized(), p.set_texture_lod_bias(0, 16.0f); }},
+        {"bias >= minval && bias <= maxval",
+         [](Primlib_3d& p) { p.setInitialized(), p.set_texture_lod_bias(0, 16.0f); }},
         {"bias >= minval && bias <= maxval",
          [](Primlib_3d& p) { p.setInitialized(), p.set_texture_lod_bias(0, -16.01f); }},
         {"texture<6", [](Primlib_3d& p) { p.setInitialized(), p.set_texture(6, ARGB8888, 64, 64, 0, 0, 0, 0); }},
         {"width <= 2048", [](Primlib_3d& p) { p.setInitialized(), p.set_texture(0, ARGB8888, 2049, 64, 0, 0, 0, 0); }},
         {"height <= 2048", [](Primlib_3d& p) { p.setInitialized(), p.set_texture(0, ARGB8888, 64, 2049, 0, 0, 0, 0); }},
         {"0", [](Primlib_3d& p) { p.setInitialized(), p.set_texture(0, RGB888, 64, 64, 0, 0, 0, 0); }},
-        {"yuv",
-         [](Primlib_3d& p) {
-             p.setInitialized(), p.set_color_buffer(0, 0, YVYU422);
-             p.set_texture(0, ARGB8888, 64, 64, 0, 0, 0, 0);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const bool after_colour_buffer = std::string(c.text) == "yuv";
-        EXPECT_PLB3D_ASSERTION(c.call(plb), c.text, after_colour_buffer ? 3 : 0);
-    }
+    });
+    // After the colour buffer's three writes.
+    EXPECT_PLB3D_ASSERTION(
+        (plb.setInitialized(), plb.set_color_buffer(0, 0, YVYU422), plb.set_texture(0, ARGB8888, 64, 64, 0, 0, 0, 0)),
+        "yuv", 3);
 }
 
 }  // namespace
