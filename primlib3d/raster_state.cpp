@@ -11,8 +11,8 @@ using namespace qrl_3d;
 namespace {
 
 // RE_CNTL.
-constexpr u32 STIPPLE_ON = 0, LINE_PATTERN_ON = 2, TEXTURE_FLAG_0 = 8, RE_CNTL_PAIRS = 16;
-constexpr u32 RE_CNTL_TEXTURE_FLAGS = 5, RE_CNTL_PAIR_COUNT = 6;
+constexpr u32 STIPPLE_ON = 0, LINE_PATTERN_ON = 2, TEXTURE_FLAG_0 = 8, PAIR_0 = 16;
+constexpr u32 TEXTURE_FLAG_UNITS = 5, PAIR_COUNT = 6;
 // RE_MISC.
 constexpr u32 STIPPLE_X = 0, STIPPLE_Y = 8, STIPPLE_ENABLE = 16, STIPPLE_OFFSETS = 32;
 // RE_LINE_PATTERN.
@@ -20,7 +20,7 @@ constexpr Field3d LINE_PATTERN{0, 16, 0}, LINE_REPEAT{16, 8, 0}, LINE_VALUE{24, 
 constexpr u32 LINE_FLAG_0 = 28, LINE_FLAG_1 = 29;
 // SE_CNTL: the 2-bit mode fields.
 constexpr u32 BACK_FACE = 1, FRONT_FACE = 3, FLAT_SHADE_VERTEX = 6, DIFFUSE_SHADE = 8, ALPHA_SHADE = 10,
-              SPECULAR_SHADE = 12, FOG_SHADE = 14, SE_CNTL_B24 = 24, ROUND_MODE = 28, SE_CNTL_B30 = 30;
+              SPECULAR_SHADE = 12, FOG_SHADE = 14, MODE_B24 = 24, ROUND_MODE = 28, MODE_B30 = 30;
 constexpr u32 FRONT_FACE_DIR = 0, VERTEX_PIXEL_CENTER = 27;
 // PP_CNTL.
 constexpr u32 SPECULAR_ENABLE = 21, FOG_ENABLE = 22;
@@ -100,12 +100,12 @@ void Primlib_3d::set_re_cntl_b5(bool on) { set_fields(RE_CNTL, {{5, 1, on}}); }
 
 void Primlib_3d::set_re_cntl_texture_flag(u32 texture, bool on) {
     set_fields(RE_CNTL, {{TEXTURE_FLAG_0 + texture, 1, on}}, Family3d::all,
-               {{texture < RE_CNTL_TEXTURE_FLAGS, "texture <5"}});
+               {{texture < TEXTURE_FLAG_UNITS, "texture <5"}});
 }
 
 // The six 2-bit fields of RE_CNTL at bits 17-16 to 27-26.
 void Primlib_3d::set_re_cntl_pair(u32 index, u8 value) {
-    set_fields(RE_CNTL, {{RE_CNTL_PAIRS + 2 * index, 2, value}}, Family3d::all, {{index < RE_CNTL_PAIR_COUNT, "0"}});
+    set_fields(RE_CNTL, {{PAIR_0 + 2 * index, 2, value}}, Family3d::all, {{index < PAIR_COUNT, "0"}});
 }
 void Primlib_3d::set_re_cntl_b16(u8 value) { set_fields(RE_CNTL, {{16, 2, value}}); }
 void Primlib_3d::set_re_cntl_b18(u8 value) { set_fields(RE_CNTL, {{18, 2, value}}); }
@@ -121,7 +121,7 @@ void Primlib_3d::set_vertex_pixel_center(u32 mode) {
 void Primlib_3d::set_round_mode(u32 mode) {
     set_fields(SE_CNTL, {{ROUND_MODE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
 }
-void Primlib_3d::set_se_cntl_b30(u8 value) { set_fields(SE_CNTL, {{SE_CNTL_B30, 2, value}}); }
+void Primlib_3d::set_se_cntl_b30(u8 value) { set_fields(SE_CNTL, {{MODE_B30, 2, value}}); }
 void Primlib_3d::set_back_face_mode(u32 mode) {
     set_fields(SE_CNTL, {{BACK_FACE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
 }
@@ -144,7 +144,7 @@ void Primlib_3d::set_fog_shade(u32 mode) {
     set_fields(SE_CNTL, {{FOG_SHADE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 void Primlib_3d::set_se_cntl_b24(u32 mode) {
-    set_fields(SE_CNTL, {{SE_CNTL_B24, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{MODE_B24, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 
 // The x pair is bits 0 and 1, the y pair bits 2 and 3, the z pair 4 and 5.

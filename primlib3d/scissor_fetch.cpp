@@ -27,7 +27,7 @@ constexpr u32 WIDE_LINE = 20;
 constexpr u32 PRIM_TYPE = 0, WALK = 4, VF_B6 = 6, VF_B9 = 9, VF_B11 = 11, NUM_VERTS = 16;
 // SE_VTX_STATE_CNTL.
 constexpr u32 VTX_COLOURS = 8, VTX_COLOUR_FLAGS = 2, VTX_COLOUR_FLAG_0 = 16, VTX_STATE_B18 = 18;
-constexpr u32 VTX_INDEX_BITS = 24;
+constexpr u32 VERTEX_NUMBER_BITS = 24;
 
 struct Corners {
     u32 top_left, bottom_right;
@@ -100,8 +100,8 @@ void Primlib_3d::set_vf_cntl_b9(bool on) {
     vfCntlBit9Override = true;
 }
 
-void Primlib_3d::set_min_vertex_index(u32 index) { set_fields(SE_VF_MIN_VTX_INDX, {{0, VTX_INDEX_BITS, index}}); }
-void Primlib_3d::set_max_vertex_index(u32 index) { set_fields(SE_VF_MAX_VTX_INDX, {{0, VTX_INDEX_BITS, index}}); }
+void Primlib_3d::set_min_vertex_index(u32 index) { set_fields(SE_VF_MIN_VTX_INDX, {{0, VERTEX_NUMBER_BITS, index}}); }
+void Primlib_3d::set_max_vertex_index(u32 index) { set_fields(SE_VF_MAX_VTX_INDX, {{0, VERTEX_NUMBER_BITS, index}}); }
 
 void Primlib_3d::set_vtx_state_cntl_b18(bool on) { set_fields(SE_VTX_STATE_CNTL, {{VTX_STATE_B18, 1, on}}); }
 void Primlib_3d::set_vtx_color_flag(u8 color_num, bool on) {
