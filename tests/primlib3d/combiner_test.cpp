@@ -23,7 +23,16 @@ u32 word(u32 unit, u32 at) {
     return unit < 8 ? PP_PIXSHADER_I0_C0 + 16 * unit + at : PP_ADRSHADER_I0_C0 + 16 * (unit - 8) + at;
 }
 
-class Combiner3d : public Plb3dTest {};
+class Combiner3d : public Plb3dTest {
+  protected:
+    // The writes of one call on fresh shadows.
+    std::vector<Write> writes_of(const std::function<void()>& call) {
+        primlib3d_reset_state();
+        record();
+        call();
+        return writes();
+    }
+};
 
 TEST_F(Combiner3d, ExpressionsCompileIntoTheUnitsWordsAndEnableIt) {
     struct Case {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -74,33 +73,6 @@ class Plb3dTest : public PacketTest {
             if (a.kind == sim::AccessRecord::Mmio && a.write) w.push_back({a.addr % 0x10000, a.value});
         return w;
     }
-    // The writes of one call on fresh shadows.
-    std::vector<Write> writes_of(const std::function<void()>& call) {
-        primlib3d_reset_state();
-        record();
-        call();
-        return writes();
-    }
-
-    // A table of setters, each making one register write on fresh shadows.
-    struct OneWrite {
-        const char* name;
-        std::function<void(Primlib_3d&)> call;
-        u32 reg, value;
-    };
-    void expect_one_write_each(const std::vector<OneWrite>& cases) {
-        for (const OneWrite& c : cases) {
-            SCOPED_TRACE(c.name);
-            EXPECT_EQ(writes_of([&] { c.call(plb); }), (std::vector<Write>{{c.reg, c.value}}));
-        }
-    }
-    // A table of calls, each ending the program with its assertion before
-    // any register is written.
-    struct Failing {
-        const char* text;
-        std::function<void(Primlib_3d&)> call;
-    };
-    void expect_assertions(const std::vector<Failing>& cases);
     // The one-register type-0 packets in the ring from word `from` on.
     std::vector<Write> ring_packets(u32 from) const {
         std::vector<Write> w;
@@ -140,10 +112,3 @@ class Plb3dTest : public PacketTest {
             statement;                               \
         },                                           \
         testing::ExitedWithCode(3), assertion(text __VA_OPT__(, ) __VA_ARGS__))
-
-inline void Plb3dTest::expect_assertions(const std::vector<Failing>& cases) {
-    for (const Failing& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_PLB3D_ASSERTION(c.call(plb), c.text);
-    }
-}

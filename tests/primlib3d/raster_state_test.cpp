@@ -8,16 +8,15 @@
 #include <functional>
 #include <vector>
 
-#include "tests/primlib3d/plb3d_fixture.h"
+#include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {
 using namespace qrl_3d;
 
-class Raster3d : public Plb3dTest {};
+class Raster3d : public Setter3dTest {};
 
 TEST_F(Raster3d, EachSetterWritesItsFieldsIntoItsRegister) {
-    plb.setInitialized();
     expect_one_write_each({
         {"stipple offset", [](Primlib_3d& p) { p.set_stipple_offset(31, 17); }, RE_MISC, 0x111F},
         {"line state cut", [](Primlib_3d& p) { p.set_line_state(0x1F, 0x1AB); }, RE_LINE_STATE, 0xAB0F},
@@ -88,14 +87,14 @@ TEST_F(Raster3d, FogColourRgbCallsTheObjectsFogColour) {
 
 TEST_F(Raster3d, StipplePatternWritesAddressEnableControlThenEveryWordInOrder) {
     plb.setInitialized();
-    EXPECT_EQ(writes_of([&] { plb.set_stipple_pattern(nullptr, true, 0x25, 0); }),
+    EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_stipple_pattern(nullptr, true, 0x25, 0); }),
               (std::vector<Write>{{RE_STIPPLE_ADDR, 0x05}, {RE_MISC, 1u << 16}, {RE_CNTL, 1}}));
 
     u32 pattern[32];
     for (u32 i = 0; i < 32; ++i) pattern[i] = 0x01010101u * i;
     std::vector<Write> expected = {{RE_STIPPLE_ADDR, 3}, {RE_MISC, 0}, {RE_CNTL, 1}};
     for (u32 w : pattern) expected.push_back({RE_STIPPLE_DATA, w});
-    EXPECT_EQ(writes_of([&] { plb.set_stipple_pattern(pattern, false, 3, 32); }), expected);
+    EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_stipple_pattern(pattern, false, 3, 32); }), expected);
 }
 
 // Switched off, the pattern register is left alone and only RE_CNTL bit 2
@@ -127,10 +126,10 @@ TEST_F(Raster3d, JitterTablePacksColumnsRowByRow) {
     u32 table[16];
     for (u32 i = 0; i < 16; ++i) table[i] = i;
     ASSERT_FALSE(plb.getInitialized());
-    EXPECT_EQ(writes_of([&] { plb.set_jitter_table(table); }),
+    EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_jitter_table(table); }),
               (std::vector<Write>{{RE_JITTER_TABLE0, 0xD951C840}, {RE_JITTER_TABLE1, 0xFB73EA62}}));
     for (u32& v : table) v += 0x10;  // cut to four bits
-    EXPECT_EQ(writes_of([&] { plb.set_jitter_table(table); }),
+    EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_jitter_table(table); }),
               (std::vector<Write>{{RE_JITTER_TABLE0, 0xD951C840}, {RE_JITTER_TABLE1, 0xFB73EA62}}));
 }
 
@@ -145,7 +144,7 @@ TEST_F(Raster3d, HierarchicalZOnlyOnChipsOfNeitherFamily) {
         SCOPED_TRACE(c.machine);
         open(c.machine);
         ASSERT_FALSE(plb.getInitialized());
-        const std::vector<Write> w = writes_of([&] {
+        const std::vector<Write> w = writes_of([&](Primlib_3d&) {
             plb.set_hiz_offset(0x1234);
             plb.set_hiz_read_index(0x7);
             plb.set_hiz_write_index(0x7FFFF);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/primlib3d/plb3d_fixture.h"
+#include "tests/primlib3d/setter_fixture.h"
 #include "qrl/pm4.h"
 #include "qrl/regmap.h"
 
@@ -17,7 +17,7 @@ using namespace qrl_3d;
 using qrl_2d::ISYNC_CNTL;
 using qrl_2d::RE_AUX_SCISSOR_CNTL;
 
-class Scissor3d : public Plb3dTest {};
+class Scissor3d : public Setter3dTest {};
 
 TEST_F(Scissor3d, ScissorCornersGoStraightThenRasteriserAndAuxControlAsTheyStand) {
     plb.setInitialized();
@@ -43,7 +43,7 @@ TEST_F(Scissor3d, ScissorCornersGoStraightThenRasteriserAndAuxControlAsTheyStand
         EXPECT_EQ(writes(), expected);
     }
     // Corners keep eleven bits each.
-    EXPECT_EQ(writes_of([&] { plb.set_scissor(0, 2048, 2049, 0x7FF, 4095); }).front(),
+    EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_scissor(0, 2048, 2049, 0x7FF, 4095); }).front(),
               (Write{qrl_2d::RE_SCISSOR_TL_0, 0x00010000}));
 }
 
@@ -83,7 +83,8 @@ TEST_F(Scissor3d, AuxScissorFlagsAndBit20) {
         SCOPED_TRACE(std::string(c.machine) + (c.on ? "on" : "off"));
         open(c.machine);
         ASSERT_FALSE(plb.getInitialized());
-        EXPECT_EQ(writes_of([&] { plb.set_aux_scissor_b20(c.on); }), c.writes);
+        primlib3d_reset_state();
+        EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_aux_scissor_b20(c.on); }), c.writes);
     }
 }
 
@@ -100,11 +101,11 @@ TEST_F(Scissor3d, SyncBitsGoThroughTheRegisterWritePath) {
     EXPECT_EQ(ring_packets(ring_at), (std::vector<Write>{{ISYNC_CNTL, 0x0000000D}}));
 
     open();
-    plb.setInitialized();
-    const std::pair<std::function<void()>, u32> bits[] = {{[&] { plb.set_isync_cntl_b1(true); }, 0x2},
-                                                          {[&] { plb.set_isync_cntl_b2(true); }, 0x4},
-                                                          {[&] { plb.set_isync_cntl_b3(true); }, 0x8}};
-    for (const auto& [call, value] : bits) EXPECT_EQ(writes_of(call), (std::vector<Write>{{ISYNC_CNTL, value}}));
+    expect_one_write_each({
+        {"bit 1", [](Primlib_3d& p) { p.set_isync_cntl_b1(true); }, ISYNC_CNTL, 0x2},
+        {"bit 2", [](Primlib_3d& p) { p.set_isync_cntl_b2(true); }, ISYNC_CNTL, 0x4},
+        {"bit 3", [](Primlib_3d& p) { p.set_isync_cntl_b3(true); }, ISYNC_CNTL, 0x8},
+    });
 }
 
 // Bits 6, 9 and 11 wait in the shadow; set_vf_cntl sends them with its own
@@ -129,7 +130,6 @@ TEST_F(Scissor3d, VertexFetchBitsWaitInTheShadowForTheNextWrite) {
 }
 
 TEST_F(Scissor3d, VertexIndexRangeAndVertexState) {
-    plb.setInitialized();
     expect_one_write_each({
         {"min index 2^24 + 5", [](Primlib_3d& p) { p.set_min_vertex_index((1u << 24) + 5); }, SE_VF_MIN_VTX_INDX, 5},
         {"max index", [](Primlib_3d& p) { p.set_max_vertex_index(0xFFFFFF); }, SE_VF_MAX_VTX_INDX, 0xFFFFFF},

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/primlib3d/plb3d_fixture.h"
+#include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regmap.h"
 
 namespace {
@@ -19,7 +19,7 @@ using qrl_idct::RB3D_COLORPITCH;
 
 constexpr u8 ARGB8888 = 8, Y8 = 13, YVYU422 = 15, VYUY422 = 16, RGB888 = 7;
 
-class Texture3d : public Plb3dTest {
+class Texture3d : public Setter3dTest {
   protected:
     void SetUp() override {
         Plb3dTest::SetUp();
@@ -48,7 +48,7 @@ TEST_F(Texture3d, ATextureOfTwoPowersOfTwoWritesFormatThenFilter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Write> w = writes_of([&] {
+        const std::vector<Write> w = writes_of([&](Primlib_3d&) {
             plb.set_color_buffer(0, 1024, ARGB8888);
             record();
             plb.set_texture(0, ARGB8888, 256, 128, c.mipmap, c.maxmip_level, 0, 0);
@@ -134,7 +134,7 @@ TEST_F(Texture3d, TheColourBufferDecidesTheYuvConversion) {
     } cases[] = {{ARGB8888, Y8, 1u << 20}, {ARGB8888, ARGB8888, 0}, {YVYU422, VYUY422, 0}, {YVYU422, Y8, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.buffer) + " " + std::to_string(c.texture));
-        const std::vector<Write> w = writes_of([&] {
+        const std::vector<Write> w = writes_of([&](Primlib_3d&) {
             plb.set_color_buffer(0, 1024, c.buffer);
             record();
             plb.set_texture(1, c.texture, 64, 64, 0, 0, 0, 0);
@@ -147,7 +147,7 @@ TEST_F(Texture3d, TheColourBufferDecidesTheYuvConversion) {
 TEST_F(Texture3d, ColourBufferWarnsOfLostLowBitsAndWritesOffsetPitchFormat) {
     plb.setInitialized();
     std::vector<Write> w;
-    EXPECT_EQ(traced_by([&] { w = writes_of([&] { plb.set_color_buffer(0x100008, 1030, ARGB8888); }); }),
+    EXPECT_EQ(traced_by([&] { w = writes_of([&](Primlib_3d&) { plb.set_color_buffer(0x100008, 1030, ARGB8888); }); }),
               "\nWARNING: Destination is not on a 16-byte boundary. Lsbs will be truncated\n"
               "\nWARNING: Destination is not on an 8-byte boundary. Lsbs will be truncated\n");
     EXPECT_EQ(w, (std::vector<Write>{{RB3D_COLOROFFSET, 0x100000}, {RB3D_COLORPITCH, 0x400}, {RB3D_CNTL, 6u << 10}}));
@@ -158,7 +158,8 @@ TEST_F(Texture3d, ColourBufferWarnsOfLostLowBitsAndWritesOffsetPitchFormat) {
                                         {8, 6}, {13, 8}, {15, 12}, {16, 11}, {17, 14}};
     for (const auto& [surface, code] : codes) {
         SCOPED_TRACE(surface);
-        EXPECT_EQ(writes_of([&] { plb.set_color_buffer(0, 0, surface); }).back(), (Write{RB3D_CNTL, code << 10}));
+        EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_color_buffer(0, 0, surface); }).back(),
+                  (Write{RB3D_CNTL, code << 10}));
     }
 }
 
@@ -207,7 +208,8 @@ TEST_F(Texture3d, UnitSettersWriteTheirFieldsInTheirUnitsRegisters) {
     plb.setInitialized();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(writes_of([&] { c.call(plb); }), c.writes);
+        primlib3d_reset_state();
+        EXPECT_EQ(writes_of(c.call), c.writes);
     }
 }
 
@@ -226,7 +228,7 @@ TEST_F(Texture3d, UnitSettersKeepTheWordsOtherBits) {
 // Ilmar families.
 TEST_F(Texture3d, BorderColoursAndFactorsWithoutInitialisation) {
     ASSERT_FALSE(plb.getInitialized());
-    EXPECT_EQ(writes_of([&] {
+    EXPECT_EQ(writes_of([&](Primlib_3d&) {
                   plb.set_texture_border_color(3, 1, 0x11223344);
                   plb.set_texture_border_color(0, 0, 0x55);
                   plb.set_texture_factor(0, 0xA0);
@@ -251,7 +253,7 @@ TEST_F(Texture3d, BorderColoursAndFactorsWithoutInitialisation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         open(c.machine);
-        EXPECT_EQ(writes_of([&] { plb.set_texture_factor_sign(0x5A); }), c.writes);
+        EXPECT_EQ(writes_of([&](Primlib_3d&) { plb.set_texture_factor_sign(0x5A); }), c.writes);
     }
 }
 
