@@ -1,6 +1,6 @@
 // A 3D library object on a fresh board with the standard register-write
-// path, the register writes of one call of it, and the check of a table of
-// setters that each write one register.
+// path, the register writes of one call of it, and the checks of a table of
+// setters that each write one register and of a table of failing calls.
 #pragma once
 #include <functional>
 #include <initializer_list>
@@ -32,6 +32,19 @@ class Setter3dTest : public Plb3dTest {
             plb.setInitialized();
             EXPECT_EQ(writes_of(c.call), (std::vector<Write>{{c.reg, c.value}}));
             EXPECT_EQ(reg3d_shadow(c.reg).word, c.value);
+        }
+    }
+
+    // A call that ends the program with its assertion before any register
+    // is written.
+    struct Failing {
+        const char* text;
+        Call call;
+    };
+    void expect_assertions(std::initializer_list<Failing> cases) {
+        for (const Failing& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_PLB3D_ASSERTION(c.call(plb), c.text);
         }
     }
 };
