@@ -49,10 +49,10 @@ void check_bus_master() {
     if (!cl.bmchkskip) zelaudio_exit(&cl, 1);
 }
 
-// The FIFO time-out handler with `t`, `timeout:` or `tdbw`.  The handler call
-// stays off: an engine time-out ends in the library's report.
+// The FIFO time-out handler with `t`, `timeout:` or `tdbw`, installed: an
+// engine time-out ends through zelaudio_fifo_timeout_handler.
 void arm_timeout_handler() {
-    if (cl.timeout_terminate) FIFO_set_timeout(1, 0, 0, zelaudio_fifo_timeout_handler);
+    if (cl.timeout_terminate) FIFO_set_timeout(1, 1, 0, zelaudio_fifo_timeout_handler);
 }
 
 void switch_frame_buffer(i16 restore) {
