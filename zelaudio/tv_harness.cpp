@@ -121,9 +121,10 @@ int tune(const TEST* t) {
 }
 
 // The current class and band's range into tv_channel_range; false without
-// a channel table.
+// a class or a channel table.
 bool get_range() {
     const TvTestState& s = tv_test_state;
+    if (s.tuner_class == 0) return false;  // no class
     return tuner_channel_range(static_cast<u8>(s.tuner_class), static_cast<u8>(s.band), tv_channel_range) == 0;
 }
 

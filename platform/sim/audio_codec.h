@@ -48,9 +48,9 @@ class AudioCodec : public I2cDevice {
 // A decoder's I2S port as the codec sees it.  The second-generation decoder
 // plays what the bus master pushes into FIFO B while shuttle transfer 5 is
 // active and records into FIFO C, as the bus master pops it, while transfer
-// 4 is active; with transfer 1 active and 5 not, its audio decoder's tone
-// pair (300 Hz left, 3000 Hz right, amplitude TONE_AMPLITUDE) goes out and
-// comes back through the codec's digital path.  The first-generation
+// 4 is active; while transfer 1 is active its audio decoder's tone pair
+// (300 Hz left, 3000 Hz right, amplitude TONE_AMPLITUDE) holds the output
+// instead and comes back through the codec's digital path.  The first-generation
 // decoder does the same by its transmit and receive enables, with the two
 // bytes of every 16-bit sample exchanged on its host side.  Without a codec,
 // or with nothing to record, recording gives silence.

@@ -294,9 +294,12 @@ void Decoder2::write(u32 off, int width, u32 v) {
 }
 
 // Ports 4, 5 and 7 feed FIFOs A, B and D; port 5 the I2S output while
-// transfer 5 runs.
+// transfer 5 runs (its words are lost while transfer 1 holds the output).
 void Decoder2::fifo_push(u32 port, const u8* bytes, u32 count) {
-    if (port == 5 && (dsp_.transfers() & I2S_OUT_TRANSFER)) return i2s_.play(bytes, count, false);
+    if (port == 5 && (dsp_.transfers() & I2S_OUT_TRANSFER)) {
+        if (!(dsp_.transfers() & DECODER_AUDIO_TRANSFER)) i2s_.play(bytes, count, false);
+        return;
+    }
     int f = port == 4 ? FIFO_A : port == 5 ? FIFO_B : port == 7 ? FIFO_D : -1;
     if (f < 0) {
         fifo_dropped_ += count;
@@ -318,7 +321,7 @@ void Decoder2::fifo_pop(u32 port, u8* bytes, u32 count) {
     if (port == 6 && q.empty() && (dsp_.transfers() & I2S_IN_TRANSFER)) {
         const u8 t = dsp_.transfers();
         using S = AudioI2sPort::Source;
-        const S source = t & I2S_OUT_TRANSFER ? S::Played : t & DECODER_AUDIO_TRANSFER ? S::Tone : S::Silence;
+        const S source = t & DECODER_AUDIO_TRANSFER ? S::Tone : t & I2S_OUT_TRANSFER ? S::Played : S::Silence;
         return i2s_.record(source, bytes, count, false);
     }
     const size_t taken = std::min<size_t>(q.size(), count);

@@ -33,7 +33,8 @@ namespace sim {
 // block's reset stops the firmware.
 //
 // Its I2S port (audio_codec.h): while shuttle transfer 5 is active, what
-// the bus master pushes into FIFO B goes out to the board's codec instead;
+// the bus master pushes into FIFO B goes out to the board's codec instead
+// (and is lost while transfer 1 sends the audio decoder's output there);
 // while transfer 4 is active and FIFO C holds nothing, popping FIFO C
 // records what comes back from the codec.
 //
