@@ -170,6 +170,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_loader_dead", "dsp_loader_dead"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
+        {"codec_loop_open", "codec_loop_open"},
+        {"no_dpmi_memory", "no_dpmi_memory 0x1400000"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

@@ -298,3 +298,94 @@ TEST_F(AudioPath, Mode1StopsTheDecodersI2sOutputFirst) {
     EXPECT_EQ(codec().reg(0x14), 0x1000);
 }
 }  // namespace
+
+namespace {
+// The picture loop with the keys given, after the TV set-up of the board.
+class PictureLoop : public AudioPath {
+  protected:
+    void run_loop(const std::string& board, const std::string& keys) {
+        open(board + "board1.dsp_firmware = running\nkeys = " + keys + " ESC\n", 9);
+        tv_harness_reset_state();
+        tv_test_setup(&test_, &snapshot_);
+        i2c_log().clear();
+        tv_picture_loop(&test_);
+    }
+    u32 scaler(u32 off) { return chip().peek(off); }
+};
+
+TEST_F(PictureLoop, ChannelKeysWrap) {
+    struct Case {
+        const char* key;
+        bool start_last;  // start on the range's last channel, else its first
+        bool end_first;
+    } cases[] = {{"+", true, true}, {"-", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        open(std::string(TUNER_BOARD) + "1\nboard1.dsp_firmware = running\nkeys = " + c.key + " ESC\n", 9);
+        tv_test_setup(&test_, &snapshot_);
+        const u8 first = tv_channel_range[0], last = tv_channel_range[1];
+        ASSERT_LT(first, last);
+        tv_test_state.channel = c.start_last ? last : first;
+        i2c_log().clear();
+        tv_picture_loop(&test_);
+        EXPECT_EQ(tv_test_state.channel, c.end_first ? first : last);
+        EXPECT_FALSE(writes_to(TUNER_MODULE_ADDRESS).empty());
+    }
+}
+
+TEST_F(PictureLoop, BandPlanStandardAndInputKeys) {
+    // Without a tuner 'Z' leaves the band at 2 and tunes nothing.
+    run_loop("", "Z Z");
+    EXPECT_EQ(tv_test_state.band, 2);
+    EXPECT_TRUE(writes_to(TUNER_MODULE_ADDRESS).empty());
+
+    // Class 36 skips plan 4.
+    run_loop(std::string(TUNER_BOARD) + "4\n", "U U U U");
+    EXPECT_EQ(tv_test_state.channel_plan, 0);
+    EXPECT_EQ(board_mm_context.channel_plan_index, 0);
+
+    // 'V' steps the decoder and audio inputs from input 0.
+    run_loop(std::string(TUNER_BOARD) + "1\n", "V");
+    EXPECT_EQ(tv_test_state.input, 1);
+    EXPECT_EQ(k1_state.input, 2);
+    run_loop(std::string(TUNER_BOARD) + "1\n", "V V");
+    EXPECT_EQ(k1_state.input, 6);
+    run_loop(std::string(TUNER_BOARD) + "1\n", "V V V");
+    EXPECT_EQ(tv_test_state.input, 0);
+    EXPECT_EQ(k1_state.input, 0);
+}
+
+// 'S' with tuner type 14 writes the first-generation standard's registers
+// (by index, so 0x186 is byte offset 0x618); ESC puts back the three scaler
+// registers read at entry whatever the keys wrote.
+TEST_F(PictureLoop, StandardKeyOfTheGenericTunerAndEscape) {
+    struct Case {
+        const char* keys;
+        u32 r186, r182;
+        u16 tuner_class;
+    } cases[] = {
+        {"S", 0x2C009A, 0x29052, 33},
+        {"S S", 0x2C0095, 0x29052, 49},
+        {"S S S S S", 0x2C009A, 0x29052, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        open(std::string(TUNER_BOARD) + "14\nboard1.dsp_firmware = running\n", 9);
+        const u32 h = scaler(0x600), v = scaler(0x604), out = scaler(0x61C);
+        run_loop(std::string(TUNER_BOARD) + "14\n", c.keys);
+        EXPECT_EQ(scaler(0x618), c.r186);
+        EXPECT_EQ(scaler(0x608), c.r182);
+        EXPECT_EQ(tv_test_state.tuner_class, c.tuner_class);
+        EXPECT_EQ(scaler(0x600), h);
+        EXPECT_EQ(scaler(0x604), v);
+        EXPECT_EQ(scaler(0x61C), out);
+    }
+}
+
+// '~' pauses until a key other than '!' and '@', which it takes; the
+// interval stays within 0..500 ms.
+TEST_F(PictureLoop, PauseTakesItsEndingKey) {
+    run_loop(std::string(TUNER_BOARD) + "1\n", "~ ! ! ! ! ! ! ! ! ! ! ! ! @ +");
+    EXPECT_EQ(tv_test_state.channel, 6);  // the '+' ended the pause and was not a channel step
+}
+}  // namespace
