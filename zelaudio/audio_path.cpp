@@ -35,7 +35,7 @@
 namespace {
 constexpr u32 ADC_CNTL0 = decoder_register_offset("ADC_CNTL0");
 constexpr u32 I2S_TRANSMIT = 0x818, I2S_RECEIVE = 0x81C, I2S_TX_COUNT = 0x824;
-constexpr u32 AUDIO_PORT_A = 0x804, AUDIO_PORT_B = 0x808, K1_MASTER = 0x40;
+constexpr u32 K1_AUDIO_OUT_A = 0x804, K1_AUDIO_OUT_B = 0x808, K1_MASTER = 0x40;
 constexpr u32 BIT_18_19 = 0xC0000, BIT_20 = 0x100000, BIT_21 = 0x200000, BIT_6 = 0x40;
 constexpr u32 TX_COUNT_KEEP = 0x01000000;
 constexpr u32 TRANSMIT_START = 0xC4100001, TRANSMIT_RUN = 0xC4100041, RECEIVE_RUN = 0x41;
@@ -257,12 +257,12 @@ void clear_bits(u32 reg, u32 bits) {
 }
 
 void prepare_first_generation() {
-    for (u32 reg : {AUDIO_PORT_A, AUDIO_PORT_B}) {
+    for (u32 reg : {K1_AUDIO_OUT_A, K1_AUDIO_OUT_B}) {
         set_bits(reg, BIT_21);
         clear_bits(reg, BIT_20);
     }
     clear_bits(K1_MASTER, BIT_6);
-    for (u32 reg : {AUDIO_PORT_A, AUDIO_PORT_B}) {
+    for (u32 reg : {K1_AUDIO_OUT_A, K1_AUDIO_OUT_B}) {
         set_bits(reg, BIT_18_19);
         clear_bits(reg, BIT_21);
     }

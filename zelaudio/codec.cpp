@@ -37,10 +37,11 @@ void first_generation_mixer(u16 chip_id) {
 }
 
 // Decoder GPIO registers of the pulse (byte offsets on the VIP bus).
-constexpr u16 GPIO_INOUT = 0x30, GPIO_CNTL = 0x34;
+constexpr u16 RESET_OUTPUTS = decoder_register_offset("GPIO_INOUT");
+constexpr u16 RESET_CONTROL = qrl_decoder::GPIO_CNTL;
 constexpr u8 AUDIO_RESET_BIT = 0x08;
 // The first generation's clock, PLL and output set-up before its pulse.
-constexpr u16 K1_CLOCK_SEL = 0xD0, K1_PLL = 0xFC, K1_CLKOUT = 0x38;
+constexpr u16 K1_CLOCKS = 0xD0, K1_PLL = 0xFC, K1_CLKOUT = 0x38;
 constexpr u32 K1_CLOCK_BITS = 0x2800, K1_PLL_VALUE = 0xACACAC70, K1_CLKOUT_KEEP = 0x00FFF0FF,
               K1_CLKOUT_SET = 0x01000000;
 constexpr u8 K1_GPIO_OUTPUTS = 0x0C, K1_GPIO_ENABLE = 0x04;
@@ -78,19 +79,19 @@ int codec_setup_loopback() { return write_set(LOOPBACK); }
 
 void codec_gpio_pulse(u16 chip_id) {
     if (chip_id != zel_product::DECODER1_CHIP_ID) {
-        vip_auto_write8(GPIO_INOUT, AUDIO_RESET_BIT);
-        const u8 b = vip_auto_read8(GPIO_CNTL);
-        vip_auto_write8(GPIO_CNTL, static_cast<u8>(b | AUDIO_RESET_BIT));
-        vip_auto_write8(GPIO_CNTL, b);
+        vip_auto_write8(RESET_OUTPUTS, AUDIO_RESET_BIT);
+        const u8 b = vip_auto_read8(RESET_CONTROL);
+        vip_auto_write8(RESET_CONTROL, static_cast<u8>(b | AUDIO_RESET_BIT));
+        vip_auto_write8(RESET_CONTROL, b);
         return;
     }
-    vip_auto_write32(K1_CLOCK_SEL, vip_auto_read32(K1_CLOCK_SEL) | K1_CLOCK_BITS);
+    vip_auto_write32(K1_CLOCKS, vip_auto_read32(K1_CLOCKS) | K1_CLOCK_BITS);
     vip_auto_write32(K1_PLL, K1_PLL_VALUE);
     vip_auto_write32(K1_CLKOUT, (vip_auto_read32(K1_CLKOUT) & K1_CLKOUT_KEEP) | K1_CLKOUT_SET);
     delay_ms(K1_PULSE_WAIT_MS);
-    vip_auto_write8(GPIO_INOUT, static_cast<u8>(vip_auto_read8(GPIO_INOUT) | K1_GPIO_OUTPUTS));
-    const u8 c = static_cast<u8>(vip_auto_read8(GPIO_CNTL) | K1_GPIO_ENABLE);
-    vip_auto_write8(GPIO_CNTL, static_cast<u8>(c | AUDIO_RESET_BIT));
-    vip_auto_write8(GPIO_CNTL, static_cast<u8>(c & ~AUDIO_RESET_BIT));
+    vip_auto_write8(RESET_OUTPUTS, static_cast<u8>(vip_auto_read8(RESET_OUTPUTS) | K1_GPIO_OUTPUTS));
+    const u8 c = static_cast<u8>(vip_auto_read8(RESET_CONTROL) | K1_GPIO_ENABLE);
+    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c | AUDIO_RESET_BIT));
+    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c & ~AUDIO_RESET_BIT));
     delay_ms(K1_PULSE_WAIT_MS);
 }

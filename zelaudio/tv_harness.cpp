@@ -42,7 +42,7 @@ constexpr u8 MSP_AUDIO_CHIP = 8;
 constexpr u8 CLASS_NTSC = 17, CLASS_NTSC_JAPAN = 18, CLASS_PAL = 33, CLASS_PAL_PLAN = 36, CLASS_SECAM = 49;
 constexpr u16 CHANNEL_PLANS = 5, PLAN_SKIPPED_IN_36 = 4;
 constexpr int K1_INPUT_START = 2;
-constexpr u32 K1_REG_122 = 0x82, K1_REG_124 = 0x10;
+constexpr u32 K1_INIT_A_VALUE = 0x82, K1_INIT_B_VALUE = 0x10;
 
 // First-generation decoder bring-up registers, by index.
 constexpr u16 K1_INIT_A = 0x122, K1_INIT_B = 0x124;
@@ -339,8 +339,8 @@ int decoder_check_init(TEST* t) {
     k1_start();
     k1_set_xtal27();
     k1_select_input(K1_INPUT_START);
-    k1_write_reg(K1_INIT_A, K1_REG_122);
-    k1_write_reg(K1_INIT_B, K1_REG_124);
+    k1_write_reg(K1_INIT_A, K1_INIT_A_VALUE);
+    k1_write_reg(K1_INIT_B, K1_INIT_B_VALUE);
     k1_program_comb(0);
     if (standard_setup) k1_program_standard(0);
     return 1;
