@@ -1,8 +1,10 @@
 // zelaudio's test table, reference arrays and help table.  Every test runs
 // once per pass in mode 234 (720 x 480, 24 bpp).
 #include "zelaudio/audio_analysis.h"
+#include "zelaudio/audio_path.h"
 #include "zelaudio/capture_windows.h"
 #include "zelaudio/spectrum_canvas.h"
+#include "zelaudio/tv_harness.h"
 #include "shell/hooks.h"
 #include "zelaudio/zelaudio.h"
 
@@ -16,14 +18,8 @@ QRL_UDWORD ref_rows[ZELAUDIO_TEST_COUNT][SHELL_NSLOTS];
 i16 not_available(TEST* t) { return shell_test_not_available(t); }
 i16 test_vip_registers_read(TEST* t) { return not_available(t); }
 i16 test_bk2_dsp_host_command(TEST* t) { return not_available(t); }
-i16 test_uda1380_kinetra2_i2s(TEST* t) { return not_available(t); }
-i16 test_uda1380_kinetra2_i2s_vip(TEST* t) { return not_available(t); }
-i16 test_uda1380_loopback(TEST* t) { return not_available(t); }
 i16 test_uda1380_registers_rw(TEST* t) { return not_available(t); }
 i16 test_kinetra2_spdif(TEST* t) { return not_available(t); }
-i16 test_uda1380_analog_passthru(TEST* t) { return not_available(t); }
-i16 test_uda1380_analog_i2s(TEST* t) { return not_available(t); }
-i16 test_uda1380_analog_kinetra2_i2s(TEST* t) { return not_available(t); }
 i16 test_vip_i2s_uda1380(TEST* t) { return not_available(t); }
 i16 test_vip_i2s_uda1380_iswear(TEST* t) { return not_available(t); }
 
@@ -108,6 +104,8 @@ const char* const zelaudio_help[] = {
 
 void zelaudio_reset_state() {
     capture_windows_reset_state();
+    tv_harness_reset_state();
+    audio_path_reset_state();
     audio_analysis_reset_state();
     spectrum_canvas_reset_state();
     for (int i = 0; i < ZELAUDIO_TEST_COUNT; ++i) zelaudio_tests[i] = kRows[i];

@@ -73,6 +73,9 @@ void zelaudio_test_hook(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, 
 // Reports a FIFO time-out with the running test, prints the summary and ends
 // with exit code 1.
 [[noreturn]] void zelaudio_fifo_timeout_handler(i16 wait, u32 gui_stat, u32 pm4_stat);
+// With `t`, `timeout:` or `tdbw`: the timed waits armed with the handler
+// installed.
+void zelaudio_arm_timeout(SHELL_CL* c);
 
 // Finds and starts the decoder: a first-generation chip forces nodsphc; a
 // second-generation one is powered up with the default registers and, unless

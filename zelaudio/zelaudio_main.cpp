@@ -49,12 +49,6 @@ void check_bus_master() {
     if (!cl.bmchkskip) zelaudio_exit(&cl, 1);
 }
 
-// The FIFO time-out handler with `t`, `timeout:` or `tdbw`.  The handler call
-// stays off: an engine time-out ends in the library's report.
-void arm_timeout_handler() {
-    if (cl.timeout_terminate) FIFO_set_timeout(1, 0, 0, zelaudio_fifo_timeout_handler);
-}
-
 void switch_frame_buffer(i16 restore) {
     if (cl.idf_skip) return;
     QRL_fb_switch(restore, &local_cfg, &saved_fb_location, &saved_display_base);
@@ -111,6 +105,12 @@ void restore_board(const SavedDisplay& saved) {
 
 }  // namespace
 
+// Installed, so that an engine time-out ends through
+// zelaudio_fifo_timeout_handler.
+void zelaudio_arm_timeout(SHELL_CL* c) {
+    if (c->timeout_terminate) FIFO_set_timeout(1, 1, 0, zelaudio_fifo_timeout_handler);
+}
+
 int zelaudio_main(int argc, char** argv) {
     shell_install();
     shell_status_prescan(argc, argv, ZELAUDIO_STATUS_NAME);
@@ -141,7 +141,7 @@ int zelaudio_main(int argc, char** argv) {
     shell_start_test_list(&cl, START);
     shell_start_agp(&cl, START);
     shell_start_pm4(&cl, START);
-    arm_timeout_handler();
+    zelaudio_arm_timeout(&cl);
 
     const SavedDisplay saved = prepare_run();
     run_tests();

@@ -10,6 +10,7 @@ namespace sim {
 namespace {
 using namespace decoder1_reg;
 u32 index_of(u32 off) { return (off % 0x1000) / 4; }
+constexpr u32 I2S_TRANSMIT = 0x818, I2S_RECEIVE = 0x81C, I2S_ENABLE = 0x40;
 }  // namespace
 
 Decoder1::Decoder1(bool no_ack) : no_ack_(no_ack) {
@@ -44,6 +45,18 @@ void Decoder1::write_control(u32 off, int width, u32 v) {
         regs[index_of(INDIRECT_READ_DATA)] = entry;
         control |= LOADED;
     }
+}
+
+void Decoder1::fifo_push(u32 port, const u8* bytes, u32 count) {
+    if (port == 5 && (regs[index_of(I2S_TRANSMIT)] & I2S_ENABLE)) i2s_.play(bytes, count, true);
+}
+
+void Decoder1::fifo_pop(u32 port, u8* bytes, u32 count) {
+    using S = AudioI2sPort::Source;
+    const bool recording = port == 6 && (regs[index_of(I2S_RECEIVE)] & I2S_ENABLE);
+    const S source = regs[index_of(I2S_TRANSMIT)] & I2S_ENABLE ? S::Played : S::Silence;
+    if (!recording) return VipDevice::fifo_pop(port, bytes, count);
+    i2s_.record(source, bytes, count, true);
 }
 
 }  // namespace sim

@@ -14,9 +14,15 @@
 // the request bit still set) starts nothing.  Fault decoder1_no_ack: the
 // window stores the control register but moves nothing and never sets a done
 // bit.
+//
+// Its I2S port (audio_codec.h): with bit 6 of I2S_TRANSMIT (byte offset
+// 0x818) set, what the bus master pushes into port 5 goes out to the board's
+// codec; with bit 6 of I2S_RECEIVE (0x81C) set, popping port 6 records what
+// comes back.  Its samples travel with their two bytes exchanged.
 #pragma once
 #include <array>
 
+#include "platform/sim/audio_codec.h"
 #include "platform/sim/vip_device.h"
 
 namespace sim {
@@ -30,6 +36,9 @@ class Decoder1 : public VipDevice {
     explicit Decoder1(bool no_ack);
     u32 read(u32 off, int width) override;
     void write(u32 off, int width, u32 v) override;
+    void fifo_push(u32 port, const u8* bytes, u32 count) override;
+    void fifo_pop(u32 port, u8* bytes, u32 count) override;
+    AudioI2sPort& i2s() { return i2s_; }
 
     // For tests: the registers by index, the indirect registers.
     std::array<u32, REGISTERS> regs{};
@@ -38,6 +47,7 @@ class Decoder1 : public VipDevice {
   private:
     void write_control(u32 off, int width, u32 v);
     bool no_ack_;
+    AudioI2sPort i2s_;
 };
 
 }  // namespace sim

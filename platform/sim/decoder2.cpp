@@ -31,6 +31,10 @@ constexpr Block BLOCKS[] = {
     {decoder_reg::AUD_ASYNC_RST, decoder_reg::AUD_FIRST, decoder_reg::AUD_LAST},
     {decoder_reg::AUD_ASYNC_RST, decoder_reg::AUD_CLK_DIVIDERS, decoder_reg::AUD_CLK_DIVIDERS},
 };
+
+// Shuttle transfers of the audio paths: the audio decoder to I2S, I2S into
+// FIFO C, FIFO B to I2S.
+constexpr u8 DECODER_AUDIO_TRANSFER = 1u << 1, I2S_IN_TRANSFER = 1u << 4, I2S_OUT_TRANSFER = 1u << 5;
 }  // namespace
 
 const std::vector<std::pair<u32, u32>>& Decoder2::power_on_values() {
@@ -289,8 +293,13 @@ void Decoder2::write(u32 off, int width, u32 v) {
     }
 }
 
-// Ports 4, 5 and 7 feed FIFOs A, B and D.
+// Ports 4, 5 and 7 feed FIFOs A, B and D; port 5 the I2S output while
+// transfer 5 runs (its words are lost while transfer 1 holds the output).
 void Decoder2::fifo_push(u32 port, const u8* bytes, u32 count) {
+    if (port == 5 && (dsp_.transfers() & I2S_OUT_TRANSFER)) {
+        if (!(dsp_.transfers() & DECODER_AUDIO_TRANSFER)) i2s_.play(bytes, count, false);
+        return;
+    }
     int f = port == 4 ? FIFO_A : port == 5 ? FIFO_B : port == 7 ? FIFO_D : -1;
     if (f < 0) {
         fifo_dropped_ += count;
@@ -309,6 +318,12 @@ void Decoder2::fifo_pop(u32 port, u8* bytes, u32 count) {
     static constexpr Fifo BY_MODE[] = {FIFO_E, FIFO_A, FIFO_B, FIFO_D};
     const u32 mode = (peek(decoder_reg::HOSTINTF_PORT_CNTL) >> decoder_reg::FIFO_RW_MODE_SHIFT) & 3;
     std::deque<u8>& q = fifos_[port == 6 ? FIFO_C : BY_MODE[mode]];
+    if (port == 6 && q.empty() && (dsp_.transfers() & I2S_IN_TRANSFER)) {
+        const u8 t = dsp_.transfers();
+        using S = AudioI2sPort::Source;
+        const S source = t & DECODER_AUDIO_TRANSFER ? S::Tone : t & I2S_OUT_TRANSFER ? S::Played : S::Silence;
+        return i2s_.record(source, bytes, count, false);
+    }
     const size_t taken = std::min<size_t>(q.size(), count);
     std::copy_n(q.begin(), taken, bytes);
     q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(taken));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/audio_codec.h"
 #include "platform/sim/decoder_dsp.h"
 #include "platform/sim/shuttle.h"
 #include "platform/sim/vip_device.h"
@@ -30,6 +31,12 @@ namespace sim {
 // lands in FB_SCRATCH0 and sets INT_CNTL bit 25 (FB_INT0), which a write
 // with bit 25 set clears; INT_CNTL's other bits are stored.  Raising the DSP
 // block's reset stops the firmware.
+//
+// Its I2S port (audio_codec.h): while shuttle transfer 5 is active, what
+// the bus master pushes into FIFO B goes out to the board's codec instead
+// (and is lost while transfer 1 sends the audio decoder's output there);
+// while transfer 4 is active and FIFO C holds nothing, popping FIFO C
+// records what comes back from the codec.
 //
 // The shuttle bus (shuttle.h) moves bytes between FIFO D, FIFOs C and E and
 // the DSP's memories.  TC_DOWNLOAD with a reset mode (bits 18..17) holds the
@@ -59,6 +66,7 @@ class Decoder2 : public VipDevice {
     u64 fifo_dropped() const { return fifo_dropped_; }
     DecoderDsp& dsp() { return dsp_; }
     ShuttleBus& shuttle() { return shuttle_; }
+    AudioI2sPort& i2s() { return i2s_; }
 
   private:
     bool held(u32 dword_off) const;
@@ -73,6 +81,7 @@ class Decoder2 : public VipDevice {
     ShuttleBus shuttle_;
     bool dsp_held_ = false;
     DecoderDsp dsp_;
+    AudioI2sPort i2s_;
 };
 
 }  // namespace sim

@@ -47,6 +47,8 @@ class DecoderDsp {
     void boot();
     bool running() const { return running_; }
     bool loader_running() const { return loader_; }
+    // The activated shuttle transfers, 1 << t each.
+    u8 transfers() const { return transfers_; }
 
     struct Command {
         u32 word, argument;

@@ -117,6 +117,10 @@ struct BusyBits {
     u32 mask;    // bits that read as set
     u32 reads;   // reads that show them; 0: for ever
 };
+struct CodecLoopOpen {};
+struct NoDpmiMemory {
+    u32 bytes;  // blocks of at least this size fail
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
@@ -124,7 +128,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
-                               CrtcFrozen, DisplaySignature, BusyBits>;
+                               CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

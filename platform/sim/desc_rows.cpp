@@ -1021,6 +1021,14 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board]`",
          "the second-generation decoder's DSP never starts the program in its P memory when `TC_DOWNLOAD` releases "
          "it, so the firmware loader answers nothing"},
+        {"codec_loop_open", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CodecLoopOpen{}; }, nullptr,
+         "`[board]`",
+         "the analog loop from the audio codec's output to its input is unplugged: what the decoder plays through "
+         "the codec (shuttle transfer 5) never comes back, and recording it gives silence; the decoder's own audio "
+         "through the codec's digital path still does"},
+        {"no_dpmi_memory", BoardArg::None,
+         [](FaultWords& w) -> FaultArgs { return NoDpmiMemory{w.optional("bytes", 0xFFFFFFFF, 0)}; }, nullptr,
+         "`[bytes]`", "DPMI memory blocks (0501h) of at least that many bytes (default: every block) fail"},
     };
     return rows;
 }

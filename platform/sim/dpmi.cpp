@@ -173,7 +173,8 @@ void call_real_mode_procedure(Machine& m, REGS& r) {
 void allocate_memory_block(Machine& m, REGS& r) {
     DpmiState& d = m.dpmi();
     const u32 bytes = pair(r.w.bx, r.w.cx);
-    const u32 lin = d.ram.alloc(bytes, 0x1000);
+    const NoDpmiMemory* refused = m.desc().fault<NoDpmiMemory>();
+    const u32 lin = refused != nullptr && bytes >= refused->bytes ? 0 : d.ram.alloc(bytes, 0x1000);
     if (!lin) return fail(r, PHYSICAL_MEMORY_UNAVAILABLE);
     std::memset(m.lin_base() + lin, 0, bytes);
     const u32 handle = ++d.handles;

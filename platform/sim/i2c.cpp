@@ -29,6 +29,7 @@
 
 #include <cstdio>
 
+#include "platform/sim/audio_codec.h"
 #include "platform/sim/board_i2c.h"
 #include "platform/sim/i2c_decoder.h"
 #include "platform/sim/vip.h"
@@ -252,6 +253,7 @@ void install_i2c_registers(const BlockContext& block, I2cState& state) {
     const BoardDesc& d = block.desc().boards[static_cast<size_t>(board)];
     for (u8 a : d.i2c_devices) s->devices[a] = std::make_unique<I2cRegisters>();
     install_board_i2c_devices(block.desc(), board, state);  // the multimedia board's own (board_i2c.cpp)
+    install_audio_codec(block, state);                       // the codec and the decoders' I2S (audio_codec.cpp)
     bool ten_bit = false;
     if (i2c_decoder_address(d.i2c_decoder, &ten_bit)) {
         auto chip = std::make_unique<Decoder2>(d.decoder_revision, &block.machine.clock(),

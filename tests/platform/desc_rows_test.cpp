@@ -171,6 +171,8 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
         {"busy_bits", "busy_bits board1 0x0E40 0x80000000 5"},
+        {"codec_loop_open", "codec_loop_open"},
+        {"no_dpmi_memory", "no_dpmi_memory 0x1400000"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

@@ -7,6 +7,7 @@
 
 #include "debugger/dbw.h"
 #include "platform/platform.h"
+#include "qrl/fifo.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "zelaudio/zelaudio.h"
 
@@ -68,6 +69,20 @@ TEST_F(ZelaudioFrame, TimeoutHandlerReportsTheWaitAndTheTest) {
                 "FIFO Function : Unknown\n");
     EXPECT_EXIT((screen_to_stderr(), zelaudio_fifo_timeout_handler(-1, 0, 0)), ::testing::ExitedWithCode(1),
                 "FIFO Function : Unknown\n");
+}
+
+// The program arms the waits with its handler installed: a hung engine ends
+// the run through it.
+TEST_F(ZelaudioFrame, AnEngineTimeOutEndsThroughTheHandler) {
+    ASSERT_EQ(detect_and_open("clock = virtual\nfault = engine_busy\n"), 1);
+    cl.nw = 1;
+    cl.timeout_terminate = 1;
+    cl.var.current_test = 4;
+    zelaudio_arm_timeout(&cl);
+    EXPECT_EXIT((screen_to_stderr(), FIFO_waitforidle()), ::testing::ExitedWithCode(1),
+                std::string("ZELAUDIO application terminated due to FIFO timeout error\\.\n") +
+                    "Current test  : UDA1380 VIP->I2S->Vout->Vin->I2S->VIP \n"
+                    "FIFO Function : FIFO_waitforidle\\(\\)\n");
 }
 
 TEST_F(ZelaudioFrame, KeyCodes) {

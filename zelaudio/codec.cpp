@@ -1,0 +1,97 @@
+// The codec's register access and register sets, and the audio reset pulse.
+#include "zelaudio/codec.h"
+
+#include "videoin/decoder.h"
+#include "videoin/i2c_bus.h"
+#include "videoin/vip.h"
+#include "inc/zel_product.h"
+
+namespace {
+struct CodecWrite {
+    u8 reg;
+    u16 value;
+};
+
+// Writes the set in order; 1 when the last write was acknowledged.
+template <size_t N>
+int write_set(const CodecWrite (&set)[N]) {
+    int acked = 0;
+    for (const CodecWrite& w : set) acked = uda1380_write_reg(w.reg, w.value);
+    return acked;
+}
+
+constexpr CodecWrite MODE0[] = {{0x02, 0x25DF}, {0x03, 0x0000}};
+constexpr CodecWrite MODE1[] = {{0x00, 0x0F02}, {0x02, 0x25DF}, {0x11, 0x0000}, {0x13, 0x0008},
+                                {0x14, 0x1000}, {0x21, 0x0000}, {0x22, 0x0001}};
+constexpr CodecWrite MODE2[] = {{0x00, 0x0F02}, {0x01, 0x0000}, {0x02, 0x25DF}, {0x13, 0x0800}};
+constexpr CodecWrite MODE3[] = {{0x00, 0x0F02}, {0x01, 0x0000}, {0x02, 0x25DF}, {0x11, 0x0000},
+                                {0x13, 0x0000}, {0x14, 0x1000}, {0x21, 0x0000}, {0x22, 0x0001}};
+constexpr CodecWrite LOOPBACK[] = {{0x00, 0x0F02}, {0x01, 0x0000}, {0x02, 0x25DF}, {0x11, 0x0000},
+                                   {0x13, 0x0000}, {0x21, 0x0000}, {0x22, 0x0001}};
+// The first-generation decoder's mixer setting that ends modes 1 and 3.
+constexpr CodecWrite FIRST_GENERATION_MIXER = {0x21, 0x0707};
+
+void first_generation_mixer(u16 chip_id) {
+    if (chip_id == zel_product::DECODER1_CHIP_ID)
+        uda1380_write_reg(FIRST_GENERATION_MIXER.reg, FIRST_GENERATION_MIXER.value);
+}
+
+// Decoder GPIO registers of the pulse (byte offsets on the VIP bus).
+constexpr u16 RESET_OUTPUTS = decoder_register_offset("GPIO_INOUT");
+constexpr u16 RESET_CONTROL = qrl_decoder::GPIO_CNTL;
+constexpr u8 AUDIO_RESET_BIT = 0x08;
+// The first generation's clock, PLL and output set-up before its pulse.
+constexpr u16 K1_CLOCKS = 0xD0, K1_PLL = 0xFC, K1_CLKOUT = 0x38;
+constexpr u32 K1_CLOCK_BITS = 0x2800, K1_PLL_VALUE = 0xACACAC70, K1_CLKOUT_KEEP = 0x00FFF0FF,
+              K1_CLKOUT_SET = 0x01000000;
+constexpr u8 K1_GPIO_OUTPUTS = 0x0C, K1_GPIO_ENABLE = 0x04;
+constexpr u32 K1_PULSE_WAIT_MS = 10;
+}  // namespace
+
+int uda1380_write_reg(u8 reg, u16 value) {
+    board_mm_context.i2c_no_ack = 0;
+    const u8 bytes[4] = {UDA1380_WRITE, reg, static_cast<u8>(value >> 8), static_cast<u8>(value & 0xFF)};
+    i2c_write_wait(4, bytes, I2C_START_STOP);
+    return board_mm_context.i2c_no_ack == 0 ? 1 : 0;
+}
+
+int uda1380_read_reg(u8 reg, u16* value) {
+    board_mm_context.i2c_no_ack = 0;
+    const u8 address[2] = {UDA1380_WRITE, reg};
+    i2c_write_wait(2, address, I2C_START_STOP);
+    u8 bytes[2] = {};
+    i2c_read_wait(UDA1380_READ, 2, bytes, I2C_START_STOP);
+    *value = static_cast<u16>(bytes[0] << 8 | bytes[1]);
+    return board_mm_context.i2c_no_ack == 0 ? 1 : 0;
+}
+
+void codec_setup_mode0() { write_set(MODE0); }
+void codec_setup_mode1(u16 chip_id) {
+    write_set(MODE1);
+    first_generation_mixer(chip_id);
+}
+void codec_setup_mode2() { write_set(MODE2); }
+void codec_setup_mode3(u16 chip_id) {
+    write_set(MODE3);
+    first_generation_mixer(chip_id);
+}
+int codec_setup_loopback() { return write_set(LOOPBACK); }
+
+void codec_gpio_pulse(u16 chip_id) {
+    if (chip_id != zel_product::DECODER1_CHIP_ID) {
+        vip_auto_write8(RESET_OUTPUTS, AUDIO_RESET_BIT);
+        const u8 b = vip_auto_read8(RESET_CONTROL);
+        vip_auto_write8(RESET_CONTROL, static_cast<u8>(b | AUDIO_RESET_BIT));
+        vip_auto_write8(RESET_CONTROL, b);
+        return;
+    }
+    vip_auto_write32(K1_CLOCKS, vip_auto_read32(K1_CLOCKS) | K1_CLOCK_BITS);
+    vip_auto_write32(K1_PLL, K1_PLL_VALUE);
+    vip_auto_write32(K1_CLKOUT, (vip_auto_read32(K1_CLKOUT) & K1_CLKOUT_KEEP) | K1_CLKOUT_SET);
+    delay_ms(K1_PULSE_WAIT_MS);
+    vip_auto_write8(RESET_OUTPUTS, static_cast<u8>(vip_auto_read8(RESET_OUTPUTS) | K1_GPIO_OUTPUTS));
+    const u8 c = static_cast<u8>(vip_auto_read8(RESET_CONTROL) | K1_GPIO_ENABLE);
+    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c | AUDIO_RESET_BIT));
+    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c & ~AUDIO_RESET_BIT));
+    delay_ms(K1_PULSE_WAIT_MS);
+}
