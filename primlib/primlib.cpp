@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "primlib/backends/primlib3d_std.h"
 #include "primlib/engine2d/engine2d.h"
 #include "primlib/plb_3d.h"
 #include "inc/primlib_3d.h"
@@ -59,4 +60,5 @@ void primlib_reset_state() {
     primlib3d_reset_state();
     aos_dump_reset_state();
     plb_3d_reset_state();
+    primlib3d_std_reset_state();
 }
