@@ -193,7 +193,9 @@ void PrimLib3D_std::draw_explicit(const Draw& d, const u32* const* vertices) {
         for (u32 k = 0; k < vertex_dwords_; ++k) write_whole(SE_PORT_DATA0, vertices[i][k]);
 }
 
-void PrimLib3D_std::draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) {
+// Rectangle (type 8) and triangle (type 4): three vertices.
+void PrimLib3D_std::draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
+                               u32 out_format) {
     expect(this->getInitialized(), "this->getInitialized()");
     expect(pV0 != nullptr, "pV0");
     expect(pV1 != nullptr, "pV1");
@@ -201,19 +203,16 @@ void PrimLib3D_std::draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV
     set_input_vertex_format(format, vte);
     set_output_vertex_format(format, out_format);
     const u32* v[] = {pV0, pV1, pV2};
-    draw_explicit({3, 8}, v);
+    draw_explicit({3, type}, v);
+}
+
+void PrimLib3D_std::draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) {
+    draw_three(8, format, vte, pV0, pV1, pV2, out_format);
 }
 
 void PrimLib3D_std::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
                                   u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect(pV2 != nullptr, "pV2");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
-    const u32* v[] = {pV0, pV1, pV2};
-    draw_explicit({3, 4}, v);
+    draw_three(4, format, vte, pV0, pV1, pV2, out_format);
 }
 
 void PrimLib3D_std::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {

@@ -45,6 +45,7 @@ class PrimLib3D_std : public Primlib_3d {
     // Slots 2 to 5: formats, SE_VF_CNTL and the vertices through the data port.
     struct Draw;
     void draw_explicit(const Draw& d, const u32* const* vertices);
+    void draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format);
 
     // The walks of draw_primitive.
     void draw_immediate_primitive(const ZEL_Primitive& prim);

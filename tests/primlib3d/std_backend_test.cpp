@@ -188,6 +188,22 @@ TEST_F(StdBackend, ATriangleGoesOutVertexByVertexAndTheEngineAssemblesIt) {
     }
 }
 
+// Bit 9 follows transform and lighting unless set_vf_cntl_b9 took it over.
+TEST_F(StdBackend, SetVfCntlBit9DecidesBit9OfEveryDraw) {
+    const VertexT1 a{0, 0, 0, 1, 0, 0, 0, 0, 0};
+    auto vf_cntl = [&] {
+        record();
+        lib->draw_point_t1(&a);
+        return writes().at(6);
+    };
+    EXPECT_EQ(vf_cntl(), (Write{SE_VF_CNTL, 0x00010031}));
+    reg3d_shadow(SE_VAP_CNTL).word |= 1;
+    EXPECT_EQ(vf_cntl(), (Write{SE_VF_CNTL, 0x00010231})) << "transform and lighting on";
+    reg3d_shadow(SE_VAP_CNTL).word &= ~1u;
+    lib->set_vf_cntl_b9(true);
+    EXPECT_EQ(vf_cntl(), (Write{SE_VF_CNTL, 0x00010231}));
+}
+
 TEST_F(StdBackend, ALineWritesItsWidthInSixteenths) {
     const VertexT1 a{0, 0, 0, 1, 0, 0, 0, 0, 0}, b{1, 1, 0, 1, 0, 0, 0, 0, 0};
     for (auto [width, sixteenths] : {std::pair{63.9375f, 1023u}, {1.0f, 16u}}) {
