@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "primlib/memory_spaces.h"
 #include "primlib/primlib.h"
 #include "qrl/agp.h"
 #include "qrl/cfg.h"
@@ -26,35 +27,11 @@ constexpr u32 FB_OFFSET_MASK = 0x3FFFFFFF;
 constexpr u32 AGP_OFFSET_MASK = 0x3FFFFFF;
 constexpr u8 RGB888 = 7;
 
+using namespace primlib_memory;
+
 // The AGP memory that the shell allocated, as the aperture maps it; none
 // while AGP is off.
-u32 agp_linear() { return agp_get_infoptr(0)->aperture_linear; }
 u32 agp_bytes() { return agp_linear() != 0 && cl.var.agp_mem_allocated ? cl.var.agp_size : 0; }
-
-// A rectangle of pixels of `pixel` bytes each.
-struct Rect {
-    u32 base, pitch, x, y, width, height, pixel;
-    u32 first() const { return base + (pitch * y + x) * pixel; }
-    u32 row_step() const { return pitch * pixel; }
-    u32 row_bytes() const { return width * pixel; }
-    // From the first byte written to one past the last; 0 when nothing is written.
-    u64 extent() const {
-        if (width == 0 || height == 0) return 0;
-        return (static_cast<u64>(pitch) * (height - 1) + width) * pixel;
-    }
-};
-
-// The block from `offset` on stays within the `room` bytes of its space.
-void check_fits(u64 offset, const Rect& r, u64 room) {
-    const u64 extent = r.extent();
-    if (extent != 0 && offset + extent > room) QRL_assert_failed("block fits its memory space", "primlib", __LINE__);
-}
-
-// The bytes of a space from an offset on: video memory and AGP memory.
-u64 room_of(u8 space) { return space == MEMS_FB ? QRL_cfgptr->mem_size : agp_bytes(); }
-u32 offset_in(u8 space, u32 address) {
-    return space == MEMS_FB ? address & FB_OFFSET_MASK : address & AGP_OFFSET_MASK;
-}
 
 // fill_solid's stores of one row of `count` pixels.
 template <class T>
@@ -142,7 +119,28 @@ void build_gradient(u8* out, u32 pixel, u8 format, u32 width, u32 height, Argb s
     }
 }
 
-// A negative x or y of the signed overloads moves the base instead.
+u32 solid_pixel_bytes(u8 format) { return format == RGB888 ? 4 : Primlib::format_bpp(format) / 8; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The memory spaces
+// ---------------------------------------------------------------------------
+
+namespace primlib_memory {
+
+u32 agp_linear() { return agp_get_infoptr(0)->aperture_linear; }
+
+void check_fits(u64 offset, const Rect& r, u64 room) {
+    const u64 extent = r.extent();
+    if (extent != 0 && offset + extent > room) QRL_assert_failed("block fits its memory space", "primlib", __LINE__);
+}
+
+u64 room_of(u8 space) { return space == MEMS_FB ? QRL_cfgptr->mem_size : agp_bytes(); }
+u32 offset_in(u8 space, u32 address) {
+    return space == MEMS_FB ? address & FB_OFFSET_MASK : address & AGP_OFFSET_MASK;
+}
+
 void fold_negative(u32* base, i32* x, i32* y, u32 pitch, u32 pixel) {
     if (*x < 0) {
         *base += static_cast<u32>(*x) * pixel;
@@ -153,9 +151,8 @@ void fold_negative(u32* base, i32* x, i32* y, u32 pitch, u32 pixel) {
         *y = 0;
     }
 }
-u32 solid_pixel_bytes(u8 format) { return format == RGB888 ? 4 : Primlib::format_bpp(format) / 8; }
 
-}  // namespace
+}  // namespace primlib_memory
 
 // ---------------------------------------------------------------------------
 // Fills and copies

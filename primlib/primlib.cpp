@@ -7,8 +7,11 @@
 #include <cstdio>
 
 #include "primlib/backends/primlib3d_std.h"
+#include "primlib/bmp.h"
+#include "primlib/data_files.h"
 #include "primlib/engine2d/engine2d.h"
 #include "primlib/plb_3d.h"
+#include "primlib/plb_gui.h"
 #include "inc/primlib_3d.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "primlib/pm4/korva4lib.h"
@@ -60,5 +63,9 @@ void primlib_reset_state() {
     primlib3d_reset_state();
     aos_dump_reset_state();
     plb_3d_reset_state();
+    image_dump_reset_state();
+    data_files_reset_state();
+    plb_gui_reset_state();
+    bmp_reset_state();
     primlib3d_std_reset_state();
 }

@@ -5,6 +5,15 @@
 #pragma once
 #include "inc/qrl_types.h"
 
+// What Primlib::tile_data returns.
+struct TiledData {
+    u8* data;          // the rearranged bytes, 0xCD where no pixel lands
+    u32 width;         // pixels per row as the adapter reads the data
+    u32 height;        // rows
+    u32 pitch;         // pixels, to program
+    bool macro_tiled;  // the macro-tile step was applied
+};
+
 class Primlib {
   public:
     // Formats into at most 999 characters and writes the text, as data, to
@@ -18,6 +27,27 @@ class Primlib {
     static u8 surface_format(u32 bits_per_pixel, u32 pixel_format);
     // Bits per pixel of a format code; an unknown code is an assertion.
     static u32 format_bpp(u32 code);
+
+    // Surface tiling (surface_tiling.cpp).  The micro-tile modes: 0 tiles of
+    // 32 bytes x 1 row, 1 of 16 bytes x 2 rows; 2 is not supported by the
+    // hardware (an assertion); any other counts as 0.
+    static constexpr u8 MICRO_OPTIMIZED = 2;
+    // A tiled copy of a packed image of height rows of width pixels, with
+    // the width, rows and pitch (in pixels) the adapter is to read it with;
+    // data is a new buffer the caller releases with free().
+    static void tile_data(const void* source, u32 pitch, u32 width, u32 height, TiledData& result, u8 format,
+                          bool macro_tile, bool micro_tile, u8 micro_mode);
+    // `count` packed depth values of a width-wide image, swizzled into the
+    // tiled depth layout (padded to whole tiles) and written at the card
+    // address with write_block.
+    static void write_swizzled_depth(const void* source, u32 count, u32 width, u8 format, u32 address);
+
+    // Image dumps (image_dump.cpp): while the environment has dump_image,
+    // each call writes the rectangle of the memory space into the next
+    // "._r" file of the running test; otherwise nothing.
+    static void dump_image(u8 space, u32 base, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format);
+    static void dump_image_fb(u32 base, u32 pitch, u32 x, u32 y, u32 width, u32 height, u8 format);
+    static void dump_image_fb(u32 base, u32 pitch, i32 x, i32 y, u32 width, u32 height, u8 format);
 
     // CPU writes into card memory (memory_writes.cpp).  A rectangle is a
     // base address, a pitch in pixels, x, y, width and height in pixels and
@@ -70,6 +100,13 @@ int AGP_readblock(void* destination, u32 offset, u32 count);
 void set_AGP_space();
 void set_FB_space();
 
+// The code the format tables answer for a format they do not know.
+constexpr u8 FORMAT_UNKNOWN = 61;
+// The name under which dump files spell a format code; null when it has none.
+const char* format_dump_name(u32 code);
+// The code of a dump-file name, FORMAT_UNKNOWN for a name not in the table.
+u8 format_of_dump_name(const char* name);
+
 // The library type: 0 none selected, 1 standard (direct writes), 2 packets.
 constexpr u8 PRIMLIB_3D_NONE = 0, PRIMLIB_3D_STD = 1, PRIMLIB_3D_PM4 = 2;
 u8 primlib_3d_type();
@@ -79,6 +116,8 @@ void primlib_test_set_3d_type(u8 type);
 
 // The library-type byte at 0.
 void primlib_type_reset_state();
+// Dumping as the environment says and the dump counter at 0.
+void image_dump_reset_state();
 // Every process-wide object of the library: the type byte, the packet
 // library, the command-processor shadows and the 2D engine's shadow.
 void primlib_reset_state();

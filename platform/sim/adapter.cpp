@@ -153,7 +153,7 @@ void Adapter::build_registers() {
     install_memory_controller_registers(block("memory controller"), b.memory_controller);
     install_engine_registers(block("engine status"), b.engine);
     install_display_registers(block("display"), b.display);  // CRTC, DAC, palette, PLL
-    install_board_id_registers(block("board identification"));  // straps and mode bits
+    install_board_id_registers(block("board identification"), b.board_id);  // straps, mode bits, ids
     install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
     install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
     install_byte_swap_registers(block("byte swap"), b.byte_swap);

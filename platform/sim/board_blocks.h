@@ -35,6 +35,7 @@ struct BlockStates {
     IdctMcState idct_mc;
     SetupEngineState setup_engine;  // primitives assembled by the 3D engine
     TvOutState tv_out;  // the chip's own TV encoder
+    BoardIdState board_id;
 };
 
 }  // namespace sim

@@ -79,7 +79,7 @@ void build_board_id_rom(const Adapter& board, std::vector<u8>& rom) {
     put16(rom, 0x48, d.rom_info_table);
 }
 
-void install_board_id_registers(const BlockContext& block) {
+void install_board_id_registers(const BlockContext& block, BoardIdState& state) {
     using namespace board_id_reg;
     const BoardDesc& d = block.board.desc();
     DisplayState& display = block.board.blocks().display;
@@ -89,8 +89,11 @@ void install_board_id_registers(const BlockContext& block) {
     const u32 header = d.functions > 1 ? pci_cfg::HEADER_MULTI_FUNCTION : 0x00;
     block.read_only(HEADER_DWORD, header << 16);
     // The first dword mirrors configuration dword 0: DEVICE_ID (0xF02) is
-    // the PCI device id.
-    block.read_only(ID_DWORD, static_cast<u32>(d.device) << 16 | zp::VENDOR_ID);
+    // the PCI device id.  Writes change nothing; they are counted, the
+    // 32-bit one at the unaligned 0xF02 of the 3D library's idle wait too.
+    block.regs.poke(ID_DWORD, static_cast<u32>(d.device) << 16 | zp::VENDOR_ID);
+    BoardIdState* s = &state;
+    block.on_write(ID_DWORD, [s](u32, int, u32) { ++s->id_writes; });
     // DDR memory shows in the memory controller's mode register, on the
     // Pardo family in the PLL's power-management register.
     if (pardo(d.device)) {

@@ -326,8 +326,12 @@ void install_cp_registers(const BlockContext& block, CpState& state) {
         s->stalled = false;
     });
 
-    // The micro-engine is busy (bit 29) while it holds work it does not run.
-    block.on_read(CP_ME_CNTL, [s, &regs](u32) { return regs.peek(CP_ME_CNTL) | (s->holds_work() ? ME_BUSY : 0); });
+    // Bit 29 is the micro-engine's status, not storage: it reads busy only
+    // while the processor holds work it does not run, whatever was written
+    // there (the library's stop writes 0x40000000).  The processor runs its
+    // work inside the access that hands it over, so it is otherwise idle.
+    block.on_read(CP_ME_CNTL,
+                  [s, &regs](u32) { return (regs.peek(CP_ME_CNTL) & ~ME_BUSY) | (s->holds_work() ? ME_BUSY : 0); });
 
     // The queue's free entries follow the mode: none while the processor is
     // off, the whole queue without an indirect path, half of it beside one;

@@ -112,6 +112,11 @@ struct DisplaySignature {
     u32 output;  // 0 dac1, 1 dac2, 2 tmds, 3 lvds (sim::Output)
     u32 sig1, sig2;
 };
+struct BusyBits {
+    u32 offset;  // register offset
+    u32 mask;    // bits that read as set
+    u32 reads;   // reads that show them; 0: for ever
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
@@ -119,7 +124,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
-                               CrtcFrozen, DisplaySignature>;
+                               CrtcFrozen, DisplaySignature, BusyBits>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -879,6 +879,19 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board] [reads]`",
          "RBBM_STATUS shows the busy bit and no free FIFO entries, for ever or for that many reads; meanwhile CP_STAT "
          "shows the GUI active (bit 31)"},
+        {"busy_bits", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             BusyBits f{};
+             f.offset = w.need("register offset", 0xFFFF);
+             f.mask = w.need("mask", 0xFFFFFFFF);
+             f.reads = w.optional("read count", 0xFFFFFFFF, 0);
+             return f;
+         },
+         nullptr, "`[board] offset mask [reads]`",
+         "every read of that register shows the mask's bits set, for ever or for that many reads, whatever the "
+         "register holds or computes (a busy status: RBBM_STATUS 0x0E40 bits 31, 16, 20, 21 with its free FIFO "
+         "entries left as they are, CP_ME_CNTL 0x07D0 bit 29, DMA_GUI_STATUS 0x0790 and DMA_VID_STATUS 0x07B0 bit "
+         "21)"},
         {"dpmi_map_fail", BoardArg::None,
          [](FaultWords& w) -> FaultArgs {
              DpmiMapFail f{};

@@ -28,11 +28,22 @@ void RegisterFile::store(u32 off, int width, u32 v) {
     poke(d, (lane_put(old, off, width, v) & ~stuck) | (old & stuck));
 }
 
+u32 RegisterFile::held_bits(Behaviour& b) {
+    u32 bits = 0;
+    for (Held& h : b.held) {
+        if (h.reads == 0) continue;
+        bits |= h.mask;
+        if (h.reads != HELD_FOR_EVER) --h.reads;
+    }
+    return bits;
+}
+
 u32 RegisterFile::read(u32 off, int width) {
     u32 d = off & ~3u;
     if (d + 4 > store_.size()) return lane_mask(width);
-    const Behaviour& b = behaviour(d);
-    return lane_get(b.read ? b.read(d) : peek(d), off, width);
+    Behaviour& b = slots_[slot_of_[d >> 2]];
+    const u32 value = b.read ? b.read(d) : peek(d);
+    return lane_get(b.held.empty() ? value : value | held_bits(b), off, width);
 }
 
 void RegisterFile::write(u32 off, int width, u32 v) {

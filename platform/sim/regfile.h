@@ -63,6 +63,12 @@ class RegisterFile {
     void stuck(u32 dword_off, u32 mask) {
         if (Behaviour* b = slot(dword_off)) b->stuck |= mask;
     }
+    // Bits in mask read as set, whatever the register holds or computes, in
+    // every read or in the next `reads` reads (0: every read): a busy bit
+    // held by a fault, laid over whichever block owns the register.
+    void held_set(u32 dword_off, u32 mask, u32 reads) {
+        if (Behaviour* b = slot(dword_off)) b->held.push_back({mask, reads == 0 ? HELD_FOR_EVER : reads});
+    }
 
     // Plain storage, bypassing behaviours (device-side access).
     u32 peek(u32 dword_off) const;
@@ -71,12 +77,20 @@ class RegisterFile {
     void store(u32 off, int width, u32 v);
 
   private:
+    // Bits held set on read, for `reads` more reads.
+    struct Held {
+        u32 mask, reads;
+    };
+    static constexpr u32 HELD_FOR_EVER = 0xFFFFFFFFu;
     struct Behaviour {
         ReadFn read;
         WriteFn write;
         u32 stuck = 0;
+        std::vector<Held> held;
         const char* owner = nullptr;
     };
+    // The bits held set in this read of a behaviour, counting the read.
+    static u32 held_bits(Behaviour& b);
     enum class Kind { Read, Write, Claim };
     // The behaviour of the dword at d (d + 4 <= size()): slot 0, plain
     // storage, when none is declared.

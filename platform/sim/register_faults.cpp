@@ -1,6 +1,7 @@
 // Stuck register bits: the mask's bits of the register keep their value
-// whatever is written (stuck_register).  A fault, laid over whichever block
-// owns the register.
+// whatever is written (stuck_register); busy bits: the mask's bits of the
+// register read as set, whatever it holds or computes (busy_bits).  Faults,
+// laid over whichever block owns the register.
 #include "platform/sim/register_faults.h"
 
 #include "platform/sim/machine.h"
@@ -11,6 +12,7 @@ namespace sim {
 void install_register_faults(const BlockContext& block) {
     RegisterFile& regs = block.regs;
     for (const StuckRegister* f : block.desc().faults_of<StuckRegister>(block.index())) regs.stuck(f->offset, f->mask);
+    for (const BusyBits* f : block.desc().faults_of<BusyBits>(block.index())) regs.held_set(f->offset, f->mask, f->reads);
     // A board whose bus mastering stays disabled whatever detection writes.
     if (block.desc().boards[static_cast<size_t>(block.index())].bm_disable_held) {
         regs.poke(mmio_reg::BUS_CNTL, regs.read(mmio_reg::BUS_CNTL, 4) | mmio_reg::BUS_CNTL_BM_DISABLE);

@@ -1,5 +1,6 @@
-// Bits of registers that keep their reset value (stuck_register faults);
-// installed last, over every other block (register_faults.cpp).
+// Bits of registers that keep their reset value (stuck_register faults) or
+// read as set (busy_bits faults); installed last, over every other block
+// (register_faults.cpp).
 #pragma once
 #include "platform/sim/block.h"
 

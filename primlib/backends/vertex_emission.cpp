@@ -6,6 +6,7 @@
 
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/backends/std_writes.h"
+#include "primlib/plb_gui.h"
 #include "primlib3d/vertex_layout.h"
 #include "qrl/regmap.h"
 
@@ -86,10 +87,6 @@ void walk0_vertex(const ZEL_Vertex& v, u32 f0, u32 f1, bool colour_order, StateL
     }
 }
 
-// The engine waits' command-FIFO idle wait comes with the waits module;
-// until then the index form fails honestly instead of skipping the wait.
-void wait_for_command_fifo_idle() { fail("wait_cmdfifo_idle: not available in this version"); }
-
 // Word 0 with packed colours programmed as four floats.
 u32 walk0_word0(u32 f0) {
     for (u32 c = 0; c < COLOURS; ++c)
@@ -133,7 +130,7 @@ void PrimLib3D_std::emit_state_registers(const ZEL_Primitive& prim) {
 // formats), then each vertex's values as one stream.
 void PrimLib3D_std::emit_state_index_list(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
-    wait_for_command_fifo_idle();
+    wait_cmdfifo_idle();
     insert(SE_VTX_STATE_CNTL, STATE_INDEX_FORM, 1, 1);
     write(SE_VTX_STATE_CNTL);
     walk0_formats(prim);

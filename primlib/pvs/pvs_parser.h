@@ -74,9 +74,20 @@ enum : u8 {
 // Report kinds.
 enum : int { PVS_ERROR = 1, PVS_WARNING = 2 };
 
+// The path without extension for a source's ".pvi" and ".pvc" files: the
+// source path cut before the last '.' of its file name, the whole path when
+// the name has none ("dir.v2/a.vs" gives "dir.v2/a").
+std::string pvs_output_base(const char* source);
+
 class PvsParser {
   public:
     PvsParser();
+
+    // Assembles one source file: the log (standard output when no path is
+    // given), the listing and, for an output base, its ".pvi" and ".pvc"
+    // files.  The number of errors; 1 when a file does not open.
+    i32 assemble_file(const char* source, const char* log, const char* listing, u8 flags, const char* version,
+                      const char* output_base);
 
     // Starts a run: the image zeroed with its constant range not set and its
     // instruction fields 0, the flags stored, macros on, the opcode set chosen
@@ -133,6 +144,10 @@ class PvsParser {
     bool check_rules(u8& code);
     void place(PvsImage& image, u8 code, i64 address);
     void expand_macro(PvsImage& image, i64 address, int count);
+
+    // The driver's steps.
+    void read_source(FILE* source, const char* path);
+    void write_listing(FILE* f, const char* path) const;
 
     void log(std::string_view text);
     void log_number(const char* format, long value);

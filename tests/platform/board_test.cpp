@@ -134,6 +134,19 @@ TEST_F(Board, MemoryControllerPairAndVipChunksKeepWhatIsWritten) {
     EXPECT_EQ(r.read(BIOS_1_SCRATCH, 4), 0xC000u);  // the ROM segment
 }
 
+// The 3D library's idle wait writes DEVICE_ID as 32 bits at the unaligned
+// 0xF02: the board takes it, counts it and changes no register.
+TEST_F(Board, AWriteOfTheDeviceIdIsCountedAndChangesNothing) {
+    sim::Machine& m = boot();
+    sim::RegisterFile& r = m.boards()[0]->regs();
+    const u32 id = r.read(board_id_reg::ID_DWORD, 4), next = r.read(board_id_reg::ID_DWORD + 4, 4);
+    r.write(board_id_reg::ID_DWORD + 2, 4, 0);
+    r.write(board_id_reg::ID_DWORD, 4, 0);
+    EXPECT_EQ(r.read(board_id_reg::ID_DWORD, 4), id);
+    EXPECT_EQ(r.read(board_id_reg::ID_DWORD + 4, 4), next);
+    EXPECT_EQ(m.boards()[0]->blocks().board_id.id_writes, 2u);
+}
+
 TEST_F(Board, TvFrameCounterRunsUpToTheFrameTotal) {
     sim::Machine& m = boot();
     sim::RegisterFile& r = m.boards()[0]->regs();

@@ -186,6 +186,17 @@ TEST_F(CpTest, AFrozenProcessorHoldingWorkReadsBusy) {
     }
 }
 
+// Bit 29 shows whether the micro-engine is busy; a write cannot set it (the
+// library's stop writes 0x40000000), and the other bits keep what is written.
+TEST_F(CpTest, TheMicroEngineBusyBitIsAStatusNotStorage) {
+    start();
+    load_microcode();
+    for (u32 v : {0x40000000u, 0x60000000u, ME_BUSY, 0u}) {
+        w(CP_ME_CNTL, v);
+        EXPECT_EQ(regs().read(CP_ME_CNTL, 4), v & ~ME_BUSY) << std::hex << v;
+    }
+}
+
 TEST_F(CpTest, ABusMasterRingRunsToTheWritePointerAndWrapsUnlessFaulted) {
     struct Case {
         const char* name;

@@ -170,6 +170,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_loader_dead", "dsp_loader_dead"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
+        {"busy_bits", "busy_bits board1 0x0E40 0x80000000 5"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

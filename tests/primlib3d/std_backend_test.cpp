@@ -104,6 +104,14 @@ class StdBackend : public Plb3dTest {
         lib->draw_vertices_t1({2, 2, 1}, ARRAY_AT);
         sent = {Dwords(memory, memory + 9), Dwords(memory + 9, memory + 18)};
     }
+    void send_state_indices() {
+        ZEL_Primitive p = primitive(2, 0, 4);
+        p.vtx_fmt_0 = 0x2803;
+        p.vtx_fmt_1 = 3;
+        p.state_index = 1;
+        lib->draw_primitive(p);
+        sent = {{word(0, 16)}, {word(1, 16)}};
+    }
 
   protected:
     std::vector<ZEL_Vertex> vertices;
@@ -401,6 +409,32 @@ TEST_F(StdBackend, WalkZeroSendsEachAttributeToItsStateRegister) {
     EXPECT_EQ(writes().back(), (Write{SE_VTX_ST_END_OF_PKT, 0}));
 }
 
+// The index form: the list once from the first vertex, then each vertex's
+// values as one stream; the engine records what the register form gives.
+TEST_F(StdBackend, TheIndexFormRecordsTheSameVerticesAsTheRegisterForm) {
+    ZEL_Primitive p = primitive(2, 0, 4);
+    p.vtx_fmt_0 = 0x2803;
+    p.vtx_fmt_1 = 3;
+    lib->draw_primitive(p);
+    const sim::SetupPrimitive by_register = last();
+    p.state_index = 1;
+    record();
+    lib->draw_primitive(p);
+    EXPECT_EQ(reg3d_shadow(SE_VTX_STATE_CNTL).word >> 18 & 1, 1u);
+    ASSERT_EQ(last().vertices.size(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(last().vertices[i].states, by_register.vertices[i].states);
+        EXPECT_EQ(last().vertices[i].colour0, Dwords{word(i, 16)});
+    }
+    // No vertices: only the end of packet, no SE_VF_CNTL.
+    p = primitive(0, 0, 4);
+    p.state_index = 1;
+    record();
+    lib->draw_primitive(p);
+    for (const Write& w : writes()) EXPECT_NE(w.offset, SE_VF_CNTL);
+    EXPECT_EQ(writes().back(), (Write{SE_VTX_ST_END_OF_PKT, 0}));
+}
+
 TEST_F(StdBackend, WalkZeroPositionsAndFloatColoursInTheirOrder) {
     ZEL_Primitive p = primitive(1, 0, 1);
     p.vtx_fmt_0 = 0x2 | 2u << 11;  // w without z, colour 0 as three floats
@@ -462,6 +496,8 @@ TEST_F(StdBackend, AStuckRegisterOfTheEngineChangesWhatItAssembles) {
     const Case cases[] = {
         {"walk 3: SE_VTX_FMT_0", "fault = stuck_register board1 0x2088\n", &StdBackend::send_triangle},
         {"walk 2: SE_VTX_AOS_ADDR0", "fault = stuck_register board1 0x20C8\n", &StdBackend::send_array},
+        {"walk 0, index form: SE_VTX_STATE_CNTL", "fault = stuck_register board1 0x2180\n",
+         &StdBackend::send_state_indices},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
