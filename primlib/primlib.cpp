@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "primlib/backends/primlib3d_std.h"
 #include "primlib/bmp.h"
 #include "primlib/data_files.h"
 #include "primlib/engine2d/engine2d.h"
@@ -66,4 +67,5 @@ void primlib_reset_state() {
     data_files_reset_state();
     plb_gui_reset_state();
     bmp_reset_state();
+    primlib3d_std_reset_state();
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "primlib/primlib.h"
+#include "primlib3d/vertex_layout.h"
 #include "inc/primlib_3d.h"
 #include "qrl/debug.h"
 #include "qrl/engine.h"
@@ -36,76 +37,17 @@ constexpr u32 AOS_ADDR[REGISTER_ARRAYS] = {
 // Count and stride of an even array, then of an odd one (shift, width).
 constexpr Field3d EVEN_COUNT{0, 7, 0}, EVEN_STRIDE{8, 7, 0}, ODD_COUNT{16, 7, 0}, ODD_STRIDE{24, 7, 0};
 
-// Word positions in a ZEL_Vertex.
-namespace vw {
-constexpr u32 X = 0, Y = 1, Z = 2, W = 3, BLEND = 4, PVMS = 8, NORMAL = 9, POINT_SIZE = 12, FOG = 13,
-              SHININESS_0 = 14, SHININESS_1 = 15, COLOUR = 16, COLOUR_WORDS = 5, TEX = 56, TEX_WORDS = 4, POS2 = 88,
-              NORMAL2 = 92;
-}  // namespace vw
 static_assert(offsetof(ZEL_Vertex, PVMS) == 4 * vw::PVMS && offsetof(ZEL_Vertex, color) == 4 * vw::COLOUR &&
               offsetof(ZEL_Vertex, tex) == 4 * vw::TEX && offsetof(ZEL_Vertex, x2) == 4 * vw::POS2 &&
               offsetof(ZEL_Vertex, nx2) == 4 * vw::NORMAL2);
 
 [[noreturn]] void fail(const char* text, int line) { QRL_assert_failed(text, "plb3d", line); }
 
-// Appends dwords, or only counts them while it has no buffer.
-struct Sink {
-    u32* out;
-    u32 n = 0;
-    void put(u32 v) {
-        if (out) out[n] = v;
-        ++n;
-    }
-};
-
-u32 word(const ZEL_Vertex& v, u32 at) {
-    u32 w;
-    std::memcpy(&w, reinterpret_cast<const u8*>(&v) + 4 * at, 4);
-    return w;
-}
+using Sink = VertexSink;
 
 // One vertex of array `i` by its two format words.
 void format_rule(const ZEL_Vertex& v, u32 i, u32 f0, u32 f1, bool colour_order, Sink& s) {
-    auto bit = [f0](u32 b) { return (f0 >> b & 1) != 0; };
-    if (i == 0) {
-        s.put(word(v, vw::X));
-        s.put(word(v, vw::Y));
-    }
-    if (bit(0)) s.put(word(v, vw::Z));
-    if (bit(1)) s.put(word(v, vw::W));
-    const u32 weights = f0 >> 2 & 7;
-    if (weights >= 1 && weights <= 4)
-        for (u32 k = 0; k < weights; ++k) s.put(word(v, vw::BLEND + k));
-    if (bit(5)) s.put(word(v, vw::PVMS));
-    if (bit(6))
-        for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL + k));
-    const u32 singles[] = {vw::POINT_SIZE, vw::FOG, vw::SHININESS_0, vw::SHININESS_1};
-    for (u32 k = 0; k < 4; ++k)
-        if (bit(7 + k)) s.put(word(v, singles[k]));
-    for (u32 c = 0; c < 8; ++c) {
-        const u32 code = f0 >> (11 + 2 * c) & 3;
-        const u32 at = vw::COLOUR + vw::COLOUR_WORDS * c;
-        if (code == 1) {
-            const u32 p = word(v, at);
-            s.put(colour_order ? (p & 0xFF00FF00) | (p & 0xFF) << 16 | (p >> 16 & 0xFF) : p);
-        } else if (code >= 2) {
-            const u32 first = colour_order ? 3 : 1;
-            for (u32 k = 0; k < 3; ++k) s.put(word(v, at + (colour_order ? first - k : first + k)));
-            if (code == 3) s.put(word(v, at + 4));
-        }
-    }
-    for (u32 t = 0; t < 8; ++t) {
-        const u32 m = f1 >> (3 * t) & 7;
-        for (u32 k = 0; k < m; ++k) s.put(word(v, vw::TEX + vw::TEX_WORDS * t + k));
-    }
-    if (bit(28)) {
-        s.put(word(v, vw::POS2));
-        s.put(word(v, vw::POS2 + 1));
-    }
-    if (bit(29)) s.put(word(v, vw::POS2 + 2));
-    if (bit(30)) s.put(word(v, vw::POS2 + 3));
-    if (bit(31))
-        for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL2 + k));
+    hardware_vertex_layout(v, i == 0, f0, f1, colour_order, s);
 }
 
 // Dwords an element of a stream's data type takes.
@@ -262,4 +204,54 @@ void Primlib_3d::draw_aos_primitive(const ZEL_Primitive& prim) {
     dump(prim.vtx_aos.base_addr, aos_buffer.get(), total);
     Primlib::write_block(prim.vtx_aos.base_addr, total - total % 32 + 32, 0u, 0u, total, 1, ARGB8888,
                          aos_buffer.get(), total, 1);
+}
+
+u32 vertex_word(const ZEL_Vertex& v, u32 at) {
+    u32 w;
+    std::memcpy(&w, reinterpret_cast<const u8*>(&v) + 4 * at, 4);
+    return w;
+}
+
+void hardware_vertex_layout(const ZEL_Vertex& v, bool with_xy, u32 f0, u32 f1, bool colour_order, VertexSink& s) {
+    const auto word = vertex_word;
+    auto bit = [f0](u32 b) { return (f0 >> b & 1) != 0; };
+    if (with_xy) {
+        s.put(word(v, vw::X));
+        s.put(word(v, vw::Y));
+    }
+    if (bit(0)) s.put(word(v, vw::Z));
+    if (bit(1)) s.put(word(v, vw::W));
+    const u32 weights = f0 >> 2 & 7;
+    if (weights >= 1 && weights <= 4)
+        for (u32 k = 0; k < weights; ++k) s.put(word(v, vw::BLEND + k));
+    if (bit(5)) s.put(word(v, vw::PVMS));
+    if (bit(6))
+        for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL + k));
+    const u32 singles[] = {vw::POINT_SIZE, vw::FOG, vw::SHININESS_0, vw::SHININESS_1};
+    for (u32 k = 0; k < 4; ++k)
+        if (bit(7 + k)) s.put(word(v, singles[k]));
+    for (u32 c = 0; c < 8; ++c) {
+        const u32 code = f0 >> (11 + 2 * c) & 3;
+        const u32 at = vw::COLOUR + vw::COLOUR_WORDS * c;
+        if (code == 1) {
+            const u32 p = word(v, at);
+            s.put(colour_order ? (p & 0xFF00FF00) | (p & 0xFF) << 16 | (p >> 16 & 0xFF) : p);
+        } else if (code >= 2) {
+            const u32 first = colour_order ? 3 : 1;
+            for (u32 k = 0; k < 3; ++k) s.put(word(v, at + (colour_order ? first - k : first + k)));
+            if (code == 3) s.put(word(v, at + 4));
+        }
+    }
+    for (u32 t = 0; t < 8; ++t) {
+        const u32 m = f1 >> (3 * t) & 7;
+        for (u32 k = 0; k < m; ++k) s.put(word(v, vw::TEX + vw::TEX_WORDS * t + k));
+    }
+    if (bit(28)) {
+        s.put(word(v, vw::POS2));
+        s.put(word(v, vw::POS2 + 1));
+    }
+    if (bit(29)) s.put(word(v, vw::POS2 + 2));
+    if (bit(30)) s.put(word(v, vw::POS2 + 3));
+    if (bit(31))
+        for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL2 + k));
 }

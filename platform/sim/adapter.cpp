@@ -161,6 +161,7 @@ void Adapter::build_registers() {
     install_engine2d_registers(block("2D engine"), b.engine2d);
     install_render_backend_registers(block("render back end"));
     install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
+    install_setup_engine_registers(block("setup engine"), b.setup_engine);  // 3D primitives
     install_output_registers(block("outputs"), b.outputs);  // CRTC status, signatures
     install_register_faults(block("register faults"));
     install_bios_routing(*this);

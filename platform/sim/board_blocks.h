@@ -15,6 +15,7 @@
 #include "platform/sim/outputs.h"
 #include "platform/sim/register_faults.h"
 #include "platform/sim/render_backend.h"
+#include "platform/sim/setup_engine.h"
 #include "platform/sim/tv_out.h"
 #include "platform/sim/twod_engine.h"
 #include "platform/sim/vip.h"
@@ -32,6 +33,7 @@ struct BlockStates {
     CpState cp;
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
+    SetupEngineState setup_engine;  // primitives assembled by the 3D engine
     TvOutState tv_out;  // the chip's own TV encoder
     BoardIdState board_id;
 };

@@ -10,8 +10,9 @@
 // words written to the primary queue aperture (0x1000/0x1004) in the
 // programmed-I/O modes and to the indirect one (0x1300) in mode 15; ring
 // words from the read pointer up to a newly written CP_RB_WPTR in the
-// bus-master modes, fetched from chip space (video memory, PCI memory behind
-// the adapter's PCI GART, or AGP memory behind the bridge's GART); and
+// bus-master modes, fetched from chip space (chip_space.h: video memory, PCI
+// memory behind the adapter's PCI GART, or AGP memory behind the bridge's
+// GART); and
 // indirect buffers at CP_IB_BASE of CP_IB_BUFSZ dwords, fetched when
 // CP_IB_BUFSZ is written, except in mode 15 where the host replays them.
 //
@@ -42,7 +43,7 @@
 #include <memory>
 
 #include "platform/sim/adapter.h"
-#include "platform/sim/agp_bridge.h"
+#include "platform/sim/chip_space.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/regfile.h"
 #include "inc/zel_microcode.h"
@@ -53,7 +54,6 @@ namespace sim {
 namespace {
 using namespace mmio_reg;
 
-constexpr u32 PAGE = 4096;
 constexpr u32 QUEUE_FREE_PIO = 255, QUEUE_FREE_SHARED = 127;
 constexpr u32 SCRATCH_COUNT = 8;
 // The type-3 opcodes the micro-engine knows.
@@ -184,30 +184,7 @@ class CommandProcessor {
     }
 
     // Where a chip-space address lands in host memory, or null.
-    u8* chip(u32 address) {
-        const u32 fb = regs_.peek(MC_FB_LOCATION);
-        const u32 fb_start = (fb & 0xFFFF) << 16, fb_end = (fb & 0xFFFF0000u) | 0xFFFF;
-        if (address >= fb_start && address <= fb_end && address - fb_start + 4 <= board_.aperture_size())
-            return board_.vram() + (address - fb_start);
-        if ((regs_.peek(AIC_CTRL) & 1) != 0) {
-            const u32 lo = regs_.peek(AIC_LO_ADDR), hi = regs_.peek(AIC_HI_ADDR);
-            if (address >= lo && address < hi) {
-                const u32 entry_at = regs_.peek(AIC_PT_BASE) + 4 * ((address - lo) / PAGE);
-                if (u64(entry_at) + 4 > Machine::RAM_TOP) return nullptr;
-                u32 entry = 0;
-                std::memcpy(&entry, m_.lin_base() + entry_at, 4);
-                const u32 ram = (entry & ~(PAGE - 1)) + (address & (PAGE - 1));
-                return entry != 0 && u64(ram) + 4 <= Machine::RAM_TOP ? m_.lin_base() + ram : nullptr;
-            }
-        }
-        const u32 agp = regs_.peek(MC_AGP_LOCATION);
-        const u32 agp_start = (agp & 0xFFFF) << 16, agp_end = (agp & 0xFFFF0000u) | 0xFFFF;
-        if (m_.agp_aperture() != nullptr && address >= agp_start && address <= agp_end) {
-            const std::optional<u32> ram = m_.agp_aperture()->translate(address - agp_start);
-            return ram ? m_.lin_base() + *ram : nullptr;
-        }
-        return nullptr;
-    }
+    u8* chip(u32 address) { return ChipSpace(m_, board_, regs_).at(address, 4); }
     bool fetch(u32 address, u32* word) {
         const u8* p = chip(address);
         if (p == nullptr) return false;

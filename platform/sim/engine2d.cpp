@@ -45,10 +45,9 @@
 //   CLR_CMP_CLR_DST) or bits 0-2 (source against CLR_CMP_CLR_SRC), under
 //   CLR_CMP_MSK, says so: 0 draw always, 1 never, 4 draw when different,
 //   5 draw when equal.
-// - Bounded: a pixel lands in video memory, or, when its address lies in the
-//   AGP region of MC_AGP_LOCATION, at AGP_BASE + its offset in the region,
-//   through the AGP bridge's aperture and GART into system memory; any
-//   other pixel is dropped and counted.
+// - Bounded: a pixel's address goes through the engines' chip space
+//   (chip_space.h): video memory, or AGP or PCI GART memory; a pixel that
+//   lands nowhere is dropped and counted.
 //
 // Faults: rop_wrong (that ROP3 code gives the inverted result), blit_no_direction
 // (blits walk left to right, top to bottom, whatever the directions say),
@@ -58,7 +57,7 @@
 #include <memory>
 
 #include "platform/sim/adapter.h"
-#include "platform/sim/agp_bridge.h"
+#include "platform/sim/chip_space.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/twod_engine.h"
 
@@ -94,6 +93,7 @@ bool compare_skips(u32 fn, u32 value, u32 reference, u32 mask) {
 // starts it (DST_HEIGHT_WIDTH, HOST_DATA0 / HOST_DATA_LAST, DST_LINE_END):
 // no register is read per pixel.
 struct Operation {
+    ChipSpace chip;  // where addresses land
     u32 bpp = 1, pixel_mask = 0xFF;
     u32 dst_offset = 0, dst_pitch = 0, src_offset = 0, src_pitch = 0;
     // The scissors as one box: left and top inclusive, right and bottom
@@ -104,8 +104,6 @@ struct Operation {
     u32 compare_dst = 0, compare_src = 0, compare_mask = 0;
     u32 rop = 0, brush = 0, write_mask = 0;
     u32 select = 0, datatype = 0, src_frgd = 0, src_bkgd = 0;
-    // The AGP region of MC_AGP_LOCATION (inclusive) and its bus address.
-    u64 agp_start = 0, agp_end = 0, agp_base = 0;
 };
 
 // A colour-compare function that can skip a pixel.
@@ -117,7 +115,7 @@ class Engine {
         : m_(m), board_(board), regs_(regs), s_(s) {}
 
     Operation decode() const {
-        Operation op;
+        Operation op{ChipSpace(m_, board_, regs_)};
         switch (DST_DATATYPE.get(reg(DP_DATATYPE))) {
             case 3:
             case 4: op.bpp = 2; break;
@@ -140,10 +138,6 @@ class Engine {
         op.brush = reg(DP_BRUSH_FRGD_CLR), op.write_mask = reg(DP_WRITE_MSK);
         op.datatype = reg(DP_DATATYPE);
         op.src_frgd = reg(DP_SRC_FRGD_CLR), op.src_bkgd = reg(DP_SRC_BKGD_CLR);
-        const u32 loc = reg(mmio_reg::MC_AGP_LOCATION);
-        // The AGP region's first and last 64 KB units, in the low and high halves.
-        op.agp_start = u64(LOW_HALF.get(loc)) << 16, op.agp_end = u64(HIGH_HALF.get(loc)) << 16 | 0xFFFF;
-        op.agp_base = reg(AGP_BASE);
         return op;
     }
 
@@ -222,15 +216,7 @@ class Engine {
     u32 reg(u32 off) const { return regs_.peek(off); }
 
     // The memory a pixel's address reaches, or null.
-    u8* memory(const Operation& op, u64 a) const {
-        if (a + op.bpp <= board_.vram_size()) return board_.vram() + a;
-        AgpAperture* aperture = m_.agp_aperture();
-        if (aperture == nullptr || a < op.agp_start || a + op.bpp - 1 > op.agp_end) return nullptr;
-        const u64 bus = op.agp_base + (a - op.agp_start);
-        if (bus < aperture->base()) return nullptr;
-        const std::optional<u32> ram = aperture->translate(static_cast<u32>(bus - aperture->base()));
-        return ram ? m_.lin_base() + *ram : nullptr;
-    }
+    u8* memory(const Operation& op, u64 a) const { return op.chip.at(a, op.bpp); }
     u32 load(const Operation& op, const u8* at) const {
         u32 v = 0;
         std::memcpy(&v, at, op.bpp);
@@ -307,17 +293,18 @@ class Engine {
         if (xa >= xb) return true;
         const u64 n = u64(xb - xa) * op.bpp;
         const u64 d = u64(op.dst_offset) + u64(y) * op.dst_pitch + u64(xa) * op.bpp;
-        if (d + n > board_.vram_size()) return false;
-        u8* at = board_.vram() + d;
+        u8* at = op.chip.video(d, n);
+        if (at == nullptr) return false;
         if (whole.kind == Whole::Fill) {
             fill_pixels(at, u32(xb - xa), whole.value, op.bpp);
         } else {
             if (src_y < 0 || xa + to_src_x < 0) return false;
             const u64 s = u64(op.src_offset) + u64(src_y) * op.src_pitch + u64(xa + to_src_x) * op.bpp;
-            if (s + n > board_.vram_size()) return false;
+            const u8* from = op.chip.video(s, n);
+            if (from == nullptr) return false;
             const bool apart = s + n <= d || d + n <= s;
             if (!apart && (ascending ? d > s : d < s)) return false;
-            std::memmove(at, board_.vram() + s, n);
+            std::memmove(at, from, n);
         }
         s_.pixels_written += u64(xb - xa);
         return true;

@@ -540,6 +540,41 @@ constexpr Field XDIR{31, 1}, YDIR{15, 1};
 constexpr Field CMP_SRC_FUNCTION{0, 3}, CMP_DST_FUNCTION{8, 3};
 }  // namespace engine2d_reg
 
+// The 3D engine's setup engine, which assembles primitives (setup_engine.cpp).
+namespace setup_engine_reg {
+constexpr u32 SE_PORT_DATA0 = 0x2000;      // walk-3 vertex dwords
+constexpr u32 SE_PORT_IDX0 = 0x2040;       // walk-1 index dwords
+constexpr u32 SE_VF_CNTL = 0x2084;         // a write opens a primitive
+constexpr u32 SE_VTX_FMT_0 = 0x2088;
+constexpr u32 SE_VTX_FMT_1 = 0x208C;
+constexpr u32 SE_VTX_NUM_ARRAYS = 0x20C0;
+// The arrays' registers: SE_VTX_AOS_ATTR01, SE_VTX_AOS_ADDR0,
+// SE_VTX_AOS_ADDR1, SE_VTX_AOS_ATTR23, ... three to a pair of arrays.
+constexpr u32 SE_VTX_AOS_ATTR01 = 0x20C4;
+constexpr u32 SE_VTX_AOS_ADDR0 = 0x20C8;
+constexpr u32 AOS_PAIR_STEP = 12;
+constexpr u32 AOS_ARRAYS = 12;
+constexpr u32 SE_VTX_STATE_CNTL = 0x2180;
+constexpr u32 SE_VTX_STATE_IND_REG_0 = 0x2188;  // 16 registers, four 7-bit entries each
+constexpr u32 SE_VTX_ST_POS_0_X_4 = 0x2300;     // the vertex-state bank: state index i at + 4 i
+constexpr u32 SE_VTX_ST_END_OF_PKT = 0x249C;
+// SE_VF_CNTL: primitive type, walk, 32-bit indices, vertex count.
+constexpr Field VF_PRIM_TYPE{0, 4}, VF_WALK{4, 2}, VF_INDEX_32{11, 1}, VF_NUM_VERTS{16, 16};
+// SE_VTX_FMT_0: z, w, blend weights, PVMS, normal, point size, fog,
+// shininess 0 and 1, eight 2-bit colour codes from bit 11, second
+// position x/y, z, w, second normal.  SE_VTX_FMT_1: eight 3-bit texture
+// coordinate counts.
+constexpr Field FMT_Z{0, 1}, FMT_W{1, 1}, FMT_BLEND_WEIGHTS{2, 3}, FMT_PVMS{5, 1}, FMT_NORMAL{6, 1},
+    FMT_POINT_SIZE{7, 1}, FMT_FOG{8, 1}, FMT_SHININESS_0{9, 1}, FMT_SHININESS_1{10, 1}, FMT_COLOUR_0{11, 2},
+    FMT_POS_1_XY{28, 1}, FMT_POS_1_Z{29, 1}, FMT_POS_1_W{30, 1}, FMT_NORMAL_1{31, 1}, FMT_TEX_0{0, 3};
+// SE_VTX_NUM_ARRAYS: the array count.  SE_VTX_AOS_ATTR*: count and stride
+// (dwords) of the even array in the low half, of the odd one in the high.
+constexpr Field NUM_ARRAYS{0, 4}, AOS_COUNT{0, 7}, AOS_STRIDE{8, 7}, AOS_ODD{16, 16};
+// SE_VTX_STATE_CNTL: writes to the bank go through the state-index list.
+constexpr Field STATE_INDEX_FORM{18, 1};
+constexpr Field STATE_INDEX_ENTRY{0, 7};  // entry k at bit 8 (k mod 4) of register k / 4
+}  // namespace setup_engine_reg
+
 }  // namespace sim
 
 // The AGP host bridge at 0:0.0: its AGP capability, aperture and GART
@@ -592,6 +627,7 @@ constexpr u32 IDCT_RESET = 1u << 8;       // IDCT_CONTROL, and a packet's contro
 constexpr u32 IDCT_BLOCK_END = 0xFFFFFFFF;
 constexpr u32 IDCT_OPCODE = 0x31;         // its type-3 packets
 }  // namespace idct_mc_reg
+
 
 // The 3D engine's render back end (render_backend.cpp).
 namespace render_backend_reg {

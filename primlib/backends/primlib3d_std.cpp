@@ -1,0 +1,410 @@
+// The standard 3D back end: vertex formats from a vertex description word,
+// the direct draws through SE_PORT_DATA0, the array draw, the fixed-format
+// wrappers and draw_primitive's walks 1 and 2 with the programmable streams.
+// Walks 0 and 3 are in vertex_emission.cpp.
+#include "primlib/backends/primlib3d_std.h"
+
+#include "primlib/backends/std_writes.h"
+#include "primlib/primlib.h"
+#include "qrl/debug.h"
+#include "qrl/engine.h"
+#include "qrl/fifo.h"
+#include "qrl/regaccess.h"
+#include "qrl/regmap.h"
+
+using namespace qrl_3d;
+
+namespace std3d {
+
+[[noreturn]] void fail(const char* text, int line) { QRL_assert_failed(text, "plb3dstd", line); }
+
+void insert(u32 reg, u32 shift, u32 width, u32 value) {
+    Reg3dShadow& s = reg3d_shadow(reg);
+    reg_field_insert(&s.word, &s.changed, shift, width, value);
+}
+
+void write(u32 reg) {
+    FIFO_waitforfifo(1);
+    QRL_regw32(reg, reg3d_shadow(reg).word);
+}
+
+void write_whole(u32 reg, u32 value) {
+    Reg3dShadow& s = reg3d_shadow(reg);
+    s.word = value;
+    write(reg);
+    s.changed = 0;
+}
+
+void compose_vf_cntl(const Primlib_3d& lib, u32 count, u32 walk, u32 type) {
+    insert(SE_VF_CNTL, VF_COUNT_SHIFT, VF_COUNT_WIDTH, count);
+    insert(SE_VF_CNTL, VF_WALK_SHIFT, VF_WALK_WIDTH, walk);
+    insert(SE_VF_CNTL, VF_TYPE_SHIFT, VF_TYPE_WIDTH, type);
+    if (lib.vfCntlBit9Override) return;
+    const bool tcl = (reg3d_shadow(SE_VAP_CNTL).word & 1) != 0;
+    const bool status_bit8 = (reg3d_shadow(SE_VAP_CNTL_STATUS).word >> 8 & 1) != 0;
+    insert(SE_VF_CNTL, VF_BIT9, 1, tcl && !status_bit8 ? 1 : 0);
+}
+
+bool colour_order() { return (reg3d_shadow(SE_VF_CNTL).word >> VF_COLOUR_ORDER & 1) != 0; }
+
+}  // namespace std3d
+
+using namespace std3d;
+
+namespace {
+
+constexpr u32 COPY_INPUT_FORMAT = 0x7FFFFFFF;
+constexpr u8 UNUSED_STREAM = 0xFF;
+constexpr u32 ARRAYS = 12, STREAMS = 16;
+constexpr u32 TRIANGLES_WITH_VALUES = 7;
+constexpr u32 INDEX_FILLER = 0xDEAD0000;
+
+// The fixed vertex descriptions of the wrappers, and their VTE word.
+constexpr u32 VERTEX_T1 = 0x1193, VERTEX_T2 = 0x3393, VERTEX_T3 = 0x7793, VERTEX_T4 = 0xFF93,
+              VERTEX_T5 = 0x2100FF93, VERTEX_T6 = 0xE100FF93, VERTEX_F1 = 0x16F;
+constexpr u32 WRAPPER_VTE = 3;
+
+u32 bit(u32 w, u32 b) { return w >> b & 1; }
+
+// A colour of a description word: its packed, float and alpha bits.
+struct ColourBits {
+    u32 packed, floats, alpha;
+};
+constexpr ColourBits COLOUR_BITS[2] = {{4, 2, 3}, {7, 5, 6}};
+// Texture sets 0-5: the s,t bit and the third-coordinate bit.
+constexpr u32 TEX_ST_BITS[6] = {8, 9, 10, 11, 24, 30}, TEX_R_BITS[6] = {12, 13, 14, 15, 29, 31};
+
+// SE_VTX_FMT_0 colour fields (2 bits from 11) and texture fields of _1 (3 bits each).
+constexpr u32 COLOUR_SHIFT = 11, COLOUR_WIDTH = 2, TEX_WIDTH = 3;
+
+PrimLib3D_std* g_instance = nullptr;
+
+}  // namespace
+
+PrimLib3D_std::PrimLib3D_std() {
+    openGLStaticData.num_verts = 0;
+    openGLStaticData.walk = 3;
+    openGLStaticData.prim_type = 0;
+    openGLStaticData.flag = 0;
+    openGLStaticData.begun = false;
+    initialized = false;
+}
+
+PrimLib3D_std* PrimLib3D_std::instance() {
+    if (g_instance == nullptr) g_instance = new PrimLib3D_std();
+    return g_instance;
+}
+
+void primlib3d_std_reset_state() {
+    if (g_instance != nullptr) *g_instance = PrimLib3D_std();
+}
+
+// ---------------------------------------------------------------------------
+// Vertex formats
+// ---------------------------------------------------------------------------
+
+u32 PrimLib3D_std::set_input_vertex_format(u32 d, u32 v) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    u32 count = 2;
+    insert(SE_VTX_FMT_0, 1, 1, bit(d, 0));
+    insert(SE_VTX_FMT_0, 0, 1, bit(d, 1));
+    count += bit(d, 0) + bit(d, 1);
+    for (u32 c = 0; c < 2; ++c) {
+        const ColourBits& b = COLOUR_BITS[c];
+        u32 field = 0;
+        if (bit(d, b.packed)) field = 1, count += 1;
+        else if (bit(d, b.floats)) field = bit(d, b.alpha) ? 3 : 2, count += bit(d, b.alpha) ? 4 : 3;
+        insert(SE_VTX_FMT_0, COLOUR_SHIFT + COLOUR_WIDTH * c, COLOUR_WIDTH, field);
+    }
+    insert(SE_VTX_FMT_0, COLOUR_SHIFT + 2 * COLOUR_WIDTH, 6 * COLOUR_WIDTH, 0);
+    for (u32 t = 0; t < 6; ++t) {
+        insert(SE_VTX_FMT_1, TEX_WIDTH * t, TEX_WIDTH, bit(d, TEX_ST_BITS[t]) ? 2 : 0);
+        count += 2 * bit(d, TEX_ST_BITS[t]);
+    }
+    for (u32 t = 0; t < 6; ++t) {
+        if (!bit(d, TEX_R_BITS[t])) continue;
+        insert(SE_VTX_FMT_1, TEX_WIDTH * t, TEX_WIDTH, (reg3d_shadow(SE_VTX_FMT_1).word >> (TEX_WIDTH * t) & 7) + 1);
+        ++count;
+    }
+    // Normal, second position x/y, w and z, second normal.
+    const struct {
+        u32 from, to, dwords;
+    } singles[] = {{16, 6, 3}, {17, 28, 2}, {18, 30, 1}, {20, 31, 3}, {19, 29, 1}};
+    for (const auto& s : singles) {
+        insert(SE_VTX_FMT_0, s.to, 1, bit(d, s.from));
+        count += s.dwords * bit(d, s.from);
+    }
+    const u32 weights = d >> 21 & 7;
+    expect(weights <= 4, "0");
+    insert(SE_VTX_FMT_0, 2, 3, weights);
+    count += weights;
+    for (u32 b : {5u, 7u, 8u, 9u, 10u}) insert(SE_VTX_FMT_0, b, 1, 0);
+    const struct {
+        u32 from, to;
+    } vte_bits[] = {{0, 8}, {1, 9}, {2, 10}, {10, 12}, {12, 11}};
+    for (const auto& b : vte_bits) insert(SE_VTE_CNTL, b.to, 1, bit(v, b.from));
+    write(SE_VTX_FMT_0);
+    write(SE_VTX_FMT_1);
+    write(SE_VTE_CNTL);
+    vertex_dwords_ = count;
+    return count;
+}
+
+void PrimLib3D_std::set_output_vertex_format(u32, u32 o) {
+    constexpr u32 OUT0 = SE_TCL_OUTPUT_VTX_FMT_0, OUT1 = SE_TCL_OUTPUT_VTX_FMT_1;
+    if (o == COPY_INPUT_FORMAT) {
+        const u32 f0 = reg3d_shadow(SE_VTX_FMT_0).word, f1 = reg3d_shadow(SE_VTX_FMT_1).word;
+        insert(OUT0, 0, 2, f0);
+        insert(OUT0, COLOUR_SHIFT, 8 * COLOUR_WIDTH, f0 >> COLOUR_SHIFT);
+        insert(OUT1, 0, 6 * TEX_WIDTH, f1);
+    } else {
+        insert(OUT0, 0, 1, bit(o, 1));
+        insert(OUT0, 1, 1, bit(o, 0));
+        for (u32 c = 0; c < 2; ++c) {
+            const ColourBits& b = COLOUR_BITS[c];
+            const u32 field = bit(o, b.packed) ? 3 : bit(o, b.floats) ? 2 + bit(o, b.alpha) : 0;
+            insert(OUT0, COLOUR_SHIFT + COLOUR_WIDTH * c, COLOUR_WIDTH, field);
+        }
+        insert(OUT0, COLOUR_SHIFT + 2 * COLOUR_WIDTH, 6 * COLOUR_WIDTH, 0);
+        for (u32 t = 0; t < 6; ++t)
+            insert(OUT1, TEX_WIDTH * t, TEX_WIDTH, 2 * bit(o, TEX_ST_BITS[t]) + bit(o, TEX_R_BITS[t]));
+    }
+    for (u32 b : {5u, 6u, 7u, 8u, 9u, 10u}) insert(OUT0, b, 1, 0);
+    insert(OUT0, 2, 3, 0);
+    insert(OUT0, 28, 4, 0);
+    write(OUT0);
+    write(OUT1);
+}
+
+// ---------------------------------------------------------------------------
+// Direct draws
+// ---------------------------------------------------------------------------
+
+struct PrimLib3D_std::Draw {
+    u32 vertices, type;
+};
+
+void PrimLib3D_std::draw_explicit(const Draw& d, const u32* const* vertices) {
+    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    write(SE_VTX_NUM_ARRAYS);
+    compose_vf_cntl(*this, d.vertices, 3, d.type);
+    write(SE_VF_CNTL);
+    for (u32 i = 0; i < d.vertices; ++i)
+        for (u32 k = 0; k < vertex_dwords_; ++k) write_whole(SE_PORT_DATA0, vertices[i][k]);
+}
+
+// Rectangle (type 8) and triangle (type 4): three vertices.
+void PrimLib3D_std::draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
+                               u32 out_format) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    expect(pV0 != nullptr, "pV0");
+    expect(pV1 != nullptr, "pV1");
+    expect(pV2 != nullptr, "pV2");
+    set_input_vertex_format(format, vte);
+    set_output_vertex_format(format, out_format);
+    const u32* v[] = {pV0, pV1, pV2};
+    draw_explicit({3, type}, v);
+}
+
+void PrimLib3D_std::draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) {
+    draw_three(8, format, vte, pV0, pV1, pV2, out_format);
+}
+
+void PrimLib3D_std::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
+                                  u32 out_format) {
+    draw_three(4, format, vte, pV0, pV1, pV2, out_format);
+}
+
+void PrimLib3D_std::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    expect(pV0 != nullptr, "pV0");
+    expect(pV1 != nullptr, "pV1");
+    expect((width > 0) && (width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))");
+    set_input_vertex_format(format, vte);
+    set_output_vertex_format(format, out_format);
+    write_whole(SE_LINE_WIDTH, static_cast<u32>(width * 16));
+    const u32* v[] = {pV0, pV1};
+    draw_explicit({2, 2}, v);
+}
+
+void PrimLib3D_std::draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    expect(pV0 != nullptr, "pV0");
+    set_input_vertex_format(format, vte);
+    set_output_vertex_format(format, out_format);
+    const u32* v[] = {pV0};
+    draw_explicit({1, 1}, v);
+}
+
+void PrimLib3D_std::draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 address, u32 out_format) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    set_input_vertex_format(format, vte);
+    set_output_vertex_format(format, out_format);
+    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    write(SE_VTX_NUM_ARRAYS);
+    write_whole(SE_VTX_AOS_ADDR0, address);
+    insert(SE_VTX_AOS_ATTR01, 8, 7, vertex_dwords_);
+    insert(SE_VTX_AOS_ATTR01, 0, 7, vertex_dwords_);
+    write(SE_VTX_AOS_ATTR01);
+    compose_vf_cntl(*this, vf_cntl.num_verts, static_cast<u8>(vf_cntl.walk), static_cast<u8>(vf_cntl.prim_type));
+    write(SE_VF_CNTL);
+}
+
+// The fixed-format wrappers: each checks the object, then draws with its
+// group's description, VTE word 3 and the input format as output format.
+namespace {
+template <class T>
+const u32* dwords(const T* v) {
+    return reinterpret_cast<const u32*>(v);
+}
+}  // namespace
+#define PLB3D_STD_WRAPPERS(sfx, T, description)                                                                \
+    void PrimLib3D_std::draw_rect_##sfx(const T* pV0, const T* pV1, const T* pV2) {                            \
+        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
+        draw_rect(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), dwords(pV2), COPY_INPUT_FORMAT);         \
+    }                                                                                                          \
+    void PrimLib3D_std::draw_triangle_##sfx(const T* pV0, const T* pV1, const T* pV2) {                        \
+        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
+        draw_triangle(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), dwords(pV2), COPY_INPUT_FORMAT);     \
+    }                                                                                                          \
+    void PrimLib3D_std::draw_line_##sfx(const T* pV0, const T* pV1, float width) {                             \
+        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
+        draw_line(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), width, COPY_INPUT_FORMAT);               \
+    }                                                                                                          \
+    void PrimLib3D_std::draw_point_##sfx(const T* pV0) {                                                       \
+        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
+        draw_point(description, WRAPPER_VTE, dwords(pV0), COPY_INPUT_FORMAT);                                 \
+    }
+PLB3D_STD_WRAPPERS(t1, VertexT1, VERTEX_T1)
+PLB3D_STD_WRAPPERS(t2, VertexT2, VERTEX_T2)
+PLB3D_STD_WRAPPERS(t3, VertexT3, VERTEX_T3)
+PLB3D_STD_WRAPPERS(t4, VertexT4, VERTEX_T4)
+PLB3D_STD_WRAPPERS(t5, VertexT5, VERTEX_T5)
+PLB3D_STD_WRAPPERS(t6, VertexT6, VERTEX_T6)
+PLB3D_STD_WRAPPERS(f1, VertexF1, VERTEX_F1)
+#undef PLB3D_STD_WRAPPERS
+
+void PrimLib3D_std::draw_vertices_t1(SeVfCntl vf_cntl, u32 address) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    draw_vertices(VERTEX_T1, WRAPPER_VTE, vf_cntl, address, COPY_INPUT_FORMAT);
+}
+
+// Only the packet back end sends these.
+void PrimLib3D_std::send_packet_opcode37(u32, u32, u32) { QRL_assert_failed("0", "primLib3D_std", __LINE__); }
+void PrimLib3D_std::send_packet_opcode32(u32, u32, u32) { QRL_assert_failed("0", "primLib3D_std", __LINE__); }
+
+// ---------------------------------------------------------------------------
+// draw_primitive
+// ---------------------------------------------------------------------------
+
+void PrimLib3D_std::draw_primitive(const ZEL_Primitive& prim) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    switch (prim.se_vf_cntl.walk) {
+        case 0: draw_immediate_primitive(prim); break;
+        case 1: draw_indexed_primitive(prim); break;
+        case 2: draw_vertex_list_primitive(prim); break;
+        case 3: draw_explicit_primitive(prim); break;
+        default: fail("0");
+    }
+}
+
+void PrimLib3D_std::primitive_formats(const ZEL_Primitive& prim) {
+    set_vertex_format(prim.vtx_fmt_0);
+    set_vertex_format_1(prim.vtx_fmt_1);
+    set_output_vertex_format_0(prim.tcl_out_fmt_0);
+    set_output_vertex_format_1(prim.tcl_out_fmt_1);
+}
+
+void PrimLib3D_std::vte_bits(u8 vte) {
+    insert(SE_VTE_CNTL, 8, 5, vte);
+    write(SE_VTE_CNTL);
+}
+
+u32 PrimLib3D_std::primitive_vf_cntl(const ZEL_Primitive& prim) {
+    compose_vf_cntl(*this, prim.se_vf_cntl.num_verts, static_cast<u8>(prim.se_vf_cntl.walk),
+                           static_cast<u8>(prim.se_vf_cntl.prim_type));
+    insert(SE_VF_CNTL, VF_STREAMS, 1, prim.psc != 0 ? 1 : 0);
+    return reg3d_shadow(SE_VF_CNTL).word;
+}
+
+void PrimLib3D_std::draw_indexed_primitive(const ZEL_Primitive& prim) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    draw_aos_primitive(prim);
+    if (prim.psc) program_streams(prim);
+    primitive_formats(prim);
+    vte_bits(prim.vte);
+    primitive_vf_cntl(prim);
+    write(SE_VF_CNTL);
+    send_indices(prim);
+}
+
+// Each used stream to its control register; the AOS ids should not fall.
+void PrimLib3D_std::program_streams(const ZEL_Primitive& prim) {
+    u32 highest = 0;
+    for (u32 j = 0; j <= prim.last_stream && j < STREAMS; ++j) {
+        const ProgStreamCntl& e = prim.streams[j];
+        if (static_cast<u8>(e.type) == UNUSED_STREAM) continue;
+        set_prog_stream(j, static_cast<u8>(e.type), e.skip_dst & 0xF, e.skip_dst >> 4 & 0x1F, j == prim.last_stream,
+                        e.flag0 != 0, e.flag1 != 0);
+        if (e.aos_id < highest)
+            Primlib::print("WARNING: Primlib3D_std::draw_indexed_primitive() AOS ID's for PSC are not ever-increasing\n");
+        else
+            highest = e.aos_id;
+    }
+}
+
+// 32-bit indices one a dword; 16-bit ones two a dword, low first, type 7 in
+// groups of three with the next per-triangle value; an odd last one with
+// the filler in the high half.
+void PrimLib3D_std::send_indices(const ZEL_Primitive& prim) {
+    const u32 n = prim.se_vf_cntl.num_verts;
+    const u32* idx = prim.indx_list;
+    if ((reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0) {
+        for (u32 i = 0; i < n; ++i) write_whole(SE_PORT_IDX0, idx[i]);
+        return;
+    }
+    for (u32 i = 0; i < n; ++i) expect(idx[i] < 0x10000, "prim.indx_list[i] < 0x10000");
+    u32 i = 0;
+    if (static_cast<u8>(prim.se_vf_cntl.prim_type) == TRIANGLES_WITH_VALUES)
+        for (u32 e = 0; i + 3 <= n; i += 3, ++e) {
+            write_whole(SE_PORT_IDX0, idx[i] | idx[i + 1] << 16);
+            write_whole(SE_PORT_IDX0, idx[i + 2] | u32(prim.tri_values[e]) << 16);
+        }
+    for (; i + 2 <= n; i += 2) write_whole(SE_PORT_IDX0, idx[i] | idx[i + 1] << 16);
+    if (i < n) write_whole(SE_PORT_IDX0, idx[i] | INDEX_FILLER);
+}
+
+void PrimLib3D_std::draw_vertex_list_primitive(const ZEL_Primitive& prim) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    draw_aos_primitive(prim);
+    if (prim.psc) {
+        check_stream_use(prim);
+    } else {
+        primitive_formats(prim);
+        vte_bits(prim.vte);
+    }
+    primitive_vf_cntl(prim);
+    write(SE_VF_CNTL);
+}
+
+// Every array and every stream must be used: an array's count is the number
+// of used entries with its AOS id; a stream's the number of used entries
+// that share its destination vector (0 when it is unused itself).
+void PrimLib3D_std::check_stream_use(const ZEL_Primitive& prim) {
+    u32 user_array_valid[ARRAYS] = {}, user_stream_valid[STREAMS] = {};
+    const u32 last = prim.last_stream < STREAMS ? prim.last_stream : STREAMS - 1;
+    auto used = [&](u32 j) { return static_cast<u8>(prim.streams[j].type) != UNUSED_STREAM; };
+    auto destination = [&](u32 j) { return prim.streams[j].skip_dst >> 4 & 0x1F; };
+    for (u32 j = 0; j <= last; ++j) {
+        if (!used(j)) continue;
+        if (prim.streams[j].aos_id < ARRAYS) ++user_array_valid[prim.streams[j].aos_id];
+        for (u32 k = 0; k <= last; ++k)
+            if (used(k) && destination(k) == destination(j)) ++user_stream_valid[j];
+    }
+    for (u32 i = 0; i < prim.num_arrays && i < ARRAYS; ++i) expect(user_array_valid[i] > 0, "user_array_valid[i] > 0");
+    for (u32 j = 0; j <= last; ++j) expect(user_stream_valid[j] > 0, "user_stream_valid[j] > 0");
+    for (u32 j = 0; j <= last; ++j)
+        if (user_stream_valid[j] > 1)
+            Primlib::print("WARNING: PrimLib3D_std::draw_vertex_list_primitive() Multiple datas assigned to "
+                           "programmable stream vector\n");
+}
