@@ -162,8 +162,16 @@ void Adapter::build_registers() {
     install_render_backend_registers(block("render back end"));
     install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
     install_output_registers(block("outputs"), b.outputs);  // CRTC status, signatures
+    install_tv_loop(block("TV loop"), b.tv_loop);           // capture of the TV output
     install_register_faults(block("register faults"));
     install_bios_routing(*this);
+}
+
+u8* Adapter::chip_memory(u32 address, u32 bytes) {
+    const u32 fb = regs_.peek(mmio_reg::MC_FB_LOCATION);
+    const u32 fb_start = (fb & 0xFFFF) << 16, fb_end = (fb & 0xFFFF0000u) | 0xFFFF;
+    if (address < fb_start || address > fb_end || u64(address - fb_start) + bytes > aperture_size()) return nullptr;
+    return vram_ + (address - fb_start);
 }
 
 const MachineDesc& BlockContext::desc() const { return machine.desc(); }

@@ -45,6 +45,10 @@ class Adapter : public Device {
     enum class Space { None, Registers, Memory };
     Space resolve(u32 phys, u32* offset) const;
     int memfd() const { return memfd_; }
+    // Where `bytes` bytes at a chip address land in video memory: the
+    // frame-buffer range of MC_FB_LOCATION (bits 15..0 its start, 31..16 its
+    // end, 64 KB units); null outside it or past the aperture.
+    u8* chip_memory(u32 address, u32 bytes);
 
     u32 io_read(u16 port, int width) override;
     void io_write(u16 port, int width, u32 v) override;

@@ -15,6 +15,7 @@
 #include "platform/sim/outputs.h"
 #include "platform/sim/register_faults.h"
 #include "platform/sim/render_backend.h"
+#include "platform/sim/tv_loop.h"
 #include "platform/sim/tv_out.h"
 #include "platform/sim/twod_engine.h"
 #include "platform/sim/vip.h"
@@ -33,6 +34,7 @@ struct BlockStates {
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
     TvOutState tv_out;  // the chip's own TV encoder
+    TvLoopState tv_loop;  // the capture of a TV output (tv_loop.h)
 };
 
 }  // namespace sim

@@ -185,10 +185,7 @@ class CommandProcessor {
 
     // Where a chip-space address lands in host memory, or null.
     u8* chip(u32 address) {
-        const u32 fb = regs_.peek(MC_FB_LOCATION);
-        const u32 fb_start = (fb & 0xFFFF) << 16, fb_end = (fb & 0xFFFF0000u) | 0xFFFF;
-        if (address >= fb_start && address <= fb_end && address - fb_start + 4 <= board_.aperture_size())
-            return board_.vram() + (address - fb_start);
+        if (u8* p = board_.chip_memory(address, 4)) return p;
         if ((regs_.peek(AIC_CTRL) & 1) != 0) {
             const u32 lo = regs_.peek(AIC_LO_ADDR), hi = regs_.peek(AIC_HI_ADDR);
             if (address >= lo && address < hi) {
