@@ -138,23 +138,28 @@ ColourError colour_error(Machine& m, Adapter& source) {
     return e;
 }
 
-// One field's lines, 720 pairs of bytes each.
-std::vector<u8> make_field(Machine& m, const Reception& r) {
-    std::vector<u8> field(FIELD_WIDTH * 2 * FIELD_LINES);
-    std::vector<Yuv> line(FIELD_WIDTH, Yuv{BLACK_Y, NEUTRAL, NEUTRAL});
-    MonitorPicture pic;
-    const bool picture = r.source != nullptr && monitor_picture(*r.source, &pic) && pic.width > 0;
+// The field a reception gives: the lines of 720 pairs, made again only when
+// the sampled picture, the colour error or the layout changed.
+const std::vector<u8>& make_field(Machine& m, const Reception& r, TvLoopState& s) {
+    s.picture.clear();
+    const bool picture = r.source != nullptr && monitor_sample(*r.source, PICTURE_WIDTH, FIELD_LINES, &s.picture);
+    if (!picture) s.picture.clear();
     const ColourError error = picture ? colour_error(m, *r.source) : ColourError{};
+    const u32 key = (r.layout == Layout::Second ? 1u : 0u);
+    if (!s.field.empty() && s.picture == s.field_picture && error.degrees == s.field_degrees &&
+        error.factor == s.field_factor && key == s.field_layout)
+        return s.field;
+    s.field_picture = s.picture;
+    s.field_degrees = error.degrees, s.field_factor = error.factor, s.field_layout = key;
+    s.field.assign(FIELD_WIDTH * 2 * FIELD_LINES, 0);
+    std::vector<Yuv> line(FIELD_WIDTH, Yuv{BLACK_Y, NEUTRAL, NEUTRAL});
     for (u32 l = 0; l < FIELD_LINES; ++l) {
-        if (picture) {
-            const u32 y = l * pic.height / FIELD_LINES;
-            for (u32 c = PICTURE_FIRST; c < PICTURE_FIRST + PICTURE_WIDTH; ++c) {
-                const u32 x = (c - PICTURE_FIRST) * pic.width / PICTURE_WIDTH;
-                const Yuv p = to_yuv(&pic.rgb[3 * (y * pic.width + x)]);
-                line[c] = error.any() ? error.apply(p) : p;
+        if (picture)
+            for (u32 c = 0; c < PICTURE_WIDTH; ++c) {
+                const Yuv p = to_yuv(&s.picture[3 * (l * PICTURE_WIDTH + c)]);
+                line[PICTURE_FIRST + c] = error.any() ? error.apply(p) : p;
             }
-        }
-        u8* out = &field[l * FIELD_WIDTH * 2];
+        u8* out = &s.field[l * FIELD_WIDTH * 2];
         for (u32 c = 0; c < FIELD_WIDTH; c += 2, out += 4) {
             const Yuv& p0 = line[c];
             const Yuv& p1 = line[c + 1];
@@ -165,13 +170,13 @@ std::vector<u8> make_field(Machine& m, const Reception& r) {
             }
         }
     }
-    return field;
+    return s.field;
 }
 
 void write_field(Machine& m, Adapter& b, TvLoopState& s) {
     const Reception r = reception(m, b);
     if (r.source == nullptr && decoder1_of(b) == nullptr && decoder2_of(b) == nullptr) return;  // no decoder
-    const std::vector<u8> field = make_field(m, r);
+    const std::vector<u8>& field = make_field(m, r, s);
     RegisterFile& regs = b.regs();
     const u32 pitch = PITCH.get(regs.peek(CAP0_BUF_PITCH));
     const u32 line_bytes = FIELD_WIDTH * 2;

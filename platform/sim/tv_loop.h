@@ -19,6 +19,8 @@
 // The second-generation decoder's HS_PULSE_WIDTH bits 8 and 9 read set
 // while a signal reaches its selected input.
 #pragma once
+#include <vector>
+
 #include "platform/sim/block.h"
 
 namespace sim {
@@ -28,6 +30,10 @@ struct TvLoopState {
     u32 fields_since_on = 0;    // fields written since it came on
     u32 last_tick = 0;          // the tick of the last field (or of the enable)
     u32 fields = 0;             // fields written in the run, for tests
+    // The last field made and what it was made from.
+    std::vector<u8> picture, field_picture, field;
+    double field_degrees = 0, field_factor = 1;
+    u32 field_layout = 0;
 };
 
 void install_tv_loop(const BlockContext& block, TvLoopState& state);

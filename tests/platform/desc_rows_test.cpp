@@ -170,6 +170,10 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_loader_dead", "dsp_loader_dead"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
+        {"tv_no_signal", "tv_no_signal"},
+        {"tv_unplugged", "tv_unplugged svideo"},
+        {"tv_hue", "tv_hue board1 -12.5"},
+        {"tv_saturation", "tv_saturation 0.5"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {
