@@ -26,6 +26,7 @@
 #include "zellb/zellb.h"
 
 using namespace qrl_reg;
+using qrl_k1::K1_REG_07A, qrl_k1::K1_REG_122, qrl_k1::K1_REG_124;
 
 namespace {
 constexpr u32 FIELD_BYTES = 720 * 240 * 2;
@@ -34,7 +35,6 @@ constexpr u32 CONFIG_BIT_29 = 1u << 29, CONFIG_LOW = 0xFFF, CONFIG_15_8 = 0xFF00
 constexpr u32 CONFIG_23_24 = 0x800000;
 constexpr u16 FIRST_LINE_K1 = 22;
 constexpr u32 AUTO_FLIP_9_8 = 0x300, OV0_TEST_BIT_4 = 0x10, OVERLAY_ENABLE = 1u << 30, CRTC_ON = 1u << 25;
-constexpr u16 K1_INDEX_07A = 0x07A, K1_INDEX_122 = 0x122, K1_INDEX_124 = 0x124;
 constexpr i32 EDGE_LINE = 120, FIRST_COMPARE_LINE = 121, COMPARE_LINES = 100;
 constexpr int EDGE_TRIES = 10, COMPARE_TRIES = 10, COMPARE_RUNS = 3, BODY_TRIES = 3;
 constexpr u32 MIN_SAMPLES = 5;
@@ -265,7 +265,7 @@ i16 compare_bar_levels_k1(TEST* t, const BarLevel expected[BAR_COUNT], const i32
 
 i16 measure_loopback_k1(TEST* t) {
     i32 edges[EDGE_COUNT] = {};
-    vip_write(get_k1_vip_device(), K1_INDEX_07A * 4, 0x01000100, 4);
+    vip_write(get_k1_vip_device(), K1_REG_07A * 4, 0x01000100, 4);
     draw_color_bars(t, 0, 0, t->cfg->xres, t->cfg->yres);
     YCbCr yuv[BAR_COUNT];
     BarLevel expected[BAR_COUNT];
@@ -340,8 +340,8 @@ i16 loopback_test_k1(TEST* t, u8 input) {
             program_k1_standard(standard);
             setup_loopback_capture(t);
             k1_select_input(input);
-            k1_write_reg(K1_INDEX_122, 0x82);
-            k1_write_reg(K1_INDEX_124, 0x10);
+            k1_write_reg(K1_REG_122, 0x82);
+            k1_write_reg(K1_REG_124, 0x10);
             result = measure_loopback_k1(t);
         }
         if (result != LOOPBACK_PASS) zellb_report_error(&error_flag, &status, saved_status, t, loopback_message(input, result));
