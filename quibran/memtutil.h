@@ -99,6 +99,4 @@ CCRCPatternMemTest& crc_pattern_mem_test();
 
 }  // namespace MEMTEST
 
-// The 8 x 8 bitmap font of the pattern tests.
-struct FONT_DESC;
-const FONT_DESC* font_8x8();
+// The 8 x 8 bitmap font of the pattern tests is the shell's (shell/fonts.h).

@@ -6,6 +6,9 @@
 const FONT_DESC* font_6x6();
 const FONT_DESC* font_8x14();
 const FONT_DESC* font_12x20();
+// The 8 x 8 font of quibran's pattern tests and zellb's report: codes 32 to
+// 126 drawn, every other code blank.
+const FONT_DESC* font_8x8();
 
 // The runner's font for a mode of this width: font_6x6 below 400 pixels,
 // else the program's font.

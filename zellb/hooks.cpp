@@ -13,6 +13,7 @@
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "shell/runner.h"
+#include "zellb/colour_bars.h"
 #include "zellb/zellb.h"
 
 i16 loopback_svideo_k2(TEST* t);
@@ -110,6 +111,7 @@ void zellb_test_filter(SHELL_CL*, TEST_ENTRY* tests, void*, i16 index, i32*, i32
 
 void zellb_reset_state() {
     zellb_table_reset_state();
+    loopback_params_reset_state();
     capture_cfg = QRL_CFG{};
     saved_cfgptr = nullptr;
     k1_vip_device = 1;

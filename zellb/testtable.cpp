@@ -1,6 +1,7 @@
-// zellb's test table and reference arrays.  The loopback bodies are still
-// to come: each fails its mode with "Test not available in this version".
+// zellb's test table and reference arrays.  The bodies not built yet fail
+// their mode with "Test not available in this version".
 #include "shell/hooks.h"
+#include "zellb/loopback.h"
 #include "zellb/zellb.h"
 
 namespace {
@@ -12,8 +13,8 @@ QRL_UDWORD ref_rows[ZELLB_TEST_COUNT][SHELL_NSLOTS];
 i16 not_available(TEST* t) { return shell_test_not_available(t); }
 i16 loopback_svideo_orv(TEST* t) { return not_available(t); }
 i16 loopback_composite_orv(TEST* t) { return not_available(t); }
-i16 loopback_svideo_k1(TEST* t) { return not_available(t); }
-i16 loopback_composite_k1(TEST* t) { return not_available(t); }
+i16 loopback_svideo_k1(TEST* t) { return loopback_test_k1(t, LOOPBACK_SVIDEO_K1); }
+i16 loopback_composite_k1(TEST* t) { return loopback_test_k1(t, LOOPBACK_COMPOSITE_K1); }
 }  // namespace
 
 // The second-generation rows, which the mode filter knows by their bodies.

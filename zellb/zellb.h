@@ -59,6 +59,10 @@ void select_capture_adapter();
 void select_test_adapter();
 QRL_CFG* zellb_capture_cfg();
 
+// One failing sub-test: the mode's error and, with `logext`, the line
+// "Test #%3d: %s" in the log.
+void zellb_report_error(i16* error_flag, i16* status, i16 saved_status, TEST* t, const char* message);
+
 void set_k1_vip_device(u8 device);
 u8 get_k1_vip_device();
 

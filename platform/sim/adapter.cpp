@@ -163,6 +163,7 @@ void Adapter::build_registers() {
     install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
     install_setup_engine_registers(block("setup engine"), b.setup_engine);  // 3D primitives
     install_output_registers(block("outputs"), b.outputs);  // CRTC status, signatures
+    install_tv_loop(block("TV loop"), b.tv_loop);           // capture of the TV output
     install_register_faults(block("register faults"));
     install_bios_routing(*this);
 }

@@ -16,6 +16,7 @@
 #include "platform/sim/register_faults.h"
 #include "platform/sim/render_backend.h"
 #include "platform/sim/setup_engine.h"
+#include "platform/sim/tv_loop.h"
 #include "platform/sim/tv_out.h"
 #include "platform/sim/twod_engine.h"
 #include "platform/sim/vip.h"
@@ -36,6 +37,7 @@ struct BlockStates {
     SetupEngineState setup_engine;  // primitives assembled by the 3D engine
     TvOutState tv_out;  // the chip's own TV encoder
     BoardIdState board_id;
+    TvLoopState tv_loop;  // the capture of a TV output (tv_loop.h)
 };
 
 }  // namespace sim

@@ -87,9 +87,20 @@ void Clock::poll() {
     polling_ = true;
 }
 
-u32 Clock::bios_ticks() { return static_cast<u32>((pit_counts() / 65536) % TICKS_PER_DAY); }
+void Clock::notify() {
+    if (notifying_) return;
+    notifying_ = true;
+    for (auto& o : observers_) o();
+    notifying_ = false;
+}
+
+u32 Clock::bios_ticks() {
+    notify();
+    return static_cast<u32>((pit_counts() / 65536) % TICKS_PER_DAY);
+}
 
 u32 Clock::seconds_of_day(u32* hundredths) {
+    notify();
     u64 ns = static_cast<u64>(start_seconds_) * 1000000000u + now_ns();
     if (hundredths) *hundredths = static_cast<u32>((ns / 10000000u) % 100);
     return static_cast<u32>((ns / 1000000000u) % 86400);

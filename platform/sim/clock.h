@@ -1,6 +1,9 @@
 // The machine's clock: real (host time) or virtual (a fixed cost per
 // hardware access, jumping to the next BIOS tick while a program only polls).
 #pragma once
+#include <functional>
+#include <vector>
+
 #include "platform/sim/desc.h"
 
 namespace sim {
@@ -24,9 +27,14 @@ class Clock {
     u32 calendar_seconds();
     // BIOS int 15h AH = 86h: time passes by that many microseconds.
     void wait_us(u64 us);
+    // Called whenever a program reads the time (BIOS ticks, time of day),
+    // so that devices that act on time catch up first; an observer that
+    // reads the time itself is not called again from inside.
+    void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
   private:
     void jump_to_next_tick();
+    void notify();
     ClockMode mode_;
     u32 start_seconds_;
     u64 virt_ns_ = 0;
@@ -34,6 +42,8 @@ class Clock {
     bool polling_ = false;
     bool calendar_polled_ = false;
     u64 calendar_poll_ns_ = 0;
+    std::vector<std::function<void()>> observers_;
+    bool notifying_ = false;
 };
 
 }  // namespace sim

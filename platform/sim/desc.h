@@ -108,6 +108,19 @@ struct DspLoaderDead {};
 struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
+// The TV loop (tv_loop.h): no signal on the loop of a board's TV output,
+// one of its two cables pulled, and a colour error in the (U, V) plane.
+struct TvNoSignal {};
+enum class TvInput { Composite, Svideo };
+struct TvUnplugged {
+    TvInput input;
+};
+struct TvHue {
+    double degrees;  // added to every hue
+};
+struct TvSaturation {
+    double factor;  // every saturation multiplied by it
+};
 struct DisplaySignature {
     u32 output;  // 0 dac1, 1 dac2, 2 tmds, 3 lvds (sim::Output)
     u32 sig1, sig2;
@@ -128,10 +141,15 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
-                               CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory>;
+                               CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
+                               TvNoSignal, TvUnplugged, TvHue, TvSaturation>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
+// Where a board's TV output is cabled to (key `tv_cables`): the
+// first-generation decoder of the board itself, that of the capture board,
+// or the board's second-generation decoder.
+enum class TvCable { None, Onboard, Capture, Decoder2 };
 // The video BIOS's routing service: a (AL = 14h, 15h), b (AL = 82h-84h) or
 // none (every routing call answers AH = 1).
 enum class RoutingService { A, B, None };
@@ -242,6 +260,9 @@ struct BoardDesc {
     u8 audio_signals = 0;
     // Offsets of the "LOGO" markers in the 64 KB image the ROM window shows.
     std::vector<u32> rom_logos{0x7000, 0x9000, 0xA000};
+    // Where the board's TV output reaches a decoder, by cable.
+    TvCable tv_composite = TvCable::None;
+    TvCable tv_svideo = TvCable::None;
 };
 
 // The chipset of an AGP host bridge.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/sim/board_i2c.h"
 #include "platform/sim/i2c_decoder.h"
@@ -542,6 +543,23 @@ void set_i2c_board_devices(BoardDesc& b, const std::string& v) {
     }
     if (const u8 a = i2c_decoder_bus(b); a != 0 && board_i2c_device_at(b, a) != nullptr) throw decoder_there(a);
 }
+// `tv_cables`: one cable kind for both, or composite then S-video.
+TvCable tv_cable(const std::string& v) {
+    const std::string l = lower(v);
+    if (l == "none") return TvCable::None;
+    if (l == "onboard") return TvCable::Onboard;
+    if (l == "capture") return TvCable::Capture;
+    if (l == "decoder2") return TvCable::Decoder2;
+    throw DescProblem{"a TV cable goes to none, onboard, capture or decoder2, got '" + v + "'"};
+}
+void set_tv_cables(BoardDesc& b, const std::string& v) {
+    std::istringstream in(v);
+    std::string composite, svideo, more;
+    in >> composite >> svideo >> more;
+    if (composite.empty() || !more.empty()) throw DescProblem{"tv_cables takes one or two words, got '" + v + "'"};
+    b.tv_composite = tv_cable(composite);
+    b.tv_svideo = svideo.empty() ? b.tv_composite : tv_cable(svideo);
+}
 // A frequency in MHz: a decimal number above 0 and below `max`.
 double megahertz(const std::string& v, const char* what, double max) {
     char* end = nullptr;
@@ -732,6 +750,17 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "`running`: the second-generation decoder's DSP runs its firmware from power-up and answers host commands "
          "(FB_SCRATCH0, FB_SCRATCH1, FB_INT, INT_CNTL bit 25) until a DSP block reset (MASTER_CNTL bit 4); `none`: "
          "nothing answers",
+         "`none`"},
+        {"tv_cables", set_tv_cables,
+         "where the board's TV output (the displayed frame of CRTC1) is cabled to a video decoder, one word for both "
+         "cables or two, composite then S-video: `onboard` (the board's own first-generation decoder: composite input "
+         "2, S-video input 6), `capture` (the first-generation decoder of a capture board, `class = multimedia`), "
+         "`decoder2` (the board's second-generation decoder, on VIP or I2C: composite `ADC_CNTL0` Y_INPUT_SEL 2 and "
+         "`STANDARD_SELECT` YC_MODE 0; S-video Y_INPUT_SEL 4, C_INPUT_SEL 1, YC_MODE 1) or `none`. While the capture "
+         "port of the capturing board is on (`FCP_CNTL` = 1 and `CAP0_TRIG_CNTL` bit 4) and its decoder has a cabled "
+         "input selected, every BIOS tick writes a field of 720 x 240 YUV 4:2:2 pixels (pitch `CAP0_BUF_PITCH`) at "
+         "the four capture buffer offsets (chip addresses): the picture in columns 40 to 679, black (Y 16) around "
+         "it; first-generation bytes Y0, Cb, Y1, Cr, second-generation Cb, Y0, Cr, Y1",
          "`none`"},
         {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
          "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
@@ -1000,6 +1029,23 @@ const std::vector<FaultRow>& fault_rows() {
          "the FIFO of that TV encoder (`vip`: the external encoder on the VIP bus; `chip`: the chip's own, behind "
          "TV_HOST_*) takes its index but stores and loads nothing, and the done bits 15 and 13 of its index "
          "register never set"},
+        {"tv_no_signal", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return TvNoSignal{}; }, nullptr,
+         "`[board]`", "no signal comes over the board's TV cables (`tv_cables`): the captured fields are black"},
+        {"tv_unplugged", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             return TvUnplugged{w.choice("cable", {"composite", "svideo"}) == 0 ? TvInput::Composite
+                                                                                 : TvInput::Svideo};
+         },
+         nullptr, "`[board] composite/svideo`",
+         "that TV cable of the board (`tv_cables`) is pulled: its input captures black fields"},
+        {"tv_hue", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return TvHue{w.real("degrees", -360, 360)}; }, nullptr,
+         "`[board] degrees`",
+         "the TV loop turns every captured colour in the (U, V) plane, U = (Cb - 128) x 128/224 and V = (Cr - 128) "
+         "x 182/224: its hue grows by that many degrees"},
+        {"tv_saturation", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return TvSaturation{w.real("factor", 0, 4)}; }, nullptr,
+         "`[board] factor`", "the TV loop multiplies every captured colour's U and V (its saturation) by the factor"},
         {"slot_dead", BoardArg::None, [](FaultWords&) -> FaultArgs { return SlotDead{}; }, nullptr, "",
          "the slot behind the parallel port (`power_slot`) stays unpowered when 0x01 switches it on: its functions "
          "keep answering vendor 0xFFFF"},

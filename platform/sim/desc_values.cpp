@@ -85,6 +85,25 @@ u32 FaultWords::need(const char* what, u64 max) {
     return static_cast<u32>(number(w_[i_++], what, max));
 }
 
+namespace {
+std::string plain_number(double v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+}  // namespace
+
+double FaultWords::real(const char* what, double min, double max) {
+    if (!more()) throw problem(std::string("missing ") + what);
+    const std::string& v = w_[i_++];
+    char* end = nullptr;
+    const double f = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !(f >= min && f <= max))
+        throw problem(std::string(what) + " must be a number from " + plain_number(min) + " to " +
+                      plain_number(max) + ", got '" + v + "'");
+    return f;
+}
+
 size_t FaultWords::choice(const char* what, const std::vector<std::string>& choices) {
     if (!more()) throw problem(std::string("missing ") + what);
     const std::string w = lower(w_[i_++]);

@@ -36,6 +36,8 @@ class FaultWords {
     int board();
     // The next argument, which must be there.
     u32 need(const char* what, u64 max);
+    // The next argument as a decimal number in [min, max].
+    double real(const char* what, double min, double max);
     // The next argument, or dflt when the line ends.
     u32 optional(const char* what, u64 max, u32 dflt) { return more() ? need(what, max) : dflt; }
     // True, and the word is taken, when the next word is `word` (any case).

@@ -188,6 +188,16 @@ bool monitor_picture(Adapter& b, MonitorPicture* out) {
     return true;
 }
 
+bool monitor_sample(Adapter& b, u32 columns, u32 lines, std::vector<u8>* rgb) {
+    Scan s{};
+    if (!read_scan(b, &s) || s.width == 0 || s.height == 0) return false;
+    rgb->resize(size_t(columns) * lines * 3);
+    for (u32 l = 0; l < lines; ++l)
+        for (u32 c = 0; c < columns; ++c)
+            convert(b, s, c * s.width / columns, l * s.height / lines, &(*rgb)[(size_t(l) * columns + c) * 3]);
+    return true;
+}
+
 std::string monitor_file_name(const char* test, i32 xres, i32 yres, i32 bpp, u32 sequence) {
     std::string name = test != nullptr ? test : "";
     const size_t first = name.find_first_not_of(' ');

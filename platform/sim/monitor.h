@@ -50,6 +50,9 @@ int monitor_crtc(Adapter& b);
 // What the board's active CRTC shows; false when it shows no graphics mode
 // (display off, or no pixel width a CRTC scans).
 bool monitor_picture(Adapter& b, MonitorPicture* out);
+// The same picture sampled to columns x lines pixels (pixel x = c x width /
+// columns, y = l x height / lines), into `rgb` (reused, resized).
+bool monitor_sample(Adapter& b, u32 columns, u32 lines, std::vector<u8>* rgb);
 // The picture's file name: the test name made file-name safe, the mode and
 // a sequence number, "Text-800x600x24-001.png".
 std::string monitor_file_name(const char* test, i32 xres, i32 yres, i32 bpp, u32 sequence);

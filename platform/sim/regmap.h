@@ -474,6 +474,33 @@ constexpr u32 INDIRECT_CNTL = 0x188;
 constexpr u32 INDIRECT_VALUE_MASK = 0x0FFFFFFF;  // the indirect registers are 28 bits wide
 }  // namespace decoder1_reg
 
+// The capture port of a board and what the TV loop reads of the decoders
+// (tv_loop.cpp).
+namespace capture_reg {
+constexpr u32 FCP_CNTL = 0x0910;  // capture clock: 1 on
+constexpr u32 CAP0_BUF0_OFFSET = 0x0920;
+constexpr u32 CAP0_BUF1_OFFSET = 0x0924;
+constexpr u32 CAP0_BUF0_EVEN_OFFSET = 0x0928;
+constexpr u32 CAP0_BUF1_EVEN_OFFSET = 0x092C;
+constexpr u32 CAP0_BUF_PITCH = 0x0930;
+constexpr Field PITCH{0, 12};
+constexpr u32 CAP0_TRIG_CNTL = 0x0950;
+constexpr u32 CAPTURE_ENABLE = 1u << 4;
+constexpr u32 FCP_ON = 1;
+// The first-generation decoder's input: register index 0x100 bits 2..0.
+constexpr u32 DECODER1_INPUT = 0x100 * 4;
+constexpr Field DECODER1_INPUT_SEL{0, 3};
+constexpr u32 DECODER1_COMPOSITE = 2, DECODER1_SVIDEO = 6;
+// The second-generation decoder's input and lock.
+constexpr u32 ADC_CNTL0 = 0x0400;
+constexpr Field Y_INPUT_SEL{0, 3};
+constexpr Field C_INPUT_SEL{4, 3};
+constexpr u32 STANDARD_SELECT = 0x0414;
+constexpr Field YC_MODE{2, 1};
+constexpr u32 HS_PULSE_WIDTH = 0x049C;
+constexpr u32 HS_LOCKED = 3u << 8;  // HS_GENLOCKED and HS_SYNC_IN_WIN
+}  // namespace capture_reg
+
 // The index register of a TV encoder's FIFO host port (tv_fifo.h): the entry
 // in bits 8-0, the store and load requests and their done bits.
 namespace tv_fifo_bits {

@@ -173,6 +173,10 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"busy_bits", "busy_bits board1 0x0E40 0x80000000 5"},
         {"codec_loop_open", "codec_loop_open"},
         {"no_dpmi_memory", "no_dpmi_memory 0x1400000"},
+        {"tv_no_signal", "tv_no_signal"},
+        {"tv_unplugged", "tv_unplugged svideo"},
+        {"tv_hue", "tv_hue board1 -12.5"},
+        {"tv_saturation", "tv_saturation 0.5"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

@@ -10,6 +10,7 @@
 #include "tests/quibran/memtests_fixture.h"
 #include "quibran/memtutil.h"
 #include "qrl/draw.h"
+#include "shell/fonts.h"
 
 namespace {
 

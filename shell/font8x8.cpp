@@ -1,11 +1,10 @@
-// The 8 x 8 bitmap font of the pattern tests: one byte per glyph row, most
+// The 8 x 8 bitmap font (shell/fonts.h): one byte per glyph row, most
 // significant bit left.  The printable characters (codes 32 to 126) have the
 // shapes of the shell's text fonts in a 5 x 7 box one column in from the
 // left, with the bottom line blank; every other code is blank.
 #include <array>
 
-#include "quibran/memtutil.h"
-#include "qrl/draw.h"
+#include "shell/fonts.h"
 
 namespace {
 
