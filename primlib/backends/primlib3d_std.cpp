@@ -57,7 +57,7 @@ constexpr u32 COPY_INPUT_FORMAT = 0x7FFFFFFF;
 constexpr u8 UNUSED_STREAM = 0xFF;
 constexpr u32 ARRAYS = 12, STREAMS = 16;
 constexpr u32 TRIANGLES_WITH_VALUES = 7;
-constexpr u32 INDEX_FILLER = 0xDEAD0000;
+constexpr u32 UNUSED_HALF_WORD = 0xDEAD0000;
 
 // The fixed vertex descriptions of the wrappers, and their VTE word.
 constexpr u32 VERTEX_T1 = 0x1193, VERTEX_T2 = 0x3393, VERTEX_T3 = 0x7793, VERTEX_T4 = 0xFF93,
@@ -371,7 +371,7 @@ void PrimLib3D_std::send_indices(const ZEL_Primitive& prim) {
             write_whole(SE_PORT_IDX0, idx[i + 2] | u32(prim.tri_values[e]) << 16);
         }
     for (; i + 2 <= n; i += 2) write_whole(SE_PORT_IDX0, idx[i] | idx[i + 1] << 16);
-    if (i < n) write_whole(SE_PORT_IDX0, idx[i] | INDEX_FILLER);
+    if (i < n) write_whole(SE_PORT_IDX0, idx[i] | UNUSED_HALF_WORD);
 }
 
 void PrimLib3D_std::draw_vertex_list_primitive(const ZEL_Primitive& prim) {

@@ -25,7 +25,7 @@ constexpr u32 state_register(u32 index) { return SE_VTX_ST_POS_0_X_4 + 4 * index
 
 constexpr u32 COLOURS = 8, COLOUR_SHIFT = 11, PACKED = 1, FOUR_FLOATS = 3;
 constexpr u32 WALK0_TEXTURE_SETS = 6, MAX_COORDINATES = 4, MAX_BLEND_WEIGHTS = 4;
-constexpr u32 STATE_INDEX_FORM = 18;  // SE_VTX_STATE_CNTL
+constexpr u32 INDIRECT_STATE_BIT = 18;  // SE_VTX_STATE_CNTL
 constexpr u32 MAX_ENTRIES = 128;
 
 u32 bit(u32 w, u32 b) { return w >> b & 1; }
@@ -110,7 +110,7 @@ void PrimLib3D_std::walk0_formats(const ZEL_Primitive& prim) {
 
 void PrimLib3D_std::emit_state_registers(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
-    insert(SE_VTX_STATE_CNTL, STATE_INDEX_FORM, 1, 0);
+    insert(SE_VTX_STATE_CNTL, INDIRECT_STATE_BIT, 1, 0);
     write(SE_VTX_STATE_CNTL);
     walk0_formats(prim);
     vte_bits(prim.vte);
@@ -131,7 +131,7 @@ void PrimLib3D_std::emit_state_registers(const ZEL_Primitive& prim) {
 void PrimLib3D_std::emit_state_index_list(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
     wait_cmdfifo_idle();
-    insert(SE_VTX_STATE_CNTL, STATE_INDEX_FORM, 1, 1);
+    insert(SE_VTX_STATE_CNTL, INDIRECT_STATE_BIT, 1, 1);
     write(SE_VTX_STATE_CNTL);
     walk0_formats(prim);
     vte_bits(prim.vte);
