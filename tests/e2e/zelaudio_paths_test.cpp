@@ -49,9 +49,10 @@ TEST_F(ZelaudioPaths, LoopbackAndDecoderAudioPass) {
     EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
     EXPECT_FALSE(r.has_line(summary(5, LOOPBACK, "FAIL"))) << r.out;
 
-    r = run("zelaudio", {"-nw", "4"});
+    r = run("zelaudio", {"-nw", "-ps", "4"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
+    EXPECT_EQ(read("ERRORID.TMP"), "PASS\n");
 }
 
 // The loop unplugged: the loopback captures silence at both points; the
