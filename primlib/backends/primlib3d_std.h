@@ -60,8 +60,6 @@ class PrimLib3D_std : public Primlib_3d {
     void vte_bits(u8 vte);
     u32 primitive_vf_cntl(const ZEL_Primitive& prim);
     void send_indices(const ZEL_Primitive& prim);
-    void program_streams(const ZEL_Primitive& prim);
-    void check_stream_use(const ZEL_Primitive& prim);
 
     u32 vertex_dwords_ = 0;
 };
