@@ -3,6 +3,7 @@
 // as state indices and values, the index dwords of walk 1 and the
 // programmable streams.  Each check names the back end's module.
 #pragma once
+#include <initializer_list>
 #include <vector>
 
 #include "inc/primlib_3d.h"
@@ -64,6 +65,17 @@ void program_streams(Primlib_3d& lib, const ZEL_Primitive& prim);
 // once gets `warning`.
 void check_stream_use(const ZEL_Primitive& prim, const char* module, const char* warning);
 
+// The checks of slots 2 to 5 in their order (the object initialised, each
+// vertex pointer, the line width when there is one), then slots 0 and 1.
+void checked_formats(Primlib_3d& lib, const char* module, u32 format, u32 vte, u32 out_format,
+                     std::initializer_list<const u32*> vertices, const float* width = nullptr);
+// Walk 3's start: the format checks, one array of the dword count of
+// formats 0 and 1, the other two formats and the VTE bits; `write` takes a
+// register's shadow to the chip.
+void explicit_formats(Primlib_3d& lib, const ZEL_Primitive& prim, const char* module, void (*write)(u32 reg));
+// SE_VTE_CNTL bits 8-12 from the VTE byte, written.
+void vte_bits(u8 vte, void (*write)(u32 reg));
+
 // The fixed vertex descriptions of the fixed-format wrappers, and their VTE word.
 constexpr u32 VERTEX_T1 = 0x1193, VERTEX_T2 = 0x3393, VERTEX_T3 = 0x7793, VERTEX_T4 = 0xFF93,
               VERTEX_T5 = 0x2100FF93, VERTEX_T6 = 0xE100FF93, VERTEX_F1 = 0x16F;
@@ -74,6 +86,34 @@ const u32* dwords(const T* v) {
 }
 
 }  // namespace backend3d
+
+// The operations a back end overrides: the vertex formats, the drawing
+// slots 2 to 35, draw_primitive and the two packet-only slots.
+#define PLB3D_BACKEND_WRAPPER_DECLS(sfx, T)                                               \
+    void draw_rect_##sfx(const T* pV0, const T* pV1, const T* pV2) override;           \
+    void draw_triangle_##sfx(const T* pV0, const T* pV1, const T* pV2) override;       \
+    void draw_line_##sfx(const T* pV0, const T* pV1, float width) override;            \
+    void draw_point_##sfx(const T* pV0) override;
+#define PLB3D_BACKEND_OVERRIDES                                                                                   \
+    u32 set_input_vertex_format(u32 format, u32 vte) override;                                                  \
+    void set_output_vertex_format(u32 format, u32 out_format) override;                                         \
+    void draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) override; \
+    void draw_triangle(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format)     \
+        override;                                                                                               \
+    void draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) override;  \
+    void draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) override;                              \
+    void draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 address, u32 out_format) override;            \
+    PLB3D_BACKEND_WRAPPER_DECLS(t1, VertexT1)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(t2, VertexT2)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(t3, VertexT3)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(t4, VertexT4)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(t5, VertexT5)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(t6, VertexT6)                                                                   \
+    PLB3D_BACKEND_WRAPPER_DECLS(f1, VertexF1)                                                                   \
+    void draw_vertices_t1(SeVfCntl vf_cntl, u32 address) override;                                              \
+    void draw_primitive(const ZEL_Primitive& prim) override;                                                    \
+    void send_packet_opcode37(u32 dword0, u32 dword1, u32 dword2) override;                                     \
+    void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2) override;
 
 // The fixed-format wrappers of a back end: each checks the object with the
 // back end's own expect(ok, text), then draws with its group's description,

@@ -120,12 +120,7 @@ void PrimLib3D_pm4::draw_explicit(u32 type, const u32* const* vertices, u32 coun
 
 void PrimLib3D_pm4::draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
                                u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect(pV2 != nullptr, "pV2");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, MODULE, format, vte, out_format, {pV0, pV1, pV2});
     const u32* v[] = {pV0, pV1, pV2};
     draw_explicit(type, v, 3);
 }
@@ -141,12 +136,7 @@ void PrimLib3D_pm4::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32
 
 // Only the width's bits 0-9 change: the register's other bits are re-sent.
 void PrimLib3D_pm4::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect((width > 0) && (width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, MODULE, format, vte, out_format, {pV0, pV1}, &width);
     insert(SE_LINE_WIDTH, 0, 10, static_cast<u32>(width * 16));
     write(SE_LINE_WIDTH);
     const u32* v[] = {pV0, pV1};
@@ -154,10 +144,7 @@ void PrimLib3D_pm4::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV
 }
 
 void PrimLib3D_pm4::draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, MODULE, format, vte, out_format, {pV0});
     const u32* v[] = {pV0};
     draw_explicit(1, v, 1);
 }
@@ -232,10 +219,7 @@ void PrimLib3D_pm4::primitive_formats(const ZEL_Primitive& prim) {
     set_output_vertex_format_1(prim.tcl_out_fmt_1);
 }
 
-void PrimLib3D_pm4::vte_bits(u8 vte) {
-    insert(SE_VTE_CNTL, 8, 5, vte);
-    write(SE_VTE_CNTL);
-}
+void PrimLib3D_pm4::vte_bits(u8 vte) { backend3d::vte_bits(vte, write); }
 
 // Count, walk, type and bit 9; bit 10 from the PSC flag only in walks 1 and 2.
 void PrimLib3D_pm4::compose_vf_cntl(const ZEL_Primitive& prim, bool with_streams) {
@@ -345,20 +329,7 @@ void PrimLib3D_pm4::emit_state_index_list(const ZEL_Primitive& prim) {
 // layout in one draw packet; SE_VF_CNTL travels in the packet only.
 void PrimLib3D_pm4::draw_explicit_primitive(const ZEL_Primitive& prim) {
     walk_start(prim);
-    backend3d::blend_weights(prim.vtx_fmt_0, MODULE);
-    for (u32 t = 0; t < 8; ++t) {
-        const u32 num_components = prim.vtx_fmt_1 >> (3 * t) & 7;
-        expect(num_components < 5, "num_components < 5");
-    }
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
-    write(SE_VTX_NUM_ARRAYS);
-    const u32 dwords = set_vertex_format(prim.vtx_fmt_0) + set_vertex_format_1(prim.vtx_fmt_1);
-    insert(SE_VTX_AOS_ATTR01, 8, 7, dwords);
-    insert(SE_VTX_AOS_ATTR01, 0, 7, dwords);
-    write(SE_VTX_AOS_ATTR01);
-    set_output_vertex_format_0(prim.tcl_out_fmt_0);
-    set_output_vertex_format_1(prim.tcl_out_fmt_1);
-    vte_bits(prim.vte);
+    backend3d::explicit_formats(*this, prim, MODULE, write);
     compose_vf_cntl(prim, false);
     const bool order = std3d::colour_order();
     std::vector<u32> body;

@@ -5,6 +5,7 @@
 // path).  It also sends the two packets that only it carries.
 #pragma once
 #include "inc/primlib_3d.h"
+#include "primlib/backends/backend3d.h"
 
 class Korva4Lib;
 
@@ -14,30 +15,7 @@ class PrimLib3D_pm4 : public Primlib_3d {
     // packet library is set up on creation when it is not yet.
     static PrimLib3D_pm4* instance();
 
-    u32 set_input_vertex_format(u32 format, u32 vte) override;
-    void set_output_vertex_format(u32 format, u32 out_format) override;
-    void draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) override;
-    void draw_triangle(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) override;
-    void draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) override;
-    void draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) override;
-    void draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 address, u32 out_format) override;
-#define PLB3D_PM4_WRAPPERS(sfx, T)                                                      \
-    void draw_rect_##sfx(const T* pV0, const T* pV1, const T* pV2) override;           \
-    void draw_triangle_##sfx(const T* pV0, const T* pV1, const T* pV2) override;       \
-    void draw_line_##sfx(const T* pV0, const T* pV1, float width) override;            \
-    void draw_point_##sfx(const T* pV0) override;
-    PLB3D_PM4_WRAPPERS(t1, VertexT1)
-    PLB3D_PM4_WRAPPERS(t2, VertexT2)
-    PLB3D_PM4_WRAPPERS(t3, VertexT3)
-    PLB3D_PM4_WRAPPERS(t4, VertexT4)
-    PLB3D_PM4_WRAPPERS(t5, VertexT5)
-    PLB3D_PM4_WRAPPERS(t6, VertexT6)
-    PLB3D_PM4_WRAPPERS(f1, VertexF1)
-#undef PLB3D_PM4_WRAPPERS
-    void draw_vertices_t1(SeVfCntl vf_cntl, u32 address) override;
-    void draw_primitive(const ZEL_Primitive& prim) override;
-    void send_packet_opcode37(u32 dword0, u32 dword1, u32 dword2) override;
-    void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2) override;
+    PLB3D_BACKEND_OVERRIDES
 
     // The vertex dword count of the last set_input_vertex_format.
     u32 vertex_dwords() const { return vertex_dwords_; }

@@ -203,6 +203,41 @@ void check_stream_use(const ZEL_Primitive& prim, const char* module, const char*
             Primlib::print("%s", warning);
 }
 
+void checked_formats(Primlib_3d& lib, const char* module, u32 format, u32 vte, u32 out_format,
+                     std::initializer_list<const u32*> vertices, const float* width) {
+    expect(lib.getInitialized(), "this->getInitialized()", module);
+    static const char* const names[] = {"pV0", "pV1", "pV2"};
+    u32 k = 0;
+    for (const u32* v : vertices) expect(v != nullptr, names[k++], module);
+    if (width != nullptr)
+        expect((*width > 0) && (*width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))",
+               module);
+    lib.set_input_vertex_format(format, vte);
+    lib.set_output_vertex_format(format, out_format);
+}
+
+void explicit_formats(Primlib_3d& lib, const ZEL_Primitive& prim, const char* module, void (*write)(u32 reg)) {
+    blend_weights(prim.vtx_fmt_0, module);
+    for (u32 t = 0; t < 8; ++t) {
+        const u32 num_components = prim.vtx_fmt_1 >> (3 * t) & 7;
+        expect(num_components < 5, "num_components < 5", module);
+    }
+    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    write(SE_VTX_NUM_ARRAYS);
+    const u32 dwords = lib.set_vertex_format(prim.vtx_fmt_0) + lib.set_vertex_format_1(prim.vtx_fmt_1);
+    insert(SE_VTX_AOS_ATTR01, 8, 7, dwords);
+    insert(SE_VTX_AOS_ATTR01, 0, 7, dwords);
+    write(SE_VTX_AOS_ATTR01);
+    lib.set_output_vertex_format_0(prim.tcl_out_fmt_0);
+    lib.set_output_vertex_format_1(prim.tcl_out_fmt_1);
+    vte_bits(prim.vte, write);
+}
+
+void vte_bits(u8 vte, void (*write)(u32 reg)) {
+    insert(SE_VTE_CNTL, 8, 5, vte);
+    write(SE_VTE_CNTL);
+}
+
 }  // namespace backend3d
 
 PrimLib3D_std::PrimLib3D_std() {
@@ -263,12 +298,7 @@ void PrimLib3D_std::draw_explicit(const Draw& d, const u32* const* vertices) {
 // Rectangle (type 8) and triangle (type 4): three vertices.
 void PrimLib3D_std::draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
                                u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect(pV2 != nullptr, "pV2");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0, pV1, pV2});
     const u32* v[] = {pV0, pV1, pV2};
     draw_explicit({3, type}, v);
 }
@@ -283,22 +313,14 @@ void PrimLib3D_std::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32
 }
 
 void PrimLib3D_std::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect((width > 0) && (width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0, pV1}, &width);
     write_whole(SE_LINE_WIDTH, static_cast<u32>(width * 16));
     const u32* v[] = {pV0, pV1};
     draw_explicit({2, 2}, v);
 }
 
 void PrimLib3D_std::draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0});
     const u32* v[] = {pV0};
     draw_explicit({1, 1}, v);
 }
@@ -345,10 +367,7 @@ void PrimLib3D_std::primitive_formats(const ZEL_Primitive& prim) {
     set_output_vertex_format_1(prim.tcl_out_fmt_1);
 }
 
-void PrimLib3D_std::vte_bits(u8 vte) {
-    insert(SE_VTE_CNTL, 8, 5, vte);
-    write(SE_VTE_CNTL);
-}
+void PrimLib3D_std::vte_bits(u8 vte) { backend3d::vte_bits(vte, write); }
 
 u32 PrimLib3D_std::primitive_vf_cntl(const ZEL_Primitive& prim) {
     compose_vf_cntl(*this, prim.se_vf_cntl.num_verts, static_cast<u8>(prim.se_vf_cntl.walk),

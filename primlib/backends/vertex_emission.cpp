@@ -155,20 +155,7 @@ void PrimLib3D_std::emit_state_index_list(const ZEL_Primitive& prim) {
 
 void PrimLib3D_std::draw_explicit_primitive(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
-    blend_weights(prim.vtx_fmt_0);
-    for (u32 t = 0; t < 8; ++t) {
-        const u32 num_components = prim.vtx_fmt_1 >> (3 * t) & 7;
-        expect(num_components < 5, "num_components < 5");
-    }
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
-    write(SE_VTX_NUM_ARRAYS);
-    const u32 dwords = set_vertex_format(prim.vtx_fmt_0) + set_vertex_format_1(prim.vtx_fmt_1);
-    insert(SE_VTX_AOS_ATTR01, 8, 7, dwords);
-    insert(SE_VTX_AOS_ATTR01, 0, 7, dwords);
-    write(SE_VTX_AOS_ATTR01);
-    set_output_vertex_format_0(prim.tcl_out_fmt_0);
-    set_output_vertex_format_1(prim.tcl_out_fmt_1);
-    vte_bits(prim.vte);
+    backend3d::explicit_formats(*this, prim, "plb3dstd", write);
     primitive_vf_cntl(prim);
     write(SE_VF_CNTL);
     const bool order = colour_order();
