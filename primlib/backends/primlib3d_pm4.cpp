@@ -40,7 +40,7 @@ void write(u32 reg) { Primlib::write_register(reg, reg3d_shadow(reg).word, false
 constexpr u8 DRAW_VERTICES_INLINE = 0x29, DRAW_VERTICES_ARRAY = 0x2A;
 constexpr u8 OPCODE_37 = 0x37, OPCODE_32 = 0x32;
 constexpr u32 INDIRECT_STATE_BIT = 18;  // SE_VTX_STATE_CNTL
-constexpr u32 STATE_INDEX_CAPACITY = 64;
+constexpr u32 MAX_STATE_ENTRIES = 64;
 constexpr u32 POSITION_STREAM = SE_VTX_ST_POS_0_X_4;
 
 // A type-0 packet of the dwords from the register on (one_register: all to it).
@@ -313,7 +313,7 @@ void PrimLib3D_pm4::emit_state_index_list(const ZEL_Primitive& prim) {
         backend3d::walk0_vertex(prim.vertices[i], prim.vtx_fmt_0, prim.vtx_fmt_1, order, s);
         if (i == 0) {
             const u32 offset = 0, num_indices = s.n;
-            expect((offset + num_indices) <= STATE_INDEX_CAPACITY, "(offset + num_indices) <= 64");
+            expect((offset + num_indices) <= MAX_STATE_ENTRIES, "(offset + num_indices) <= 64");
             std::vector<u32> packed((num_indices + 3) / 4, 0);
             for (u32 k = 0; k < num_indices; ++k) packed[k / 4] |= (s.index[k] & 0xFF) << (8 * (k % 4));
             type0(*theKorva4Lib, SE_VTX_STATE_IND_REG_0, packed.data(), static_cast<u32>(packed.size()));
