@@ -121,6 +121,14 @@ void load_matrix(Primlib_3d& lib, u32 octword, const float* values) {
     }
 }
 
+// The four-float forms: the initialised check, then their arguments in
+// argument order to their pointer form.
+template <class PointerForm>
+void four_floats(Primlib_3d& lib, int line, const float (&v)[COMPONENTS], PointerForm pointer_form) {
+    plb3d_expect(lib.getInitialized(), "this->getInitialized()", line);
+    pointer_form(v);
+}
+
 void fill_scalars(Primlib_3d& lib, float value) {
     for (const Run& r : SCALAR_RUNS) {
         lib.set_tcl_scalar_index(r.first, STRIDE);
@@ -232,25 +240,19 @@ void Primlib_3d::load_tcl_matrix184(const float* values) {
 }
 
 void Primlib_3d::set_tcl_light_ambient(u8 lgt_id, float r, float g, float b, float a) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_light_ambient_ptr(lgt_id, v);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_light_ambient_ptr(lgt_id, v); });
 }
 void Primlib_3d::set_tcl_light_ambient_ptr(u8 lgt_id, const float* values) {
     load_light(*this, lgt_id, LIGHT_AMBIENT, values, __LINE__);
 }
 void Primlib_3d::set_tcl_light_diffuse(u8 lgt_id, float r, float g, float b, float a) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_light_diffuse_ptr(lgt_id, v);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_light_diffuse_ptr(lgt_id, v); });
 }
 void Primlib_3d::set_tcl_light_diffuse_ptr(u8 lgt_id, const float* values) {
     load_light(*this, lgt_id, LIGHT_DIFFUSE, values, __LINE__);
 }
 void Primlib_3d::set_tcl_light_specular(u8 lgt_id, float r, float g, float b, float a) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_light_specular_ptr(lgt_id, v);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_light_specular_ptr(lgt_id, v); });
 }
 void Primlib_3d::set_tcl_light_specular_ptr(u8 lgt_id, const float* values) {
     load_light(*this, lgt_id, LIGHT_SPECULAR, values, __LINE__);
@@ -272,9 +274,7 @@ void Primlib_3d::set_tcl_user_clip_plane(u8 vect_id, const float* values) {
 }
 
 void Primlib_3d::set_tcl_global_ambient(float r, float g, float b, float a) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_global_ambient_ptr(v);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_global_ambient_ptr(v); });
 }
 void Primlib_3d::set_tcl_global_ambient_ptr(const float* values) {
     check_initialized(__LINE__);
@@ -296,33 +296,25 @@ void Primlib_3d::set_tcl_eye_vector(const float* xyz) {
 }
 
 void Primlib_3d::set_tcl_material_emissive(float r, float g, float b, float a, u8 face) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_material_emissive_ptr(v, face);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_material_emissive_ptr(v, face); });
 }
 void Primlib_3d::set_tcl_material_emissive_ptr(const float* values, u8 face) {
     load_material(*this, MATERIAL_EMISSIVE, values, face, __LINE__);
 }
 void Primlib_3d::set_tcl_material_ambient(float r, float g, float b, float a, u8 face) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_material_ambient_ptr(v, face);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_material_ambient_ptr(v, face); });
 }
 void Primlib_3d::set_tcl_material_ambient_ptr(const float* values, u8 face) {
     load_material(*this, MATERIAL_AMBIENT, values, face, __LINE__);
 }
 void Primlib_3d::set_tcl_material_diffuse(float r, float g, float b, float a, u8 face) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_material_diffuse_ptr(v, face);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_material_diffuse_ptr(v, face); });
 }
 void Primlib_3d::set_tcl_material_diffuse_ptr(const float* values, u8 face) {
     load_material(*this, MATERIAL_DIFFUSE, values, face, __LINE__);
 }
 void Primlib_3d::set_tcl_material_specular(float r, float g, float b, float a, u8 face) {
-    check_initialized(__LINE__);
-    const float v[COMPONENTS] = {r, g, b, a};
-    set_tcl_material_specular_ptr(v, face);
+    four_floats(*this, __LINE__, {r, g, b, a}, [&](const float* v) { set_tcl_material_specular_ptr(v, face); });
 }
 void Primlib_3d::set_tcl_material_specular_ptr(const float* values, u8 face) {
     load_material(*this, MATERIAL_SPECULAR, values, face, __LINE__);
