@@ -53,6 +53,10 @@ struct BarCount {
 // overwriting what it read (a failing sample's Cr 0x7E, a passing pair 0).
 void compare_field(u32 field_at, const BarLevel expected[BAR_COUNT], const i32 edges[EDGE_COUNT],
                    BarCount bars[BAR_COUNT]);
+// One sample into its bar's sums and counts, judged on the failure bits
+// given; returns its judged failure bits.
+constexpr u8 ALL_FAILURES = LUMA_FAIL | SATURATION_FAIL | HUE_FAIL;
+u8 tally_sample(BarCount& b, const BarLevel& v, const BarLevel& expected, u8 judged);
 bool too_few_samples(const BarCount bars[BAR_COUNT]);
 // A bar's mean (to 16 bits), and its luma mean shown as 0 above 1000.
 u32 bar_mean(u32 sum, u32 count);

@@ -54,6 +54,19 @@ void report_text(TEST* t, i32 x, i32 y, const char* text) {
 
 }  // namespace
 
+u8 tally_sample(BarCount& b, const BarLevel& v, const BarLevel& expected, u8 judged) {
+    b.sum_l = static_cast<u32>(b.sum_l + v.L);
+    b.sum_s = static_cast<u32>(b.sum_s + v.S);
+    b.sum_h = static_cast<u32>(b.sum_h + v.H);
+    const u8 bits = pixel_level_check(v, expected) & judged;
+    if (bits & LUMA_FAIL) ++b.fail_l;
+    if (bits & SATURATION_FAIL) ++b.fail_s;
+    if (bits & HUE_FAIL) ++b.fail_h;
+    ++b.count;
+    if (bits != 0) ++b.failing;
+    return bits;
+}
+
 u32 bar_mean(u32 sum, u32 count) { return count == 0 ? 0 : static_cast<u16>(sum / count); }
 
 u32 luma_mean(const BarCount& b) {
@@ -182,17 +195,8 @@ void compare_field(u32 field_at, const BarLevel expected[BAR_COUNT], const i32 e
                 const u32 at = line_at + 2 * static_cast<u32>(edges[i] + margin + 2 * k);
                 BarLevel v{};
                 ycbcr_to_lsh(k1_sample(at), &v);
-                BarCount& b = bars[i];
-                b.sum_l = static_cast<u32>(b.sum_l + v.L);
-                b.sum_s = static_cast<u32>(b.sum_s + v.S);
-                b.sum_h = static_cast<u32>(b.sum_h + v.H);
-                const u8 bits = pixel_level_check(v, expected[i]);
-                if (bits & LUMA_FAIL) ++b.fail_l;
-                if (bits & SATURATION_FAIL) ++b.fail_s;
-                if (bits & HUE_FAIL) ++b.fail_h;
-                ++b.count;
+                const u8 bits = tally_sample(bars[i], v, expected[i], ALL_FAILURES);
                 if (bits != 0) {
-                    ++b.failing;
                     plat_poke8(at + 3, FAIL_MARK);
                 } else {
                     plat_poke32(at, 0);

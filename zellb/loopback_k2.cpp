@@ -184,15 +184,7 @@ void compare_field_k2(u32 field_at, const BarLevel expected[BAR_COUNT], const i3
                 const u32 at = line_at + 2 * static_cast<u32>(edges[i] + margin + 2 * k);
                 BarLevel v{};
                 ycbcr_to_lsh(k2_sample(at), &v);
-                BarCount& b = bars[i];
-                b.sum_l = static_cast<u32>(b.sum_l + v.L);
-                b.sum_s = static_cast<u32>(b.sum_s + v.S);
-                b.sum_h = static_cast<u32>(b.sum_h + v.H);
-                const u8 bits = pixel_level_check(v, expected[i]) & static_cast<u8>(~SATURATION_FAIL);
-                if (bits & LUMA_FAIL) ++b.fail_l;
-                if (bits & HUE_FAIL) ++b.fail_h;
-                ++b.count;
-                if (bits != 0) ++b.failing;
+                const u8 bits = tally_sample(bars[i], v, expected[i], LUMA_FAIL | HUE_FAIL);
                 plat_poke32(at, bits & HUE_FAIL ? HUE_MARK : bits & LUMA_FAIL ? LUMA_MARK : 0);
             }
     }

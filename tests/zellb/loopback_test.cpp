@@ -24,6 +24,7 @@
 #include "tests/videoin/k1_fixture.h"
 #include "videoin/decoder.h"
 #include "videoin/dsp_host.h"
+#include "videoin/videoin.h"
 #include "videoin/k1.h"
 #include "zellb/decoder_bus.h"
 #include "zellb/lb_text.h"
@@ -185,6 +186,7 @@ class LoopbackRun : public QrlTest {
   protected:
     void open(const std::string& machine, int row) {
         ASSERT_EQ(detect_and_open("clock = virtual\n" + machine), 1);
+        videoin_install();
         zellb_route_decoder_access();
         shell_->var.subtest_repeat = 1;
         shell_->program_options = &options_;
@@ -264,9 +266,10 @@ TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
     sim::Decoder2& chip = static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]);
     const u32 adc = chip.peek(qrl_decoder::ADC_CNTL0), standard = chip.peek(qrl_decoder::STANDARD_SELECT);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(k2_test_setup(&test_, 0), 1);
-    EXPECT_NE(loopback_test_k2(&test_, LOOPBACK_COMPOSITE_K2), 0);
+    k2_test_setup(&test_, 0);
+    const i16 status = loopback_test_k2(&test_, LOOPBACK_COMPOSITE_K2);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, MR_FAILURE);
     EXPECT_TRUE(lb_text_at(">>> NO INPUT SIGNAL DETECTED <<<", 272, 264, 0xFFFF, 0));
     for (u32 r : tv) EXPECT_EQ(reg(r), 0x12345677 + r) << std::hex << r;
     EXPECT_EQ(chip.peek(qrl_decoder::ADC_CNTL0), adc);
@@ -279,9 +282,10 @@ TEST_F(LoopbackRun, TheSecondGenerationVerdictStandsUnderEachBar) {
     open(std::string(DECODER2_FIRMWARE) + "board1.tv_cables = decoder2\nfault = tv_hue 12\n", 6);
     ASSERT_EQ(init_and_probe_decoder(), 1);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(k2_test_setup(&test_, 0), 1);
-    EXPECT_EQ(run_k2_loopback(&test_, LOOPBACK_COMPOSITE_K2), LOOPBACK_PIXEL_FAILURES);
+    k2_test_setup(&test_, 0);
+    const i16 result = run_k2_loopback(&test_, LOOPBACK_COMPOSITE_K2);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, LOOPBACK_PIXEL_FAILURES);
     for (int i = 0; i < BAR_COUNT; ++i) {
         const bool coloured = i > 0 && i < 7;
         EXPECT_TRUE(lb_text_at(coloured ? "FAIL" : "PASS", 100 * i + 25, 200, coloured ? 0xFF : 0xFFFF,
@@ -311,13 +315,11 @@ TEST_F(LoopbackRun, TheLockAndTheDspFollowTheLoop) {
         SCOPED_TRACE(c.name);
         open(DECODER2_FIRMWARE + c.machine, 6);
         ASSERT_EQ(init_and_probe_decoder(), 1);
-        testing::internal::CaptureStdout();
-        k2_test_setup(&test_, 0);
-        testing::internal::GetCapturedStdout();
         // The input as the test selects it.
         decoder_bus_write(qrl_decoder::ADC_CNTL0, c.svideo ? 0x14 : 0x32);
         decoder_bus_write(qrl_decoder::STANDARD_SELECT, c.svideo ? 0x4 : 0);
         EXPECT_EQ(wait_decoder_lock(), c.locked ? 1 : 0);
+        ASSERT_TRUE(static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]).dsp().running());
         u32 answer = 0;
         ASSERT_EQ(dsphc_send(0x4D, 0, &answer), 1);
         EXPECT_EQ(answer >> 8 != 0, c.locked) << std::hex << answer;
@@ -334,8 +336,9 @@ TEST_F(LoopbackRun, TheCaptureBoardCapturesAndTheAdapterUnderTestReports) {
          2);
     ASSERT_EQ(orv_test_setup(&test_, 0), 1);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(loopback_test_orv(&test_, LOOPBACK_COMPOSITE_K1), 0);
-    testing::internal::GetCapturedStdout();
+    const i16 status = loopback_test_orv(&test_, LOOPBACK_COMPOSITE_K1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, MR_PASSED) << printed;
     EXPECT_EQ(QRL_cfgptr, &qrl_cfg);
     EXPECT_EQ(reg(qrl_reg::CAP0_BUF0_OFFSET, 1), loopback_field_offset(&snapshot_));
     EXPECT_EQ(reg(qrl_reg::CAP0_BUF0_OFFSET, 0), 0u);
