@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "decoder_regs/register_database.h"
-#include "decoder_regs/register_names.h"
 #include "display/overlay.h"
 #include "platform/platform.h"
 #include "qrl/clock.h"
@@ -98,7 +97,7 @@ i16 wait_decoder_lock() {
     const RegisterField& in_window = RegisterDatabase.HS_PULSE_WIDTH.HS_SYNC_IN_WIN;
     for (int i = 0; i < LOCK_READS; ++i) {
         u32 v = 0;
-        decoder_bus_read(static_cast<u16>(qrl_decoder::HS_PULSE_WIDTH), &v);
+        decoder_bus_read(static_cast<u16>(RegisterDatabase.HS_PULSE_WIDTH.offset), &v);
         if ((v >> locked.lsb & locked.mask()) != 0 && (v >> in_window.lsb & in_window.mask()) != 0) return 1;
     }
     return 0;
@@ -244,23 +243,25 @@ i16 compare_bar_levels_k2(TEST* t, const BarLevel expected[BAR_COUNT], const i32
 
 // ---------------------------------------------------------------------------
 namespace {
-using qrl_decoder::ADC_CNTL0, qrl_decoder::STANDARD_SELECT;
+// The decoder's input registers, by their offsets in the register database.
+const u32 INPUT_REG = RegisterDatabase.ADC_CNTL0.offset;
+const u32 YC_REG = RegisterDatabase.STANDARD_SELECT.offset;
 
 // The composite input; returns the lock.
 i16 select_composite() {
-    set_decoder_field(ADC_CNTL0, y_input_sel(), 2);
-    set_decoder_field(ADC_CNTL0, c_input_sel(), 3);
-    set_decoder_field(STANDARD_SELECT, yc_mode(), 0);
+    set_decoder_field(INPUT_REG, y_input_sel(), 2);
+    set_decoder_field(INPUT_REG, c_input_sel(), 3);
+    set_decoder_field(YC_REG, yc_mode(), 0);
     delay_ms(SETTLE_MS);
     return wait_decoder_lock();
 }
 
 // The S-video (Y/C) input; returns the lock.
 i16 select_svideo() {
-    set_decoder_field(ADC_CNTL0, y_input_sel(), 4);
-    set_decoder_field(ADC_CNTL0, c_input_sel(), 2);
-    set_decoder_field(STANDARD_SELECT, yc_mode(), 1);
-    set_decoder_field(ADC_CNTL0, c_input_sel(), 1);
+    set_decoder_field(INPUT_REG, y_input_sel(), 4);
+    set_decoder_field(INPUT_REG, c_input_sel(), 2);
+    set_decoder_field(YC_REG, yc_mode(), 1);
+    set_decoder_field(INPUT_REG, c_input_sel(), 1);
     delay_ms(SETTLE_MS);
     return wait_decoder_lock();
 }
@@ -316,12 +317,12 @@ struct SavedK2Registers {
         linear_gain = QRL_regr32(TV_LINEAR_GAIN_SETTINGS);
         modulator = QRL_regr32(TV_MODULATOR_CNTL1);
         tv_rgb = QRL_regr32(TV_RGB_CNTL);
-        decoder_bus_read(static_cast<u16>(ADC_CNTL0), &adc);
-        decoder_bus_read(static_cast<u16>(STANDARD_SELECT), &standard);
+        decoder_bus_read(static_cast<u16>(INPUT_REG), &adc);
+        decoder_bus_read(static_cast<u16>(YC_REG), &standard);
     }
     void restore() const {
-        decoder_bus_write(static_cast<u16>(ADC_CNTL0), adc);
-        decoder_bus_write(static_cast<u16>(STANDARD_SELECT), standard);
+        decoder_bus_write(static_cast<u16>(INPUT_REG), adc);
+        decoder_bus_write(static_cast<u16>(YC_REG), standard);
         QRL_regw32(TV_LINEAR_GAIN_SETTINGS, linear_gain);
         QRL_regw32(TV_MODULATOR_CNTL1, modulator);
         QRL_regw32(TV_RGB_CNTL, tv_rgb);

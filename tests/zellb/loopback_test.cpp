@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "decoder_regs/register_names.h"
+#include "decoder_regs/register_database.h"
 #include "platform/platform.h"
 #include "platform/sim/decoder2.h"
 #include "qrl/draw.h"
@@ -264,7 +264,8 @@ TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
     const u32 tv[] = {TV_LINEAR_GAIN_SETTINGS, TV_MODULATOR_CNTL1, TV_RGB_CNTL};
     for (u32 r : tv) set_reg(r, 0x12345677 + r);
     sim::Decoder2& chip = static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]);
-    const u32 adc = chip.peek(qrl_decoder::ADC_CNTL0), standard = chip.peek(qrl_decoder::STANDARD_SELECT);
+    const u32 adc = chip.peek(RegisterDatabase.ADC_CNTL0.offset);
+    const u32 standard = chip.peek(RegisterDatabase.STANDARD_SELECT.offset);
     testing::internal::CaptureStdout();
     k2_test_setup(&test_, 0);
     const i16 status = loopback_test_k2(&test_, LOOPBACK_COMPOSITE_K2);
@@ -272,8 +273,8 @@ TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
     EXPECT_EQ(status, MR_FAILURE);
     EXPECT_TRUE(lb_text_at(">>> NO INPUT SIGNAL DETECTED <<<", 272, 264, 0xFFFF, 0));
     for (u32 r : tv) EXPECT_EQ(reg(r), 0x12345677 + r) << std::hex << r;
-    EXPECT_EQ(chip.peek(qrl_decoder::ADC_CNTL0), adc);
-    EXPECT_EQ(chip.peek(qrl_decoder::STANDARD_SELECT), standard);
+    EXPECT_EQ(chip.peek(RegisterDatabase.ADC_CNTL0.offset), adc);
+    EXPECT_EQ(chip.peek(RegisterDatabase.STANDARD_SELECT.offset), standard);
 }
 
 // A hue error of 12 degrees fails the six coloured bars, white and black
@@ -316,8 +317,8 @@ TEST_F(LoopbackRun, TheLockAndTheDspFollowTheLoop) {
         open(DECODER2_FIRMWARE + c.machine, 6);
         ASSERT_EQ(init_and_probe_decoder(), 1);
         // The input as the test selects it.
-        decoder_bus_write(qrl_decoder::ADC_CNTL0, c.svideo ? 0x14 : 0x32);
-        decoder_bus_write(qrl_decoder::STANDARD_SELECT, c.svideo ? 0x4 : 0);
+        decoder_bus_write(RegisterDatabase.ADC_CNTL0.offset, c.svideo ? 0x14 : 0x32);
+        decoder_bus_write(RegisterDatabase.STANDARD_SELECT.offset, c.svideo ? 0x4 : 0);
         EXPECT_EQ(wait_decoder_lock(), c.locked ? 1 : 0);
         ASSERT_TRUE(static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]).dsp().running());
         u32 answer = 0;
