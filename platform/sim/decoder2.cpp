@@ -211,6 +211,9 @@ u32 Decoder2::read(u32 off, int width) {
     using namespace decoder_reg;
     deliver_answer();
     put(regs_, TC_STATUS, 4, peek(TC_STATUS));
+    const u32 lock = dsp_.signal() ? capture_reg::HS_LOCKED : 0;
+    const u32 pulse = get(regs_, capture_reg::HS_PULSE_WIDTH, 4) & ~capture_reg::HS_LOCKED;
+    put(regs_, capture_reg::HS_PULSE_WIDTH, 4, pulse | lock);
     return get(regs_, off, width);
 }
 

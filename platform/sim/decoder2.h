@@ -44,6 +44,10 @@ namespace sim {
 // loader starts the firmware, the firmware selects the video-in clock
 // (CLOCK_SEL_CNTL bit 5) and takes the video-in and audio PLLs out of reset
 // and sleep (PLL_CNTL1 bits 0, 1, 16 and 17 cleared).
+//
+// HS_PULSE_WIDTH's HS_GENLOCKED and HS_SYNC_IN_WIN (bits 8 and 9) read set
+// while a TV signal reaches the selected input, the same signal the DSP's
+// lock status answers (DecoderDsp::signal).
 class Decoder2 : public VipDevice {
   public:
     enum Fifo { FIFO_A, FIFO_B, FIFO_C, FIFO_D, FIFO_E, FIFO_COUNT };

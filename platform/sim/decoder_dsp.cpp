@@ -12,7 +12,8 @@
 // - Activated shuttle transfers gather; the configuration query answers the
 //   OR of 1 << t in bits 15-8.
 // - The lock status answers H 2 in bits 15-8 and V 15 in bits 23-16 with a
-//   TV signal (tv_signal), 0 and 0 without; the line count, the active
+//   TV signal at the selected input (as the TV loop delivers it, or as
+//   tv_signal forces it), 0 and 0 without; the line count, the active
 //   window, the scaler and the VBI queries answer values of the current
 //   video standard's line system; the standard detection answers the
 //   preferred standard, or the current one, while there is a signal.
@@ -126,6 +127,11 @@ DecoderDsp::DecoderDsp(Clock* clock, ShuttleBus* bus, DspSettings settings)
       settings_(std::move(settings)),
       running_(settings_.running),
       crc_failures_left_(settings_.crc_failures) {}
+
+bool DecoderDsp::signal() const {
+    if (settings_.tv_signal) return *settings_.tv_signal;
+    return signal_source_ && signal_source_();
+}
 
 void DecoderDsp::stop() {
     running_ = false;
@@ -250,10 +256,10 @@ u32 DecoderDsp::answer(u32 word) {
         case DEACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ & ~(1u << (p & 7))); return OK;
         case GET_TRANSFERS: return OK | u32(transfers_) << 8;
         case VIDEO_STANDARD_DETECTION: {
-            const u32 detected = !settings_.tv_signal ? 0 : p != 0 ? p : video_standard();
+            const u32 detected = !signal() ? 0 : p != 0 ? p : video_standard();
             return OK | detected << 8;
         }
-        case GET_LOCK_STATUS: return settings_.tv_signal ? OK | 2u << 8 | 15u << 16 : OK;
+        case GET_LOCK_STATUS: return signal() ? OK | 2u << 8 | 15u << 16 : OK;
         case GET_LINE_NUMBER: return OK | line_system(video_standard()).lines << 8;
         case GET_VIDEO_ACTIVE:
         case GET_VIDEO_SCALER:

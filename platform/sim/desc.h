@@ -5,6 +5,7 @@
 // errors.  See docs/machine-description.md for every key.
 #pragma once
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -265,10 +266,11 @@ struct BoardDesc {
     // and 5).
     u8 tv_connections = 0;
     // The second-generation decoder's DSP: its firmware runs from power-up
-    // (host commands answered), a TV signal at its input (the lock status)
-    // and the audio signals its detection finds.
+    // (host commands answered), a TV signal forced at its input (the lock
+    // status; unset, the TV loop decides) and the audio signals its
+    // detection finds.
     bool dsp_firmware = false;
-    bool tv_signal = true;
+    std::optional<bool> tv_signal;
     u8 audio_signals = 0;
     // Offsets of the "LOGO" markers in the 64 KB image the ROM window shows.
     std::vector<u32> rom_logos{0x7000, 0x9000, 0xA000};

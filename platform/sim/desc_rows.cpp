@@ -777,7 +777,10 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "it; first-generation bytes Y0, Cb, Y1, Cr, second-generation Cb, Y0, Cr, Y1",
          "`none`"},
         {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
-         "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
+         "forces whether a TV signal reaches the second-generation decoder's input: `yes`, the DSP's lock status "
+         "answers H 2 and V 15 and `HS_PULSE_WIDTH` bits 8 and 9 read set; `no`, 0 and 0 and the bits clear; unset, "
+         "both follow the TV loop (`tv_cables`)",
+         "unset"},
         {"audio_signals",
          [](BoardDesc& b, const std::string& v) {
              b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
