@@ -358,7 +358,7 @@ void PrimLib3D_std::program_streams(const ZEL_Primitive& prim) {
 // the filler in the high half.
 void PrimLib3D_std::send_indices(const ZEL_Primitive& prim) {
     const u32 n = prim.se_vf_cntl.num_verts;
-    const u32* idx = prim.indx_list;
+    const u32* idx = prim.indx_list.data();
     if ((reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0) {
         for (u32 i = 0; i < n; ++i) write_whole(SE_PORT_IDX0, idx[i]);
         return;
