@@ -11,6 +11,7 @@
 #include "platform/sim/i2c.h"
 #include "platform/sim/idct_mc.h"
 #include "platform/sim/memctl.h"
+#include "platform/sim/memories3d.h"
 #include "platform/sim/mm_index.h"
 #include "platform/sim/outputs.h"
 #include "platform/sim/register_faults.h"
@@ -35,6 +36,7 @@ struct BlockStates {
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
     SetupEngineState setup_engine;  // primitives assembled by the 3D engine
+    Memories3dState memories3d;     // the 3D engine's index/data memories (memories3d.h)
     TvOutState tv_out;  // the chip's own TV encoder
     BoardIdState board_id;
     TvLoopState tv_loop;  // the capture of a TV output (tv_loop.h)

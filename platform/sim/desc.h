@@ -135,6 +135,18 @@ struct NoDpmiMemory {
     u32 bytes;  // blocks of at least this size fail
 };
 
+// The 3D engine's index/data memories (memories3d.h), with their entries:
+// a vector-memory entry is octword x 4 + component.
+enum class Memory3d { Vector, Scalar, Fog, Stipple, Hiz, Zmask };
+constexpr int MEMORIES_3D = 6;
+constexpr const char* MEMORY_3D_NAMES[MEMORIES_3D] = {"vector", "scalar", "fog", "stipple", "hiz", "zmask"};
+constexpr u32 MEMORY_3D_ENTRIES[MEMORIES_3D] = {448 * 4, 258, 256, 32, 32768, 8192};
+// The mask's bits of one entry of one memory read as `value` (0 or 1).
+struct Stuck3dMemory {
+    Memory3d memory;
+    u32 entry, mask, value;
+};
+
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
@@ -142,7 +154,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
-                               TvNoSignal, TvUnplugged, TvHue, TvSaturation>;
+                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -153,6 +153,20 @@ std::string flaky_vram_in_memory(const MachineDesc& d, const Fault& f) {
     return "";
 }
 
+// memory entry mask 0/1, the entry inside its memory.
+FaultArgs parse_stuck_3d_memory(FaultWords& w) {
+    Stuck3dMemory f{};
+    f.memory = static_cast<Memory3d>(w.choice("memory", {std::begin(MEMORY_3D_NAMES), std::end(MEMORY_3D_NAMES)}));
+    const u32 entries = MEMORY_3D_ENTRIES[static_cast<int>(f.memory)];
+    f.entry = w.need("entry", 0xFFFFFFFF);
+    if (f.entry >= entries)
+        throw w.problem("entry " + std::to_string(f.entry) + " outside the " + std::to_string(entries) + " of the " +
+                        MEMORY_3D_NAMES[static_cast<int>(f.memory)] + " memory");
+    f.mask = w.need("mask", 0xFFFFFFFF);
+    f.value = w.need("stuck value (0 or 1)", 1);
+    return f;
+}
+
 FaultArgs parse_flaky_vram(FaultWords& w) {
     FlakyVram f{};
     f.offset = w.need("offset", 0xFFFFFFFF) & ~3u;
@@ -1075,6 +1089,11 @@ const std::vector<FaultRow>& fault_rows() {
         {"no_dpmi_memory", BoardArg::None,
          [](FaultWords& w) -> FaultArgs { return NoDpmiMemory{w.optional("bytes", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[bytes]`", "DPMI memory blocks (0501h) of at least that many bytes (default: every block) fail"},
+        {"stuck_3d_memory", BoardArg::Optional, parse_stuck_3d_memory, nullptr,
+         "`[board] vector/scalar/fog/stipple/hiz/zmask entry mask 0/1`",
+         "the mask's bits of that entry of one of the 3D engine's index/data memories (a vector-memory entry is "
+         "octword x 4 + component) read as 0 or 1, for the host's reads of its data register and for the 3D "
+         "engine; what was written stays stored"},
     };
     return rows;
 }

@@ -602,6 +602,30 @@ constexpr Field STATE_INDEX_FORM{18, 1};
 constexpr Field STATE_INDEX_ENTRY{0, 7};  // entry k at bit 8 (k mod 4) of register k / 4
 }  // namespace setup_engine_reg
 
+// The 3D engine's index/data memories (memories3d.cpp): the
+// transform-and-lighting vector and scalar memories, the fog table, the
+// stipple pattern, hierarchical Z and the Z mask.
+namespace memories3d_reg {
+constexpr u32 SE_TCL_VECTOR_INDX_REG = 0x2200;
+constexpr u32 SE_TCL_VECTOR_DATA_REG = 0x2204;
+constexpr u32 SE_TCL_SCALAR_INDX_REG = 0x2208;
+constexpr u32 SE_TCL_SCALAR_DATA_REG = 0x220C;
+constexpr u32 PP_FOG_TABLE_INDEX = 0x1D50;
+constexpr u32 PP_FOG_TABLE_DATA = 0x1D54;
+constexpr u32 RE_STIPPLE_ADDR = 0x1CC8;
+constexpr u32 RE_STIPPLE_DATA = 0x1CCC;
+constexpr u32 RE_HIZ_WRINDEX = 0x2664;
+constexpr u32 RE_HIZ_RDINDEX = 0x2668;
+constexpr u32 RE_HIZ_DWORD = 0x266C;
+constexpr u32 RB3D_ZMASK_WRINDEX = 0x1D70;
+constexpr u32 RB3D_ZMASK_DWORD = 0x1D74;
+// The vector and scalar index registers: the position and the stride it
+// moves on by.
+constexpr Field TCL_OFFSET{0, 10}, TCL_STRIDE{16, 7};
+// The other index registers' positions; the fog table's entries are bytes.
+constexpr Field FOG_INDEX{0, 8}, FOG_ENTRY{0, 8}, STIPPLE_INDEX{0, 5}, HIZ_INDEX{2, 15}, ZMASK_INDEX{4, 13};
+}  // namespace memories3d_reg
+
 }  // namespace sim
 
 // The AGP host bridge at 0:0.0: its AGP capability, aperture and GART

@@ -177,6 +177,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"tv_unplugged", "tv_unplugged svideo"},
         {"tv_hue", "tv_hue board1 -12.5"},
         {"tv_saturation", "tv_saturation 0.5"},
+        {"stuck_3d_memory", "stuck_3d_memory board1 vector 376 0x1 1"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

@@ -205,10 +205,10 @@ TEST_F(Facade3d, FloorLog2IsTheModuleHelper) {
 TEST_F(Facade3d, AnOperationNotBuiltFailsThroughTheFacade) {
     class Plain : public Primlib_3d {} plain;
     plb_3d_test_set_current(&plain);
-    EXPECT_EXIT(set_cube_face_size(0, 1, 6, 6), testing::ExitedWithCode(3),
-                "Assertion failed: set_cube_face_size: not built, file plb3d");
-    EXPECT_EXIT(plain.upload_texture(0, 8, 64, 64, 1, nullptr), testing::ExitedWithCode(3),
-                "Assertion failed: upload_texture: not built, file plb3d");
+    EXPECT_EXIT(draw_point_f1(nullptr), testing::ExitedWithCode(3),
+                "Assertion failed: draw_point_f1: not built, file plb3d");
+    EXPECT_EXIT(plain.draw_vertices_t1(SeVfCntl{}, 0), testing::ExitedWithCode(3),
+                "Assertion failed: draw_vertices_t1: not built, file plb3d");
 }
 
 // The calls a facade function made on the recorder, with arguments of its
