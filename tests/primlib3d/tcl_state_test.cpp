@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/adapter.h"
 #include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regmap.h"
 
@@ -311,6 +312,73 @@ TEST_F(TclMemorySetters, FixedVectorsTakeTheirOctwords) {
                                                    "vector index 188/1", "vector 3F800000 40000000 40400000 00000000",
                                                    "vector index 189/1", "vector BF800000 C0000000 C0400000 C0800000",
                                                    "vector index 190/1", "vector 3F800000 40000000 00000000 00000000"}));
+}
+
+// ---------------------------------------------------------------------------
+// The same setters on the board's TCL memories
+// ---------------------------------------------------------------------------
+
+class TclMemoriesOnBoard : public TclState {
+  protected:
+    void SetUp() override {
+        TclState::SetUp();
+        plb.setInitialized();
+    }
+    const sim::Memories3dState& memories() const { return sim::current().boards()[0]->blocks().memories3d; }
+    std::vector<u32> octword(u32 o) const {
+        std::vector<u32> v;
+        for (u32 c = 0; c < 4; ++c) v.push_back(sim::memory3d_read(memories(), sim::Memory3d::Vector, 4 * o + c));
+        return v;
+    }
+    // The scalar entries that are not 0.
+    std::vector<std::pair<u32, u32>> scalars() const {
+        std::vector<std::pair<u32, u32>> s;
+        const std::vector<u32>& all = memories().of(sim::Memory3d::Scalar);
+        for (u32 i = 0; i < all.size(); ++i)
+            if (all[i] != 0) s.push_back({i, all[i]});
+        return s;
+    }
+};
+
+TEST_F(TclMemoriesOnBoard, ScalarsLandAtTheirAddresses) {
+    plb.set_tcl_light_scalar40(15, 1.5f);
+    plb.set_tcl_material_shininess(20.0f, 1);
+    EXPECT_EQ(scalars(), (std::vector<std::pair<u32, u32>>{{55, bits(1.5f)}, {257, bits(20.0f)}}));
+    EXPECT_PLB3D_ASSERTION(plb.set_tcl_light_scalar48(8, 1.0f),
+                           "dword_offset <= 55 || (dword_offset >= 128 && dword_offset <= 131) || "
+                           "(dword_offset >= 256 && dword_offset <= 257)");
+}
+
+TEST_F(TclMemoriesOnBoard, BlendModeParametersLandInVector93) {
+    plb.set_tcl_blend_mode3(1, 0, 2.0f, 0.5f);
+    EXPECT_EQ(octword(93), (std::vector<u32>{0xC0000000, 0x3F000000, 0, 0}));
+    EXPECT_EQ(reg3d_shadow(SE_TCL_UCP_VTX_BLEND_CNTL).word, 7u << 8);
+}
+
+TEST_F(TclMemoriesOnBoard, AStuckBitOfVector93ShowsInItsReadBack) {
+    open("fault = stuck_3d_memory vector 372 0x1 1\n");
+    plb.setInitialized();
+    plb.set_tcl_blend_mode3(1, 0, 2.0f, 0.5f);
+    plb.set_tcl_vector_index(93, 1);
+    u32 x = 0, y = 0, z = 0, w = 0;
+    plb.read_tcl_vector(&x, &y, &z, &w);
+    EXPECT_EQ((std::vector<u32>{x, y, z, w}), (std::vector<u32>{0xC0000001, 0x3F000000, 0, 0}));
+}
+
+// The kept vector 102 follows write_tcl_vector; a component setter sends it
+// back with the one component changed, except on the Hesper family.
+TEST_F(TclMemoriesOnBoard, AVector102ComponentKeepsTheOtherThree) {
+    for (const char* machine : {"", "board1.device = HA\n"}) {
+        SCOPED_TRACE(machine);
+        open(machine);
+        Lib3d lib;
+        lib.setInitialized();
+        lib.set_tcl_vector_index(102, 1);
+        lib.write_tcl_vector(1, 2, 3, 4);
+        lib.set_tcl_vector_431(9.0f);
+        const bool hesper = *machine != 0;
+        EXPECT_EQ(octword(102), (std::vector<u32>{1, 2, hesper ? 3 : bits(9.0f), 4}));
+    }
 }
 
 // The higher-order-surface controls on the Hesper and Ilmar families: no
