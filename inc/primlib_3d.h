@@ -197,6 +197,12 @@ class Primlib_3d {
     virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__), ...);
 #include "inc/primlib_3d_slots.inc"
 
+    // The facade's selection (plb_3d.cpp): the current library chosen
+    // (the standard one when none is yet, or the packet one when asked) and
+    // its defaults written.
+    static void init();
+    static void init(bool use_packets);
+
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};
     struct {

@@ -63,6 +63,15 @@ PLB3D_TWO_FORMS(set_tcl_specular_source, set_tcl_specular_source)
 #undef PLB3D_TWO_FORMS
 
 // The functions of their own.
+// Makes the standard (1) or packet (2) back end the current object and sets
+// the library type; any other type fails "0".
+void select_primlib_3d(u8 type);
+// The two packets only the packet back end sends: through the current
+// object when it is the packet one, otherwise through the packet object
+// (made on first use; 0x37 marks it initialised once and waits for the
+// command processor after each packet).
+void send_packet_opcode37(u32 dword0, u32 dword1, u32 dword2);
+void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2);
 void set_viewport_offset_bias(float x, float y, float z);
 void set_viewport_scale_factors(float x, float y, float z);
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "primlib/backends/primlib3d_pm4.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/bmp.h"
 #include "primlib/data_files.h"
@@ -51,6 +52,7 @@ void Primlib::write_register(u32 offset, u32 value, bool force) {
 }
 
 u8 primlib_3d_type() { return library_type; }
+void primlib_set_3d_type(u8 type) { library_type = type; }
 void primlib_test_set_3d_type(u8 type) { library_type = type; }
 
 void primlib_type_reset_state() { library_type = PRIMLIB_3D_NONE; }
@@ -68,4 +70,5 @@ void primlib_reset_state() {
     plb_gui_reset_state();
     bmp_reset_state();
     primlib3d_std_reset_state();
+    primlib3d_pm4_reset_state();
 }
