@@ -378,7 +378,7 @@ TEST_F(Pm4Walks, WalkOneSendsItsIndicesAsOnePacketToTheIndexPort) {
     mark();
     lib->draw_primitive(p);
     EXPECT_EQ(packets().back(), type0(SE_PORT_IDX0, {2, 0x00FFFFFF, 1}, true));
-    index_list[1] = 0x01000000;
+    p.indx_list[1] = 0x01000000;
     EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3),
                 pm4_assertion("(prim.indx_list[i] & 0xff000000) == 0"));
 
