@@ -130,3 +130,11 @@ void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2) {
     }
     packet_object(false).send_packet_opcode32(dword0, dword1, dword2);
 }
+
+// The face as a boolean: a face of 2 is face 1 here.
+void set_tcl_light_model_b11(u8 value, u8 face) { lib().set_tcl_light_model_b11(value, as_bool(face) ? 1 : 0); }
+void set_tcl_light_model_b11_13(u8 value, u8 face) { set_tcl_light_model_b11(value, face); }
+void set_tcl_emissive_source(u8 source, u8 back) { lib().set_tcl_emissive_source(source, as_bool(back)); }
+void set_tcl_ambient_source(u8 source, u8 back) { lib().set_tcl_ambient_source(source, as_bool(back)); }
+void set_tcl_diffuse_source(u8 source, u8 back) { lib().set_tcl_diffuse_source(source, as_bool(back)); }
+void set_tcl_specular_source(u8 source, u8 back) { lib().set_tcl_specular_source(source, as_bool(back)); }

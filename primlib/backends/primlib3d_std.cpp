@@ -152,7 +152,7 @@ bool index_32() { return (reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0
 
 std::vector<u32> index_dwords(const ZEL_Primitive& prim, const char* module) {
     const u32 n = prim.se_vf_cntl.num_verts;
-    const u32* idx = prim.indx_list;
+    const u32* idx = prim.indx_list.data();
     std::vector<u32> out;
     if (index_32()) return std::vector<u32>(idx, idx + n);
     for (u32 i = 0; i < n; ++i) expect(idx[i] < 0x10000, "prim.indx_list[i] < 0x10000", module);

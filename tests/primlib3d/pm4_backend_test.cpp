@@ -70,16 +70,13 @@ class Pm4Backend : public Plb3dTest {
     }
     // A primitive over `n` vertices whose words are distinct: word k of
     // vertex i holds 0x1000 i + k.
-    ZEL_Primitive primitive(u32 n, i8 walk, i8 type) {
-        vertices.assign(n, ZEL_Vertex{});
+    ZEL_Primitive primitive(u32 n, u8 walk, u8 type) {
+        ZEL_Primitive p(static_cast<u16>(n), walk, type);
         for (u32 i = 0; i < n; ++i)
             for (u32 k = 0; k < 95; ++k) {
                 const u32 v = word(i, k);
-                std::memcpy(reinterpret_cast<u8*>(&vertices[i]) + 4 * k, &v, 4);
+                std::memcpy(reinterpret_cast<u8*>(&p.vertices[i]) + 4 * k, &v, 4);
             }
-        ZEL_Primitive p;
-        p.vertices = vertices.data();
-        p.se_vf_cntl = {static_cast<u16>(n), walk, type};
         return p;
     }
     static u32 word(u32 vertex, u32 k) { return 0x1000 * vertex + k; }
@@ -95,7 +92,6 @@ class Pm4Backend : public Plb3dTest {
     }
 
     PrimLib3D_pm4* lib = nullptr;
-    std::vector<ZEL_Vertex> vertices;
 
   private:
     u32 ring_at_ = 0;
@@ -206,7 +202,7 @@ class Pm4Walks : public Pm4Backend {
     ZEL_Primitive indexed(const std::vector<u32>& indices) {
         ZEL_Primitive p = primitive(static_cast<u32>(indices.size()), 1, 4);
         index_list = indices;
-        p.indx_list = index_list.data();
+        p.indx_list = index_list;
         p.num_arrays = 1;
         p.aos_fmt_0[0] = 0x3;
         p.vtx_aos.base_addr = ARRAY_AT;
@@ -351,7 +347,7 @@ TEST_F(Pm4Walks, OnlyWalksOneAndTwoSetThePscBit) {
     };
     const Case cases[] = {{"walk 0", 0, 0, false}, {"walk 0, index form", 0, 1, false}, {"walk 1", 1, 0, true},
                           {"walk 2", 2, 0, true}, {"walk 3", 3, 0, false}};
-    static const u32 data[16] = {};
+    static u32 data[16] = {};
     for (const Case& c : cases)
         for (u8 psc : {0, 1}) {
             SCOPED_TRACE(std::string(c.name) + (psc ? ", PSC" : ""));
@@ -382,7 +378,7 @@ TEST_F(Pm4Walks, WalkOneSendsItsIndicesAsOnePacketToTheIndexPort) {
     mark();
     lib->draw_primitive(p);
     EXPECT_EQ(packets().back(), type0(SE_PORT_IDX0, {2, 0x00FFFFFF, 1}, true));
-    index_list[1] = 0x01000000;
+    p.indx_list[1] = 0x01000000;
     EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3),
                 pm4_assertion("(prim.indx_list[i] & 0xff000000) == 0"));
 
@@ -397,7 +393,7 @@ TEST_F(Pm4Walks, WalkOneSendsItsIndicesAsOnePacketToTheIndexPort) {
 // Walk 2 programs the streams (with the standard back end's warning for
 // falling AOS ids); walk 1 only checks that every array and stream is used.
 TEST_F(Pm4Walks, WalkTwoProgramsTheStreamsAndWalkOneChecksThem) {
-    static const u32 data[64] = {};
+    static u32 data[64] = {};
     trace_on();
     ZEL_Primitive p = primitive(3, 2, 4);
     p.vtx_aos.base_addr = ARRAY_AT;
