@@ -33,13 +33,14 @@ constexpr u32 QUEUE_MODE = CP_CSQ_CNTL_PBM_IBM;
 
 sim::Adapter& board() { return *sim::current().boards()[0]; }
 
-// The adapter opened, the processor running its ring, the library set up.
-void open_adapter() {
+// The adapter opened, the processor running its ring, the library set up;
+// false when the adapter is not found or does not open.
+bool open_adapter() {
     qrl_reset_state();
     display_reset_state();
     display_install();
     primlib_reset_state();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
+    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) return false;
     FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + BUFFER_AT);
     FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + BUFFER_AT);
     FIFO_set_pm4buf_memsize(BUFFER_BYTES);
@@ -49,6 +50,7 @@ void open_adapter() {
     if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1) std::abort();
     LogTrace::enable(1);
     Korva4Lib::instance()->init(false);
+    return true;
 }
 
 // The registers and the processor's state as the first set-up left them.
@@ -67,26 +69,34 @@ bool& ended() {
     return e;
 }
 
+// A fresh PC, set up, and its snapshot.
+void boot_machine() {
+    sim::MachineDesc d = sim::default_description();
+    d.clock = sim::ClockMode::Virtual;
+    sim::boot(d);
+    if (!open_adapter()) std::abort();
+    sim::RegisterFile& regs = board().regs();
+    snapshot().registers.clear();
+    for (u32 off = 0; off + 4 <= regs.size(); off += 4) snapshot().registers.push_back(regs.peek(off));
+    snapshot().cp = board().blocks().cp;
+}
+
 void start_machine() {
     static bool booted = false;
     if (!booted) {
         booted = true;
-        sim::MachineDesc d = sim::default_description();
-        d.clock = sim::ClockMode::Virtual;
-        sim::boot(d);
-        open_adapter();
-        sim::RegisterFile& regs = board().regs();
-        for (u32 off = 0; off + 4 <= regs.size(); off += 4) snapshot().registers.push_back(regs.peek(off));
-        snapshot().cp = board().blocks().cp;
-        logtrace_reset_state();
+        boot_machine();
+        return;
     }
     sim::RegisterFile& regs = board().regs();
     for (u32 i = 0; i < snapshot().registers.size(); ++i) regs.poke(4 * i, snapshot().registers[i]);
     board().blocks().cp = snapshot().cp;
-    // After an ending the adapter is closed; else the ring starts again.
+    // After an ending the adapter is closed (and what the input did outside
+    // the registers may keep it from opening: then the PC starts afresh);
+    // else the ring starts again.
     if (ended()) {
         ended() = false;
-        open_adapter();
+        if (!open_adapter()) boot_machine();
         return;
     }
     primlib_reset_state();
