@@ -24,7 +24,7 @@ constexpr u32 TYPE_SHIFT = 30;
 constexpr u32 TYPE0 = 0, TYPE1 = 1, TYPE2 = 2;
 constexpr u32 COUNT_SHIFT = 16, COUNT_MASK = 0x3FFF;
 constexpr u32 ONE_REGISTER = 1u << 15;
-constexpr u32 REGISTER_INDEX_MASK = 0x7FFF;
+constexpr u32 REGISTER_INDEX_MASK = (1u << 15) - 1;
 constexpr u32 OPCODE_SHIFT = 8, OPCODE_MASK = 0xFF;
 // The trace cuts a line at 999 characters: long texts go in pieces.
 constexpr size_t TRACE_PIECE = 900;

@@ -113,7 +113,8 @@ void stop_machine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::enter_scratch_dir();
-    fuzz::write_file(FILE_NAME, std::string_view(reinterpret_cast<const char*>(data), size));
+    // An empty input may come without a buffer.
+    fuzz::write_file(FILE_NAME, size == 0 ? std::string_view("", 0) : std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::ExitTrap::instance().arm();
     try {
         start_machine();

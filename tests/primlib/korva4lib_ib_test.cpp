@@ -16,7 +16,7 @@ namespace {
 using namespace qrl_reg;
 
 constexpr u32 SYNC_START = 0x01010101;
-constexpr u16 TARGET_INDEX = 0x715;  // a drawing-engine register the packets write
+constexpr u16 TARGET_INDEX = (0x1C54 >> 2);  // a drawing-engine register the packets write
 constexpr u32 TARGET = TARGET_INDEX * 4;
 
 // The operations of one stream, so that IB and IB2 share their cases.
