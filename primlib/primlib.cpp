@@ -13,6 +13,7 @@
 #include "primlib/engine2d/engine2d.h"
 #include "primlib/plb_3d.h"
 #include "primlib/plb_gui.h"
+#include "primlib/pm4/pci_gart.h"
 #include "inc/primlib_3d.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "primlib/pm4/korva4lib.h"
@@ -61,6 +62,7 @@ void primlib_reset_state() {
     primlib_type_reset_state();
     korva4lib_reset_state();
     cmdprcif_reset_state();
+    pci_gart_reset_state();
     engine2d_reset_state();
     primlib3d_reset_state();
     aos_dump_reset_state();
