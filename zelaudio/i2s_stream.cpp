@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "decoder_regs/register_map.h"
 #include "videoin/decoder.h"
 #include "videoin/i2c_bus.h"
 #include "videoin/vip.h"
@@ -27,11 +28,13 @@ namespace {
 constexpr u32 BUS_MASTER_DISABLE = 0x40;
 constexpr u32 CHANNEL_BUSY = 0x0F000000;  // DMA_VIPH_STATUS bits 24-27
 constexpr u32 IDLE_WAIT_MS = 2000;
-constexpr u32 STREAM_PORT = 5, TO_DEVICE = 0x10;
+constexpr u32 STREAM_FIFO = 5, TO_DEVICE = 0x10;
 
 // Decoder registers of the set-up.
 constexpr u16 AUDIO_CLOCKS = 0xE8, AUDIO_OUT_0 = 0x800, AUDIO_OUT_A = 0x804, AUDIO_OUT_B = 0x808, MASTER = 0x40;
-constexpr u16 SPDIF_PORT_CNTL = 0x80C, SPDIF_CHANNEL_STATUS = 0x810, I2S_TRANSMIT_CNTL = 0x818, I2S_TX_CNT = 0x824;
+constexpr u16 SPDIF_CONTROL = decoder_register_offset("SPDIF_PORT_CNTL"), SPDIF_CHANNEL = 0x810,
+              I2S_TRANSMIT = decoder_register_offset("I2S_TRANSMIT_CNTL"),
+              I2S_TX_COUNT = decoder_register_offset("I2S_TX_CNT_REG");
 constexpr u32 AUDIO_CLOCKS_VALUE = 3, BIT_6 = 0x40, BIT_18_19 = 0xC0000, BIT_20 = 0x100000, BIT_21 = 0x200000;
 constexpr u32 SPDIF_BIT_5 = 0x20, TX_COUNT_KEEP = 0x01000000, TRANSMIT_ON = 0xC4000001, UNDERFLOW = 0x80;
 constexpr u32 TRANSMIT_OFF_BITS[] = {1u << 26, 1u << 30, 1u << 31};
@@ -93,7 +96,7 @@ struct Stream {
     // never became idle.
     bool send() {
         if (!wait_channel_idle()) return false;
-        std::memcpy(work.bytes() + STREAM_DATA_OFFSET, samples.bytes(), STREAM_SEND_BYTES);
+        std::memcpy(work.bytes() + STREAM_SAMPLES_AT, samples.bytes(), STREAM_SEND_BYTES);
         QRL_regw32(qrl_viph::DMA_VIP0_TABLE_ADDR, work.linear);
         QRL_regw32(qrl_viph::VIPH_CH0_SBCNT, STREAM_SEND_BYTES);
         return true;
@@ -165,19 +168,19 @@ const char* stream(Stream& s, std::FILE* log) {
     vclear(d, MASTER, BIT_6);
     vset(d, AUDIO_OUT_A, BIT_18_19);
     vclear(d, AUDIO_OUT_A, BIT_21);
-    if (s.swear) vset(d, SPDIF_PORT_CNTL, SPDIF_BIT_5);
-    vwrite(d, I2S_TX_CNT, vread(d, I2S_TX_CNT) & TX_COUNT_KEEP);
-    vwrite(d, I2S_TX_CNT, 0);
-    vset(d, I2S_TRANSMIT_CNTL, TRANSMIT_ON);
+    if (s.swear) vset(d, SPDIF_CONTROL, SPDIF_BIT_5);
+    vwrite(d, I2S_TX_COUNT, vread(d, I2S_TX_COUNT) & TX_COUNT_KEEP);
+    vwrite(d, I2S_TX_COUNT, 0);
+    vset(d, I2S_TRANSMIT, TRANSMIT_ON);
 
     stream_build_descriptors(s.work.bytes(), s.work.linear);
-    QRL_regw32(qrl_viph::VIPH_CH0_ADDR, u32(d) << 6 | TO_DEVICE | STREAM_PORT);
+    QRL_regw32(qrl_viph::VIPH_CH0_ADDR, u32(d) << 6 | TO_DEVICE | STREAM_FIFO);
     const ZelaudioOptions& o = *static_cast<const ZelaudioOptions*>(t->options);
     const bool streamed = !s.swear && o.internal_generation ? s.stream_tone() : s.stream_file();
     if (!streamed) return "VIP bus master time-out";
 
     const char* failure = nullptr;
-    const u32 spdif = vread(d, SPDIF_PORT_CNTL);
+    const u32 spdif = vread(d, SPDIF_CONTROL);
     if (s.swear) {
         if (s.key == '0') {
             failure = "Audio Test Fail";
@@ -186,11 +189,11 @@ const char* stream(Stream& s, std::FILE* log) {
             failure = s.text;
         }
         wait_channel_idle();
-        for (u32 bit : TRANSMIT_OFF_BITS) vclear(d, I2S_TRANSMIT_CNTL, bit);
+        for (u32 bit : TRANSMIT_OFF_BITS) vclear(d, I2S_TRANSMIT, bit);
     } else {
         if (log != nullptr &&
             std::fprintf(log, "spdif_port_cntl = %08lx, spdif_channel_stat = %08lx\n", static_cast<unsigned long>(spdif),
-                         static_cast<unsigned long>(vread(d, SPDIF_CHANNEL_STATUS))) < 0)
+                         static_cast<unsigned long>(vread(d, SPDIF_CHANNEL))) < 0)
             failure = "Cannot write spdif.log";
         wait_channel_idle();
     }
@@ -265,7 +268,7 @@ void stream_tone_block(u8* block) {
 
 void stream_build_descriptors(u8* area, u32 linear) {
     for (u32 i = 0; i < STREAM_DESCRIPTORS; ++i) {
-        const u32 address = linear + STREAM_DATA_OFFSET + i * STREAM_DESCRIPTOR_BYTES;
+        const u32 address = linear + STREAM_SAMPLES_AT + i * STREAM_DESCRIPTOR_BYTES;
         const u32 flags = STREAM_DESCRIPTOR_FLAGS | (i + 1 == STREAM_DESCRIPTORS ? STREAM_DESCRIPTOR_END : 0);
         u8* d = area + 16 * i;
         put_word(d, address);

@@ -18,7 +18,7 @@ extern const u16 audio_port_registers[AUDIO_PORT_COUNT];
 // Streaming layout: eight descriptors of 4096 bytes at the start of the
 // work area, the data at 0x400.
 constexpr u32 STREAM_BLOCK_BYTES = 0x10000;
-constexpr u32 STREAM_DATA_OFFSET = 0x400;
+constexpr u32 STREAM_SAMPLES_AT = 0x400;
 constexpr u32 STREAM_SEND_BYTES = 0x8000;
 constexpr u32 STREAM_DESCRIPTORS = 8;
 constexpr u32 STREAM_DESCRIPTOR_BYTES = 0x1000;

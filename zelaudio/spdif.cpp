@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "decoder_regs/register_map.h"
 #include "videoin/decoder.h"
 #include "videoin/dsp_host.h"
 #include "videoin/shuttle.h"
@@ -16,18 +17,20 @@
 #include "zelaudio/zelaudio.h"
 
 namespace {
-constexpr u32 DATA_ENABLE = 1u << 16, CLOCK_ENABLE = 1u << 17, DATA_LEVEL = 1u << 0, CLOCK_LEVEL = 1u << 1;
-constexpr u32 DATA_INPUT_SHIFT = 8;
-constexpr u32 LINE_BITS[] = {0, DATA_ENABLE, CLOCK_ENABLE, DATA_LEVEL, CLOCK_LEVEL};
+constexpr u32 SDA_ENABLE = 1u << 16, SCL_ENABLE = 1u << 17, SDA_LEVEL = 1u << 0, SCL_LEVEL = 1u << 1;
+constexpr u32 SDA_INPUT_SHIFT = 8;
+constexpr u32 LINE_BITS[] = {0, SDA_ENABLE, SCL_ENABLE, SDA_LEVEL, SCL_LEVEL};
 constexpr int LINE_DATA_ENABLE = 1, LINE_CLOCK_ENABLE = 2, LINE_DATA = 3, LINE_CLOCK = 4;
 constexpr int DELAY_ROUNDS = 255;
 
 // The board check's writes.
-constexpr u8 PORT_ALL = 0xFF, CHECK_CLEAR = 0xBF, CHECK_SET = 0xC0;
+constexpr u8 ALL_PINS = 0xFF, CHECK_CLEAR = 0xBF, CHECK_SET = 0xC0;
 
 // Decoder registers and values of the direct path.
-constexpr u32 TC_SOURCE = 0x300, TC_DESTINATION = 0x304, TC_COMMAND = 0x308;
-constexpr u32 SPDIF_PORT_CNTL = 0x80C, SPDIF_PORT_ON = 0x90041;
+using qrl_decoder::TC_COMMAND;
+using qrl_decoder::TC_DESTINATION;
+using qrl_decoder::TC_SOURCE;
+constexpr u32 SPDIF_CONTROL = decoder_register_offset("SPDIF_PORT_CNTL"), SPDIF_ON = 0x90041;
 constexpr u32 AUDIO_PLL_WORD = 0x0F31007D;
 constexpr u8 AUDIO_PLL = 1;
 constexpr u32 DIRECT_TRANSFER_BYTES = 512, IN_CHANNEL = 6, OUT_CHANNEL = 7;
@@ -63,7 +66,7 @@ bool transfer_query(u32 expected) {
 
 u32 board_check() {
     u8 v = 0;
-    ddc_i2c_write(SPDIF_BOARD_ADDRESS, PORT_ALL);
+    ddc_i2c_write(SPDIF_BOARD_ADDRESS, ALL_PINS);
     ddc_i2c_read(SPDIF_BOARD_ADDRESS, &v);
     ddc_i2c_write(SPDIF_BOARD_ADDRESS, static_cast<u8>(v & CHECK_CLEAR));
     ddc_i2c_write(SPDIF_BOARD_ADDRESS, static_cast<u8>((v & CHECK_CLEAR) | CHECK_SET));
@@ -90,7 +93,7 @@ void ddc_line_set(int line, int level) {
     lines();
 }
 
-int ddc_line_get() { return static_cast<int>((lines() >> DATA_INPUT_SHIFT) & 1); }
+int ddc_line_get() { return static_cast<int>((lines() >> SDA_INPUT_SHIFT) & 1); }
 
 void ddc_i2c_delay() {
     for (int i = 0; i < DELAY_ROUNDS; ++i) {
@@ -195,7 +198,7 @@ u32 spdif_test_run() {
     }
     if (direct) {
         decoder_set_pll(AUDIO_PLL_WORD, AUDIO_PLL);
-        decoder_write_reg(SPDIF_PORT_CNTL, SPDIF_PORT_ON);
+        decoder_write_reg(SPDIF_CONTROL, SPDIF_ON);
         direct_transfers();
     } else if (!host_command(HC_SAMPLING_RATE) || !host_command(HC_SPDIF_ON) || !host_command(HC_ACTIVATE_3) ||
                !transfer_query(TRANSFER_3)) {

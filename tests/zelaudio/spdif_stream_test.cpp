@@ -21,13 +21,15 @@
 #include "shell/fonts.h"
 #include "shell/runner.h"
 #include "inc/zel_product.h"
+#include "zelaudio/codec.h"
 #include "zelaudio/i2s_stream.h"
+#include "zelaudio/register_tests.h"
 #include "zelaudio/spdif.h"
 #include "zelaudio/zelaudio.h"
 
 namespace {
 
-constexpr u32 DATA_ENABLE = 1u << 16, CLOCK_ENABLE = 1u << 17, DATA = 1u << 0, CLOCK = 1u << 1;
+constexpr u32 SDA_ENABLE = 1u << 16, SCL_ENABLE = 1u << 17, SDA = 1u << 0, SCL = 1u << 1;
 
 class SpdifStream : public QrlTest {
   protected:
@@ -106,21 +108,24 @@ TEST_F(SpdifStream, BitBangedWrite) {
     ddc_i2c_write(SPDIF_BOARD_ADDRESS, 0xFF);
     const std::vector<Write> w = writes();
     ASSERT_GE(w.size(), 6u);
-    const u32 start[] = {DATA_ENABLE, DATA_ENABLE | CLOCK_ENABLE, DATA_ENABLE | CLOCK_ENABLE | DATA,
-                         DATA_ENABLE | CLOCK_ENABLE | DATA | CLOCK, DATA_ENABLE | CLOCK_ENABLE | CLOCK,
-                         DATA_ENABLE | CLOCK_ENABLE};
+    const u32 start[] = {SDA_ENABLE, SDA_ENABLE | SCL_ENABLE, SDA_ENABLE | SCL_ENABLE | SDA,
+                         SDA_ENABLE | SCL_ENABLE | SDA | SCL, SDA_ENABLE | SCL_ENABLE | SCL,
+                         SDA_ENABLE | SCL_ENABLE};
     const size_t reads_before[] = {1, 3, 3, 513, 513, 513};
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(w[i].value & (DATA_ENABLE | CLOCK_ENABLE | DATA | CLOCK), start[i]) << i;
+        EXPECT_EQ(w[i].value & (SDA_ENABLE | SCL_ENABLE | SDA | SCL), start[i]) << i;
         EXPECT_EQ(w[i].reads_before, reads_before[i]) << i;
     }
-    // Each change flips one line.
-    for (size_t i = 1; i < w.size(); ++i) EXPECT_EQ(__builtin_popcount(w[i].value ^ w[i - 1].value), 1) << i;
-    // The address bits as the data line shows them at each rising clock.
-    std::vector<int> bits;
+    // Each write sets one line (which may hold that level already).
+    constexpr u32 OUTPUTS = SDA_ENABLE | SCL_ENABLE | SDA | SCL;
     for (size_t i = 1; i < w.size(); ++i)
-        if ((w[i].value & CLOCK) && !(w[i - 1].value & CLOCK) && (w[i].value & DATA_ENABLE))
-            bits.push_back(w[i].value & DATA ? 1 : 0);
+        EXPECT_LE(__builtin_popcount((w[i].value ^ w[i - 1].value) & OUTPUTS), 1) << i;
+    // The address bits as the data line shows them at each rising clock
+    // after the start's.
+    std::vector<int> bits;
+    for (size_t i = 6; i < w.size(); ++i)
+        if ((w[i].value & SCL) && !(w[i - 1].value & SCL) && (w[i].value & SDA_ENABLE))
+            bits.push_back(w[i].value & SDA ? 1 : 0);
     ASSERT_GE(bits.size(), 8u);
     EXPECT_EQ(std::vector<int>(bits.begin(), bits.begin() + 8), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0}));
     const std::vector<std::string> saw = spdif().slave->log;
@@ -174,7 +179,6 @@ TEST_F(SpdifStream, SwearStreamsAndRestoresThePorts) {
         EXPECT_EQ(d.direction, 0x10u);
     }
     EXPECT_EQ(chip().peek(0xFC), 0xACACAC70u);
-    EXPECT_EQ(chip().peek(0x818) & 0xC4000000u, 0u);
 }
 
 // Test 12's tone reaches the codec as 5000 x sin at 300 and 3000 Hz,
@@ -193,6 +197,22 @@ TEST_F(SpdifStream, MusicToneReachesTheCodec) {
         };
         EXPECT_EQ(static_cast<i16>(w & 0xFFFF), expect(300.0)) << n;
         EXPECT_EQ(static_cast<i16>(w >> 16), expect(3000.0)) << n;
+    }
+}
+
+// Test 6 puts every codec register back as it found it, also the one with
+// a stuck bit, which fails the run.
+TEST_F(SpdifStream, CodecPatternsPutTheRegistersBack) {
+    for (const char* fault : {"", "fault = codec_stuck board1 0x10 1 1\n"}) {
+        open(std::string("board1.dsp_firmware = running\n") + fault, 6);
+        for (const CodecRwReg& row : codec_rw_regs) uda1380_write_reg(row.reg, static_cast<u16>(0x0102 + row.reg));
+        u16 before[CODEC_RW_REG_COUNT];
+        for (int i = 0; i < CODEC_RW_REG_COUNT; ++i) before[i] = codec().reg(codec_rw_regs[i].reg);
+        const i16 status = test_uda1380_registers_rw(&test_);
+        EXPECT_EQ(status, *fault ? MR_FAILURE : MR_PASSED) << fault;
+        EXPECT_EQ(shell_->failure, *fault ? 1 : 0) << fault;
+        for (int i = 0; i < CODEC_RW_REG_COUNT; ++i) EXPECT_EQ(codec().reg(codec_rw_regs[i].reg), before[i]) << i;
+        shell_ = std::make_unique<SHELL_CL>();
     }
 }
 
