@@ -156,6 +156,7 @@ void Adapter::build_registers() {
     install_board_id_registers(block("board identification"), b.board_id);  // straps, mode bits, ids
     install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
     install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
+    install_spdif_board(block("SPDIF board"), b.spdif_board);  // on the VGA DDC lines
     install_byte_swap_registers(block("byte swap"), b.byte_swap);
     install_cp_registers(block("command processor"), b.cp);
     install_engine2d_registers(block("2D engine"), b.engine2d);

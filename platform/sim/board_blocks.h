@@ -18,6 +18,7 @@
 #include "platform/sim/render_backend.h"
 #include "platform/sim/setup_engine.h"
 #include "platform/sim/tv_loop.h"
+#include "platform/sim/spdif_board.h"
 #include "platform/sim/tv_out.h"
 #include "platform/sim/twod_engine.h"
 #include "platform/sim/vip.h"
@@ -31,6 +32,7 @@ struct BlockStates {
     OutputsState outputs;  // CRTC status, output signatures (outputs.h)
     VipState vip;
     I2cState i2c;
+    SpdifBoardState spdif_board;  // on the VGA DDC lines (spdif_board.h)
     ByteSwapState byte_swap;
     CpState cp;
     TwoDEngineState engine2d;

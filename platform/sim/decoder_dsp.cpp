@@ -17,6 +17,8 @@
 //   window, the scaler and the VBI queries answer values of the current
 //   video standard's line system; the standard detection answers the
 //   preferred standard, or the current one, while there is a signal.
+// - dsp_configure_spdif_port (0x29) switches the firmware's SPDIF port on
+//   (argument 1) or off (0).
 // - Every other command of the host-command table answers DSP_OK; an
 //   unknown id answers DSP_UNKNOWN_COMMAND.
 //
@@ -67,6 +69,7 @@ constexpr u8 GET_AUDIO_STANDARD = 0x12;
 constexpr u8 ACTIVATE_TRANSFER = 0x1A;
 constexpr u8 DEACTIVATE_TRANSFER = 0x1B;
 constexpr u8 GET_TRANSFERS = 0x1C;
+constexpr u8 CONFIGURE_SPDIF = 0x29;
 constexpr u8 GET_VIDEO_STANDARD = 0x35;
 constexpr u8 VIDEO_STANDARD_DETECTION = 0x36;
 constexpr u8 GET_VIDEO_ACTIVE = 0x39;
@@ -137,6 +140,8 @@ void DecoderDsp::stop() {
     running_ = false;
     loader_ = false;
     pending_ = false;
+    spdif_on_ = false;
+    transfers_ = 0;
 }
 
 void DecoderDsp::boot() {
@@ -255,6 +260,7 @@ u32 DecoderDsp::answer(u32 word) {
         case ACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ | 1u << (p & 7)); return OK;
         case DEACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ & ~(1u << (p & 7))); return OK;
         case GET_TRANSFERS: return OK | u32(transfers_) << 8;
+        case CONFIGURE_SPDIF: spdif_on_ = (p & 1) != 0; return OK;
         case VIDEO_STANDARD_DETECTION: {
             const u32 detected = !signal() ? 0 : p != 0 ? p : video_standard();
             return OK | detected << 8;

@@ -42,7 +42,8 @@ class DecoderDsp {
     // start command, or a test).
     void start() { running_ = true; }
     // A DSP block reset, or the hold of TC_DOWNLOAD, stops whatever runs; a
-    // pending answer never comes.
+    // pending answer never comes, and the activated shuttle transfers and
+    // the SPDIF port are forgotten.
     void stop();
     // TC_DOWNLOAD's hold is released: the program in P memory starts when
     // it begins with a signature the DSP knows (the loader's), else nothing
@@ -56,6 +57,9 @@ class DecoderDsp {
     bool loader_running() const { return loader_; }
     // The activated shuttle transfers, 1 << t each.
     u8 transfers() const { return transfers_; }
+    // The firmware's SPDIF port: on after dsp_configure_spdif_port with 1,
+    // off after it with 0 and whenever the DSP stops.
+    bool spdif_on() const { return spdif_on_; }
 
     struct Command {
         u32 word, argument;
@@ -80,6 +84,7 @@ class DecoderDsp {
     std::map<u8, u32> values_;  // a set command's argument bits, by its get's id
     u8 transfers_ = 0;          // activated shuttle transfers, 1 << t each
     std::function<bool()> signal_source_;
+    bool spdif_on_ = false;
 };
 
 }  // namespace sim

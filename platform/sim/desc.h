@@ -135,6 +135,20 @@ struct CodecLoopOpen {};
 struct NoDpmiMemory {
     u32 bytes;  // blocks of at least this size fail
 };
+// The second-generation decoder and the SPDIF receiver board.
+struct DecoderRegValue {
+    u32 offset;  // dword offset in the decoder's register space
+    u32 value;   // its power-on value
+};
+struct DecoderRegUnstable {
+    u32 offset;  // dword offset whose every second read has bit 0 inverted
+};
+struct CodecStuck {
+    u32 reg, mask, value;  // the mask's bits of that codec register keep 0 or 1
+};
+struct NoSpdifReceiver {};
+struct SpdifNoSignal {};
+struct SpdifUnderflow {};
 
 // The 3D engine's index/data memories (memories3d.h), with their entries:
 // a vector-memory entry is octword x 4 + component.
@@ -155,7 +169,8 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
-                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory>;
+                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory, DecoderRegValue,
+                               DecoderRegUnstable, CodecStuck, NoSpdifReceiver, SpdifNoSignal, SpdifUnderflow>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };

@@ -1089,6 +1089,38 @@ const std::vector<FaultRow>& fault_rows() {
          "the analog loop from the audio codec's output to its input is unplugged: what the decoder plays through "
          "the codec (shuttle transfer 5) never comes back, and recording it gives silence; the decoder's own audio "
          "through the codec's digital path still does"},
+        {"decoder_reg_value", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DecoderRegValue f{};
+             f.offset = w.need("decoder register offset", 0xFFC) & ~3u;
+             f.value = w.need("value", 0xFFFFFFFF);
+             return f;
+         },
+         nullptr, "`[board] offset value`",
+         "that register of the second-generation decoder (a dword offset in its VIP register space) powers up, and "
+         "comes back from its block's reset, with that value"},
+        {"decoder_reg_unstable", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return DecoderRegUnstable{w.need("decoder register offset", 0xFFC) & ~3u}; },
+         nullptr, "`[board] offset`",
+         "every second read of that register of the second-generation decoder has bit 0 inverted, so two reads in "
+         "a row differ"},
+        {"codec_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             CodecStuck f{};
+             f.reg = w.need("codec register", 0x23);
+             f.mask = w.need("mask", 0xFFFF);
+             f.value = w.need("stuck value (0 or 1)", 1);
+             return f;
+         },
+         nullptr, "`[board] register mask 0/1`",
+         "the mask's bits of that audio-codec register keep 0 or 1 whatever is written"},
+        {"no_spdif_receiver", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoSpdifReceiver{}; },
+         nullptr, "`[board]`",
+         "the SPDIF receiver board on the VGA DDC lines (GPIO_VGA_DDC) is absent: its port's pins read 0xFF"},
+        {"spdif_no_signal", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return SpdifNoSignal{}; }, nullptr,
+         "`[board]`", "the SPDIF receiver board never detects a signal: input bit 7 of its port stays 0"},
+        {"spdif_underflow", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return SpdifUnderflow{}; }, nullptr,
+         "`[board]`", "the second-generation decoder's SPDIF port reports an underflow: SPDIF_PORT_CNTL bit 7 reads set"},
         {"no_dpmi_memory", BoardArg::None,
          [](FaultWords& w) -> FaultArgs { return NoDpmiMemory{w.optional("bytes", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[bytes]`", "DPMI memory blocks (0501h) of at least that many bytes (default: every block) fail"},

@@ -414,6 +414,15 @@ constexpr u32 SCL_OUT = 1u << 1, SDA_OUT = 1u << 0;
 constexpr u32 SCL_IN = 1u << 9, SDA_IN = 1u << 8;
 }  // namespace i2c_reg
 
+// The GPIO lines of the VGA DDC pins and the SPDIF receiver board on them
+// (spdif_board.cpp).
+namespace vga_ddc_reg {
+constexpr u32 GPIO_VGA_DDC = 0x0060;
+constexpr u32 CLOCK_ENABLE = 1u << 17, DATA_ENABLE = 1u << 16;
+constexpr u32 CLOCK_OUT = 1u << 1, DATA_OUT = 1u << 0;
+constexpr u32 CLOCK_IN = 1u << 9, DATA_IN = 1u << 8;
+}  // namespace vga_ddc_reg
+
 // The second-generation decoder's registers that behave (byte offsets in its
 // VIP register space).
 namespace decoder_reg {
