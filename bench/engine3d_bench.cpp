@@ -12,6 +12,7 @@
 #include "bench/board.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/plb_3d.h"
+#include "primlib/primlib.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 
@@ -68,6 +69,7 @@ void HostFill1024x768(benchmark::State& state) {
 // on) so that the Z mask is folded too.
 void ZCompressionPointGrid(benchmark::State& state) {
     colour_buffer_1024();
+    primlib_test_set_3d_type(PRIMLIB_3D_STD);
     PrimLib3D_std* lib = PrimLib3D_std::instance();
     plb_3d_test_set_current(lib);
     lib->init_3d_defaults();
