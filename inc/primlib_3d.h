@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdarg>
 #include <initializer_list>
+#include <vector>
 
 #include "inc/qrl_types.h"
 
@@ -31,10 +32,10 @@ static_assert(sizeof(ZEL_Vertex) == 95 * 4);
 
 #pragma pack(push, 1)
 struct ProgStreamCntl {
-    i8 type = static_cast<i8>(0xFF);  // 0-9 carry data, 0xFF unused
+    i8 type = static_cast<i8>(0xFF);  // data type 0-9, 0xFF (-1) unused
     u32 skip_dst = 0;                  // bits 0-3 skip dwords, 4-8 destination vector
-    u8 flag0 = 0, flag1 = 0;
-    const u32* data = nullptr;
+    u8 flag0 = 0, flag1 = 0;           // signed and normalized values
+    u32* data = nullptr;               // the primitive's own array for the stream
     u8 aos_id = 0;
 };
 #pragma pack(pop)
@@ -42,14 +43,31 @@ struct ProgStreamCntl {
 // The vertex count, walk and primitive type of a draw call.
 struct SeVfCntl {
     u16 num_verts = 0;
-    i8 walk = 0;
+    i8 walk = 3;
     i8 prim_type = 0;
 };
 
+// One draw call.  It owns its vertices, its index list, the flag words of
+// its triangles and the data of its sixteen streams, so it moves but never
+// copies (a copy would share what one of the two then gives back).
 struct ZEL_Primitive {
-    ZEL_Vertex* vertices = nullptr;
-    u32* indx_list = nullptr;
-    u16* tri_values = nullptr;
+    static constexpr u32 STREAMS = 16;
+    // Room every stream gets a vertex, whatever its data type.
+    static constexpr u32 STREAM_DWORDS = 4;
+
+    // num_verts vertices; walk 1 also gets num_verts indices and, for
+    // primitive type 7, a flag word per triangle.  Another walk above 3
+    // ends the program.
+    ZEL_Primitive(u16 num_verts, u8 prim_walk, u8 prim_type);
+    ZEL_Primitive(const ZEL_Primitive&) = delete;
+    ZEL_Primitive& operator=(const ZEL_Primitive&) = delete;
+    ZEL_Primitive(ZEL_Primitive&&) = default;
+    ZEL_Primitive& operator=(ZEL_Primitive&&) = default;
+    ~ZEL_Primitive() = default;
+
+    std::vector<ZEL_Vertex> vertices;
+    std::vector<u32> indx_list;
+    std::vector<u16> tri_values;
     SeVfCntl se_vf_cntl;
     u8 num_arrays = 0;
     struct {
@@ -59,10 +77,14 @@ struct ZEL_Primitive {
     u32 aos_fmt_1[12] = {};
     u32 vtx_fmt_0 = 0, vtx_fmt_1 = 0, tcl_out_fmt_0 = 0, tcl_out_fmt_1 = 0;
     u8 vte = 0;
-    ProgStreamCntl streams[16];
+    ProgStreamCntl streams[STREAMS];
     u32 last_stream = 0;
     u8 psc = 0;
     u8 state_index = 0;
+
+  private:
+    // What streams[s].data points into; a move takes the buffers along.
+    std::vector<u32> stream_data_[STREAMS];
 };
 
 // The fixed vertex records of the fixed-format drawing operations.
@@ -175,6 +197,12 @@ class Primlib_3d {
     virtual result name(PLB3D_MAP(PLB3D_PARAM, __VA_ARGS__), ...);
 #include "inc/primlib_3d_slots.inc"
 
+    // The facade's selection (plb_3d.cpp): the current library chosen
+    // (the standard one when none is yet, or the packet one when asked) and
+    // its defaults written.
+    static void init();
+    static void init(bool use_packets);
+
     u32 tclVector94[4] = {};
     u32 tclVector102[4] = {};
     struct {
@@ -199,6 +227,14 @@ class Primlib_3d {
     bool set_fields_shadow_only(u32 reg, std::initializer_list<Field3d> fields,
                                 std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
     void check_initialized(int line);
+    // The shared steps of the transform-and-lighting setters: a blend-control
+    // mode with its parameters in vector 93; a texture-processing field of
+    // set cs (sets 6 and 7 write the register unchanged); one component of
+    // the kept vector 102; a fixed vector of the TCL vector memory.
+    void set_blend_control_mode(u32 mode, u8 select, float x, float y, int line = __builtin_LINE());
+    void set_tex_proc_field(u32 reg, u8 cs, u32 shift, u32 width, u32 value, int line);
+    void set_hos_vector102(u32 component, float value, int line);
+    void write_fixed_tcl_vector(u32 octword, float x, float y, float z, float w, int line);
     // An operation whose body comes later: "<name>: not built".
     [[noreturn]] static void not_built(int slot, int line = __builtin_LINE());
 };

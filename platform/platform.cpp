@@ -104,11 +104,9 @@ u32 plat_clock_ms() {
     return static_cast<u32>(m.clock().now_ns() / 1000000u);
 }
 
-u64 plat_rdtsc() {
-    sim::Machine& m = M();
-    m.clock().poll();
-    return m.clock().now_ns();
-}
+// Reading the counter takes no simulated time and is no poll: nothing
+// spins on it, and a measured wait reads exactly the time it took.
+u64 plat_rdtsc() { return M().clock().now_ns(); }
 
 int plat_kbhit() {
     sim::Machine& m = M();

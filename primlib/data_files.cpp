@@ -149,11 +149,15 @@ void read_data(LineReader& in, char* line, u8* buffer) {
 }  // namespace
 
 // A separator is added even when the directory already ends in one.
-bool appendPath(std::string& destination, const char* name) {
+std::string data_file_path(const char* name) {
     const char* directory = std::getenv(DATA_DIRECTORY);
-    destination = directory != nullptr ? std::string(directory) + "/" + name : std::string(name);
+    return directory != nullptr ? std::string(directory) + "/" + name : std::string(name);
+}
+
+bool appendPath(std::string& destination, const char* name) {
+    destination = data_file_path(name);
     Primlib::print("appendPath: destPath[%s]\n", destination.c_str());
-    return directory != nullptr;
+    return std::getenv(DATA_DIRECTORY) != nullptr;
 }
 
 bool ReadDumpFile(const char* name, u8* buffer, u32 capacity) {

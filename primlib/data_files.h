@@ -7,8 +7,10 @@
 
 #include "inc/qrl_types.h"
 
-// The destination becomes the directory, "/" and the name, or the name
-// alone; true when the directory variable was set.  The result is traced.
+// The directory, "/" and the name, or the name alone.
+std::string data_file_path(const char* name);
+// The destination becomes data_file_path(name); true when the directory
+// variable was set.  The result is traced.
 bool appendPath(std::string& destination, const char* name);
 
 // The header of the last dump file read; all 0 until one is read.

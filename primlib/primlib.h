@@ -110,8 +110,9 @@ u8 format_of_dump_name(const char* name);
 // The library type: 0 none selected, 1 standard (direct writes), 2 packets.
 constexpr u8 PRIMLIB_3D_NONE = 0, PRIMLIB_3D_STD = 1, PRIMLIB_3D_PM4 = 2;
 u8 primlib_3d_type();
-// Sets the library type for the tests until the 3D library selection
-// exists; no program calls it.
+// Sets the library type; the 3D library selection (select_primlib_3d) calls it.
+void primlib_set_3d_type(u8 type);
+// Sets the library type for a test that makes its own object current.
 void primlib_test_set_3d_type(u8 type);
 
 // The library-type byte at 0.

@@ -153,3 +153,8 @@ static_assert(in_slot_order());
     static_assert(same_text(primlib3d_slot_names[slot], #name), "slot " #slot " is not " #name);
 #define PLB3D_SLOT_VA PLB3D_SLOT
 #include "inc/primlib_3d_slots.inc"
+
+// Each second name's row names its slot by the slot's first name.
+#define PLB3D_RENAMED(slot, name, second_name, facade) \
+    static_assert(same_text(primlib3d_slot_names[slot], #name), "slot " #slot " is not " #name);
+#include "inc/primlib_3d_renamed.inc"

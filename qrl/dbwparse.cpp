@@ -29,7 +29,8 @@ void dbw_parse_number(const char* text, u32* value, i16* ok) {
         const std::string digits = s.substr(0, s.size() - 1);
         for (char c : digits) {
             if (std::isdigit(static_cast<unsigned char>(c))) {
-                *value = static_cast<u32>(std::atol(digits.c_str()));
+                // Ten digits reach beyond 32 bits: converted in 64 bits, kept modulo 2^32.
+                *value = static_cast<u32>(std::strtoll(digits.c_str(), nullptr, 10));
                 *ok = 1;
                 return;
             }
@@ -82,6 +83,14 @@ void dbw_eval(const char* text, u32* value, i16* ok) {
     }
     *value = acc;
     *ok = 1;
+}
+
+int dbw_unquote(char* destination, const char* text) {
+    const size_t n = std::strlen(text);
+    if (n <= 2 || text[0] != '"' || text[n - 1] != '"') return 1;
+    std::memcpy(destination, text + 1, n - 2);
+    destination[n - 2] = 0;
+    return 0;
 }
 
 int dbw_parse_masks(u16 count, const char* first, const char* second, u32* and_mask, u32* or_mask) {

@@ -16,6 +16,10 @@ void dbw_eval(const char* text, u32* value, i16* ok);
 // One step of an expression; a zero divisor or an unknown operator gives
 // *ok = 0 and 0.
 void dbw_math_op(u32 a, u32 b, char op, u32* result, i16* ok);
+// A quoted string: 0 and the text without its quotes in destination (which
+// holds at least the text's length), or 1 and destination untouched for any
+// other text, the empty quoted string too.
+int dbw_unquote(char* destination, const char* text);
 // The read-modify-write masks: '&' gives the and-mask, '|' or '#' the
 // or-mask; 0 to 2 tokens.  1 when the masks are good.
 int dbw_parse_masks(u16 count, const char* first, const char* second, u32* and_mask, u32* or_mask);

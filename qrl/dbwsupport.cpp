@@ -272,10 +272,7 @@ void mouse_move_cursor(int use_mouse, u16* ascii, u16* scan, i16* x, i16* y, i16
 // PCI configuration and model-specific register commands
 // ---------------------------------------------------------------------------
 namespace {
-enum PciCommand : i16 {
-    PCISET = 71, PCIFIND, PCIRD, PCIWD, PCIRW, PCIWW, PCIRB, PCIWB, PCIRMWD, PCIRMWW, PCIRMWB,
-};
-enum MtrrCommand : i16 { RDMTRR = 82, WRMTRR, RMWMTRR };
+using namespace dbw_number;
 
 struct Width {
     int bytes;

@@ -41,6 +41,15 @@ void mouse_move_cursor(int use_mouse, u16* ascii, u16* scan, i16* x, i16* y, i16
 int mouse_color_index();
 int mouse_shape_index();
 
+// The numbers of the PCI and MTRR commands in the debugger's command table
+// (the table checks that they agree with its rows).
+namespace dbw_number {
+enum PciCommand : i16 {
+    PCISET = 71, PCIFIND, PCIRD, PCIWD, PCIRW, PCIWW, PCIRB, PCIWB, PCIRMWD, PCIRMWW, PCIRMWB,
+};
+enum MtrrCommand : i16 { RDMTRR = 82, WRMTRR, RMWMTRR };
+}  // namespace dbw_number
+
 // Command handlers: the command's index, blank lines, print-result flag,
 // result text, print-syntax flag, token count and tokens.
 void dbw_pci_command(i16 command, i16* blank_lines, i16* print_result, char* result, i16* print_syntax,

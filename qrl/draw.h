@@ -18,7 +18,7 @@ struct FONT_DESC {
 // debugger support services read and write.
 struct DBW_STATE {
     i32 view_x, view_y;  // view origin in the surface
-    i16 crtc;            // CRTC followed: 0 none, 1 CRTC1, 2 CRTC2
+    i16 crtc = 1;        // CRTC followed: 0 none, 1 CRTC1, 2 CRTC2
     i16 text_console;    // the debugger runs on the text console
     i16 mono;            // the debugger's text goes to the monochrome screen
     i16 silent;          // silent script mode: no text at all

@@ -184,10 +184,12 @@ void pm4ind_write(u32 dword) {
 }
 
 // The launch carries the indirect buffer's chip-space address; only words
-// that lie whole inside the indirect part are replayed.
+// that lie whole inside the indirect part are replayed.  The batch count
+// may already be back at 0: a launch submitted later than it was written
+// still runs.
 void pm4ind_replay(u32 address, u32 words) {
     const FIFO_CFG& c = *FIFO_cfgptr;
-    if (!replaying_mode(c.pm4buf_mode) || c.packet_mode != PACKET_MODE_PIO || c.indirect_written == 0) return;
+    if (!replaying_mode(c.pm4buf_mode) || c.packet_mode != PACKET_MODE_PIO) return;
     const u64 first = static_cast<u64>(c.pm4buf_gaddress) + c.indirect_offset;
     const u64 end = first + c.indirect_memsize;
     const u64 last = static_cast<u64>(address) + 4ull * words;

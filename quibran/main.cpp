@@ -81,6 +81,7 @@ void step_update_reference_data() {
 
 int main(int argc, char** argv) {
     shell_install();
+    dbw_install();
     // The PC is up before the program starts: a bad machine description ends
     // the run before anything is printed, and before the parse, so `ps`
     // empties the production status file first.

@@ -36,8 +36,8 @@ struct SHELL_PROMPT_SERVICES {
     void (*dump_screen_compare)(TEST* test);
     void (*overlay_marker_toggle)(int key);
     void (*overlay_marker_off)();
-    void (*debugger_main)(u32 color1, u32 color2, QRL_CFG* cfg, void* arg);
-    void (*debugger_enter)(u32 color1, u32 color2, QRL_CFG* cfg, void* arg);
+    void (*debugger_main)(u32 color1, u32 color2, QRL_CFG* cfg, const char* script);
+    void (*debugger_enter)(u32 color1, u32 color2, QRL_CFG* cfg, const char* script);
     void (*debugger_select_crtc)(i16 n);
     i16 (*select_crtc1)();
     i16 (*select_crtc2)();

@@ -86,20 +86,6 @@ struct PathRun {
     }
 };
 
-// A DPMI block, freed at the end of its scope.
-struct DpmiBlock {
-    u32 linear = 0, handle = 0;
-    bool held = false;
-    bool take(u32 bytes) {
-        held = dpmi_alloc_block(bytes, &linear, &handle) != 0;
-        return held;
-    }
-    u8* bytes() const { return static_cast<u8*>(plat_lin(linear)); }
-    ~DpmiBlock() {
-        if (held) dpmi_free_block(handle);
-    }
-};
-
 // The bus-master work area for one run; its spacing and block go back at
 // the end.
 struct WorkArea {
@@ -352,12 +338,25 @@ void copy_capture_window(u8* window, const u8* data, u32 size, i32 point) {
     std::memset(window + n, 0, CAPTURE_WINDOW_BYTES - n);
 }
 
+bool DpmiBlock::take(u32 size) {
+    held = dpmi_alloc_block(size, &linear, &handle) != 0;
+    return held;
+}
+u8* DpmiBlock::bytes() const { return static_cast<u8*>(plat_lin(linear)); }
+DpmiBlock::~DpmiBlock() {
+    if (held) dpmi_free_block(handle);
+}
+
 void decoder_audio_setup(TEST* t) {
     if (!second_generation(t)) {
         decoder_write_reg(K1_AUDIO_ENABLE, K1_AUDIO_ENABLE_VALUE);
         return;
     }
     if (options_of(t).nodsphc) return;
+    dsp_audio_setup();
+}
+
+void dsp_audio_setup() {
     delay_ms(DSP_SETTLE_MS);
     host_command(DEACTIVATE_TRANSFER, TRANSFER_DECODER_AUDIO);
     host_command(CONFIGURE_I2S, 0, 0, 0);

@@ -36,8 +36,23 @@ constexpr const char* LOOPBACK_INJECT_FILE = "inject.aud";
 // Transfer results.
 constexpr int LOOPBACK_DONE = 0, LOOPBACK_NO_DEVICE = 1, LOOPBACK_FILE_ERROR = 2, LOOPBACK_NO_MEMORY = 3;
 
+// A DPMI block, freed at the end of its scope.
+struct DpmiBlock {
+    u32 linear = 0, handle = 0;
+    bool held = false;
+    bool take(u32 size);
+    u8* bytes() const;
+    DpmiBlock() = default;
+    DpmiBlock(const DpmiBlock&) = delete;
+    DpmiBlock& operator=(const DpmiBlock&) = delete;
+    ~DpmiBlock();
+};
+
 i16 uda1380_path_test(TEST* t, i16 mode);
 void decoder_audio_setup(TEST* t);
+// The DSP's audio set-up after 500 ms: the decoder's audio on transfer 1
+// to the I2S port at 32 kHz, the audio standard 1.
+void dsp_audio_setup();
 // 1 passed; 0 failed with the failure text in the buffer.
 int vip_audio_loopback_run(TEST* t, char* text, size_t size, i16 mode);
 int audio_loopback_second_gen(const AudioLoopbackRequest* request);

@@ -3,6 +3,9 @@
 #include "zelaudio/audio_analysis.h"
 #include "zelaudio/audio_path.h"
 #include "zelaudio/capture_windows.h"
+#include "zelaudio/i2s_stream.h"
+#include "zelaudio/register_tests.h"
+#include "zelaudio/spdif.h"
 #include "zelaudio/spectrum_canvas.h"
 #include "zelaudio/tv_harness.h"
 #include "shell/hooks.h"
@@ -12,16 +15,6 @@ namespace {
 i32 keys_234[] = {234, -1};
 
 QRL_UDWORD ref_rows[ZELAUDIO_TEST_COUNT][SHELL_NSLOTS];
-
-// Bodies still to come: each fails its mode with "Test not available in
-// this version", so a run of it never ends in a pass.
-i16 not_available(TEST* t) { return shell_test_not_available(t); }
-i16 test_vip_registers_read(TEST* t) { return not_available(t); }
-i16 test_bk2_dsp_host_command(TEST* t) { return not_available(t); }
-i16 test_uda1380_registers_rw(TEST* t) { return not_available(t); }
-i16 test_kinetra2_spdif(TEST* t) { return not_available(t); }
-i16 test_vip_i2s_uda1380(TEST* t) { return not_available(t); }
-i16 test_vip_i2s_uda1380_iswear(TEST* t) { return not_available(t); }
 
 // The rows as built; zelaudio_reset_state puts them back.
 const TEST_ENTRY kRows[ZELAUDIO_TEST_COUNT] = {
@@ -108,6 +101,7 @@ void zelaudio_reset_state() {
     audio_path_reset_state();
     audio_analysis_reset_state();
     spectrum_canvas_reset_state();
+    i2s_stream_reset_state();
     for (int i = 0; i < ZELAUDIO_TEST_COUNT; ++i) zelaudio_tests[i] = kRows[i];
     for (auto& row : ref_rows)
         for (auto& v : row) v = 0;

@@ -113,6 +113,7 @@ void zelaudio_arm_timeout(SHELL_CL* c) {
 
 int zelaudio_main(int argc, char** argv) {
     shell_install();
+    dbw_install();
     shell_status_prescan(argc, argv, ZELAUDIO_STATUS_NAME);
     (void)plat_data_selector();
 

@@ -40,16 +40,8 @@ constexpr int EDGE_TRIES = 10, COMPARE_TRIES = 10, COMPARE_RUNS = 3, BODY_TRIES 
 constexpr u32 MIN_SAMPLES = 5;
 constexpr u8 FAIL_MARK = 0x7E;
 
-u32 frame_bytes(const QRL_CFG* cfg) {
-    return static_cast<u32>(cfg->xres) * static_cast<u32>(cfg->yres) * static_cast<u32>(cfg->depth) / 8;
-}
 
-// One bar's counters of a comparison.
-struct BarCount {
-    u32 sum_l, sum_s, sum_h;
-    u32 fail_l, fail_s, fail_h;
-    u32 count, failing;
-};
+u32 frame_bytes(const QRL_CFG* cfg) { return loopback_field_offset(cfg); }
 
 YCbCr k1_sample(u32 pair_at) { return {plat_peek8(pair_at + 2), plat_peek8(pair_at + 1), plat_peek8(pair_at + 3)}; }
 
@@ -60,8 +52,31 @@ void report_text(TEST* t, i32 x, i32 y, const char* text) {
     QRL_draw_text(x, y, QRL_get_color(15), black, 0, text, t->font, t->cfg);
 }
 
-u32 bar_mean(u32 sum, u32 count) { return count == 0 ? 0 : static_cast<u16>(sum / count); }
 }  // namespace
+
+u8 tally_sample(BarCount& b, const BarLevel& v, const BarLevel& expected, u8 judged) {
+    b.sum_l = static_cast<u32>(b.sum_l + v.L);
+    b.sum_s = static_cast<u32>(b.sum_s + v.S);
+    b.sum_h = static_cast<u32>(b.sum_h + v.H);
+    const u8 bits = pixel_level_check(v, expected) & judged;
+    if (bits & LUMA_FAIL) ++b.fail_l;
+    if (bits & SATURATION_FAIL) ++b.fail_s;
+    if (bits & HUE_FAIL) ++b.fail_h;
+    ++b.count;
+    if (bits != 0) ++b.failing;
+    return bits;
+}
+
+u32 bar_mean(u32 sum, u32 count) { return count == 0 ? 0 : static_cast<u16>(sum / count); }
+
+u32 luma_mean(const BarCount& b) {
+    const u32 mean = bar_mean(b.sum_l, b.count);
+    return mean > 1000 ? 0 : mean;  // a sum that went below zero
+}
+
+u32 loopback_field_offset(const QRL_CFG* cfg) {
+    return static_cast<u32>(cfg->xres) * static_cast<u32>(cfg->yres) * static_cast<u32>(cfg->depth) / 8;
+}
 
 // ---------------------------------------------------------------------------
 void setup_loopback_capture(TEST* t) {
@@ -151,9 +166,9 @@ int scan_bar_edges(u32 line_at, i32 width, i32 edges[EDGE_COUNT]) {
     return n;
 }
 
-void find_bar_edges_k1(TEST* t, i32 width, i32 edges[EDGE_COUNT]) {
+void find_bar_edges_at(u32 field_at, i32 width, i32 edges[EDGE_COUNT]) {
     QRL_wait_ticks(10);
-    const u32 line_at = t->cfg->fb_pointer + frame_bytes(t->cfg) + 2 * static_cast<u32>(width) * EDGE_LINE;
+    const u32 line_at = field_at + 2 * static_cast<u32>(width) * EDGE_LINE;
     int found = 0;
     for (int tries = 0; tries < EDGE_TRIES && found <= BAR_COUNT - 1; ++tries) {
         QRL_wait_ticks(5);
@@ -161,7 +176,10 @@ void find_bar_edges_k1(TEST* t, i32 width, i32 edges[EDGE_COUNT]) {
     }
 }
 
-namespace {
+void find_bar_edges_k1(TEST* t, i32 width, i32 edges[EDGE_COUNT]) {
+    find_bar_edges_at(t->cfg->fb_pointer + frame_bytes(t->cfg), width, edges);
+}
+
 // The comparison of one field's samples with the expected levels; the
 // counters of each bar.  `mark` overwrites what was read: a failing
 // sample's Cr with 0x7E, a passing pair with zeros.
@@ -177,17 +195,8 @@ void compare_field(u32 field_at, const BarLevel expected[BAR_COUNT], const i32 e
                 const u32 at = line_at + 2 * static_cast<u32>(edges[i] + margin + 2 * k);
                 BarLevel v{};
                 ycbcr_to_lsh(k1_sample(at), &v);
-                BarCount& b = bars[i];
-                b.sum_l = static_cast<u32>(b.sum_l + v.L);
-                b.sum_s = static_cast<u32>(b.sum_s + v.S);
-                b.sum_h = static_cast<u32>(b.sum_h + v.H);
-                const u8 bits = pixel_level_check(v, expected[i]);
-                if (bits & LUMA_FAIL) ++b.fail_l;
-                if (bits & SATURATION_FAIL) ++b.fail_s;
-                if (bits & HUE_FAIL) ++b.fail_h;
-                ++b.count;
+                const u8 bits = tally_sample(bars[i], v, expected[i], ALL_FAILURES);
                 if (bits != 0) {
-                    ++b.failing;
                     plat_poke8(at + 3, FAIL_MARK);
                 } else {
                     plat_poke32(at, 0);
@@ -209,7 +218,8 @@ bool any_bar_fails(const BarCount bars[BAR_COUNT]) {
     return false;
 }
 
-void draw_level_report(TEST* t, const char* heading, const BarLevel expected[BAR_COUNT], const BarCount* bars) {
+void draw_level_report(TEST* t, const char* heading, const BarLevel expected[BAR_COUNT],
+                       const BarCount bars[BAR_COUNT]) {
     report_text(t, 300, 6, heading);
     report_text(t, 300, 60, "Actual levels");
     report_text(t, 300, 116, "Pixel failures");
@@ -228,9 +238,7 @@ void draw_level_report(TEST* t, const char* heading, const BarLevel expected[BAR
         line(20, "L: %4.1f ", expected[i].L);
         line(34, "S: %4.1f ", expected[i].S);
         line(48, "C: %4.1f ", expected[i].H);
-        u32 mean_l = bar_mean(b.sum_l, b.count);
-        if (mean_l > 1000) mean_l = 0;
-        line(74, "L: %4.1f ", mean_l);
+        line(74, "L: %4.1f ", luma_mean(b));
         line(88, "S: %4.1f ", bar_mean(b.sum_s, b.count));
         line(102, "C: %4.1f ", bar_mean(b.sum_h, b.count));
         count(130, "L: %4d ", b.fail_l);
@@ -244,8 +252,6 @@ void draw_level_report(TEST* t, const char* heading, const BarLevel expected[BAR
         line(200, "C%%: %3.2f ", percent(b.fail_h));
     }
 }
-
-}  // namespace
 
 i16 compare_bar_levels_k1(TEST* t, const BarLevel expected[BAR_COUNT], const i32 edges[EDGE_COUNT]) {
     const u32 field_at = t->cfg->fb_pointer + frame_bytes(t->cfg);
@@ -320,6 +326,14 @@ const char* loopback_message(u8 input, i16 result) {
     return result == LOOPBACK_PIXEL_FAILURES ? "TV S-Video Capture with pixels failures." : "Fail to capture S-Video.";
 }
 
+void prepare_k1_capture(TEST* t, u8 standard, u8 input) {
+    program_k1_standard(standard);
+    setup_loopback_capture(t);
+    k1_select_input(input);
+    k1_write_reg(K1_REG_122, 0x82);
+    k1_write_reg(K1_REG_124, 0x10);
+}
+
 void start_k1_decoder() {
     const u8 device = vip_find_device();
     k1_set_device(device);
@@ -337,14 +351,11 @@ i16 loopback_test_k1(TEST* t, u8 input) {
     for (i32 repeat = 0; repeat < t->var->subtest_repeat; ++repeat) {
         i16 result = 1;
         for (int tries = 0; tries < BODY_TRIES && result != LOOPBACK_PASS; ++tries) {
-            program_k1_standard(standard);
-            setup_loopback_capture(t);
-            k1_select_input(input);
-            k1_write_reg(K1_REG_122, 0x82);
-            k1_write_reg(K1_REG_124, 0x10);
+            prepare_k1_capture(t, standard, input);
             result = measure_loopback_k1(t);
         }
-        if (result != LOOPBACK_PASS) zellb_report_error(&error_flag, &status, saved_status, t, loopback_message(input, result));
+        if (result != LOOPBACK_PASS)
+            zellb_report_error(&error_flag, &status, saved_status, t, loopback_message(input, result));
         if (o.overlay == 1 || (result != LOOPBACK_PASS && o.overlayerror == 1)) {
             flushpc_free();
             show_capture_overlay(t, loopback_params.capture_width, loopback_params.capture_height);

@@ -1,5 +1,4 @@
-// zellb's test table and reference arrays.  The bodies not built yet fail
-// their mode with "Test not available in this version".
+// zellb's test table and reference arrays.
 #include "shell/hooks.h"
 #include "zellb/loopback.h"
 #include "zellb/zellb.h"
@@ -10,16 +9,15 @@ i32 keys_64[] = {64, -1};
 
 QRL_UDWORD ref_rows[ZELLB_TEST_COUNT][SHELL_NSLOTS];
 
-i16 not_available(TEST* t) { return shell_test_not_available(t); }
-i16 loopback_svideo_orv(TEST* t) { return not_available(t); }
-i16 loopback_composite_orv(TEST* t) { return not_available(t); }
+i16 loopback_svideo_orv(TEST* t) { return loopback_test_orv(t, LOOPBACK_SVIDEO_K1); }
+i16 loopback_composite_orv(TEST* t) { return loopback_test_orv(t, LOOPBACK_COMPOSITE_K1); }
 i16 loopback_svideo_k1(TEST* t) { return loopback_test_k1(t, LOOPBACK_SVIDEO_K1); }
 i16 loopback_composite_k1(TEST* t) { return loopback_test_k1(t, LOOPBACK_COMPOSITE_K1); }
 }  // namespace
 
 // The second-generation rows, which the mode filter knows by their bodies.
-i16 loopback_svideo_k2(TEST* t) { return not_available(t); }
-i16 loopback_composite_k2(TEST* t) { return not_available(t); }
+i16 loopback_svideo_k2(TEST* t) { return loopback_test_k2(t, LOOPBACK_SVIDEO_K2); }
+i16 loopback_composite_k2(TEST* t) { return loopback_test_k2(t, LOOPBACK_COMPOSITE_K2); }
 
 namespace {
 const TEST_ENTRY kRows[ZELLB_TEST_COUNT] = {

@@ -2,6 +2,7 @@
 // hardware library through start-up with the program's own detection, runs
 // the tests in the 24-bit modes and leaves through the exit routine with
 // the TV standard used shown as the last console line.
+#include "debugger/dbw.h"
 #include <cstdio>
 
 #include "videoin/decoder.h"
@@ -75,6 +76,7 @@ void zellb_route_decoder_access() {
 
 int zellb_main(int argc, char** argv) {
     shell_install();
+    dbw_install();
     shell_option_set.older = true;
     shell_status_prescan(argc, argv, ZELLB_STATUS_NAME);
     (void)plat_data_selector();

@@ -156,12 +156,14 @@ void Adapter::build_registers() {
     install_board_id_registers(block("board identification"), b.board_id);  // straps, mode bits, ids
     install_vip_registers(block("VIP host port"), b.vip);      // bus master and devices
     install_i2c_registers(block("I2C"), b.i2c);                // I2C engine and GPIO I2C lines
+    install_spdif_board(block("SPDIF board"), b.spdif_board);  // on the VGA DDC lines
     install_byte_swap_registers(block("byte swap"), b.byte_swap);
     install_cp_registers(block("command processor"), b.cp);
     install_engine2d_registers(block("2D engine"), b.engine2d);
     install_render_backend_registers(block("render back end"));
     install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
     install_setup_engine_registers(block("setup engine"), b.setup_engine);  // 3D primitives
+    install_memories3d_registers(block("3D memories"), b.memories3d);  // TCL, fog, stipple, HiZ, Z mask
     install_engine3d_registers(block("3D engine"), b.engine3d);  // draws the setup engine's primitives
     install_output_registers(block("outputs"), b.outputs);  // CRTC status, signatures
     install_tv_loop(block("TV loop"), b.tv_loop);           // capture of the TV output

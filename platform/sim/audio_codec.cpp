@@ -1,7 +1,7 @@
 // The board's audio codec and the decoders' I2S ports (audio_codec.h).
 //
-// Fault: codec_loop_open (the analog loop from the codec's output to its
-// input is unplugged).
+// Faults: codec_loop_open (the analog loop from the codec's output to its
+// input is unplugged), codec_stuck (bits of a register that keep 0 or 1).
 #include "platform/sim/audio_codec.h"
 
 #include <cmath>
@@ -54,8 +54,17 @@ bool AudioCodec::write(u8 v) {
     } else {
         return false;
     }
+    if (position_ > 0) {
+        for (const Stuck& st : stuck_)
+            if (st.reg == pointer_) regs_[pointer_] = static_cast<u16>((regs_[pointer_] & ~st.mask) | (st.mask & st.value));
+    }
     ++position_;
     return true;
+}
+
+void AudioCodec::stick(u8 reg, u16 mask, bool one) {
+    stuck_.push_back({reg, mask, static_cast<u16>(one ? 0xFFFF : 0)});
+    if (reg < sizeof regs_ / sizeof regs_[0]) regs_[reg] = static_cast<u16>((regs_[reg] & ~mask) | (one ? mask : 0));
 }
 
 u8 AudioCodec::read() {

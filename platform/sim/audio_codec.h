@@ -2,6 +2,7 @@
 // paths between the decoders' I2S ports and the codec (audio_codec.cpp).
 #pragma once
 #include <deque>
+#include <vector>
 
 #include "platform/sim/i2c.h"
 
@@ -31,13 +32,20 @@ class AudioCodec : public I2cDevice {
     u8 read() override;
     static bool has(u8 r);
     u16 reg(u8 r) const { return regs_[r]; }
+    // Fault codec_stuck: the mask's bits of the register keep 0 or 1.
+    void stick(u8 reg, u16 mask, bool one);
 
     // Stereo words (left channel in the low half) through the analog loop.
     void play(u32 word);
     u32 record();
 
   private:
+    struct Stuck {
+        u8 reg;
+        u16 mask, value;
+    };
     u16 regs_[0x24] = {};
+    std::vector<Stuck> stuck_;
     u8 pointer_ = 0;
     int position_ = 0;
     bool high_next_ = true;

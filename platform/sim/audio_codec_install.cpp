@@ -14,6 +14,8 @@ void install_audio_codec(const BlockContext& block, I2cState& state) {
     if (state.devices.count(AudioCodec::ADDRESS) == 0) {
         auto c = std::make_unique<AudioCodec>(block.desc().fault<CodecLoopOpen>(board) != nullptr);
         codec = c.get();
+        for (const CodecStuck* f : block.desc().faults_of<CodecStuck>(board))
+            codec->stick(static_cast<u8>(f->reg), static_cast<u16>(f->mask), f->value != 0);
         state.devices[AudioCodec::ADDRESS] = std::move(c);
     }
     for (auto& d : block.board.blocks().vip.devices) {

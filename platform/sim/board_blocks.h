@@ -12,12 +12,14 @@
 #include "platform/sim/i2c.h"
 #include "platform/sim/idct_mc.h"
 #include "platform/sim/memctl.h"
+#include "platform/sim/memories3d.h"
 #include "platform/sim/mm_index.h"
 #include "platform/sim/outputs.h"
 #include "platform/sim/register_faults.h"
 #include "platform/sim/render_backend.h"
 #include "platform/sim/setup_engine.h"
 #include "platform/sim/tv_loop.h"
+#include "platform/sim/spdif_board.h"
 #include "platform/sim/tv_out.h"
 #include "platform/sim/twod_engine.h"
 #include "platform/sim/vip.h"
@@ -31,11 +33,13 @@ struct BlockStates {
     OutputsState outputs;  // CRTC status, output signatures (outputs.h)
     VipState vip;
     I2cState i2c;
+    SpdifBoardState spdif_board;  // on the VGA DDC lines (spdif_board.h)
     ByteSwapState byte_swap;
     CpState cp;
     TwoDEngineState engine2d;
     IdctMcState idct_mc;
     SetupEngineState setup_engine;  // primitives assembled by the 3D engine
+    Memories3dState memories3d;     // the 3D engine's index/data memories (memories3d.h)
     Engine3dState engine3d;         // what the 3D engine draws, its fold and memories
     TvOutState tv_out;  // the chip's own TV encoder
     BoardIdState board_id;

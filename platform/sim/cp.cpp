@@ -15,6 +15,13 @@
 // GART); and
 // indirect buffers at CP_IB_BASE of CP_IB_BUFSZ dwords, fetched when
 // CP_IB_BUFSZ is written, except in mode 15 where the host replays them.
+// The second indirect buffer (CP_IB2_BASE, CP_IB2_BUFSZ) is fetched the
+// same way, also from inside an indirect buffer; in mode 15 its launch runs
+// nothing and is logged.  Only the queue mode's low four bits count, so the
+// vertex forms 19, 20 and 31 act as 3, 4 and 15.  Work the processor hands
+// itself otherwise (a launch of the stream it is running or of one above
+// it, a write of the read or write pointer, a queue-aperture word) starts
+// nothing and is logged, so no packet can make it run for ever.
 //
 // Packets: type 0 writes count + 1 registers (consecutive, or one register
 // again and again), type 1 two registers, type 2 is a filler, type 3 carries
@@ -26,8 +33,9 @@
 // by CP_RB_CNTL bits 17-16, and the written-back read pointer by
 // CP_RB_RPTR_ADDR bits 1-0 (0 as it is, 1 the bytes of each half swapped,
 // 2 all four bytes reversed, 3 the halves swapped); the scratch registers
-// enabled in SCRATCH_UMSK are written back to SCRATCH_ADDR + 4 n whenever a
-// packet writes them.
+// enabled in SCRATCH_UMSK bits 7-0 are written back to SCRATCH_ADDR + 4 n
+// whenever a packet writes them, swapped by SCRATCH_UMSK bits 17-16.  Every
+// fetch and write-back goes through the chip-space translation.
 //
 // Faults: a frozen processor (cp_frozen) takes work in but never runs it;
 // while it holds work it reads busy (CP_ME_CNTL bit 29, RBBM_STATUS bits 31
@@ -96,6 +104,35 @@ u32 swapped(u32 v, u32 mode) {
     }
 }
 
+// What the processor is running: the launches each level may make.
+enum class Level { idle, primary, ib, ib2 };
+
+// One indirect stream: where its base is and what it is called in the log.
+struct IndirectPath {
+    u32 base_reg;
+    Level level;
+    const char* name;
+};
+constexpr IndirectPath IB{CP_IB_BASE, Level::ib, "an indirect buffer"};
+constexpr IndirectPath IB2{CP_IB2_BASE, Level::ib2, "indirect buffer 2"};
+// CP_IB_BUFSZ and CP_IB2_BUFSZ hold the size in bits 22-0.
+constexpr u32 IB_SIZE_MASK = 0x7FFFFF;
+// CP_RB_CNTL bits 5-0; a ring of more than 2^31 dwords has no meaning.
+constexpr u32 RB_SIZE_MASK = 0x3F, RB_SIZE_LOG2_MAX = 30;
+
+// Sets the level for the work in its scope.
+class LevelScope {
+  public:
+    LevelScope(Level& level, Level now) : level_(level), saved_(level) { level_ = now; }
+    ~LevelScope() { level_ = saved_; }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+
+  private:
+    Level& level_;
+    Level saved_;
+};
+
 class CommandProcessor {
   public:
     CommandProcessor(Machine& m, Adapter& board, RegisterFile& regs, CpState& s)
@@ -134,14 +171,29 @@ class CommandProcessor {
         if (!s_.microcode_loaded) s_.log.push_back("micro-engine code loaded is not this chip's");
     }
 
+    // True, and logged, when the processor itself wrote a register that
+    // hands it work.
+    bool own_write(const char* what) {
+        if (level_ == Level::idle) return false;
+        s_.log.push_back(std::string("the processor's own write of ") + what + " starts nothing");
+        return true;
+    }
+
     void pushed(PacketStream& stream, u32 word) {
-        if (may_run("a queue word")) feed(stream, word);
+        if (own_write("a queue aperture") || !may_run("a queue word")) return;
+        LevelScope scope(level_, Level::primary);
+        feed(stream, word);
+    }
+
+    void read_pointer(u32 rptr) {
+        if (!own_write("CP_RB_RPTR")) s_.rptr = rptr;
     }
 
     // Ring words from the read pointer up to the write pointer.
     void run_ring(u32 wptr) {
-        if (!primary_bm() || !may_run("ring words")) return;
-        const u32 ring_dwords = 2u << (regs_.peek(CP_RB_CNTL) & 0x3F);
+        if (!primary_bm() || own_write("CP_RB_WPTR") || !may_run("ring words")) return;
+        LevelScope scope(level_, Level::primary);
+        const u32 ring_dwords = 2u << std::min(regs_.peek(CP_RB_CNTL) & RB_SIZE_MASK, RB_SIZE_LOG2_MAX);
         const u32 base = regs_.peek(CP_RB_BASE);
         wptr &= ring_dwords - 1;
         while (s_.rptr != wptr) {
@@ -158,13 +210,21 @@ class CommandProcessor {
         write_back_rptr();
     }
 
-    // An indirect buffer fetched by bus mastering.
-    void run_indirect(u32 dwords) {
-        if (mode() == OFF || mode() == PPIO_IPIO || !may_run("an indirect buffer")) return;
+    // An indirect buffer fetched by bus mastering: from the ring or the
+    // queue, and the second one also from inside the first.
+    void run_indirect(const IndirectPath& path, u32 dwords) {
+        if (mode() == OFF) return;
+        if (mode() == PPIO_IPIO) {
+            if (path.level == Level::ib2) s_.log.push_back("indirect buffer 2 launched in queue mode 15: not run");
+            return;
+        }
+        if ((level_ == Level::ib2 || (level_ == Level::ib && path.level == Level::ib)) && own_write(path.name)) return;
+        if (!may_run(path.name)) return;
         ++s_.indirect_buffers;
-        const u32 base = regs_.peek(CP_IB_BASE);
+        LevelScope scope(level_, path.level);
+        const u32 base = regs_.peek(path.base_reg);
         PacketStream stream;
-        for (u32 i = 0; i < dwords; ++i) {
+        for (u32 i = 0; i < (dwords & IB_SIZE_MASK); ++i) {
             u32 word = 0;
             if (!fetch(base + 4 * i, &word)) {
                 ++s_.words_outside;
@@ -206,8 +266,9 @@ class CommandProcessor {
         regs_.write(offset, 4, value);
         if (offset >= SCRATCH_REG0 && offset < SCRATCH_REG0 + 4 * SCRATCH_COUNT) {
             const u32 n = (offset - SCRATCH_REG0) / 4;
-            if (!s_.no_writeback && (regs_.peek(SCRATCH_UMSK) >> n & 1) != 0)
-                store((regs_.peek(SCRATCH_ADDR) & ~31u) + 4 * n, value);
+            const u32 umsk = regs_.peek(SCRATCH_UMSK);
+            if (!s_.no_writeback && (umsk >> n & 1) != 0)
+                store((regs_.peek(SCRATCH_ADDR) & ~31u) + 4 * n, swapped(value, umsk >> SCRATCH_SWAP_SHIFT));
         }
     }
 
@@ -269,6 +330,7 @@ class CommandProcessor {
     Adapter& board_;
     RegisterFile& regs_;
     CpState& s_;
+    Level level_ = Level::idle;
 };
 
 u32 queue_free(u32 mode) {
@@ -317,9 +379,10 @@ void install_cp_registers(const BlockContext& block, CpState& state) {
 
     // The read pointer: the host sets it (pm4_stop clears it); the
     // processor moves it as it consumes the ring.
-    block.on_store(CP_RB_RPTR, [s](u32 rptr) { s->rptr = rptr; });
+    block.on_store(CP_RB_RPTR, [cp](u32 rptr) { cp->read_pointer(rptr); });
     block.on_store(CP_RB_WPTR, [cp](u32 wptr) { cp->run_ring(wptr); });
-    block.on_store(CP_IB_BUFSZ, [cp](u32 dwords) { cp->run_indirect(dwords); });
+    block.on_store(CP_IB_BUFSZ, [cp](u32 dwords) { cp->run_indirect(IB, dwords); });
+    block.on_store(CP_IB2_BUFSZ, [cp](u32 dwords) { cp->run_indirect(IB2, dwords); });
     // A new queue mode starts with fresh packet streams and an empty queue.
     block.on_store(CP_CSQ_CNTL, [s](u32) {
         s->primary = s->indirect = PacketStream{};

@@ -35,6 +35,15 @@ constexpr Block BLOCKS[] = {
 // Shuttle transfers of the audio paths: the audio decoder to I2S, I2S into
 // FIFO C, FIFO B to I2S.
 constexpr u8 DECODER_AUDIO_TRANSFER = 1u << 1, I2S_IN_TRANSFER = 1u << 4, I2S_OUT_TRANSFER = 1u << 5;
+// The firmware's transfer from the VIP (FIFO A) to the SPDIF output.
+constexpr u8 SPDIF_TRANSFER = 1u << 3;
+constexpr u32 SPDIF_PORT_CNTL = 0x80C, SPDIF_ENABLE = 1u << 0, SPDIF_UNDERFLOW = 1u << 7;
+constexpr u32 UNSTABLE_BIT = 1u << 0;
+// The host's own I2S transmitter: enabled with its clocks.
+constexpr u32 I2S_TRANSMIT_CNTL = 0x818, I2S_TRANSMIT_ON = 0xC0000001;
+// Shuttle-bus spaces (address bits 31..27) of the direct SPDIF path.
+constexpr u32 SPACE_MASK = 0xF8000000, SPACE_FIFO_A = 0x20000000, SPACE_MEMORY_A = 0x10000000,
+              SPACE_SPDIF_OUT = 0x50000000;
 }  // namespace
 
 const std::vector<std::pair<u32, u32>>& Decoder2::power_on_values() {
@@ -207,19 +216,56 @@ Decoder2::Decoder2(u16 revision, Clock* clock, DspSettings dsp, bool shuttle_stu
     regs_ = power_on_;
 }
 
+void Decoder2::set_faults(Decoder2Faults faults) {
+    faults_ = std::move(faults);
+    for (const auto& [off, v] : faults_.power_on) {
+        put(power_on_, off, 4, v);
+        put(regs_, off, 4, v);
+    }
+}
+
 u32 Decoder2::read(u32 off, int width) {
     using namespace decoder_reg;
     deliver_answer();
     put(regs_, TC_STATUS, 4, peek(TC_STATUS));
+    const u32 lock = dsp_.signal() ? capture_reg::HS_LOCKED : 0;
+    const u32 pulse = get(regs_, capture_reg::HS_PULSE_WIDTH, 4) & ~capture_reg::HS_LOCKED;
+    put(regs_, capture_reg::HS_PULSE_WIDTH, 4, pulse | lock);
+    if (faults_.spdif_underflow) put(regs_, SPDIF_PORT_CNTL, 4, get(regs_, SPDIF_PORT_CNTL, 4) | SPDIF_UNDERFLOW);
+    const u32 dword = (off % SPACE) & ~3u;
+    if (faults_.unstable.count(dword) && reads_[dword]++ % 2 == 1) {
+        const u32 v = get(regs_, dword, 4);
+        put(regs_, dword, 4, v ^ UNSTABLE_BIT);
+        const u32 r = get(regs_, off, width);
+        put(regs_, dword, 4, v);
+        return r;
+    }
     return get(regs_, off, width);
+}
+
+bool Decoder2::spdif_enabled() const { return (get(regs_, SPDIF_PORT_CNTL, 4) & SPDIF_ENABLE) || dsp_.spdif_on(); }
+
+bool Decoder2::spdif_route() const {
+    return spdif_enabled() && ((route_in_ && route_out_) || (dsp_.spdif_on() && (dsp_.transfers() & SPDIF_TRANSFER)));
+}
+
+// A port enabled afresh has sent nothing yet.
+void Decoder2::spdif_update() {
+    const bool enabled = spdif_enabled();
+    if (enabled && !spdif_was_enabled_) spdif_sent_ = false;
+    spdif_was_enabled_ = enabled;
 }
 
 // TC_COMMAND starts a transfer or resets its channel; TC_DOWNLOAD holds the
 // DSP and, released, starts its program.
 void Decoder2::shuttle_write(u32 dword_off) {
     using namespace decoder_reg;
-    if (dword_off == TC_COMMAND)
-        shuttle_.command(get(regs_, TC_SOURCE, 4), get(regs_, TC_DESTINATION, 4), get(regs_, TC_COMMAND, 4));
+    if (dword_off == TC_COMMAND) {
+        const u32 from = get(regs_, TC_SOURCE, 4), to = get(regs_, TC_DESTINATION, 4);
+        if ((from & SPACE_MASK) == SPACE_FIFO_A && (to & SPACE_MASK) == SPACE_MEMORY_A) route_in_ = true;
+        if ((from & SPACE_MASK) == SPACE_MEMORY_A && (to & SPACE_MASK) == SPACE_SPDIF_OUT) route_out_ = true;
+        shuttle_.command(from, to, get(regs_, TC_COMMAND, 4));
+    }
     if (dword_off != TC_DOWNLOAD) return;
     if (get(regs_, TC_DOWNLOAD, 4) & TC_RESET_MODE) {
         dsp_.stop();
@@ -290,14 +336,25 @@ void Decoder2::write(u32 off, int width, u32 v) {
         dsp_.stop();
         shuttle_.reset();
         dsp_held_ = false;
+        route_in_ = route_out_ = false;
     }
+    spdif_update();
 }
 
-// Ports 4, 5 and 7 feed FIFOs A, B and D; port 5 the I2S output while
-// transfer 5 runs (its words are lost while transfer 1 holds the output).
+// Ports 4, 5 and 7 feed FIFOs A, B and D; port 4 the SPDIF output while a
+// route to it is set up; port 5 the I2S output while transfer 5 runs or the
+// host enabled the I2S transmitter (its words are lost while transfer 1
+// holds the output).
 void Decoder2::fifo_push(u32 port, const u8* bytes, u32 count) {
-    if (port == 5 && (dsp_.transfers() & I2S_OUT_TRANSFER)) {
-        if (!(dsp_.transfers() & DECODER_AUDIO_TRANSFER)) i2s_.play(bytes, count, false);
+    if (port == 4 && spdif_route()) {
+        spdif_sent_ = spdif_sent_ || count > 0;
+        return;
+    }
+    const bool transmitter_on = (get(regs_, I2S_TRANSMIT_CNTL, 4) & I2S_TRANSMIT_ON) == I2S_TRANSMIT_ON;
+    if (port == 5 && ((dsp_.transfers() & I2S_OUT_TRANSFER) || transmitter_on)) {
+        // The host's transmitter takes samples with their two bytes exchanged.
+        const bool swapped = !(dsp_.transfers() & I2S_OUT_TRANSFER);
+        if (!(dsp_.transfers() & DECODER_AUDIO_TRANSFER)) i2s_.play(bytes, count, swapped);
         return;
     }
     int f = port == 4 ? FIFO_A : port == 5 ? FIFO_B : port == 7 ? FIFO_D : -1;

@@ -12,10 +12,13 @@
 // - Activated shuttle transfers gather; the configuration query answers the
 //   OR of 1 << t in bits 15-8.
 // - The lock status answers H 2 in bits 15-8 and V 15 in bits 23-16 with a
-//   TV signal (tv_signal), 0 and 0 without; the line count, the active
+//   TV signal at the selected input (as the TV loop delivers it, or as
+//   tv_signal forces it), 0 and 0 without; the line count, the active
 //   window, the scaler and the VBI queries answer values of the current
 //   video standard's line system; the standard detection answers the
 //   preferred standard, or the current one, while there is a signal.
+// - dsp_configure_spdif_port (0x29) switches the firmware's SPDIF port on
+//   (argument 1) or off (0).
 // - Every other command of the host-command table answers DSP_OK; an
 //   unknown id answers DSP_UNKNOWN_COMMAND.
 //
@@ -66,6 +69,7 @@ constexpr u8 GET_AUDIO_STANDARD = 0x12;
 constexpr u8 ACTIVATE_TRANSFER = 0x1A;
 constexpr u8 DEACTIVATE_TRANSFER = 0x1B;
 constexpr u8 GET_TRANSFERS = 0x1C;
+constexpr u8 CONFIGURE_SPDIF = 0x29;
 constexpr u8 GET_VIDEO_STANDARD = 0x35;
 constexpr u8 VIDEO_STANDARD_DETECTION = 0x36;
 constexpr u8 GET_VIDEO_ACTIVE = 0x39;
@@ -127,10 +131,17 @@ DecoderDsp::DecoderDsp(Clock* clock, ShuttleBus* bus, DspSettings settings)
       running_(settings_.running),
       crc_failures_left_(settings_.crc_failures) {}
 
+bool DecoderDsp::signal() const {
+    if (settings_.tv_signal) return *settings_.tv_signal;
+    return signal_source_ && signal_source_();
+}
+
 void DecoderDsp::stop() {
     running_ = false;
     loader_ = false;
     pending_ = false;
+    spdif_on_ = false;
+    transfers_ = 0;
 }
 
 void DecoderDsp::boot() {
@@ -249,11 +260,12 @@ u32 DecoderDsp::answer(u32 word) {
         case ACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ | 1u << (p & 7)); return OK;
         case DEACTIVATE_TRANSFER: transfers_ = static_cast<u8>(transfers_ & ~(1u << (p & 7))); return OK;
         case GET_TRANSFERS: return OK | u32(transfers_) << 8;
+        case CONFIGURE_SPDIF: spdif_on_ = (p & 1) != 0; return OK;
         case VIDEO_STANDARD_DETECTION: {
-            const u32 detected = !settings_.tv_signal ? 0 : p != 0 ? p : video_standard();
+            const u32 detected = !signal() ? 0 : p != 0 ? p : video_standard();
             return OK | detected << 8;
         }
-        case GET_LOCK_STATUS: return settings_.tv_signal ? OK | 2u << 8 | 15u << 16 : OK;
+        case GET_LOCK_STATUS: return signal() ? OK | 2u << 8 | 15u << 16 : OK;
         case GET_LINE_NUMBER: return OK | line_system(video_standard()).lines << 8;
         case GET_VIDEO_ACTIVE:
         case GET_VIDEO_SCALER:

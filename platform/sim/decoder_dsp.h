@@ -4,6 +4,7 @@
 // command when the host raises the command interrupt and answers it a
 // moment later (decoder_dsp.cpp).
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -18,7 +19,9 @@ class ShuttleBus;
 // What the board's description gives the DSP.
 struct DspSettings {
     bool running = false;       // dsp_firmware = running
-    bool tv_signal = true;      // the lock status
+    // Forces whether a TV signal arrives (the lock status); unset, the
+    // signal source decides.
+    std::optional<bool> tv_signal;
     u8 audio_signals = 0;       // the detected audio signal set
     bool never_answers = false;  // fault dsp_no_answer
     std::map<u8, u32> answers;   // fault dsp_answer: status by command id, or DspAnswer::NEVER
@@ -39,16 +42,24 @@ class DecoderDsp {
     // start command, or a test).
     void start() { running_ = true; }
     // A DSP block reset, or the hold of TC_DOWNLOAD, stops whatever runs; a
-    // pending answer never comes.
+    // pending answer never comes, and the activated shuttle transfers and
+    // the SPDIF port are forgotten.
     void stop();
     // TC_DOWNLOAD's hold is released: the program in P memory starts when
     // it begins with a signature the DSP knows (the loader's), else nothing
     // runs.
     void boot();
     bool running() const { return running_; }
+    // Whether a TV signal reaches the decoder's selected input: the forced
+    // answer, else the source's (the TV loop), else none.
+    void set_signal_source(std::function<bool()> source) { signal_source_ = std::move(source); }
+    bool signal() const;
     bool loader_running() const { return loader_; }
     // The activated shuttle transfers, 1 << t each.
     u8 transfers() const { return transfers_; }
+    // The firmware's SPDIF port: on after dsp_configure_spdif_port with 1,
+    // off after it with 0 and whenever the DSP stops.
+    bool spdif_on() const { return spdif_on_; }
 
     struct Command {
         u32 word, argument;
@@ -72,6 +83,8 @@ class DecoderDsp {
     u32 answer_ = 0;
     std::map<u8, u32> values_;  // a set command's argument bits, by its get's id
     u8 transfers_ = 0;          // activated shuttle transfers, 1 << t each
+    std::function<bool()> signal_source_;
+    bool spdif_on_ = false;
 };
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 // errors.  See docs/machine-description.md for every key.
 #pragma once
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -137,6 +138,32 @@ struct CodecLoopOpen {};
 struct NoDpmiMemory {
     u32 bytes;  // blocks of at least this size fail
 };
+// The second-generation decoder and the SPDIF receiver board.
+struct DecoderRegValue {
+    u32 offset;  // dword offset in the decoder's register space
+    u32 value;   // its power-on value
+};
+struct DecoderRegUnstable {
+    u32 offset;  // dword offset whose every second read has bit 0 inverted
+};
+struct CodecStuck {
+    u32 reg, mask, value;  // the mask's bits of that codec register keep 0 or 1
+};
+struct NoSpdifReceiver {};
+struct SpdifNoSignal {};
+struct SpdifUnderflow {};
+
+// The 3D engine's index/data memories (memories3d.h), with their entries:
+// a vector-memory entry is octword x 4 + component.
+enum class Memory3d { Vector, Scalar, Fog, Stipple, Hiz, Zmask };
+constexpr int MEMORIES_3D = 6;
+constexpr const char* MEMORY_3D_NAMES[MEMORIES_3D] = {"vector", "scalar", "fog", "stipple", "hiz", "zmask"};
+constexpr u32 MEMORY_3D_ENTRIES[MEMORIES_3D] = {448 * 4, 258, 256, 32, 32768, 8192};
+// The mask's bits of one entry of one memory read as `value` (0 or 1).
+struct Stuck3dMemory {
+    Memory3d memory;
+    u32 entry, mask, value;
+};
 
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
@@ -145,7 +172,8 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
-                               TvNoSignal, TvUnplugged, TvHue, TvSaturation>;
+                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory, DecoderRegValue,
+                               DecoderRegUnstable, CodecStuck, NoSpdifReceiver, SpdifNoSignal, SpdifUnderflow>;
 
 // What sits in a VIP device slot of a board.
 enum class VipSlot { None, Decoder1, Decoder2, TvEncoder };
@@ -256,10 +284,11 @@ struct BoardDesc {
     // and 5).
     u8 tv_connections = 0;
     // The second-generation decoder's DSP: its firmware runs from power-up
-    // (host commands answered), a TV signal at its input (the lock status)
-    // and the audio signals its detection finds.
+    // (host commands answered), a TV signal forced at its input (the lock
+    // status; unset, the TV loop decides) and the audio signals its
+    // detection finds.
     bool dsp_firmware = false;
-    bool tv_signal = true;
+    std::optional<bool> tv_signal;
     u8 audio_signals = 0;
     // Offsets of the "LOGO" markers in the 64 KB image the ROM window shows.
     std::vector<u32> rom_logos{0x7000, 0x9000, 0xA000};

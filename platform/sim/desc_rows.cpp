@@ -153,6 +153,20 @@ std::string flaky_vram_in_memory(const MachineDesc& d, const Fault& f) {
     return "";
 }
 
+// memory entry mask 0/1, the entry inside its memory.
+FaultArgs parse_stuck_3d_memory(FaultWords& w) {
+    Stuck3dMemory f{};
+    f.memory = static_cast<Memory3d>(w.choice("memory", {std::begin(MEMORY_3D_NAMES), std::end(MEMORY_3D_NAMES)}));
+    const u32 entries = MEMORY_3D_ENTRIES[static_cast<int>(f.memory)];
+    f.entry = w.need("entry", 0xFFFFFFFF);
+    if (f.entry >= entries)
+        throw w.problem("entry " + std::to_string(f.entry) + " outside the " + std::to_string(entries) + " of the " +
+                        MEMORY_3D_NAMES[static_cast<int>(f.memory)] + " memory");
+    f.mask = w.need("mask", 0xFFFFFFFF);
+    f.value = w.need("stuck value (0 or 1)", 1);
+    return f;
+}
+
 FaultArgs parse_flaky_vram(FaultWords& w) {
     FlakyVram f{};
     f.offset = w.need("offset", 0xFFFFFFFF) & ~3u;
@@ -763,7 +777,10 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "it; first-generation bytes Y0, Cb, Y1, Cr, second-generation Cb, Y0, Cr, Y1",
          "`none`"},
         {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
-         "a TV signal at the decoder's input: the DSP's lock status answers H 2 and V 15, else 0 and 0", "`yes`"},
+         "forces whether a TV signal reaches the second-generation decoder's input: `yes`, the DSP's lock status "
+         "answers H 2 and V 15 and `HS_PULSE_WIDTH` bits 8 and 9 read set; `no`, 0 and 0 and the bits clear; unset, "
+         "both follow the TV loop (`tv_cables`)",
+         "unset"},
         {"audio_signals",
          [](BoardDesc& b, const std::string& v) {
              b.audio_signals = static_cast<u8>(number(v, "audio signal set", 0xFF));
@@ -1081,9 +1098,46 @@ const std::vector<FaultRow>& fault_rows() {
          "the analog loop from the audio codec's output to its input is unplugged: what the decoder plays through "
          "the codec (shuttle transfer 5) never comes back, and recording it gives silence; the decoder's own audio "
          "through the codec's digital path still does"},
+        {"decoder_reg_value", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             DecoderRegValue f{};
+             f.offset = w.need("decoder register offset", 0xFFC) & ~3u;
+             f.value = w.need("value", 0xFFFFFFFF);
+             return f;
+         },
+         nullptr, "`[board] offset value`",
+         "that register of the second-generation decoder (a dword offset in its VIP register space) powers up, and "
+         "comes back from its block's reset, with that value"},
+        {"decoder_reg_unstable", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return DecoderRegUnstable{w.need("decoder register offset", 0xFFC) & ~3u}; },
+         nullptr, "`[board] offset`",
+         "every second read of that register of the second-generation decoder has bit 0 inverted, so two reads in "
+         "a row differ"},
+        {"codec_stuck", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             CodecStuck f{};
+             f.reg = w.need("codec register", 0x23);
+             f.mask = w.need("mask", 0xFFFF);
+             f.value = w.need("stuck value (0 or 1)", 1);
+             return f;
+         },
+         nullptr, "`[board] register mask 0/1`",
+         "the mask's bits of that audio-codec register keep 0 or 1 whatever is written"},
+        {"no_spdif_receiver", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return NoSpdifReceiver{}; },
+         nullptr, "`[board]`",
+         "the SPDIF receiver board on the VGA DDC lines (GPIO_VGA_DDC) is absent: its port's pins read 0xFF"},
+        {"spdif_no_signal", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return SpdifNoSignal{}; }, nullptr,
+         "`[board]`", "the SPDIF receiver board never detects a signal: input bit 7 of its port stays 0"},
+        {"spdif_underflow", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return SpdifUnderflow{}; }, nullptr,
+         "`[board]`", "the second-generation decoder's SPDIF port reports an underflow: SPDIF_PORT_CNTL bit 7 reads set"},
         {"no_dpmi_memory", BoardArg::None,
          [](FaultWords& w) -> FaultArgs { return NoDpmiMemory{w.optional("bytes", 0xFFFFFFFF, 0)}; }, nullptr,
          "`[bytes]`", "DPMI memory blocks (0501h) of at least that many bytes (default: every block) fail"},
+        {"stuck_3d_memory", BoardArg::Optional, parse_stuck_3d_memory, nullptr,
+         "`[board] vector/scalar/fog/stipple/hiz/zmask entry mask 0/1`",
+         "the mask's bits of that entry of one of the 3D engine's index/data memories (a vector-memory entry is "
+         "octword x 4 + component) read as 0 or 1, for the host's reads of its data register and for the 3D "
+         "engine; what was written stays stored"},
     };
     return rows;
 }

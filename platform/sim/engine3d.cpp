@@ -55,16 +55,19 @@
 // (walk 0: each vertex's (state index, value) pairs); (c) offset and value
 // of every covered register (Engine::covered below) in offset order; (d)
 // the memories, each while enabled: a tag (1 fog table, 2 stipple, 3 Z
-// mask) and (entry, value) of every entry that is not 0; then each enabled
-// texture's base level, its rows' bytes.  (c) and (d)'s memories are kept
-// and built again only after a write to what they cover; texture bytes lie
-// in video memory, which the program writes without the engine seeing it,
-// and are read at every primitive.
+// mask, 4 vector, 5 scalar) and (entry, value) of every entry that is not
+// 0; then each enabled texture's base level, its rows' bytes.  (c) and
+// (d)'s memories are kept and built again only after a write to what they
+// cover or to a memory's data register (by the host or by a packet: both
+// take the register path); texture bytes lie in video memory, which the
+// program writes without the engine seeing it, and are read at every
+// primitive.
 //
-// Memories: the fog table (256 bytes; PP_FOG_TABLE_INDEX bits 0-7 then
-// PP_FOG_TABLE_DATA bits 0-7), the stipple (32 words; RE_STIPPLE_ADDR bits
-// 4-0 then RE_STIPPLE_DATA) and the Z mask (8192 dwords; RB3D_ZMASK_WRINDEX
-// bits 4-16 then RB3D_ZMASK_DWORD); each data write steps its index by one.
+// The memories are those of memories3d.cpp, read through memory3d_read()
+// (stuck entries as the engine is given them): the fog table while PP_CNTL
+// bit 22 is set, the stipple while RE_MISC bit 16 is, the Z mask while
+// RB3D_ZSTENCILCNTL bit 28 or 31 is, and the TCL unit's vector and scalar
+// memories while SE_VAP_CNTL bit 0 is.  Hierarchical Z is not folded.
 //
 // Fault: engine3d_stuck_bit forces bits of every dword the engine writes.
 #include "platform/sim/engine3d.h"
@@ -86,6 +89,7 @@ namespace sim {
 
 namespace {
 using namespace engine3d_reg;
+using namespace memories3d_reg;
 using namespace render_backend_reg;
 using namespace setup_engine_reg;
 
@@ -93,7 +97,10 @@ constexpr u32 FNV_OFFSET = 2166136261u, FNV_PRIME = 16777619u;
 constexpr i64 SUB = 16, HALF = 8;             // sixteenths a pixel; a pixel's centre
 constexpr i64 POSITION_LIMIT = i64(1) << 20;  // sixteenths
 constexpr u32 WHITE = 0xFFFFFFFFu;
-constexpr u32 TAG_FOG = 1, TAG_STIPPLE = 2, TAG_ZMASK = 3;
+constexpr u32 TAG_FOG = 1, TAG_STIPPLE = 2, TAG_ZMASK = 3, TAG_VECTOR = 4, TAG_SCALAR = 5;
+// The memories' data registers: a write of one changes what the fold takes.
+constexpr u32 MEMORY_DATA[] = {SE_TCL_VECTOR_DATA_REG, SE_TCL_SCALAR_DATA_REG, PP_FOG_TABLE_DATA, RE_STIPPLE_DATA,
+                               RB3D_ZMASK_DWORD};
 enum Type : u32 { POINTS = 1, LINES = 2, LINE_STRIP = 3, TRIANGLES = 4, FAN = 5, STRIP = 6, RECTANGLES = 8 };
 
 // Colour codes of RB3D_CNTL by bytes a pixel.
@@ -176,30 +183,13 @@ class Engine {
         list_covered();
     }
 
-    // A write anywhere in the register file.
+    // A write anywhere in the register file, after its behaviour ran: a
+    // write of a memory's data register has changed the memory.
     void written(u32 dword) {
         if (dword == RB3D_COLOROFFSET) s_.fold = 0;
         if (dword / 4 < covered_bits_.size() && covered_bits_[dword / 4]) s_.cover_valid = false;
-    }
-
-    // The memories' data ports: the entry the index names, then the index steps.
-    void fog_data(u32 v) {
-        const u32 index = regs_.peek(PP_FOG_TABLE_INDEX);
-        s_.fog_table[FOG_ENTRY.get(index)] = static_cast<u8>(FOG_ENTRY.get(v));
-        regs_.poke(PP_FOG_TABLE_INDEX, FOG_ENTRY.put(index, FOG_ENTRY.get(index) + 1));
-        s_.cover_valid = false;
-    }
-    void stipple_data(u32 v) {
-        const u32 addr = regs_.peek(RE_STIPPLE_ADDR);
-        s_.stipple[STIPPLE_ADDR.get(addr)] = v;
-        regs_.poke(RE_STIPPLE_ADDR, STIPPLE_ADDR.put(addr, STIPPLE_ADDR.get(addr) + 1));
-        s_.cover_valid = false;
-    }
-    void zmask_data(u32 v) {
-        const u32 index = regs_.peek(RB3D_ZMASK_WRINDEX);
-        s_.zmask[ZMASK_INDEX.get(index)] = v;
-        regs_.poke(RB3D_ZMASK_WRINDEX, ZMASK_INDEX.put(index, ZMASK_INDEX.get(index) + 1));
-        s_.cover_valid = false;
+        if (std::find(std::begin(MEMORY_DATA), std::end(MEMORY_DATA), dword) != std::end(MEMORY_DATA))
+            s_.cover_valid = false;
     }
 
     void draw(const SetupPrimitive& p) {
@@ -281,21 +271,25 @@ class Engine {
             s_.cover.push_back(c.offset);
             s_.cover.push_back(regs_.peek(c.offset));
         }
-        if (PP_FOG_ENABLE.get(regs_.peek(PP_CNTL)) != 0) memory(TAG_FOG, s_.fog_table, std::size(s_.fog_table));
-        if (STIPPLE_ENABLE.get(regs_.peek(RE_MISC)) != 0) memory(TAG_STIPPLE, s_.stipple, std::size(s_.stipple));
-        if ((regs_.peek(RB3D_ZSTENCILCNTL) & ZMASK_IN_USE) != 0) memory(TAG_ZMASK, s_.zmask.data(), s_.zmask.size());
-        tcl_memories();
+        if (PP_FOG_ENABLE.get(regs_.peek(PP_CNTL)) != 0) memory(TAG_FOG, Memory3d::Fog);
+        if (STIPPLE_ENABLE.get(regs_.peek(RE_MISC)) != 0) memory(TAG_STIPPLE, Memory3d::Stipple);
+        if ((regs_.peek(RB3D_ZSTENCILCNTL) & ZMASK_IN_USE) != 0) memory(TAG_ZMASK, Memory3d::Zmask);
+        if (tcl) tcl_memories();
         s_.cover_valid = true;
     }
-    template <class T>
-    void memory(u32 tag, const T* entries, size_t n) {
+    // A memory's tag and its entries that are not 0, as the engine reads them.
+    void memory(u32 tag, Memory3d m) {
+        const Memories3dState& memories = board_.blocks().memories3d;
         s_.cover.push_back(tag);
-        for (size_t i = 0; i < n; ++i)
-            if (entries[i] != 0) s_.cover.push_back(u32(i)), s_.cover.push_back(entries[i]);
+        const u32 n = MEMORY_3D_ENTRIES[static_cast<int>(m)];
+        for (u32 i = 0; i < n; ++i)
+            if (const u32 v = memory3d_read(memories, m, i); v != 0) s_.cover.push_back(i), s_.cover.push_back(v);
     }
-    // The TCL unit's vector and scalar memories, while SE_VAP_CNTL bit 0 is
-    // set: not folded until the simulated TCL unit keeps them.
-    void tcl_memories() {}
+    // The TCL unit's vector and scalar memories, while SE_VAP_CNTL bit 0 is set.
+    void tcl_memories() {
+        memory(TAG_VECTOR, Memory3d::Vector);
+        memory(TAG_SCALAR, Memory3d::Scalar);
+    }
 
     u32 fold(const SetupPrimitive& p) {
         u32 h = fnv(FNV_OFFSET, s_.fold);
@@ -520,13 +514,9 @@ void install_engine3d_registers(const BlockContext& block, Engine3dState& state)
     block.board.blocks().setup_engine.draw = [engine](const SetupPrimitive& p) { engine->draw(p); };
     // The fold's cover learns of every write to a register it covers,
     // whichever block owns it, without taking the register.
+    // The memories (memories3d.cpp) own their registers; the watcher sees
+    // their data writes too.
     block.regs.watch_writes([engine](u32 dword) { engine->written(dword); });
-    // The memories' index registers are plain storage; each data write
-    // lands at the entry its index names.
-    for (u32 index : {PP_FOG_TABLE_INDEX, RE_STIPPLE_ADDR, RB3D_ZMASK_WRINDEX}) block.claim(index);
-    block.on_store(PP_FOG_TABLE_DATA, [engine](u32 v) { engine->fog_data(v); });
-    block.on_store(RE_STIPPLE_DATA, [engine](u32 v) { engine->stipple_data(v); });
-    block.on_store(RB3D_ZMASK_DWORD, [engine](u32 v) { engine->zmask_data(v); });
 }
 
 }  // namespace sim

@@ -1,7 +1,6 @@
 // The 3D engine's drawing side (engine3d.cpp): it draws every primitive the
 // setup engine completes into the colour buffer with a flat colour folded
-// from the engine's state, and keeps the memories behind the pixel pipe's
-// index/data pairs.
+// from the engine's state and its memories (memories3d.h).
 #pragma once
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 namespace sim {
 
 struct Engine3dState {
-    static constexpr u32 FOG_ENTRIES = 256, STIPPLE_WORDS = 32, ZMASK_DWORDS = 8192;
     // What it drew: primitives, pixels, and pixels dropped beyond video memory.
     u64 primitives = 0, pixels_written = 0, clipped_writes = 0;
     std::vector<std::string> log;
@@ -20,14 +18,10 @@ struct Engine3dState {
     u32 fold = 0, colour = 0;
     // The covered state as the fold takes it (offset and value of each
     // covered register, then the enabled memories), kept until a write to
-    // what it covers; `covers` counts how often it was built.
+    // what it covers or to a memory's data register; `covers` counts how often it was built.
     bool cover_valid = false;
     std::vector<u32> cover;
     u64 covers = 0;
-    // The memories behind their index/data pairs.
-    u8 fog_table[FOG_ENTRIES] = {};
-    u32 stipple[STIPPLE_WORDS] = {};
-    std::vector<u32> zmask = std::vector<u32>(ZMASK_DWORDS, 0);
     // engine3d_stuck_bit: bits of every dword it writes forced to 0 or 1.
     u32 stuck_mask = 0, stuck_value = 0;
 };

@@ -96,6 +96,7 @@ void Machine::install_services() {
 }
 
 void Machine::interrupt(int no, REGS& r, SREGS& s) {
+    interrupt_issued_ns_ = clock_.now_ns();
     clock_.cost(INTERRUPT_NS);
     const InterruptService& service = interrupts_.vectors[no & 0xFF];
     if (service) service(r, s);

@@ -85,6 +85,8 @@ class Machine {
     void claim_ports(u16 first, u16 last, PortHandler handler);
     // A software interrupt, answered from the interrupt table.
     void interrupt(int no, REGS& r, SREGS& s);
+    // When the interrupt being served was issued (before its entry cost).
+    u64 interrupt_issued_ns() const { return interrupt_issued_ns_; }
 
     // -- parts -----------------------------------------------------------------
     Clock& clock() { return clock_; }
@@ -137,6 +139,7 @@ class Machine {
     u8* lin_base_ = nullptr;
     bool mem_faults_ = false;
     Clock clock_;
+    u64 interrupt_issued_ns_ = 0;
     Keyboard keyboard_;
     PciBus pci_;
     MotherboardPorts ports_;

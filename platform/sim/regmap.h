@@ -148,9 +148,12 @@ constexpr u32 CP_RB_RPTR_ADDR = 0x070C;     // bits 31-2 the write-back address,
 constexpr u32 RPTR_ADDR_SWAP = 0x3;
 constexpr u32 CP_RB_RPTR = 0x0710;
 constexpr u32 CP_RB_WPTR = 0x0714;
+constexpr u32 CP_IB2_BASE = 0x0730;
+constexpr u32 CP_IB2_BUFSZ = 0x0734;
 constexpr u32 CP_IB_BASE = 0x0738;
 constexpr u32 CP_IB_BUFSZ = 0x073C;
-constexpr u32 SCRATCH_UMSK = 0x0770;        // bits 7-0: scratch registers written back
+constexpr u32 SCRATCH_UMSK = 0x0770;        // bits 7-0: scratch registers written back, 17-16 their swap
+constexpr u32 SCRATCH_SWAP_SHIFT = 16;
 constexpr u32 SCRATCH_ADDR = 0x0774;        // bits 31-5: where they are written back
 constexpr u32 CP_ME_CNTL = 0x07D0;
 constexpr u32 CP_ME_RAM_ADDR = 0x07D4;
@@ -411,6 +414,15 @@ constexpr u32 SCL_OUT = 1u << 1, SDA_OUT = 1u << 0;
 constexpr u32 SCL_IN = 1u << 9, SDA_IN = 1u << 8;
 }  // namespace i2c_reg
 
+// The GPIO lines of the VGA DDC pins and the SPDIF receiver board on them
+// (spdif_board.cpp).
+namespace vga_ddc_reg {
+constexpr u32 GPIO_VGA_DDC = 0x0060;
+constexpr u32 CLOCK_ENABLE = 1u << 17, DATA_ENABLE = 1u << 16;
+constexpr u32 CLOCK_OUT = 1u << 1, DATA_OUT = 1u << 0;
+constexpr u32 CLOCK_IN = 1u << 9, DATA_IN = 1u << 8;
+}  // namespace vga_ddc_reg
+
 // The second-generation decoder's registers that behave (byte offsets in its
 // VIP register space).
 namespace decoder_reg {
@@ -605,6 +617,30 @@ constexpr Field STATE_INDEX_FORM{18, 1};
 constexpr Field STATE_INDEX_ENTRY{0, 7};  // entry k at bit 8 (k mod 4) of register k / 4
 }  // namespace setup_engine_reg
 
+// The 3D engine's index/data memories (memories3d.cpp): the
+// transform-and-lighting vector and scalar memories, the fog table, the
+// stipple pattern, hierarchical Z and the Z mask.
+namespace memories3d_reg {
+constexpr u32 SE_TCL_VECTOR_INDX_REG = 0x2200;
+constexpr u32 SE_TCL_VECTOR_DATA_REG = 0x2204;
+constexpr u32 SE_TCL_SCALAR_INDX_REG = 0x2208;
+constexpr u32 SE_TCL_SCALAR_DATA_REG = 0x220C;
+constexpr u32 PP_FOG_TABLE_INDEX = 0x1D50;
+constexpr u32 PP_FOG_TABLE_DATA = 0x1D54;
+constexpr u32 RE_STIPPLE_ADDR = 0x1CC8;
+constexpr u32 RE_STIPPLE_DATA = 0x1CCC;
+constexpr u32 RE_HIZ_WRINDEX = 0x2664;
+constexpr u32 RE_HIZ_RDINDEX = 0x2668;
+constexpr u32 RE_HIZ_DWORD = 0x266C;
+constexpr u32 RB3D_ZMASK_WRINDEX = 0x1D70;
+constexpr u32 RB3D_ZMASK_DWORD = 0x1D74;
+// The vector and scalar index registers: the position and the stride it
+// moves on by.
+constexpr Field TCL_OFFSET{0, 10}, TCL_STRIDE{16, 7};
+// The other index registers' positions; the fog table's entries are bytes.
+constexpr Field FOG_INDEX{0, 8}, FOG_ENTRY{0, 8}, STIPPLE_INDEX{0, 5}, HIZ_INDEX{2, 15}, ZMASK_INDEX{4, 13};
+}  // namespace memories3d_reg
+
 }  // namespace sim
 
 // The AGP host bridge at 0:0.0: its AGP capability, aperture and GART
@@ -670,9 +706,6 @@ constexpr u32 COLOR_PITCH_UNIT = 8;       // pixels
 constexpr Field COLOR_FORMAT{10, 4};      // RB3D_CNTL: the colour buffer's pixel code
 constexpr u32 RB3D_ZSTENCILCNTL = 0x1C2C;
 constexpr u32 ZMASK_IN_USE = (1u << 28) | (1u << 31);  // compression, decompression
-constexpr u32 RB3D_ZMASK_WRINDEX = 0x1D70;
-constexpr u32 RB3D_ZMASK_DWORD = 0x1D74;
-constexpr Field ZMASK_INDEX{4, 13};
 constexpr u32 RB3D_ZPASS_DATA = 0x3290;
 constexpr u32 RB3D_ZPASS_ADDR = 0x3294;
 constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
@@ -694,16 +727,10 @@ constexpr u32 RE_TOP_LEFT = 0x26C0;      // its top left, inclusive
 constexpr Field CLIP_X{0, 11}, CLIP_Y{16, 11};
 constexpr u32 RE_MISC = 0x1CC4;
 constexpr Field STIPPLE_ENABLE{16, 1};
-constexpr u32 RE_STIPPLE_ADDR = 0x1CC8;
-constexpr u32 RE_STIPPLE_DATA = 0x1CCC;
-constexpr Field STIPPLE_ADDR{0, 5};
 constexpr u32 RE_SCISSOR_TL_0 = 0x1CD8;  // TL and BR of scissor n at + 8 n
 constexpr u32 SCISSORS = 3, SCISSOR_STEP = 8;
 constexpr u32 RE_AUX_SCISSOR_CNTL = 0x26F0;
 constexpr Field SCISSOR_ENABLE_0{28, 1};  // scissor n at bit 28 + n
-constexpr u32 PP_FOG_TABLE_INDEX = 0x1D50;
-constexpr u32 PP_FOG_TABLE_DATA = 0x1D54;
-constexpr Field FOG_ENTRY{0, 8};
 constexpr u32 SE_VPORT_XSCALE = 0x1D98, SE_VPORT_XOFFSET = 0x1D9C, SE_VPORT_YSCALE = 0x1DA0,
               SE_VPORT_YOFFSET = 0x1DA4;
 constexpr u32 SE_LINE_WIDTH = 0x1DB8;
@@ -714,10 +741,7 @@ constexpr u32 SE_VTE_CNTL = 0x20B0;
 constexpr Field VTE_XSCALE{0, 1}, VTE_XOFFSET{1, 1}, VTE_YSCALE{2, 1}, VTE_YOFFSET{3, 1};
 constexpr u32 SE_PROG_STREAM_CNTL_0 = 0x2150, PROG_STREAM_REGISTERS = 8;
 constexpr u32 SE_VTX_STATE_IND_REGISTERS = 16;
-constexpr u32 SE_TCL_VECTOR_INDX_REG = 0x2200, SE_TCL_VECTOR_DATA_REG = 0x2204, SE_TCL_SCALAR_INDX_REG = 0x2208,
-              SE_TCL_SCALAR_DATA_REG = 0x220C;
 constexpr u32 TCL_FIRST = 0x2200, TCL_LAST = 0x22FC;  // folded while the TCL unit is on
-constexpr u32 RE_HIZ_WRINDEX = 0x2664, RE_HIZ_RDINDEX = 0x2668, RE_HIZ_DWORD = 0x266C;
 // The registers of texture unit n, folded while its PP_CNTL bit is set:
 // filter, format, offset, size, pitch, extended format, multi-texture
 // control, border colour.

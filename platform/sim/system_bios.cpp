@@ -15,7 +15,11 @@ void install_system_bios(Machine& m, InterruptTable& t) {
     };
     t.vectors[0x15] = [&m](REGS& r, SREGS&) {
         if (r.h.ah == 0x86) {  // wait CX:DX microseconds
-            m.clock().wait_us(static_cast<u64>(r.w.cx) << 16 | r.w.dx);
+            // The wait ends that long after the call: the call's own cost is
+            // part of it, so a measured wait reads exactly its length.
+            const u64 us = static_cast<u64>(r.w.cx) << 16 | r.w.dx;
+            const u64 spent_us = (m.clock().now_ns() - m.interrupt_issued_ns()) / 1000;
+            m.clock().wait_us(us > spent_us ? us - spent_us : 0);
             set_carry(r, false);
             return;
         }

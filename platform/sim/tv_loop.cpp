@@ -209,6 +209,8 @@ void install_tv_loop(const BlockContext& block, TvLoopState& state) {
     Machine& m = block.machine;
     Adapter& b = block.board;
     TvLoopState* s = &state;
+    // The second-generation decoder's lock follows what reaches its input.
+    if (Decoder2* d2 = decoder2_of(b)) d2->dsp().set_signal_source([&m, &b] { return tv_loop_decoder2_signal(m, b); });
     // A write to either register of the port: a port that comes on counts
     // its ticks from this one; one switched off by its enable bit while its
     // clock still runs completes its first field.

@@ -16,8 +16,9 @@
 // written since the port came on completes the field in progress first;
 // with FCP_CNTL off (4) nothing is written, and what was written stays.
 //
-// The second-generation decoder's HS_PULSE_WIDTH bits 8 and 9 read set
-// while a signal reaches its selected input.
+// The second-generation decoder's HS_PULSE_WIDTH bits 8 and 9 read set,
+// and its DSP's lock status answers a lock, while a signal reaches its
+// selected input (unless the board's tv_signal forces the answer).
 #pragma once
 #include <vector>
 

@@ -83,6 +83,15 @@ DspSettings decoder_dsp_settings(const Machine& m, int board) {
 
 namespace {
 
+// The decoder faults the description gives the board.
+Decoder2Faults decoder2_faults(const MachineDesc& desc, int board) {
+    Decoder2Faults f;
+    for (const DecoderRegValue* v : desc.faults_of<DecoderRegValue>(board)) f.power_on[v->offset] = v->value;
+    for (const DecoderRegUnstable* u : desc.faults_of<DecoderRegUnstable>(board)) f.unstable.insert(u->offset);
+    f.spdif_underflow = desc.fault<SpdifUnderflow>(board) != nullptr;
+    return f;
+}
+
 void run_channel(Machine& m, RegisterFile& regs, VipState& s, u32 ch) {
     const u32 channel_addr = regs.peek(VIPH_CH0_ADDR + VIPH_CH_STRIDE * ch);
     u32 at = regs.peek(DMA_VIP0_TABLE_ADDR + DMA_VIP_TABLE_STRIDE * ch);
@@ -108,9 +117,12 @@ void install_vip_registers(const BlockContext& block, VipState& state) {
     for (const TvFifoStuck* f : block.desc().faults_of<TvFifoStuck>(board)) fifo_stuck |= f->encoder == TvEncoderSide::Vip;
     const bool decoder1_no_ack = block.desc().fault<Decoder1NoAck>(board) != nullptr;
     for (int i = 0; i < 4; ++i) {
-        if (d.vip[i] == VipSlot::Decoder2)
-            s->devices[i] = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), decoder_dsp_settings(m, board),
-                                                       block.desc().fault<ShuttleStuck>(board) != nullptr);
+        if (d.vip[i] == VipSlot::Decoder2) {
+            auto chip = std::make_unique<Decoder2>(d.decoder_revision, &m.clock(), decoder_dsp_settings(m, board),
+                                                   block.desc().fault<ShuttleStuck>(board) != nullptr);
+            chip->set_faults(decoder2_faults(block.desc(), board));
+            s->devices[i] = std::move(chip);
+        }
         if (d.vip[i] == VipSlot::Decoder1) s->devices[i] = std::make_unique<Decoder1>(decoder1_no_ack);
         if (d.vip[i] == VipSlot::TvEncoder) s->devices[i] = std::make_unique<TvEncoder>(fifo_stuck);
     }

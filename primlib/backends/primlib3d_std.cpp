@@ -4,6 +4,7 @@
 // Walks 0 and 3 are in vertex_emission.cpp.
 #include "primlib/backends/primlib3d_std.h"
 
+#include "primlib/backends/backend3d.h"
 #include "primlib/backends/std_writes.h"
 #include "primlib/primlib.h"
 #include "qrl/debug.h"
@@ -53,16 +54,11 @@ using namespace std3d;
 
 namespace {
 
-constexpr u32 COPY_INPUT_FORMAT = 0x7FFFFFFF;
+using backend3d::COPY_INPUT_FORMAT;
 constexpr u8 UNUSED_STREAM = 0xFF;
 constexpr u32 ARRAYS = 12, STREAMS = 16;
 constexpr u32 TRIANGLES_WITH_VALUES = 7;
 constexpr u32 UNUSED_HALF_WORD = 0xDEAD0000;
-
-// The fixed vertex descriptions of the wrappers, and their VTE word.
-constexpr u32 VERTEX_T1 = 0x1193, VERTEX_T2 = 0x3393, VERTEX_T3 = 0x7793, VERTEX_T4 = 0xFF93,
-              VERTEX_T5 = 0x2100FF93, VERTEX_T6 = 0xE100FF93, VERTEX_F1 = 0x16F;
-constexpr u32 WRAPPER_VTE = 3;
 
 u32 bit(u32 w, u32 b) { return w >> b & 1; }
 
@@ -81,30 +77,9 @@ PrimLib3D_std* g_instance = nullptr;
 
 }  // namespace
 
-PrimLib3D_std::PrimLib3D_std() {
-    openGLStaticData.num_verts = 0;
-    openGLStaticData.walk = 3;
-    openGLStaticData.prim_type = 0;
-    openGLStaticData.flag = 0;
-    openGLStaticData.begun = false;
-    initialized = false;
-}
+namespace backend3d {
 
-PrimLib3D_std* PrimLib3D_std::instance() {
-    if (g_instance == nullptr) g_instance = new PrimLib3D_std();
-    return g_instance;
-}
-
-void primlib3d_std_reset_state() {
-    if (g_instance != nullptr) *g_instance = PrimLib3D_std();
-}
-
-// ---------------------------------------------------------------------------
-// Vertex formats
-// ---------------------------------------------------------------------------
-
-u32 PrimLib3D_std::set_input_vertex_format(u32 d, u32 v) {
-    expect(this->getInitialized(), "this->getInitialized()");
+u32 input_format_fields(u32 d, u32 v, const char* module) {
     u32 count = 2;
     insert(SE_VTX_FMT_0, 1, 1, bit(d, 0));
     insert(SE_VTX_FMT_0, 0, 1, bit(d, 1));
@@ -135,7 +110,7 @@ u32 PrimLib3D_std::set_input_vertex_format(u32 d, u32 v) {
         count += s.dwords * bit(d, s.from);
     }
     const u32 weights = d >> 21 & 7;
-    expect(weights <= 4, "0");
+    expect(weights <= 4, "0", module);
     insert(SE_VTX_FMT_0, 2, 3, weights);
     count += weights;
     for (u32 b : {5u, 7u, 8u, 9u, 10u}) insert(SE_VTX_FMT_0, b, 1, 0);
@@ -143,14 +118,10 @@ u32 PrimLib3D_std::set_input_vertex_format(u32 d, u32 v) {
         u32 from, to;
     } vte_bits[] = {{0, 8}, {1, 9}, {2, 10}, {10, 12}, {12, 11}};
     for (const auto& b : vte_bits) insert(SE_VTE_CNTL, b.to, 1, bit(v, b.from));
-    write(SE_VTX_FMT_0);
-    write(SE_VTX_FMT_1);
-    write(SE_VTE_CNTL);
-    vertex_dwords_ = count;
     return count;
 }
 
-void PrimLib3D_std::set_output_vertex_format(u32, u32 o) {
+void output_format_fields(u32 o) {
     constexpr u32 OUT0 = SE_TCL_OUTPUT_VTX_FMT_0, OUT1 = SE_TCL_OUTPUT_VTX_FMT_1;
     if (o == COPY_INPUT_FORMAT) {
         const u32 f0 = reg3d_shadow(SE_VTX_FMT_0).word, f1 = reg3d_shadow(SE_VTX_FMT_1).word;
@@ -172,8 +143,139 @@ void PrimLib3D_std::set_output_vertex_format(u32, u32 o) {
     for (u32 b : {5u, 6u, 7u, 8u, 9u, 10u}) insert(OUT0, b, 1, 0);
     insert(OUT0, 2, 3, 0);
     insert(OUT0, 28, 4, 0);
-    write(OUT0);
-    write(OUT1);
+}
+
+// 32-bit indices one a dword; 16-bit ones two a dword, low first, type 7 in
+// groups of three with the next per-triangle value; an odd last one with
+// the filler in the high half.
+bool index_32() { return (reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0; }
+
+std::vector<u32> index_dwords(const ZEL_Primitive& prim, const char* module) {
+    const u32 n = prim.se_vf_cntl.num_verts;
+    const u32* idx = prim.indx_list.data();
+    std::vector<u32> out;
+    if (index_32()) return std::vector<u32>(idx, idx + n);
+    for (u32 i = 0; i < n; ++i) expect(idx[i] < 0x10000, "prim.indx_list[i] < 0x10000", module);
+    u32 i = 0;
+    if (static_cast<u8>(prim.se_vf_cntl.prim_type) == TRIANGLES_WITH_VALUES)
+        for (u32 e = 0; i + 3 <= n; i += 3, ++e) {
+            out.push_back(idx[i] | idx[i + 1] << 16);
+            out.push_back(idx[i + 2] | u32(prim.tri_values[e]) << 16);
+        }
+    for (; i + 2 <= n; i += 2) out.push_back(idx[i] | idx[i + 1] << 16);
+    if (i < n) out.push_back(idx[i] | UNUSED_HALF_WORD);
+    return out;
+}
+
+// Each used stream to its control register; the AOS ids should not fall.
+void program_streams(Primlib_3d& lib, const ZEL_Primitive& prim) {
+    u32 highest = 0;
+    for (u32 j = 0; j <= prim.last_stream && j < STREAMS; ++j) {
+        const ProgStreamCntl& e = prim.streams[j];
+        if (static_cast<u8>(e.type) == UNUSED_STREAM) continue;
+        lib.set_prog_stream(j, static_cast<u8>(e.type), e.skip_dst & 0xF, e.skip_dst >> 4 & 0x1F, j == prim.last_stream,
+                        e.flag0 != 0, e.flag1 != 0);
+        if (e.aos_id < highest)
+            Primlib::print("WARNING: Primlib3D_std::draw_indexed_primitive() AOS ID's for PSC are not ever-increasing\n");
+        else
+            highest = e.aos_id;
+    }
+}
+
+// Every array and every stream must be used: an array's count is the number
+// of used entries with its AOS id; a stream's the number of used entries
+// that share its destination vector (0 when it is unused itself).
+void check_stream_use(const ZEL_Primitive& prim, const char* module, const char* warning) {
+    u32 user_array_valid[ARRAYS] = {}, user_stream_valid[STREAMS] = {};
+    const u32 last = prim.last_stream < STREAMS ? prim.last_stream : STREAMS - 1;
+    auto used = [&](u32 j) { return static_cast<u8>(prim.streams[j].type) != UNUSED_STREAM; };
+    auto destination = [&](u32 j) { return prim.streams[j].skip_dst >> 4 & 0x1F; };
+    for (u32 j = 0; j <= last; ++j) {
+        if (!used(j)) continue;
+        if (prim.streams[j].aos_id < ARRAYS) ++user_array_valid[prim.streams[j].aos_id];
+        for (u32 k = 0; k <= last; ++k)
+            if (used(k) && destination(k) == destination(j)) ++user_stream_valid[j];
+    }
+    for (u32 i = 0; i < prim.num_arrays && i < ARRAYS; ++i) expect(user_array_valid[i] > 0, "user_array_valid[i] > 0", module);
+    for (u32 j = 0; j <= last; ++j) expect(user_stream_valid[j] > 0, "user_stream_valid[j] > 0", module);
+    for (u32 j = 0; j <= last; ++j)
+        if (user_stream_valid[j] > 1)
+            Primlib::print("%s", warning);
+}
+
+void checked_formats(Primlib_3d& lib, const char* module, u32 format, u32 vte, u32 out_format,
+                     std::initializer_list<const u32*> vertices, const float* width) {
+    expect(lib.getInitialized(), "this->getInitialized()", module);
+    static const char* const names[] = {"pV0", "pV1", "pV2"};
+    u32 k = 0;
+    for (const u32* v : vertices) expect(v != nullptr, names[k++], module);
+    if (width != nullptr)
+        expect((*width > 0) && (*width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))",
+               module);
+    lib.set_input_vertex_format(format, vte);
+    lib.set_output_vertex_format(format, out_format);
+}
+
+void explicit_formats(Primlib_3d& lib, const ZEL_Primitive& prim, const char* module, void (*write)(u32 reg)) {
+    blend_weights(prim.vtx_fmt_0, module);
+    for (u32 t = 0; t < 8; ++t) {
+        const u32 num_components = prim.vtx_fmt_1 >> (3 * t) & 7;
+        expect(num_components < 5, "num_components < 5", module);
+    }
+    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    write(SE_VTX_NUM_ARRAYS);
+    const u32 dwords = lib.set_vertex_format(prim.vtx_fmt_0) + lib.set_vertex_format_1(prim.vtx_fmt_1);
+    insert(SE_VTX_AOS_ATTR01, 8, 7, dwords);
+    insert(SE_VTX_AOS_ATTR01, 0, 7, dwords);
+    write(SE_VTX_AOS_ATTR01);
+    lib.set_output_vertex_format_0(prim.tcl_out_fmt_0);
+    lib.set_output_vertex_format_1(prim.tcl_out_fmt_1);
+    vte_bits(prim.vte, write);
+}
+
+void vte_bits(u8 vte, void (*write)(u32 reg)) {
+    insert(SE_VTE_CNTL, 8, 5, vte);
+    write(SE_VTE_CNTL);
+}
+
+}  // namespace backend3d
+
+PrimLib3D_std::PrimLib3D_std() {
+    openGLStaticData.num_verts = 0;
+    openGLStaticData.walk = 3;
+    openGLStaticData.prim_type = 0;
+    openGLStaticData.flag = 0;
+    openGLStaticData.begun = false;
+    initialized = false;
+}
+
+PrimLib3D_std* PrimLib3D_std::instance() {
+    if (g_instance == nullptr) g_instance = new PrimLib3D_std();
+    return g_instance;
+}
+
+void primlib3d_std_reset_state() {
+    if (g_instance != nullptr) *g_instance = PrimLib3D_std();
+}
+
+// ---------------------------------------------------------------------------
+// Vertex formats
+// ---------------------------------------------------------------------------
+
+u32 PrimLib3D_std::set_input_vertex_format(u32 d, u32 v) {
+    expect(this->getInitialized(), "this->getInitialized()");
+    const u32 count = backend3d::input_format_fields(d, v, "plb3dstd");
+    write(SE_VTX_FMT_0);
+    write(SE_VTX_FMT_1);
+    write(SE_VTE_CNTL);
+    vertex_dwords_ = count;
+    return count;
+}
+
+void PrimLib3D_std::set_output_vertex_format(u32, u32 o) {
+    backend3d::output_format_fields(o);
+    write(SE_TCL_OUTPUT_VTX_FMT_0);
+    write(SE_TCL_OUTPUT_VTX_FMT_1);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,12 +298,7 @@ void PrimLib3D_std::draw_explicit(const Draw& d, const u32* const* vertices) {
 // Rectangle (type 8) and triangle (type 4): three vertices.
 void PrimLib3D_std::draw_three(u32 type, u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2,
                                u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect(pV2 != nullptr, "pV2");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0, pV1, pV2});
     const u32* v[] = {pV0, pV1, pV2};
     draw_explicit({3, type}, v);
 }
@@ -216,22 +313,14 @@ void PrimLib3D_std::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32
 }
 
 void PrimLib3D_std::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    expect(pV1 != nullptr, "pV1");
-    expect((width > 0) && (width <= ((float)0x3FF / 16.0)), "(width > 0) && (width <= ((float)0x3FF/16.0))");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0, pV1}, &width);
     write_whole(SE_LINE_WIDTH, static_cast<u32>(width * 16));
     const u32* v[] = {pV0, pV1};
     draw_explicit({2, 2}, v);
 }
 
 void PrimLib3D_std::draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    expect(pV0 != nullptr, "pV0");
-    set_input_vertex_format(format, vte);
-    set_output_vertex_format(format, out_format);
+    backend3d::checked_formats(*this, "plb3dstd", format, vte, out_format, {pV0});
     const u32* v[] = {pV0};
     draw_explicit({1, 1}, v);
 }
@@ -250,44 +339,7 @@ void PrimLib3D_std::draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 add
     write(SE_VF_CNTL);
 }
 
-// The fixed-format wrappers: each checks the object, then draws with its
-// group's description, VTE word 3 and the input format as output format.
-namespace {
-template <class T>
-const u32* dwords(const T* v) {
-    return reinterpret_cast<const u32*>(v);
-}
-}  // namespace
-#define PLB3D_STD_WRAPPERS(sfx, T, description)                                                                \
-    void PrimLib3D_std::draw_rect_##sfx(const T* pV0, const T* pV1, const T* pV2) {                            \
-        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
-        draw_rect(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), dwords(pV2), COPY_INPUT_FORMAT);         \
-    }                                                                                                          \
-    void PrimLib3D_std::draw_triangle_##sfx(const T* pV0, const T* pV1, const T* pV2) {                        \
-        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
-        draw_triangle(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), dwords(pV2), COPY_INPUT_FORMAT);     \
-    }                                                                                                          \
-    void PrimLib3D_std::draw_line_##sfx(const T* pV0, const T* pV1, float width) {                             \
-        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
-        draw_line(description, WRAPPER_VTE, dwords(pV0), dwords(pV1), width, COPY_INPUT_FORMAT);               \
-    }                                                                                                          \
-    void PrimLib3D_std::draw_point_##sfx(const T* pV0) {                                                       \
-        expect(this->getInitialized(), "this->getInitialized()");                                                                           \
-        draw_point(description, WRAPPER_VTE, dwords(pV0), COPY_INPUT_FORMAT);                                 \
-    }
-PLB3D_STD_WRAPPERS(t1, VertexT1, VERTEX_T1)
-PLB3D_STD_WRAPPERS(t2, VertexT2, VERTEX_T2)
-PLB3D_STD_WRAPPERS(t3, VertexT3, VERTEX_T3)
-PLB3D_STD_WRAPPERS(t4, VertexT4, VERTEX_T4)
-PLB3D_STD_WRAPPERS(t5, VertexT5, VERTEX_T5)
-PLB3D_STD_WRAPPERS(t6, VertexT6, VERTEX_T6)
-PLB3D_STD_WRAPPERS(f1, VertexF1, VERTEX_F1)
-#undef PLB3D_STD_WRAPPERS
-
-void PrimLib3D_std::draw_vertices_t1(SeVfCntl vf_cntl, u32 address) {
-    expect(this->getInitialized(), "this->getInitialized()");
-    draw_vertices(VERTEX_T1, WRAPPER_VTE, vf_cntl, address, COPY_INPUT_FORMAT);
-}
+PLB3D_BACKEND_WRAPPERS(PrimLib3D_std)
 
 // Only the packet back end sends these.
 void PrimLib3D_std::send_packet_opcode37(u32, u32, u32) { QRL_assert_failed("0", "primLib3D_std", __LINE__); }
@@ -315,10 +367,7 @@ void PrimLib3D_std::primitive_formats(const ZEL_Primitive& prim) {
     set_output_vertex_format_1(prim.tcl_out_fmt_1);
 }
 
-void PrimLib3D_std::vte_bits(u8 vte) {
-    insert(SE_VTE_CNTL, 8, 5, vte);
-    write(SE_VTE_CNTL);
-}
+void PrimLib3D_std::vte_bits(u8 vte) { backend3d::vte_bits(vte, write); }
 
 u32 PrimLib3D_std::primitive_vf_cntl(const ZEL_Primitive& prim) {
     compose_vf_cntl(*this, prim.se_vf_cntl.num_verts, static_cast<u8>(prim.se_vf_cntl.walk),
@@ -330,7 +379,7 @@ u32 PrimLib3D_std::primitive_vf_cntl(const ZEL_Primitive& prim) {
 void PrimLib3D_std::draw_indexed_primitive(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
     draw_aos_primitive(prim);
-    if (prim.psc) program_streams(prim);
+    if (prim.psc) backend3d::program_streams(*this, prim);
     primitive_formats(prim);
     vte_bits(prim.vte);
     primitive_vf_cntl(prim);
@@ -338,47 +387,17 @@ void PrimLib3D_std::draw_indexed_primitive(const ZEL_Primitive& prim) {
     send_indices(prim);
 }
 
-// Each used stream to its control register; the AOS ids should not fall.
-void PrimLib3D_std::program_streams(const ZEL_Primitive& prim) {
-    u32 highest = 0;
-    for (u32 j = 0; j <= prim.last_stream && j < STREAMS; ++j) {
-        const ProgStreamCntl& e = prim.streams[j];
-        if (static_cast<u8>(e.type) == UNUSED_STREAM) continue;
-        set_prog_stream(j, static_cast<u8>(e.type), e.skip_dst & 0xF, e.skip_dst >> 4 & 0x1F, j == prim.last_stream,
-                        e.flag0 != 0, e.flag1 != 0);
-        if (e.aos_id < highest)
-            Primlib::print("WARNING: Primlib3D_std::draw_indexed_primitive() AOS ID's for PSC are not ever-increasing\n");
-        else
-            highest = e.aos_id;
-    }
-}
-
-// 32-bit indices one a dword; 16-bit ones two a dword, low first, type 7 in
-// groups of three with the next per-triangle value; an odd last one with
-// the filler in the high half.
 void PrimLib3D_std::send_indices(const ZEL_Primitive& prim) {
-    const u32 n = prim.se_vf_cntl.num_verts;
-    const u32* idx = prim.indx_list;
-    if ((reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0) {
-        for (u32 i = 0; i < n; ++i) write_whole(SE_PORT_IDX0, idx[i]);
-        return;
-    }
-    for (u32 i = 0; i < n; ++i) expect(idx[i] < 0x10000, "prim.indx_list[i] < 0x10000");
-    u32 i = 0;
-    if (static_cast<u8>(prim.se_vf_cntl.prim_type) == TRIANGLES_WITH_VALUES)
-        for (u32 e = 0; i + 3 <= n; i += 3, ++e) {
-            write_whole(SE_PORT_IDX0, idx[i] | idx[i + 1] << 16);
-            write_whole(SE_PORT_IDX0, idx[i + 2] | u32(prim.tri_values[e]) << 16);
-        }
-    for (; i + 2 <= n; i += 2) write_whole(SE_PORT_IDX0, idx[i] | idx[i + 1] << 16);
-    if (i < n) write_whole(SE_PORT_IDX0, idx[i] | UNUSED_HALF_WORD);
+    for (u32 d : backend3d::index_dwords(prim, "plb3dstd")) write_whole(SE_PORT_IDX0, d);
 }
 
 void PrimLib3D_std::draw_vertex_list_primitive(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
     draw_aos_primitive(prim);
     if (prim.psc) {
-        check_stream_use(prim);
+        backend3d::check_stream_use(prim, "plb3dstd",
+                                    "WARNING: PrimLib3D_std::draw_vertex_list_primitive() Multiple datas assigned to "
+                                    "programmable stream vector\n");
     } else {
         primitive_formats(prim);
         vte_bits(prim.vte);
@@ -387,24 +406,3 @@ void PrimLib3D_std::draw_vertex_list_primitive(const ZEL_Primitive& prim) {
     write(SE_VF_CNTL);
 }
 
-// Every array and every stream must be used: an array's count is the number
-// of used entries with its AOS id; a stream's the number of used entries
-// that share its destination vector (0 when it is unused itself).
-void PrimLib3D_std::check_stream_use(const ZEL_Primitive& prim) {
-    u32 user_array_valid[ARRAYS] = {}, user_stream_valid[STREAMS] = {};
-    const u32 last = prim.last_stream < STREAMS ? prim.last_stream : STREAMS - 1;
-    auto used = [&](u32 j) { return static_cast<u8>(prim.streams[j].type) != UNUSED_STREAM; };
-    auto destination = [&](u32 j) { return prim.streams[j].skip_dst >> 4 & 0x1F; };
-    for (u32 j = 0; j <= last; ++j) {
-        if (!used(j)) continue;
-        if (prim.streams[j].aos_id < ARRAYS) ++user_array_valid[prim.streams[j].aos_id];
-        for (u32 k = 0; k <= last; ++k)
-            if (used(k) && destination(k) == destination(j)) ++user_stream_valid[j];
-    }
-    for (u32 i = 0; i < prim.num_arrays && i < ARRAYS; ++i) expect(user_array_valid[i] > 0, "user_array_valid[i] > 0");
-    for (u32 j = 0; j <= last; ++j) expect(user_stream_valid[j] > 0, "user_stream_valid[j] > 0");
-    for (u32 j = 0; j <= last; ++j)
-        if (user_stream_valid[j] > 1)
-            Primlib::print("WARNING: PrimLib3D_std::draw_vertex_list_primitive() Multiple datas assigned to "
-                           "programmable stream vector\n");
-}

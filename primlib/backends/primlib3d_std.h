@@ -4,36 +4,14 @@
 // and drawing operations; every other operation is the base's.
 #pragma once
 #include "inc/primlib_3d.h"
+#include "primlib/backends/backend3d.h"
 
 class PrimLib3D_std : public Primlib_3d {
   public:
     // The program's one object, made on first use and never destroyed.
     static PrimLib3D_std* instance();
 
-    u32 set_input_vertex_format(u32 format, u32 vte) override;
-    void set_output_vertex_format(u32 format, u32 out_format) override;
-    void draw_rect(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) override;
-    void draw_triangle(u32 format, u32 vte, const u32* pV0, const u32* pV1, const u32* pV2, u32 out_format) override;
-    void draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) override;
-    void draw_point(u32 format, u32 vte, const u32* pV0, u32 out_format) override;
-    void draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 address, u32 out_format) override;
-#define PLB3D_STD_WRAPPERS(sfx, T)                                                      \
-    void draw_rect_##sfx(const T* pV0, const T* pV1, const T* pV2) override;           \
-    void draw_triangle_##sfx(const T* pV0, const T* pV1, const T* pV2) override;       \
-    void draw_line_##sfx(const T* pV0, const T* pV1, float width) override;            \
-    void draw_point_##sfx(const T* pV0) override;
-    PLB3D_STD_WRAPPERS(t1, VertexT1)
-    PLB3D_STD_WRAPPERS(t2, VertexT2)
-    PLB3D_STD_WRAPPERS(t3, VertexT3)
-    PLB3D_STD_WRAPPERS(t4, VertexT4)
-    PLB3D_STD_WRAPPERS(t5, VertexT5)
-    PLB3D_STD_WRAPPERS(t6, VertexT6)
-    PLB3D_STD_WRAPPERS(f1, VertexF1)
-#undef PLB3D_STD_WRAPPERS
-    void draw_vertices_t1(SeVfCntl vf_cntl, u32 address) override;
-    void draw_primitive(const ZEL_Primitive& prim) override;
-    void send_packet_opcode37(u32 dword0, u32 dword1, u32 dword2) override;
-    void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2) override;
+    PLB3D_BACKEND_OVERRIDES
 
     // The vertex dword count of the last set_input_vertex_format.
     u32 vertex_dwords() const { return vertex_dwords_; }
@@ -60,8 +38,6 @@ class PrimLib3D_std : public Primlib_3d {
     void vte_bits(u8 vte);
     u32 primitive_vf_cntl(const ZEL_Primitive& prim);
     void send_indices(const ZEL_Primitive& prim);
-    void program_streams(const ZEL_Primitive& prim);
-    void check_stream_use(const ZEL_Primitive& prim);
 
     u32 vertex_dwords_ = 0;
 };

@@ -17,6 +17,9 @@ namespace f = qrl_field;
 constexpr u32 BASE_LIMIT = 0x40000000;  // bases and pointers lie below 1 GB
 constexpr u32 POINTER_LIMIT = 1u << 22;
 constexpr u8 QUEUE_ENABLED = 0, QUEUE_SELECTED = 1, QUEUE_DISABLED = 255;
+// CP_CSQ_MODE's three queue enables.
+constexpr u32 QUEUE_ENABLES = f::CP_CSQ_MODE_QUEUE0_ENABLE.mask() | f::CP_CSQ_MODE_QUEUE1_ENABLE.mask() |
+                              f::CP_CSQ_MODE_QUEUE2_ENABLE.mask();
 
 inline constexpr ShadowLayout<18> CP_REGISTERS = {
     {CP_RB_BASE, CP_RB_CNTL, CP_RB_RPTR_ADDR, CP_RB_RPTR, CP_RB_WPTR, CP_RB_WPTR_DELAY, CP_RB_RPTR_WR, CP_IB2_BASE,
@@ -178,6 +181,24 @@ u32 CmdPrcIf::load_microcode(const u32* words, u32 n) {
     }
     return 2 * n;
 }
+
+void CmdPrcIf::queue_off() {
+    set_CSQ_cntlMode(0);
+    set_queue_enables(0);
+}
+u32 CmdPrcIf::shadow_CSQ_mode() const { return f::CP_CSQ_CNTL_MODE.get(shadow.value<CP_CSQ_CNTL>()); }
+u32 CmdPrcIf::shadow_queue_enables() const { return shadow.value<CP_CSQ_MODE>() & QUEUE_ENABLES; }
+void CmdPrcIf::set_CSQ_cntlMode(u32 mode) { write_field<f::CP_CSQ_CNTL_MODE>(mode); }
+void CmdPrcIf::set_queue_enables(u32 enables) {
+    shadow.at<CP_CSQ_MODE>().value = (shadow.value<CP_CSQ_MODE>() & ~QUEUE_ENABLES) | (enables & QUEUE_ENABLES);
+    write<CP_CSQ_MODE>();
+}
+void CmdPrcIf::clear_RB_wrPtr() { write_whole<CP_RB_WPTR>(0); }
+void CmdPrcIf::set_RB_baseAddr(u32 address) { write_field<f::CP_RB_BASE_ADDR>(address >> 2); }
+void CmdPrcIf::set_RB_bufSizeBits(u32 n) { write_field<f::CP_RB_CNTL_BUF_SZ>(n); }
+void CmdPrcIf::set_RB_blkSizeBits(u32 n) { write_field<f::CP_RB_CNTL_BLK_SZ>(n); }
+void CmdPrcIf::set_IB_baseAddr(u32 address) { write_field<f::CP_IB_BASE_ADDR>(address >> 2); }
+void CmdPrcIf::set_IB2_baseAddr(u32 address) { write_field<f::CP_IB2_BASE_ADDR>(address >> 2); }
 
 void cmdprcif_reset_state() {
     shadow = CpShadow{};

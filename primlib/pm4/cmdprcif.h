@@ -52,6 +52,23 @@ class CmdPrcIf {
     // entry's high and low word; returns the words written.
     u32 load_microcode(const u32* words, u32 n);
 
+    // The packet library's set-up: field writes without range checks.
+    // Queue off: the queue mode 0, then the three queue enables cleared.
+    void queue_off();
+    // The queue mode and the three queue enables as the shadows hold them.
+    u32 shadow_CSQ_mode() const;
+    u32 shadow_queue_enables() const;
+    // The queue mode alone; the three queue enables alone (bits 31, 29, 27).
+    void set_CSQ_cntlMode(u32 mode);
+    void set_queue_enables(u32 enables);
+    // CP_RB_WPTR := 0, the whole register.
+    void clear_RB_wrPtr();
+    void set_RB_baseAddr(u32 address);  // bits 31-2
+    void set_RB_bufSizeBits(u32 n);     // bits 5-0
+    void set_RB_blkSizeBits(u32 n);     // bits 13-8
+    void set_IB_baseAddr(u32 address);  // bits 31-2
+    void set_IB2_baseAddr(u32 address); // bits 31-2
+
   private:
     u8 rptr_swap_ = 0;
 };

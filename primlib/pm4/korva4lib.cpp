@@ -13,54 +13,24 @@
 #include "qrl/fifo.h"
 #include "qrl/pm4.h"
 #include "platform/platform.h"
+#include "primlib/pm4/pm4lib_support.h"
 
 u32 Korva4Lib::RB_BUF_SIZE = 1024;
 u32 Korva4Lib::IB_BUF_SIZE = 1024;
 u32 Korva4Lib::IB2_BUF_SIZE = 1024;
 
+using pm4lib::check;
+using pm4lib::TYPE1_HEADER;
+using pm4lib::TYPE1_REGISTER_LIMIT;
+using pm4lib::TYPE2_FILLER;
+using pm4lib::TYPE3_HEADER;
+
 namespace {
 constexpr u32 DEFAULT_BUF_SIZE = 1024;
-constexpr u32 TYPE2_FILLER = 0x80000000;
-constexpr u32 TYPE1_HEADER = 0x40000000;
-constexpr u32 TYPE3_HEADER = 0xC0000000;
 constexpr u32 SYNC_START = 0x01010101;
 constexpr u32 SYNC_BYTES = 32;  // the synchronisation block at the end of video memory
-constexpr u32 TYPE1_REGISTER_LIMIT = 0x800;  // a type-1 packet names registers below index 0x800
-constexpr u32 WAIT_TICKS = 90;               // the ring-room wait without an armed count
 
 std::unique_ptr<Korva4Lib> the_lib;
-
-void check(bool ok, const char* expression, int line) { QRL_assert(ok ? 1 : 0, expression, "pm4lib", line); }
-
-// How long the ring-room wait may poll: the FIFO waits' armed count, else
-// a number of BIOS ticks, the ring looked at once a tick.
-class WaitBound {
-  public:
-    WaitBound()
-        : counted_(FIFO_cfgptr->timeout_on == 1 && FIFO_cfgptr->pm4_timeout_count != 0),
-          limit_(FIFO_cfgptr->pm4_timeout_count) {}
-    bool expired() {
-        if (counted_) return ++polls_ > limit_;
-        const u32 start = plat_ticks();
-        while (plat_ticks() == start) {
-        }
-        return ++polls_ >= WAIT_TICKS;
-    }
-
-  private:
-    bool counted_;
-    u32 limit_;
-    u32 polls_ = 0;
-};
-
-u32 swap_bytes(u32 v, u8 mode) {
-    switch (mode) {
-        case 1: return ((v & 0x00FF00FFu) << 8) | ((v >> 8) & 0x00FF00FFu);
-        case 2: return __builtin_bswap32(v);
-        case 3: return std::rotl(v, 16);
-        default: return v;
-    }
-}
 
 void print_summary(u32 ring_base, u32 ib_base, u32 ib2_base) {
     Primlib::print(
@@ -109,8 +79,10 @@ void Korva4Lib::init(bool) {
     // The last 32 bytes of video memory; the processor writes its scratch
     // registers back there.
     sync_location_ = QRL_cfgptr->mem_size - SYNC_BYTES;
-    sync_counter_ = SYNC_START;
-    pending_sync_ = 0;
+    sync_counter_ = last_copied_sync_ = SYNC_START;
+    pending_sync_ = ib_host_sync_ = ib2_host_sync_ = 0;
+    ib_packet_ = ib2_packet_ = IbPacket{};
+    rptr_location_set_ = false;
     plat_poke32(QRL_cfgptr->mem_mapping + sync_location_, sync_counter_);
 
     host_wr_indx_ = _hostIBIndx = _hostIB2Indx = 0;
@@ -221,7 +193,7 @@ u32 Korva4Lib::ring_free_space() {
 // ring-room wait; should the handler return, the run ends here.
 void Korva4Lib::wait_ring_space(u32 needed) {
     check(needed < RB_BUF_SIZE, "needed < RB_BUF_SIZE", __LINE__);
-    WaitBound bound;
+    pm4lib::WaitBound bound;
     u32 frames = 0;
     while (ring_free_space() < needed) {
         Primlib::print(frames % 2 == 0 ? "\r                           Waiting for Buffer Space"
@@ -235,7 +207,7 @@ void Korva4Lib::wait_ring_space(u32 needed) {
     if (frames != 0) Primlib::print("\n");
 }
 
-u32 Korva4Lib::read_rptr() { return swap_bytes(FIFO_get_rptr(), theCP->get_RB_rptrSwap()); }
+u32 Korva4Lib::read_rptr() { return pm4lib::swap_bytes(FIFO_get_rptr(), theCP->get_RB_rptrSwap()); }
 
 void Korva4Lib::submit() { pm4_submit(); }
 

@@ -44,15 +44,17 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
 }
 
 // A row whose body is not built yet fails under its error ID: a run of it
-// never ends in a pass.
+// never ends in a pass.  So does zelaudio's test 1 without the firmware it
+// needs.
 TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
     struct Case {
         std::string program;
         std::vector<std::string> args;
         const char* status;
+        const char* detail;
     } cases[] = {
-        {"quibran", {"-nw", "-ps", "-nordfload", "9"}, "0GC011\n"},
-        {"zelaudio", {"-nw", "-ps", "-nodsphc", "1"}, "0QW001\n"},
+        {"quibran", {"-nw", "-ps", "-nordfload", "9"}, "0GC011\n", "    Test not available in this version"},
+        {"zelaudio", {"-nw", "-ps", "-nodsphc", "1"}, "0QW001\n", "    Failed to download bk2_pmem.bin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -66,7 +68,7 @@ TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
         args.erase(std::find(args.begin(), args.end(), "-ps"));
         r = run(c.program, args);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-        EXPECT_TRUE(r.has_line("    Test not available in this version")) << r.out;
+        EXPECT_TRUE(r.has_line(c.detail)) << r.out;
     }
 }
 

@@ -1,7 +1,9 @@
-// zellb's colour-bar loopback over the adapter's own first-generation
-// decoder, end to end: the TV output cabled back passes in both modes, and
-// a fault on the loop (no signal, a pulled cable, a colour error) fails the
-// path it is on with the message of its kind.
+// zellb's colour-bar loopback end to end over its three paths (the
+// adapter's own first-generation decoder, the capture board's, the
+// second-generation decoder on VIP or I2C): the TV output cabled back
+// passes, and a fault on the loop (no signal, a pulled cable, a colour
+// error) fails the path it is on with the message of its kind.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,28 +12,41 @@
 namespace {
 const std::string ONBOARD_LOOP = "board1.vip1 = decoder1\nboard1.tv_cables = onboard\n";
 
-// The summary's lines of tests 3 and 4: the verdict, and for a failure the
+const char* const MODE_54 = "   640 x  480 - 24 bpp ( 60 Hz): TEST FAILURE";
+const char* const MODE_64 = "   800 x  600 - 24 bpp ( 60 Hz): TEST FAILURE";
+
+// The summary's lines of one test: the verdict, and for a failure the
 // error ID and each mode's message.
-std::vector<std::string> verdict(const std::string& test_line, const std::string& id, const std::string& message) {
+std::vector<std::string> verdict(const std::string& test_line, const std::string& id, const std::string& message,
+                                 const std::vector<std::string>& modes = {MODE_54, MODE_64}) {
     if (message.empty()) return {test_line + ": PASS"};
-    return {test_line + ": FAIL", "    Error ID " + id, "   640 x  480 - 24 bpp ( 60 Hz): TEST FAILURE",
-            "    " + message, "   800 x  600 - 24 bpp ( 60 Hz): TEST FAILURE", "    " + message};
+    std::vector<std::string> out{test_line + ": FAIL", "    Error ID " + id};
+    for (const std::string& m : modes) out.insert(out.end(), {m, "    " + message});
+    return out;
 }
+const std::string TEST1 = "[1  ] S-video Loopback using ORV                       ";
+const std::string TEST2 = "[2  ] Composite Loopback using ORV                     ";
 const std::string TEST3 = "[3  ] S-video Loopback   Kinetra I                     ";
 const std::string TEST4 = "[4  ] Composite Loopback Kinetra I                     ";
+const std::string TEST5 = "[5  ] S-Video Loopback   KinetraII                     ";
+const std::string TEST6 = "[6  ] Composite Loopback KinetraII                     ";
 
 class ZellbLoopback : public ProgramTest {
   protected:
-    // The summary from test 3's line to the last verdict line.
+    // The summary from the first test's line to the last verdict line.
     static std::vector<std::string> summary(const RunResult& r) {
         std::vector<std::string> l = r.lines(), out;
         bool in = false;
         for (const std::string& s : l) {
-            if (s.rfind("[3  ]", 0) == 0) in = true;
+            if (s.size() > 5 && s[0] == '[' && s[4] == ']') in = true;
             if (s == "No failures detected." || s == "Failure detected.") break;
             if (in) out.push_back(s);
         }
         return out;
+    }
+    static std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     }
 };
 
@@ -64,9 +79,8 @@ TEST_F(ZellbLoopback, FaultsOnTheLoopFailTheirPath) {
         SCOPED_TRACE(c.name);
         const RunResult r = run("zellb", {"-nw", "3", "4"}, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
-        std::vector<std::string> want = verdict(TEST3, "0TS003", c.svideo);
-        for (const std::string& l : verdict(TEST4, "0TS004", c.composite)) want.push_back(l);
-        EXPECT_EQ(summary(r), want) << r.out;
+        EXPECT_EQ(summary(r), joined(verdict(TEST3, "0TS003", c.svideo), verdict(TEST4, "0TS004", c.composite)))
+            << r.out;
         EXPECT_TRUE(r.has_line(c.exit_code == 0 ? "No failures detected." : "Failure detected.")) << r.out;
     }
 }
@@ -96,6 +110,81 @@ TEST_F(ZellbLoopback, OverlayWaitsForAKeyAfterTheSubTests) {
     EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
     r = run("zellb", {"-nw", "-overlayerror", "4"}, ONBOARD_LOOP + "fault = tv_no_signal\nkeys = WAIT a WAIT b\n");
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+}
+
+// The capture board in the second slot takes the adapter's TV output.
+const std::string CAPTURE_LOOP =
+    "boards = 2\nboard2.device = QE\nboard2.class = multimedia\nboard2.vip0 = decoder1\nboard2.rom = none\n"
+    "board1.tv_cables = capture\n";
+
+TEST_F(ZellbLoopback, TheCaptureBoardPathFailsOnTheFaultsOfItsLoop) {
+    struct Case {
+        const char* name;
+        std::string machine;
+        int exit_code;
+        std::string svideo, composite;
+    };
+    const std::string no_board = "Cannot set up the PCI ORV for loopback test.";
+    const Case cases[] = {
+        {"loop cabled", CAPTURE_LOOP, 0, "", ""},
+        {"no capture board", "board1.tv_cables = capture\n", 1, no_board, no_board},
+        {"no signal", CAPTURE_LOOP + "fault = tv_no_signal board1\n", 1, "Fail to capture S-Video.",
+         "Fail to capture TV Composite."},
+        {"saturation", CAPTURE_LOOP + "fault = tv_saturation board1 0.5\n", 1,
+         "TV S-Video Capture with pixels failures.", "TV Composite Capture with pixels failures."},
+        {"S-video pulled", CAPTURE_LOOP + "fault = tv_unplugged board1 svideo\n", 1, "Fail to capture S-Video.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run("zellb", {"-nw", "1", "2"}, c.machine);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_EQ(summary(r), joined(verdict(TEST1, "0TS001", c.svideo), verdict(TEST2, "0TS002", c.composite)))
+            << r.out;
+    }
+}
+
+class ZellbSecondGeneration : public ZellbLoopback {
+  protected:
+    void SetUp() override {
+        ZellbLoopback::SetUp();
+        std::filesystem::copy_file(program_dir() + "/bk2_pmem.bin", path("bk2_pmem.bin"));
+    }
+};
+
+const std::string DECODER2_LOOP = "board1.tv_cables = decoder2\n";
+const std::string ON_I2C = "board1.vip0 = none\nboard1.i2c_decoder = 0x21\n";
+
+// Saturation is not judged on this path; a hue error and a missing signal
+// are.
+TEST_F(ZellbSecondGeneration, TheDecoderPathFailsOnTheFaultsOfItsLoop) {
+    struct Case {
+        const char* name;
+        std::string machine;
+        int exit_code;
+        std::string svideo, composite;
+    };
+    const std::string svideo_fail = "Fail : S-video Loopback", composite_fail = "Fail : Composite video Loopback";
+    const Case cases[] = {
+        {"on VIP", DECODER2_LOOP, 0, "", ""},
+        {"on I2C at 0x21", DECODER2_LOOP + ON_I2C, 0, "", ""},
+        {"saturation halved", DECODER2_LOOP + "fault = tv_saturation 0.5\n", 0, "", ""},
+        {"hue 12", DECODER2_LOOP + "fault = tv_hue 12\n", 1, svideo_fail, composite_fail},
+        {"no signal", DECODER2_LOOP + "fault = tv_no_signal\n", 1, svideo_fail, composite_fail},
+        {"no cable", "", 1, svideo_fail, composite_fail},
+        {"composite pulled", DECODER2_LOOP + "fault = tv_unplugged composite\n", 1, "", composite_fail},
+        // The lock forced: off on a cabled loop, on without a cable (the
+        // captured fields are black).
+        {"lock forced off", DECODER2_LOOP + "board1.tv_signal = no\n", 1, svideo_fail, composite_fail},
+        {"lock forced on", "board1.tv_signal = yes\n", 1, svideo_fail, composite_fail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run("zellb", {"-nw", "5", "6"}, c.machine);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_EQ(summary(r), joined(verdict(TEST5, "0TS005", c.svideo, {MODE_64}),
+                                     verdict(TEST6, "0TS006", c.composite, {MODE_64})))
+            << r.out;
+    }
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(ZellbE2e, WithoutTheDecoderTheSecondGenerationTestsAreSkipped) {
         {"PAL forced", {"-nw", "-forcepal", "5", "6"}, "board1.vip0 = none\n", 0, 2, "-1-"},
         {"NTSC forced last", {"-nw", "-forcepal", "-forcentsc", "5"}, "board1.vip0 = none\n", 0, 1, "-0-"},
         {"PAL from the BIOS", {"-nw", "5"}, "board1.vip0 = none\nboard1.bios_tv_standard = 2\n", 0, 1, "-1-"},
-        // The probe takes the first-generation decoder on VIP: the tests
-        // run, and their bodies are not there yet.
+        // The probe takes the first-generation decoder on VIP, and the one
+        // on I2C: the tests run and fail, no TV output being cabled.
         {"first generation", {"-nw", "5", "6"}, "board1.vip0 = decoder1\n", 1, 0, "-0-"},
         {"decoder on I2C", {"-nw", "5"}, "board1.vip0 = none\nboard1.i2c_decoder = 0x21\n", 1, 0, "-0-"},
     };
@@ -103,11 +103,4 @@ TEST_F(ZellbE2e, WithoutTheDecoderTheSecondGenerationTestsAreSkipped) {
         ASSERT_FALSE(r.lines().empty());
         EXPECT_EQ(r.lines().back(), c.last) << c.name << "\n" << r.out;
     }
-}
-
-TEST_F(ZellbE2e, TheLoopbackBodiesAreNotThereYet) {
-    RunResult r = run("zellb", {"-nw", "-ps", "1", "3"});
-    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_TRUE(r.has_line("[1  ] S-video Loopback using ORV                       : FAIL")) << r.out;
-    EXPECT_EQ(read("ERRORID.TMP"), "0TS003\n");  // the last failing test
 }

@@ -4,6 +4,7 @@
 // ring, a frozen one reading busy while it holds work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sim/adapter.h"
@@ -86,6 +87,8 @@ TEST_F(CpTest, ScratchRegistersAreWrittenBackUnderTheirMask) {
         {"enabled", "", 0x1, 0xABCD},
         {"masked off", "", 0x0, 0},
         {"no write-back fault", "fault = cp_no_writeback\n", 0x1, 0},
+        {"all four bytes reversed", "", 0x20001, 0xCDAB0000},
+        {"halves swapped", "", 0x30001, 0xABCD0000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -311,4 +314,80 @@ TEST(OpcodeTable, ABlockTakesOnlyAKnownOpcodeNoOtherBlockHas) {
     EXPECT_THROW(table.take("b", 0x2B, ignore), sim::OpcodeConflict);
 }
 
+// The second indirect buffer runs where the first does, also launched from
+// inside it; only the queue mode's low four bits count.  In mode 15 the
+// host replays indirect buffers, and a launch of the second is logged.
+TEST_F(CpTest, TheSecondIndirectBufferRunsAlsoFromInsideTheFirst) {
+    constexpr u32 IB_AT = 0x200000, IB2_AT = 0x300000;
+    struct Case {
+        u32 mode;
+        u32 reg;  // what 0x1400 holds after the launch
+    } cases[] = {{3, 0x22}, {4, 0x22}, {19, 0x22}, {20, 0x22}, {15, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        sim::Adapter& b = start();
+        load_microcode();
+        w(CP_CSQ_CNTL, k.mode << CSQ_MODE_SHIFT);
+        const u32 ib[] = {0x00000500, 0x11, CP_IB2_BASE >> 2, IB2_AT, CP_IB2_BUFSZ >> 2, 2};
+        const u32 ib2[] = {0x00000500, 0x22};
+        for (u32 i = 0; i < 6; ++i) set_vram32(IB_AT + 4 * i, ib[i]);
+        for (u32 i = 0; i < 2; ++i) set_vram32(IB2_AT + 4 * i, ib2[i]);
+        w(CP_IB_BASE, IB_AT);
+        w(CP_IB_BUFSZ, 6);
+        EXPECT_EQ(regs().peek(0x1400), k.reg);
+        EXPECT_EQ(b.blocks().cp.indirect_buffers, k.reg != 0 ? 2u : 0u);
+        // Launched by the host as well.
+        w(0x1400, 0);
+        w(CP_IB2_BASE, IB2_AT);
+        w(CP_IB2_BUFSZ, 2);
+        EXPECT_EQ(regs().peek(0x1400), k.reg);
+        const std::vector<std::string>& log = b.blocks().cp.log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "indirect buffer 2 launched in queue mode 15: not run"),
+                  k.mode == 15 ? 1 : 0);
+    }
+}
+
+// Packets that would hand the processor its own stream again, or move the
+// ring's pointers under it, start nothing: each case ends, and is logged.
+TEST_F(CpTest, WorkTheProcessorHandsItselfStartsNothing) {
+    constexpr u32 AT = 0x200000;
+    struct Case {
+        const char* name;
+        std::vector<u32> words;  // at AT, run as an indirect buffer or the ring
+        bool ring;
+        const char* logged;
+    } cases[] = {
+        {"an indirect buffer launching itself", {CP_IB_BASE >> 2, AT, CP_IB_BUFSZ >> 2, 4}, false,
+         "the processor's own write of an indirect buffer starts nothing"},
+        {"indirect buffer 2 launching itself",
+         {CP_IB2_BASE >> 2, AT + 16, CP_IB2_BUFSZ >> 2, 4, CP_IB2_BASE >> 2, AT + 16, CP_IB2_BUFSZ >> 2, 4}, false,
+         "the processor's own write of indirect buffer 2 starts nothing"},
+        {"indirect buffer 2 launching the first",
+         {CP_IB2_BASE >> 2, AT + 16, CP_IB2_BUFSZ >> 2, 2, CP_IB_BUFSZ >> 2, 4}, false,
+         "the processor's own write of an indirect buffer starts nothing"},
+        {"a ring moving its write pointer", {CP_RB_WPTR >> 2, 0, 0x80000000, 0x80000000}, true,
+         "the processor's own write of CP_RB_WPTR starts nothing"},
+        {"a ring moving its read pointer", {CP_RB_RPTR >> 2, 0, 0x80000000, 0x80000000}, true,
+         "the processor's own write of CP_RB_RPTR starts nothing"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Adapter& b = start();
+        load_microcode();
+        for (u32 i = 0; i < k.words.size(); ++i) set_vram32(AT + 4 * i, k.words[i]);
+        const u32 n = static_cast<u32>(k.words.size());
+        if (k.ring) {
+            start_ring();
+            w(CP_RB_BASE, AT);
+            w(CP_RB_WPTR, n);
+            EXPECT_EQ(regs().peek(CP_RB_RPTR), n);
+        } else {
+            w(CP_CSQ_CNTL, 4u << CSQ_MODE_SHIFT);
+            w(CP_IB_BASE, AT);
+            w(CP_IB_BUFSZ, n);
+        }
+        const std::vector<std::string>& log = b.blocks().cp.log;
+        EXPECT_NE(std::find(log.begin(), log.end(), k.logged), log.end());
+    }
+}
 }  // namespace

@@ -178,6 +178,13 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"tv_unplugged", "tv_unplugged svideo"},
         {"tv_hue", "tv_hue board1 -12.5"},
         {"tv_saturation", "tv_saturation 0.5"},
+        {"stuck_3d_memory", "stuck_3d_memory board1 vector 376 0x1 1"},
+        {"decoder_reg_value", "decoder_reg_value board1 0x80C 0x80001"},
+        {"decoder_reg_unstable", "decoder_reg_unstable 0x5E8"},
+        {"codec_stuck", "codec_stuck board1 0x10 1 1"},
+        {"no_spdif_receiver", "no_spdif_receiver"},
+        {"spdif_no_signal", "spdif_no_signal"},
+        {"spdif_underflow", "spdif_underflow board1"},
     };
     std::set<size_t> records;
     for (const FaultRow& row : fault_rows()) {

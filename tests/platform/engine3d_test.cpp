@@ -20,6 +20,8 @@ using namespace sim::mmio_reg;
 using namespace sim::setup_engine_reg;
 using namespace engine3d_reg;
 using namespace render_backend_reg;
+using namespace sim::memories3d_reg;
+using sim::Memory3d;
 using Dwords = std::vector<u32>;
 using Pixels = std::set<std::pair<int, int>>;
 
@@ -48,6 +50,7 @@ class Engine3dTest : public SimTest {
     void w(u32 off, u32 v) { board_->regs().write(off, 4, v); }
     void format(u32 code) { w(RB3D_CNTL, COLOR_FORMAT.put(0, code)); }
     const sim::Engine3dState& e3() const { return board_->blocks().engine3d; }
+    u32 entry(Memory3d m, u32 i) const { return sim::memory3d_read(board_->blocks().memories3d, m, i); }
     static u32 f(float v) { return std::bit_cast<u32>(v); }
     static u32 vf(u32 verts, u32 walk, u32 type) { return verts << 16 | walk << 4 | type; }
     static Dwords body(const std::vector<Vertex>& v, u32 colour) {
@@ -312,9 +315,7 @@ TEST_F(Engine3dTest, TheFoldFollowsWhatItCoversAndNothingElse) {
     w(PP_CNTL, 1u << 22);
     const u32 fog_on = colour_after([] {});
     EXPECT_NE(colour_after([&] { w(PP_FOG_TABLE_INDEX, 3), w(PP_FOG_TABLE_DATA, 0x77); }), fog_on);
-    EXPECT_EQ(e3().fog_table[3], 0x77);
-    w(PP_FOG_TABLE_DATA, 0x78);
-    EXPECT_EQ(e3().fog_table[4], 0x78) << "the index steps";
+    EXPECT_EQ(entry(Memory3d::Fog, 3), 0x77u);
     // The previous primitive's fold: a second identical draw differs.
     const u32 first = colour_after([] {});
     draw(8, {{0, 0}, {1, 0}, {1, 1}}, 0x11223344);
@@ -342,7 +343,50 @@ TEST_F(Engine3dTest, TheCoverIsBuiltAgainOnlyAfterAWriteToWhatItCovers) {
     w(RB3D_ZMASK_DWORD, 0xAB);
     draw(1, {{0, 0}});
     EXPECT_EQ(e3().covers, built + 2) << "a Z-mask write while the mask is in use";
-    EXPECT_EQ(e3().zmask[5], 0xABu);
+    EXPECT_EQ(entry(Memory3d::Zmask, 5), 0xABu);
+}
+
+// The TCL unit's memories fold while SE_VAP_CNTL bit 0 is set, and a load
+// through a packet makes the cover stale as the host's write does.
+TEST_F(Engine3dTest, TheTclMemoriesFoldWhileTheUnitIsOnWhicheverPathLoadsThem) {
+    start();
+    auto colour_after = [&](const std::function<void()>& change) {
+        w(RB3D_COLOROFFSET, BUFFER);
+        change();
+        draw(1, {{0, 0}}, 0x11223344);
+        return e3().colour;
+    };
+    auto vector = [&](u32 v) { w(SE_TCL_VECTOR_INDX_REG, 0), w(SE_TCL_VECTOR_DATA_REG, v); };
+    auto scalar = [&](u32 v) { w(SE_TCL_SCALAR_INDX_REG, 0), w(SE_TCL_SCALAR_DATA_REG, v); };
+    const u32 off = colour_after([] {});
+    EXPECT_EQ(colour_after([&] { vector(0x3F800000); }), off) << "TCL off";
+    w(SE_VAP_CNTL, 1);
+    const u32 on = colour_after([] {});
+    EXPECT_NE(on, off);
+    EXPECT_NE(colour_after([&] { vector(0x40000000); }), on) << "a vector entry";
+    const u32 before_scalar = colour_after([] {});
+    EXPECT_NE(colour_after([&] { scalar(7); }), before_scalar) << "a scalar entry";
+    // The same load through the command processor's packets.
+    const u32 before_packet = colour_after([] {});
+    load_microcode(board_->regs());
+    w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
+    auto packet = [&](u32 reg, u32 v) {
+        w(CP_CSQ_APER_PRIMARY, reg / 4);
+        w(CP_CSQ_APER_PRIMARY, v);
+    };
+    EXPECT_NE(colour_after([&] { packet(SE_TCL_SCALAR_INDX_REG, 1), packet(SE_TCL_SCALAR_DATA_REG, 9); }), before_packet);
+    EXPECT_EQ(entry(Memory3d::Scalar, 1), 9u);
+}
+
+// A stuck memory entry changes the fold: the engine reads what the host reads.
+TEST_F(Engine3dTest, AStuckMemoryEntryChangesTheColour) {
+    auto colour = [&](const std::string& text) {
+        start(text);
+        w(RE_MISC, 1u << 16);  // stipple on
+        draw(1, {{0, 0}}, 0x11223344);
+        return e3().colour;
+    };
+    EXPECT_NE(colour("fault = stuck_3d_memory stipple 3 0x1 1\n"), colour(""));
 }
 
 TEST_F(Engine3dTest, TheStuckBitFaultForcesBitsOfEveryDwordItWrites) {

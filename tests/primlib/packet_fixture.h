@@ -32,17 +32,18 @@ class PacketTest : public QrlTest {
         QrlTest::TearDown();
     }
 
-    // The adapter opened and the processor started on a ring of half of
-    // `bytes`, without read-pointer write-back; the library not set up.
-    void start_cp(const std::string& machine = "", u32 bytes = 0x20000) {
+    // The adapter opened and the processor started in a queue mode on its
+    // share of `bytes` (half of it, beside an indirect buffer), without
+    // read-pointer write-back; the library not set up.
+    void start_cp(const std::string& machine = "", u32 bytes = 0x20000, u32 mode = QUEUE_MODE) {
         ASSERT_EQ(detect_and_open(machine), QRL_OPEN_OK);
         FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + BUFFER_AT);
         FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + BUFFER_AT);
         FIFO_set_pm4buf_memsize(bytes);
         FIFO_set_pm4buf_location(FIFO_RB_IN_FB);
-        pm4_split_buffer(QUEUE_MODE, bytes);
+        pm4_split_buffer(mode, bytes);
         pm4_load_microcode();
-        ASSERT_EQ(pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE), 1);
+        ASSERT_EQ(pm4_init(mode, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE), 1);
     }
     // The library set up on the started processor.
     Korva4Lib& lib() {

@@ -68,6 +68,9 @@ class Recorder : public Primlib_3d {
 #define RECORD_NONE(...)
 #include "inc/primlib_3d_slots.inc"
 
+    // Slot 467 has no facade function of its first name.
+    void flush_tcl_state(u32 value) override { note<void>(467, {show(value)}); }
+
     // Slot 194 notes the image pointers of its argument list.
     u32 upload_texture_va(u32 address, u8 format, u32 width, u32 height, u32 count, va_list images) override {
         std::vector<std::string> args{show(address), show(format), show(width), show(height), show(count)};
@@ -92,7 +95,10 @@ template <class T>
 Sent<T> sample(int k, int r) {
     using A = Sent<T>;
     if constexpr (std::is_same_v<T, bool>) return static_cast<A>(((k >> r) & 1) != 0 ? 2 + k : 0);
-    else if constexpr (std::is_reference_v<T>) {
+    else if constexpr (std::is_same_v<T, const ZEL_Primitive&>) {
+        static const ZEL_Primitive primitive(0, 3, 0);
+        return primitive;
+    } else if constexpr (std::is_reference_v<T>) {
         static std::remove_cvref_t<T> object;
         return object;
     } else if constexpr (std::is_pointer_v<T>) return reinterpret_cast<A>(arena + (k * 4 + r) * 8);
@@ -199,10 +205,82 @@ TEST_F(Facade3d, FloorLog2IsTheModuleHelper) {
 TEST_F(Facade3d, AnOperationNotBuiltFailsThroughTheFacade) {
     class Plain : public Primlib_3d {} plain;
     plb_3d_test_set_current(&plain);
-    EXPECT_EXIT(set_cube_face_size(0, 1, 6, 6), testing::ExitedWithCode(3),
-                "Assertion failed: set_cube_face_size: not built, file plb3d");
-    EXPECT_EXIT(plain.upload_texture(0, 8, 64, 64, 1, nullptr), testing::ExitedWithCode(3),
-                "Assertion failed: upload_texture: not built, file plb3d");
+    EXPECT_EXIT(draw_point_f1(nullptr), testing::ExitedWithCode(3),
+                "Assertion failed: draw_point_f1: not built, file plb3d");
+    EXPECT_EXIT(plain.draw_vertices_t1(SeVfCntl{}, 0), testing::ExitedWithCode(3),
+                "Assertion failed: draw_vertices_t1: not built, file plb3d");
+}
+
+// The calls a facade function made on the recorder, with arguments of its
+// own types sampled for run r.
+template <class R, class... A>
+std::vector<std::string> calls_of(Recorder& rec, R (&function)(A...), int r) {
+    rec.calls.clear();
+    [[maybe_unused]] int k = 0;
+    std::tuple<A...> args{sample<A>(next(k), r)...};
+    (void)r;
+    std::apply(function, args);
+    return rec.calls;
+}
+
+// A slot's second name reaches it with the same arguments as its first.
+TEST_F(Facade3d, EverySecondNameReachesTheSlotOfItsFirstName) {
+    int renamed = 0;
+    for (int r = 0; r < 2; ++r) {
+#define PLB3D_RENAMED(slot, name, second_name, facade) PLB3D_CAT(CHECK_RENAMED_, facade)(slot, name, second_name)
+#define CHECK_RENAMED_ONLY(slot, name, second_name)                                                     \
+    {                                                                                                   \
+        const std::vector<std::string> got = calls_of(rec, second_name, r);                             \
+        ASSERT_EQ(got.size(), 1u) << #second_name;                                                      \
+        EXPECT_EQ(got[0].substr(0, got[0].find(' ')), #slot) << #second_name;                           \
+        ++renamed;                                                                                      \
+    }
+#define CHECK_RENAMED_FWD(slot, name, second_name) \
+    CHECK_RENAMED_ONLY(slot, name, second_name)    \
+    EXPECT_EQ(calls_of(rec, ::name, r), calls_of(rec, second_name, r)) << #second_name;
+#define CHECK_RENAMED_OWN(...)
+#include "inc/primlib_3d_renamed.inc"
+    }
+    EXPECT_GT(renamed, 2 * 40);
+}
+
+// Both forms of the colour sources and of the two-sided light model field
+// pass the face as 0 or 1.
+TEST_F(Facade3d, ColourSourcesAndTheTwoSidedFieldTakeTwoArgumentForms) {
+    const u8 source = 9, face = 2;
+    set_tcl_emissive_source(15, 0);
+    set_tcl_ambient_source(source, true);
+    set_tcl_diffuse_source(source, face);
+    set_tcl_specular_source(3u, false);
+    set_tcl_light_model_b11(3, 2);
+    set_tcl_light_model_b11_13(source, true);
+    set_tcl_light_model_b11_13(2, face);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"412 u8:15 0", "413 u8:9 1", "414 u8:9 1", "415 u8:3 0",
+                                                    "410 u8:3 u8:1", "410 u8:9 u8:1", "410 u8:2 u8:1"}));
+}
+
+}  // namespace
+
+// The facade leaves the name flush_tcl_state to the 3D tests' own utility:
+// without a function of that name, this fallback is what a call finds.
+namespace facade_probe {
+struct Absent {};
+Absent flush_tcl_state(...);
+}  // namespace facade_probe
+namespace facade_probe_scope {
+using namespace facade_probe;
+static_assert(std::is_same_v<decltype(flush_tcl_state(0u)), facade_probe::Absent>,
+              "the facade declares flush_tcl_state");
+}  // namespace facade_probe_scope
+
+namespace {
+
+TEST_F(Facade3d, TheStateFlushIsReachedByItsSecondNameOnly) {
+    write_tcl_state_flush(0x1234);
+    set_combiner_preset(3);
+    preset_dot2_add(4);
+    set_output_vertex_format(1, 2);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"467 u32:4660", "468 u8:3", "468 u8:4", "1 u32:1 u32:2"}));
 }
 
 }  // namespace

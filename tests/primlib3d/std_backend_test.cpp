@@ -39,16 +39,13 @@ class StdBackend : public Plb3dTest {
     }
     // A primitive over `n` vertices whose words are distinct: word k of
     // vertex i holds 0x1000 i + k.
-    ZEL_Primitive primitive(u32 n, i8 walk, i8 type) {
-        vertices.assign(n, ZEL_Vertex{});
+    ZEL_Primitive primitive(u32 n, u8 walk, u8 type) {
+        ZEL_Primitive p(static_cast<u16>(n), walk, type);
         for (u32 i = 0; i < n; ++i)
             for (u32 k = 0; k < 95; ++k) {
                 const u32 v = 0x1000 * i + k;
-                std::memcpy(reinterpret_cast<u8*>(&vertices[i]) + 4 * k, &v, 4);
+                std::memcpy(reinterpret_cast<u8*>(&p.vertices[i]) + 4 * k, &v, 4);
             }
-        ZEL_Primitive p;
-        p.vertices = vertices.data();
-        p.se_vf_cntl = {static_cast<u16>(n), walk, type};
         return p;
     }
     static u32 word(u32 vertex, u32 k) { return 0x1000 * vertex + k; }
@@ -114,7 +111,6 @@ class StdBackend : public Plb3dTest {
     }
 
   protected:
-    std::vector<ZEL_Vertex> vertices;
     PrimLib3D_std* lib = nullptr;
 };
 
@@ -231,7 +227,8 @@ TEST_F(StdBackend, TheChecksEndTheRunBeforeAnyWrite) {
     EXPECT_PLB3D_ASSERTION(lib->draw_point_t1(nullptr), "pV0");
     EXPECT_EXIT(lib->send_packet_opcode37(1, 2, 3), testing::ExitedWithCode(3), "Assertion failed: 0, file primLib3D_std,");
     EXPECT_EXIT(lib->send_packet_opcode32(1, 2, 3), testing::ExitedWithCode(3), "Assertion failed: 0, file primLib3D_std,");
-    ZEL_Primitive p = primitive(1, 4, 1);
+    ZEL_Primitive p = primitive(1, 0, 1);
+    p.se_vf_cntl.walk = 4;
     EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("0"));
     lib->initialized = false;
     EXPECT_EXIT(lib->draw_rect_t1(&a, &a, &a), testing::ExitedWithCode(3), std_assertion("this->getInitialized()"));
@@ -265,8 +262,8 @@ class StdIndexed : public StdBackend {
         ZEL_Primitive p = primitive(std::max<u32>(n, static_cast<u32>(indices.size())), 1, type);
         index_list = indices;
         p.se_vf_cntl.num_verts = static_cast<u16>(indices.size());
-        p.indx_list = index_list.data();
-        p.tri_values = values;
+        p.indx_list = index_list;
+        p.tri_values.assign(std::begin(values), std::end(values));
         p.num_arrays = 1;
         p.aos_fmt_0[0] = 0x3;
         p.vtx_aos.base_addr = ARRAY_AT;
@@ -326,7 +323,7 @@ TEST_F(StdIndexed, ProgrammableStreamsAreProgrammedAndFallingIdsWarnedOnce) {
     p.psc = 1;
     p.last_stream = 5;
     const u8 ids[] = {0, 2, 1, 3, 3, 0};
-    static const u32 data[16] = {};
+    static u32 data[16] = {};
     for (u32 j = 0; j < 6; ++j) p.streams[j] = {static_cast<i8>(j == 4 ? 0xFF : 0), 2u | (j + 1) << 4, 0, 0, data, ids[j]};
     p.streams[5].aos_id = 4;
     tracing();
@@ -345,7 +342,7 @@ TEST_F(StdIndexed, AVertexListChecksThatEveryArrayAndStreamIsUsed) {
         u32 warnings;
     };
     const Case cases[] = {{"all used, apart", {0, 1, 2}, 0}, {"two share a vector", {0, 1, 1}, 2}};
-    static const u32 data[64] = {};
+    static u32 data[64] = {};
     tracing();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,7 +461,7 @@ TEST_F(StdBackend, WalkThreeSendsTheHardwareLayoutThroughTheDataPort) {
     p = primitive(1, 3, 1);
     p.vtx_fmt_0 = 3u << 11 | 1u << 13;
     p.vtx_fmt_1 = 1u << 21;
-    vertices[0].color[1].packed = 0x11223344;
+    p.vertices[0].color[1].packed = 0x11223344;
     reg3d_shadow(SE_VF_CNTL).word |= 1u << 6;
     record();
     lib->draw_primitive(p);

@@ -4,7 +4,9 @@
 // memory, and the "mem.stm" dump switched by TclDump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -28,10 +30,8 @@ class VertexArrays : public Lib3dTest {
         for (u32 j = 0; j < 3; ++j) {
             u32 words[95];
             for (u32 k = 0; k < 95; ++k) words[k] = (j + 1) << 16 | k;
-            std::memcpy(&vertices_[j], words, sizeof words);
+            std::memcpy(&prim_.vertices[j], words, sizeof words);
         }
-        prim_.vertices = vertices_;
-        prim_.se_vf_cntl.num_verts = 3;
         prim_.vtx_aos.base_addr = QRL_fb_rgn_start() + ARRAYS_AT;
     }
     static u32 w(u32 vertex, u32 at) { return (vertex + 1) << 16 | at; }
@@ -42,13 +42,13 @@ class VertexArrays : public Lib3dTest {
     }
     sim::Adapter& board() const { return *sim::current().boards()[0]; }
     // The programmable streams on, with entry 0 the only one.
-    void one_stream(i8 type, u32 skip, u8 aos_id, const u32* data) {
+    void one_stream(i8 type, u32 skip, u8 aos_id, std::initializer_list<u32> data) {
         prim_.psc = 1;
         prim_.last_stream = 0;
         prim_.streams[0].type = type;
         prim_.streams[0].skip_dst = skip;
         prim_.streams[0].aos_id = aos_id;
-        prim_.streams[0].data = data;
+        std::copy(data.begin(), data.end(), prim_.streams[0].data);
     }
     // The upload of the primitive fails the check before any register write.
     void expect_refused_before_writes(const std::string& check) {
@@ -61,8 +61,7 @@ class VertexArrays : public Lib3dTest {
     }
     u32 base() const { return prim_.vtx_aos.base_addr; }
 
-    ZEL_Vertex vertices_[3];
-    ZEL_Primitive prim_;
+    ZEL_Primitive prim_{3, 2, 0};
 };
 
 TEST_F(VertexArrays, OneArrayByItsFormatWordsIsProgrammedAndUploaded) {
@@ -100,7 +99,7 @@ TEST_F(VertexArrays, PairedRegistersAreWrittenOnceAfterTheirSecondArrayOrTheLast
 
 TEST_F(VertexArrays, ColoursFollowTheColourOrderBit) {
     three_vertices();
-    vertices_[0].color[0].packed = 0x11223344;
+    prim_.vertices[0].color[0].packed = 0x11223344;
     reg3d_shadow(SE_VF_CNTL).word |= 1u << 6;
     prim_.num_arrays = 1;
     prim_.aos_fmt_0[0] = 1u << 11 | 3u << 13;  // colour 0 packed, colour 1 with four components
@@ -112,9 +111,8 @@ TEST_F(VertexArrays, ColoursFollowTheColourOrderBit) {
 
 TEST_F(VertexArrays, StreamsAppendTheirElementsAndFillers) {
     three_vertices();
-    const u32 data[12] = {0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3, 0xC0, 0xC1, 0xC2, 0xC3};
     prim_.num_arrays = 1;
-    one_stream(3, 2, 0, data);
+    one_stream(3, 2, 0, {0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3, 0xC0, 0xC1, 0xC2, 0xC3});
     record();
     lib.draw_aos_primitive(prim_);
     EXPECT_EQ(writes()[1], (Write{SE_VTX_AOS_ATTR01, 0x0606}));
@@ -129,8 +127,7 @@ TEST_F(VertexArrays, ThirteenArrays) {
     expect_refused_before_writes("prim.num_arrays <= 12");
 
     // Under the stream rule array 12 gets its data and no registers.
-    const u32 data[3] = {0x12, 0x13, 0x14};
-    one_stream(0, 0, 12, data);
+    one_stream(0, 0, 12, {0x12, 0x13, 0x14});
     record();
     lib.draw_aos_primitive(prim_);
     const std::vector<Write> got = writes();

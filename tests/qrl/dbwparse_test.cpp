@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qrl/dbwparse.h"
+#include "qrl/dbwsupport.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ TEST(DbwParse, NumbersAndExpressions) {
         {"10T", 10, 1, 10, 1},
         {"1a2t", 1, 1, 1, 1},
         {"-5t", 0xFFFFFFFBu, 1, 0xFFFFFFFBu, 1},
+        {"5000000000t", 0x2A05F200u, 1, 0x2A05F200u, 1},  // ten digits: modulo 2^32
         {"123456789", 0, 0, 0, 0},   // nine hexadecimal digits
         {"0x10", 0, 0, 0, 0},
         {"t", 0, 0, 0, 0},
@@ -73,6 +75,43 @@ TEST(DbwParse, Masks) {
         EXPECT_EQ(a, c.and_mask) << c.first;
         EXPECT_EQ(o, c.or_mask) << c.first;
     }
+}
+
+TEST(DbwParse, UnquoteTakesOnlyAQuotedStringWithText) {
+    struct Case {
+        const char* text;
+        int result;
+        const char* destination;
+    } cases[] = {
+        {"\"ab cd\"", 0, "ab cd"},
+        {"\"x\"", 0, "x"},
+        {"\"\"", 1, "untouched"},
+        {"ab", 1, "untouched"},
+        {"\"ab", 1, "untouched"},
+        {"", 1, "untouched"},
+    };
+    for (const Case& c : cases) {
+        char destination[80] = "untouched";
+        EXPECT_EQ(dbw_unquote(destination, c.text), c.result) << c.text;
+        EXPECT_STREQ(destination, c.destination) << c.text;
+    }
+}
+
+TEST(DbwParse, TokensSplitAtBlanksKeepQuotesAndStopAtTwelve) {
+    DBW_TOKENS t;
+    EXPECT_EQ(dbw_tokenize("  regw32   10  ", &t), 2);
+    EXPECT_STREQ(t.text[0], "regw32");
+    EXPECT_EQ(t.valid[0], 0);
+    EXPECT_EQ(t.value[1], 0x10u);
+    EXPECT_EQ(t.valid[1], 1);
+
+    EXPECT_EQ(dbw_tokenize("fv 0 3 \"ab cd\" 7", &t), 5);
+    EXPECT_STREQ(t.text[3], "\"ab cd\"");
+    EXPECT_STREQ(t.text[4], "7");
+
+    EXPECT_EQ(dbw_tokenize("a b c d e f 1 2 3 4 5 6 7", &t), 12);
+    EXPECT_STREQ(t.text[11], "6");
+    EXPECT_EQ(dbw_tokenize("", &t), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "tests/qrl/qrl_fixture.h"
+#include "platform/sim/adapter.h"
+#include "qrl/regmap.h"
 #include "qrl/regnames.h"
 #include "shell/shell.h"
 #include "inc/zel_product.h"
@@ -212,6 +215,24 @@ TEST_F(RegDump, APardoDumpListsEveryReadableRowThenThePllAndMcRegisters) {
     std::snprintf(expect, sizeof expect, "%-32s: %08lX [MC IND = %02X]", "MC_PERF_CNTL",
                   static_cast<unsigned long>(QRL_mcr32(0)), 0);
     EXPECT_EQ(lines[2 + rows + pll], expect);
+}
+
+// The Z mask's data register is listed but never read: a read would find
+// nothing, and the mask and its write index stay as they were.
+TEST_F(RegDump, TheZMaskDwordIsListedAsWriteOnlyAndLeftAlone) {
+    ASSERT_EQ(detect_and_open(), 1);
+    shell_install_debug_services();
+    QRL_select_regnames();
+    QRL_regw32(qrl_3d::RB3D_ZMASK_WRINDEX, 7u << 4);
+    QRL_regw32(qrl_3d::RB3D_ZMASK_DWORD, 0xCAFEF00D);
+    const std::vector<std::string> lines = dump();
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "%-32s: WRITE ONLY", "RB3D_ZMASK_DWORD");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expect), lines.end());
+    EXPECT_EQ(QRL_regr32(qrl_3d::RB3D_ZMASK_WRINDEX), 8u << 4);
+    const sim::Memories3dState& m = sim::current().boards()[0]->blocks().memories3d;
+    EXPECT_EQ(sim::memory3d_read(m, sim::Memory3d::Zmask, 7), 0xCAFEF00Du);
+    EXPECT_EQ(sim::memory3d_read(m, sim::Memory3d::Zmask, 8), 0u);
 }
 
 TEST_F(RegDump, TitlesFollowTheFamilyAndAFileThatCannotBeMadeGivesZero) {

@@ -62,10 +62,10 @@ class Prompt : public DisplayTest {
         s.dump_screen_compare = [](TEST*) { record("compare"); };
         s.overlay_marker_toggle = [](int key) { record(std::string("toggle ") + static_cast<char>(key)); };
         s.overlay_marker_off = [] { record("marker off"); };
-        s.debugger_main = [](u32 c1, u32 c2, QRL_CFG* cfg, void*) {
+        s.debugger_main = [](u32 c1, u32 c2, QRL_CFG* cfg, const char*) {
             record("main " + std::to_string(c1) + " " + std::to_string(c2) + " " + std::to_string(cfg->xres));
         };
-        s.debugger_enter = [](u32, u32, QRL_CFG* cfg, void*) { record("enter " + std::to_string(cfg->xres)); };
+        s.debugger_enter = [](u32, u32, QRL_CFG* cfg, const char*) { record("enter " + std::to_string(cfg->xres)); };
         s.debugger_select_crtc = [](i16 n) { record("dbw crtc " + std::to_string(n)); };
         s.select_crtc1 = []() -> i16 { record("select 1"); current_crtc = 1; return 1; };
         s.select_crtc2 = []() -> i16 { record("select 2"); current_crtc = 2; return 1; };

@@ -379,7 +379,7 @@ TEST_F(DspHostTest, TheFirmwareKeepsSettingsAndAnswersTheQueries) {
         {"volume", "", {0x01404016}, 0x17, 0x01404021},
         {"PWM fields as set", "", {0x12343F54}, 0x55, 0x12343F21},
         {"audio standard and the detected signals", "board1.audio_signals = 0x03\n", {0x711}, 0x12, 0x030721},
-        {"locked to a TV signal", "", {}, 0x4D, 0x0F0221},
+        {"locked to a TV signal", "board1.tv_signal = yes\n", {}, 0x4D, 0x0F0221},
         {"no TV signal", "board1.tv_signal = no\n", {}, 0x4D, 0x21},
         {"625 lines for PAL-B", "", {0x534}, 0x4E, 625u << 8 | 0x21},
         {"an unknown id", "", {}, 0x60, 0x24},

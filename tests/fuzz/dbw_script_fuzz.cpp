@@ -1,0 +1,59 @@
+// Fuzz target: the input is the script of one call of the register debugger,
+// in its window on a 640 x 480 x 8 screen of a simulated PC booted once.  A
+// "quit" line after the input ends the call once the script has run.  Inputs
+// that name files outside the scratch directory are skipped.  A read or
+// write outside the debugger's buffers, a window drawn outside the screen,
+// a loop or a crash is a finding.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "debugger/dbw.h"
+#include "display/dualcrtc.h"
+#include "inc/qrl.h"
+#include "platform/platform.h"
+#include "platform/sim/machine.h"
+#include "qrl/cfg.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+constexpr const char* SCRIPT = "fuzz.scr";
+
+void boot_once() {
+    static bool booted = false;
+    if (booted) return;
+    booted = true;
+    sim::MachineDesc d = sim::default_description();
+    d.clock = sim::ClockMode::Virtual;
+    d.keys.clear();
+    sim::boot(d);
+    qrl_reset_state();
+    display_reset_state();
+    display_install();
+    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
+    qrl_cfg.xres = 640;
+    qrl_cfg.yres = 480;
+    qrl_cfg.depth = 8;
+    qrl_cfg.pitch = 640;
+    qrl_cfg.surface_height = 480;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (!fuzz::names_stay_in_scratch(in)) return 0;
+    fuzz::enter_scratch_dir();
+    boot_once();
+    fuzz::write_file(SCRIPT, std::string(in) + "\nquit\n");
+    // A key for the script's first check for ESC: it is dropped, and the
+    // keyboard's count of polls that found nothing starts again.
+    plat_ungetch('k');
+    fuzz::ExitTrap::instance().arm();
+    try {
+        dbw_main(15, 9, &qrl_cfg, SCRIPT);
+    } catch (const fuzz::ProgramExit&) {
+    }
+    fuzz::empty_scratch_dir();
+    return 0;
+}
