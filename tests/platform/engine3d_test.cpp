@@ -366,15 +366,23 @@ TEST_F(Engine3dTest, TheTclMemoriesFoldWhileTheUnitIsOnWhicheverPathLoadsThem) {
     EXPECT_NE(colour_after([&] { vector(0x40000000); }), on) << "a vector entry";
     const u32 before_scalar = colour_after([] {});
     EXPECT_NE(colour_after([&] { scalar(7); }), before_scalar) << "a scalar entry";
-    // The same load through the command processor's packets.
-    const u32 before_packet = colour_after([] {});
+    // A data write makes the cover stale without a covered register's
+    // write: through the host and through the command processor's packets.
     load_microcode(board_->regs());
     w(CP_CSQ_CNTL, 1u << CSQ_MODE_SHIFT);
     auto packet = [&](u32 reg, u32 v) {
         w(CP_CSQ_APER_PRIMARY, reg / 4);
         w(CP_CSQ_APER_PRIMARY, v);
     };
-    EXPECT_NE(colour_after([&] { packet(SE_TCL_SCALAR_INDX_REG, 1), packet(SE_TCL_SCALAR_DATA_REG, 9); }), before_packet);
+    draw(1, {{0, 0}});
+    u64 built = e3().covers;
+    vector(0x40400000);
+    draw(1, {{0, 0}});
+    EXPECT_EQ(e3().covers, built + 1) << "a host write";
+    built = e3().covers;
+    packet(SE_TCL_SCALAR_INDX_REG, 1), packet(SE_TCL_SCALAR_DATA_REG, 9);
+    draw(1, {{0, 0}});
+    EXPECT_EQ(e3().covers, built + 1) << "a packet";
     EXPECT_EQ(entry(Memory3d::Scalar, 1), 9u);
 }
 
