@@ -1,7 +1,7 @@
 // A 3D picture through the standard back end on the simulated board: one
 // rectangle after the defaults and the colour buffer for the mode, read
 // back as the tests' screen checksum; the changes that must show in it and
-// those that must not.
+// those that must not; and the same picture through the packet back end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +9,12 @@
 #include <string>
 
 #include "platform/sim/adapter.h"
+#include "primlib/backends/primlib3d_pm4.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/engine2d/engine2d.h"
 #include "primlib/plb_gui.h"
 #include "qrl/cfg.h"
+#include "qrl/pm4.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "tests/primlib3d/plb3d_fixture.h"
@@ -32,6 +34,18 @@ class Picture : public Plb3dTest {
         lib = PrimLib3D_std::instance();
         plb_3d_test_set_current(lib);
         lib->init_3d_defaults();
+        colour_buffer();
+    }
+    // The same through the packet back end, on a ring in that queue mode.
+    void begin_with_packets(u32 mode) {
+        reset_state();
+        start_cp("", 0x20000, mode);
+        Primlib_3d::init(true);
+        lib = plb_3d_current();
+        ASSERT_EQ(lib, PrimLib3D_pm4::instance());
+        colour_buffer();
+    }
+    void colour_buffer() {
         qrl_cfg.xres = XRES, qrl_cfg.yres = YRES, qrl_cfg.depth = 32, qrl_cfg.pitch = XRES;
         qrl_cfg.surface_offset = 0;
         std::memset(plat_lin(qrl_cfg.fb_pointer), 0, u32(XRES) * YRES * 4);
@@ -65,7 +79,7 @@ class Picture : public Plb3dTest {
             if ((reinterpret_cast<const u32*>(plat_lin(qrl_cfg.fb_pointer))[7 * XRES + 5] & 2) == 0) return;
         }
     }
-    PrimLib3D_std* lib = nullptr;
+    Primlib_3d* lib = nullptr;
     u32 colour_ = 0x7700FF00;
 };
 
@@ -106,6 +120,23 @@ TEST_F(Picture, WhatTheEngineWouldReadChangesThePictureAndADisabledFogTableDoesN
         begin(c.machine);
         if (c.before) c.before(lib);
         EXPECT_EQ(picture(c.vertex) != plain, c.changes);
+        expect_only_the_box();
+    }
+}
+
+// One rectangle gives the same picture whichever back end sends it, in a
+// bus-master and in a programmed-I/O queue mode.
+TEST_F(Picture, ThePacketBackEndDrawsTheStandardBackEndsPicture) {
+    begin();
+    const u32 standard = picture();
+    const struct {
+        const char* name;
+        u32 mode;
+    } modes[] = {{"bus master", CP_CSQ_CNTL_PBM_IBM}, {"programmed I/O", CP_CSQ_CNTL_PPIO_IDIS}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        begin_with_packets(m.mode);
+        EXPECT_EQ(picture(), standard);
         expect_only_the_box();
     }
 }
