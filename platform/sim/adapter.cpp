@@ -164,6 +164,7 @@ void Adapter::build_registers() {
     install_idct_mc_registers(block("IDCT unit"), b.idct_mc);  // IDCT and motion compensation
     install_setup_engine_registers(block("setup engine"), b.setup_engine);  // 3D primitives
     install_memories3d_registers(block("3D memories"), b.memories3d);  // TCL, fog, stipple, HiZ, Z mask
+    install_engine3d_registers(block("3D engine"), b.engine3d);  // draws the setup engine's primitives
     install_output_registers(block("outputs"), b.outputs);  // CRTC status, signatures
     install_tv_loop(block("TV loop"), b.tv_loop);           // capture of the TV output
     install_register_faults(block("register faults"));

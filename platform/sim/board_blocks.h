@@ -7,6 +7,7 @@
 #include "platform/sim/byte_swap.h"
 #include "platform/sim/cp.h"
 #include "platform/sim/crtc.h"
+#include "platform/sim/engine3d.h"
 #include "platform/sim/engine_status.h"
 #include "platform/sim/i2c.h"
 #include "platform/sim/idct_mc.h"
@@ -39,6 +40,7 @@ struct BlockStates {
     IdctMcState idct_mc;
     SetupEngineState setup_engine;  // primitives assembled by the 3D engine
     Memories3dState memories3d;     // the 3D engine's index/data memories (memories3d.h)
+    Engine3dState engine3d;         // what the 3D engine draws, its fold and memories
     TvOutState tv_out;  // the chip's own TV encoder
     BoardIdState board_id;
     TvLoopState tv_loop;  // the capture of a TV output (tv_loop.h)

@@ -66,6 +66,9 @@ struct BlitNoDirection {};
 struct EngineStuckBit {
     u32 mask, value;  // bits of every engine-written dword forced to 0 or 1
 };
+struct Engine3dStuckBit {
+    u32 mask, value;  // bits of every dword the 3D engine writes forced to 0 or 1
+};
 struct IdctOffByOne {
     u32 reconstruction;  // destination area: 1 upper, 2 lower
     u32 macroblock;      // 0-255
@@ -165,7 +168,7 @@ struct Stuck3dMemory {
 using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, StuckVga, EngineBusy, DpmiMapFail,
                                NoDosMemory, PciFail, FifoFull, VipBusy, VipTimeout, NoByteSwap, PciWriteFail,
                                RoutingFail, CpFrozen, CpNoWriteback, RopWrong, BlitNoDirection, EngineStuckBit,
-                               IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
+                               Engine3dStuckBit, IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,

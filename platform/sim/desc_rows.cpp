@@ -991,6 +991,15 @@ const std::vector<FaultRow>& fault_rows() {
          },
          nullptr, "`[board] mask 0/1`",
          "the mask's bits of every dword the 2D engine writes into memory are forced to 0 or 1"},
+        {"engine3d_stuck_bit", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             Engine3dStuckBit f{};
+             f.mask = w.need("mask", 0xFFFFFFFF);
+             f.value = w.need("0/1", 1);
+             return f;
+         },
+         nullptr, "`[board] mask 0/1`",
+         "the mask's bits of every dword the 3D engine writes into memory are forced to 0 or 1"},
         {"idct_off_by_one", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs {
              IdctOffByOne f{};

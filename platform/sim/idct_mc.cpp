@@ -35,10 +35,10 @@
 // a horizontal half (a + b + 1) >> 1, a vertical half (a + c + 1) >> 1,
 // both (a + b + c + d + 3) >> 2; the mean is (p1 + p2 + 1) >> 1; the
 // residual of the same place in the macroblock is added and the sum
-// clamped to 0-255.  Rows are the colour buffer's pitch (RB3D_COLORPITCH,
-// which the render back end owns and offers) apart in the pictures and the
-// destination; the destination starts at the buffer's offset
-// (RB3D_COLOROFFSET).
+// clamped to 0-255.  Rows are the colour buffer's pitch in pixels, one byte
+// each (RB3D_COLORPITCH bits 12-3 x 8, which the render back end owns and
+// offers), apart in the pictures and the destination; the destination
+// starts at the buffer's offset (RB3D_COLOROFFSET bits 31-4).
 // Every read or write outside video memory is dropped and counted (a read
 // gives 0).
 //

@@ -54,6 +54,7 @@ void RegisterFile::write(u32 off, int width, u32 v) {
         b.write(off, width, v);
     else
         store(off, width, v);
+    for (const WatchFn& watch : watchers_) watch(d);
 }
 
 RegisterFile::Behaviour* RegisterFile::slot(u32 dword_off) {

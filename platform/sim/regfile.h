@@ -70,6 +70,14 @@ class RegisterFile {
         if (Behaviour* b = slot(dword_off)) b->held.push_back({mask, reads == 0 ? HELD_FOR_EVER : reads});
     }
 
+    // Every write that reaches the file is reported to each watcher, with
+    // its dword, after the register's behaviour ran.  A watcher owns
+    // nothing: it reads what it needs (a block that keeps something derived
+    // from registers other blocks own, such as the 3D engine's fold, learns
+    // here when to compute it again) and declares no behaviour.
+    using WatchFn = std::function<void(u32 dword_off)>;
+    void watch_writes(WatchFn fn) { watchers_.push_back(std::move(fn)); }
+
     // Plain storage, bypassing behaviours (device-side access).
     u32 peek(u32 dword_off) const;
     void poke(u32 dword_off, u32 v);
@@ -103,6 +111,7 @@ class RegisterFile {
     Behaviour* declare(const char* owner, u32 dword_off, Kind kind, Declare how);
 
     std::vector<u8> store_;
+    std::vector<WatchFn> watchers_;
     std::vector<u32> slot_of_;      // per dword, its index in slots_
     // slots_[0]: no behaviour.  A deque, so that a hook that declares a
     // register while it runs does not move the behaviour it runs from.

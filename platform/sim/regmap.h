@@ -597,6 +597,9 @@ constexpr u32 SE_VTX_STATE_CNTL = 0x2180;
 constexpr u32 SE_VTX_STATE_IND_REG_0 = 0x2188;  // 16 registers, four 7-bit entries each
 constexpr u32 SE_VTX_ST_POS_0_X_4 = 0x2300;     // the vertex-state bank: state index i at + 4 i
 constexpr u32 SE_VTX_ST_END_OF_PKT = 0x249C;
+// The command processor's draw packets (type 3 opcodes): a vertex list, walk-3
+// vertex data, indices, and the arrays.
+constexpr u32 LIST_OPCODE = 0x28, VERTICES_OPCODE = 0x29, INDICES_OPCODE = 0x2A, ARRAYS_OPCODE = 0x2F;
 // SE_VF_CNTL: primitive type, walk, 32-bit indices, vertex count.
 constexpr Field VF_PRIM_TYPE{0, 4}, VF_WALK{4, 2}, VF_INDEX_32{11, 1}, VF_NUM_VERTS{16, 16};
 // SE_VTX_FMT_0: z, w, blend weights, PVMS, normal, point size, fog,
@@ -694,11 +697,68 @@ constexpr u32 IDCT_OPCODE = 0x31;         // its type-3 packets
 
 // The 3D engine's render back end (render_backend.cpp).
 namespace render_backend_reg {
-constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // byte offset of the colour buffer
-constexpr u32 RB3D_COLORPITCH = 0x1C48;   // its pitch in bytes, bits 13-0
-constexpr u32 COLOR_PITCH_MASK = 0x3FFF;
+using sim::Field;
+constexpr u32 RB3D_CNTL = 0x1C3C;
+constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // chip address of the colour buffer, bits 31-4
+constexpr u32 RB3D_COLORPITCH = 0x1C48;   // its pitch, bits 12-3 in 8-pixel units
+constexpr Field COLOR_OFFSET{4, 28}, COLOR_PITCH{3, 10};
+constexpr u32 COLOR_PITCH_UNIT = 8;       // pixels
+constexpr Field COLOR_FORMAT{10, 4};      // RB3D_CNTL: the colour buffer's pixel code
+constexpr u32 RB3D_ZSTENCILCNTL = 0x1C2C;
+constexpr u32 ZMASK_IN_USE = (1u << 28) | (1u << 31);  // compression, decompression
+constexpr u32 RB3D_ZPASS_DATA = 0x3290;
+constexpr u32 RB3D_ZPASS_ADDR = 0x3294;
 constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
 constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
 // The caches' flush and free fields, which complete at once.
 constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
 }  // namespace render_backend_reg
+
+// The 3D engine's rasteriser and the pixel pipe as far as the 3D engine
+// draws and folds them (engine3d.cpp).
+namespace engine3d_reg {
+using sim::Field;
+constexpr u32 ISYNC_CNTL = 0x1724;
+constexpr u32 PP_CNTL = 0x1C38;
+constexpr Field PP_TEX_ENABLE_0{4, 1};  // unit n at bit 4 + n
+constexpr Field PP_FOG_ENABLE{22, 1};
+constexpr u32 RE_WIDTH_HEIGHT = 0x1C44;  // the window's bottom right, inclusive
+constexpr u32 RE_TOP_LEFT = 0x26C0;      // its top left, inclusive
+constexpr Field CLIP_X{0, 11}, CLIP_Y{16, 11};
+constexpr u32 RE_MISC = 0x1CC4;
+constexpr Field STIPPLE_ENABLE{16, 1};
+constexpr u32 RE_SCISSOR_TL_0 = 0x1CD8;  // TL and BR of scissor n at + 8 n
+constexpr u32 SCISSORS = 3, SCISSOR_STEP = 8;
+constexpr u32 RE_AUX_SCISSOR_CNTL = 0x26F0;
+constexpr Field SCISSOR_ENABLE_0{28, 1};  // scissor n at bit 28 + n
+constexpr u32 SE_VPORT_XSCALE = 0x1D98, SE_VPORT_XOFFSET = 0x1D9C, SE_VPORT_YSCALE = 0x1DA0,
+              SE_VPORT_YOFFSET = 0x1DA4;
+constexpr u32 SE_LINE_WIDTH = 0x1DB8;
+constexpr Field LINE_WIDTH{0, 10};  // sixteenths of a pixel
+constexpr u32 SE_VAP_CNTL = 0x2080;
+constexpr Field VAP_TCL_ENABLE{0, 1};
+constexpr u32 SE_VTE_CNTL = 0x20B0;
+constexpr Field VTE_XSCALE{0, 1}, VTE_XOFFSET{1, 1}, VTE_YSCALE{2, 1}, VTE_YOFFSET{3, 1};
+constexpr u32 SE_PROG_STREAM_CNTL_0 = 0x2150, PROG_STREAM_REGISTERS = 8;
+constexpr u32 SE_VTX_STATE_IND_REGISTERS = 16;
+constexpr u32 TCL_FIRST = 0x2200, TCL_LAST = 0x22FC;  // folded while the TCL unit is on
+// The registers of texture unit n, folded while its PP_CNTL bit is set:
+// filter, format, offset, size, pitch, extended format, multi-texture
+// control, border colour.
+struct TextureUnit {
+    u32 filter, format, offset, size, pitch, format_x, multi_ctl, border;
+};
+constexpr TextureUnit TEXTURE_UNITS[6] = {
+    {0x1C54, 0x1C58, 0x1C5C, 0x1D04, 0x1D08, 0x2C08, 0x2C1C, 0x1D40},
+    {0x1C6C, 0x1C70, 0x1C74, 0x1D0C, 0x1D10, 0x2C28, 0x2C3C, 0x1D44},
+    {0x1C84, 0x1C88, 0x1C8C, 0x1D14, 0x1D18, 0x2C48, 0x2C5C, 0x1D48},
+    {0x2C60, 0x2C64, 0x2D48, 0x2C6C, 0x2C70, 0x2C68, 0x2C7C, 0x2C74},
+    {0x2C80, 0x2C84, 0x2D60, 0x2C8C, 0x2C90, 0x2C88, 0x2C9C, 0x2C94},
+    {0x2CA0, 0x2CA4, 0x2D78, 0x2CAC, 0x2CB0, 0x2CA8, 0x2CBC, 0x2CB4},
+};
+// PP_TXFORMAT_n: format code, explicit size, log2 width and height.
+constexpr Field TX_FORMAT_CODE{0, 5}, TX_EXPLICIT_SIZE{7, 1}, TX_LOG2_WIDTH{8, 4}, TX_LOG2_HEIGHT{12, 4};
+// PP_TEX_SIZE_n: width - 1 and height - 1; PP_TXPITCH_n: pitch in bytes
+// in bits 5-13; PP_TXOFFSET_n: the chip address in bits 31-5.
+constexpr Field TEX_WIDTH_MINUS_1{0, 11}, TEX_HEIGHT_MINUS_1{16, 11}, TX_PITCH{5, 9}, TX_OFFSET{5, 27};
+}  // namespace engine3d_reg

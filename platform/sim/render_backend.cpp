@@ -11,7 +11,8 @@ namespace sim {
 using namespace render_backend_reg;
 
 ColourBuffer colour_buffer(const RegisterFile& regs) {
-    return {regs.peek(RB3D_COLOROFFSET), regs.peek(RB3D_COLORPITCH) & COLOR_PITCH_MASK};
+    return {COLOR_OFFSET.mask() & regs.peek(RB3D_COLOROFFSET),
+            COLOR_PITCH.get(regs.peek(RB3D_COLORPITCH)) * COLOR_PITCH_UNIT};
 }
 
 void install_render_backend_registers(const BlockContext& block) {

@@ -7,7 +7,9 @@
 
 namespace sim {
 
-// The colour buffer: its first byte in video memory and its pitch in bytes.
+// The colour buffer by its fields: its chip address (RB3D_COLOROFFSET bits
+// 31-4) and its pitch in pixels (RB3D_COLORPITCH bits 12-3, in 8-pixel
+// units); the other bits of both registers are not the buffer's.
 struct ColourBuffer {
     u32 offset, pitch;
 };

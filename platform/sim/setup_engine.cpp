@@ -37,6 +37,18 @@
 //   dropped.
 // - Data or index words with no primitive of their walk open are logged and
 //   ignored.
+// - Command-processor packets, which the engine takes from the processor's
+//   opcode table whole: 0x2F writes its first dword to SE_VTX_NUM_ARRAYS
+//   and the rest to consecutive registers from SE_VTX_AOS_ATTR01 on
+//   (ATTR01, ADDR0, ADDR1, ATTR23, ...); 0x28, 0x2A and 0x29 carry one
+//   ignored dword and the SE_VF_CNTL value, which is stored and opens the
+//   primitive once, then nothing (0x28), index dwords as SE_PORT_IDX0 takes
+//   them (0x2A) or vertex dwords as SE_PORT_DATA0 takes them (0x29).  A body
+//   that ends before the primitive is complete completes it with the
+//   vertices that are whole; dwords after the primitive completed are
+//   ignored.  Both are logged.
+// - Every completed primitive goes to the block that draws it
+//   (SetupEngineState::draw), then into the record.
 //
 // Every rule reads its registers as stored, so a stuck_register fault on
 // one of them acts on what is assembled; the block has no fault of its own.
@@ -63,6 +75,7 @@ constexpr u32 INDEX_FORM_ENTRIES = 64, INDEX_ENTRIES_A_REGISTER = 4;
 constexpr u32 COLOURS = 8, TEXTURE_SETS = 8;
 // State indices.
 namespace st {
+constexpr u32 POS_0_X_4 = 0, POS_0_X_2 = 96, POS_0_X_3 = 100;
 constexpr u32 POS_0_W_4 = 3, CLR_0_R = 8, CLR_0_A = 11, CLR_0_PKD = 88, POS_0_Y_2 = 97, POS_0_Z_3 = 102,
               END_OF_PKT = 103;
 }  // namespace st
@@ -75,13 +88,19 @@ std::string line(const char* format, Args... args) {
     return text;
 }
 
+// The dwords before colour 0: position, blend weights, PVMS, normal, point
+// size, fog and the two shininess values.
+u32 dwords_before_colours(u32 f0) {
+    const u32 weights = FMT_BLEND_WEIGHTS.get(f0);
+    return 2 + FMT_Z.get(f0) + FMT_W.get(f0) + (weights <= 4 ? weights : 0) + FMT_PVMS.get(f0) +
+           3 * FMT_NORMAL.get(f0) + FMT_POINT_SIZE.get(f0) + FMT_FOG.get(f0) + FMT_SHININESS_0.get(f0) +
+           FMT_SHININESS_1.get(f0);
+}
+
 // Dwords of a walk-3 vertex under the two format words.
 u32 vertex_dwords(u32 f0, u32 f1) {
     const u32 colour_dwords[4] = {0, 1, 3, 4};
-    const u32 weights = FMT_BLEND_WEIGHTS.get(f0);
-    u32 n = 2 + FMT_Z.get(f0) + FMT_W.get(f0) + (weights <= 4 ? weights : 0) + FMT_PVMS.get(f0) +
-            3 * FMT_NORMAL.get(f0) + FMT_POINT_SIZE.get(f0) + FMT_FOG.get(f0) + FMT_SHININESS_0.get(f0) +
-            FMT_SHININESS_1.get(f0) + 2 * FMT_POS_1_XY.get(f0) + FMT_POS_1_Z.get(f0) + FMT_POS_1_W.get(f0) +
+    u32 n = dwords_before_colours(f0) + 2 * FMT_POS_1_XY.get(f0) + FMT_POS_1_Z.get(f0) + FMT_POS_1_W.get(f0) +
             3 * FMT_NORMAL_1.get(f0);
     for (u32 c = 0; c < COLOURS; ++c)
         n += colour_dwords[Field{FMT_COLOUR_0.shift + FMT_COLOUR_0.width * c, FMT_COLOUR_0.width}.get(f0)];
@@ -181,6 +200,39 @@ class Engine {
         if (index == st::POS_0_W_4 || index == st::POS_0_Z_3 || index == st::POS_0_Y_2) state_vertex();
     }
 
+    // A draw packet: one ignored dword, the SE_VF_CNTL value, then the
+    // body, each dword to `take` while the primitive is open.
+    void draw_packet(u32 opcode, const std::vector<u32>& w, void (Engine::*take)(u32)) {
+        if (w.size() < 2) {
+            s_.log.push_back(line("packet %02X of %u dwords carries no SE_VF_CNTL, ignored", unsigned(opcode),
+                                  unsigned(w.size())));
+            return;
+        }
+        regs_.store(SE_VF_CNTL, 4, w[1]);
+        vf_cntl(regs_.peek(SE_VF_CNTL));
+        size_t i = 2;
+        for (; take != nullptr && i < w.size() && s_.open; ++i) (this->*take)(w[i]);
+        if (i < w.size())
+            s_.log.push_back(line("packet %02X: %u dwords after the primitive, ignored", unsigned(opcode),
+                                  unsigned(w.size() - i)));
+        if (!s_.open) return;
+        s_.log.push_back(line("packet %02X ends before its primitive: %u of %u vertices drawn", unsigned(opcode),
+                              unsigned(s_.building.vertices.size()), unsigned(s_.expected)));
+        finish();
+    }
+
+    // Packet 0x2F: the array count, then the arrays' registers in order.
+    void arrays_packet(const std::vector<u32>& w) {
+        if (w.empty()) return;
+        regs_.write(SE_VTX_NUM_ARRAYS, 4, w[0]);
+        const size_t registers = (aos_addr(AOS_ARRAYS - 1) - SE_VTX_AOS_ATTR01) / 4 + 1;
+        for (size_t k = 1; k < w.size() && k <= registers; ++k)
+            regs_.write(SE_VTX_AOS_ATTR01 + 4 * u32(k - 1), 4, w[k]);
+        if (w.size() - 1 > registers)
+            s_.log.push_back(line("packet 2F: %u dwords past SE_VTX_AOS_ADDR11, ignored",
+                                  unsigned(w.size() - 1 - registers)));
+    }
+
   private:
     bool open_in(u32 walk, const char* port, u32 v) {
         if (s_.open && s_.building.walk == walk) return true;
@@ -190,6 +242,7 @@ class Engine {
 
     void finish() {
         s_.open = false;
+        if (s_.draw) s_.draw(s_.building);
         s_.primitives.push_back(std::move(s_.building));
         s_.building = SetupPrimitive{};
         if (s_.primitives.size() > SetupEngineState::KEPT) s_.primitives.pop_front();
@@ -252,6 +305,10 @@ class Engine {
             const bool alpha = FMT_COLOUR_0.get(s_.building.fmt_0) == COLOUR_FOUR_FLOATS;
             for (u32 k = st::CLR_0_R; k <= (alpha ? st::CLR_0_A : st::CLR_0_A - 1); ++k) v.colour0.push_back(s_.bank[k]);
         }
+        // The position component that completed the vertex names its form.
+        const u32 last = v.states.back().first;
+        const u32 x_at = last == st::POS_0_W_4 ? st::POS_0_X_4 : last == st::POS_0_Y_2 ? st::POS_0_X_2 : st::POS_0_X_3;
+        v.x = s_.bank[x_at], v.y = s_.bank[x_at + 1];
         s_.building.vertices.push_back(std::move(v));
     }
 
@@ -265,6 +322,8 @@ class Engine {
 
 }  // namespace
 
+u32 setup_colour0_dword(u32 fmt_0) { return dwords_before_colours(fmt_0); }
+
 void install_setup_engine_registers(const BlockContext& block, SetupEngineState& state) {
     auto engine = std::make_shared<Engine>(block.machine, block.board, block.regs, state);
     // The registers its rules read, plain storage otherwise.
@@ -276,6 +335,12 @@ void install_setup_engine_registers(const BlockContext& block, SetupEngineState&
     for (u32 r = 0; r < INDEX_FORM_ENTRIES / INDEX_ENTRIES_A_REGISTER; ++r) block.claim(SE_VTX_STATE_IND_REG_0 + 4 * r);
 
     block.on_store(SE_VF_CNTL, [engine](u32 v) { engine->vf_cntl(v); });
+    block.on_packet(ARRAYS_OPCODE, [engine](const std::vector<u32>& w) { engine->arrays_packet(w); });
+    block.on_packet(LIST_OPCODE, [engine](const std::vector<u32>& w) { engine->draw_packet(LIST_OPCODE, w, nullptr); });
+    block.on_packet(INDICES_OPCODE,
+                    [engine](const std::vector<u32>& w) { engine->draw_packet(INDICES_OPCODE, w, &Engine::index); });
+    block.on_packet(VERTICES_OPCODE,
+                    [engine](const std::vector<u32>& w) { engine->draw_packet(VERTICES_OPCODE, w, &Engine::data); });
     block.on_store(SE_PORT_DATA0, [engine](u32 v) { engine->data(v); });
     block.on_store(SE_PORT_IDX0, [engine](u32 v) { engine->index(v); });
     // The bank: a write lands at the state index it names, which the

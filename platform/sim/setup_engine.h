@@ -1,8 +1,9 @@
 // The 3D engine's setup engine (setup_engine.cpp): it assembles the
-// primitives the host or the command processor sends, and keeps the last
-// ones it assembled for the drawing side and for tests.
+// primitives the host or the command processor sends, hands each to the
+// block that draws it, and keeps the last ones it assembled for tests.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ struct SetupVertex {
     std::vector<u32> dwords;                  // walks 1-3: its dwords in the hardware layout
     std::vector<std::pair<u32, u32>> states;  // walk 0: (state index, value), as written
     std::vector<u32> colour0;                 // walk 0: the packed colour, or R, G, B (and A)
+    u32 x = 0, y = 0;                         // walk 0: the position's x and y as the bank held them
 };
 
 struct SetupPrimitive {
@@ -43,7 +45,14 @@ struct SetupEngineState {
     std::vector<std::pair<u32, u32>> pending;  // walk 0: pairs since the last vertex completed
     // The vertex-state bank: each state index's last value.
     u32 bank[STATE_INDICES] = {};
+    // The block that draws each primitive as it completes, installed after
+    // this one (engine3d.h); empty: nothing draws.
+    std::function<void(const SetupPrimitive&)> draw;
 };
+
+// Where colour 0 starts in a vertex of the format SE_VTX_FMT_0 (walks 1-3),
+// in dwords, after the position and the fields before it.
+u32 setup_colour0_dword(u32 fmt_0);
 
 void install_setup_engine_registers(const BlockContext& block, SetupEngineState& state);
 

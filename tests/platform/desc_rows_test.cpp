@@ -152,6 +152,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"rop_wrong", "rop_wrong 0xCC"},
         {"blit_no_direction", "blit_no_direction"},
         {"engine_stuck_bit", "engine_stuck_bit 1 1"},
+        {"engine3d_stuck_bit", "engine3d_stuck_bit 1 1"},
         {"idct_off_by_one", "idct_off_by_one 1 0"},
         {"idct_halfpel_rounding", "idct_halfpel_rounding"},
         {"bios_mode_missing", "bios_mode_missing 0x101"},
