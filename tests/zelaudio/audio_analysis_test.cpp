@@ -17,7 +17,7 @@
 #include "zelaudio/capture_windows.h"
 #include "zelaudio/fft.h"
 #include "tests/png_picture.h"
-#include "tests/qrl/qrl_fixture.h"
+#include "tests/zelaudio/zelaudio_fixture.h"
 #include "shell/fonts.h"
 #include "shell/runner.h"
 #include "tests/state_rows.h"
@@ -50,36 +50,15 @@ void fill_window(u8* window, Tones t) {
     }
 }
 
-class AudioAnalysis : public QrlTest {
+class AudioAnalysis : public ZelaudioTest {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("audio_analysis_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
-        QrlTest::TearDown();
-    }
     // Boots the machine, opens the library and builds test 8's context in
     // mode 234 with the decoder given.
     void open(u16 chip = DECODER2_CHIP_ID, const std::string& machine = "") {
         ASSERT_EQ(detect_and_open(machine), 1);
-        shell_->var.subtest_repeat = 1;
-        shell_->program_options = &options_;
-        zelaudio_option_defaults(shell_.get());
+        prepare_run();
         options_.chip_id = chip;
-        snapshot_ = *QRL_get_cfgptr(0);
-        test_.result = &result_;
-        test_.cfg = &snapshot_;
-        test_.errid = "0QW008";
-        test_.description = "Audio Capture Analysis (from file)    ";
-        test_.index = 7;
-        test_.cl = shell_.get();
-        test_.var = &shell_->var;
-        test_.options = &options_;
+        build_context("0QW008", "Audio Capture Analysis (from file)    ", 7);
     }
     i16 analyse(i16 mode, Tones point1, Tones point2) {
         fill_window(capture_window_1, point1);
@@ -92,12 +71,6 @@ class AudioAnalysis : public QrlTest {
         std::fwrite(words.data(), 4, words.size(), f);
         std::fclose(f);
     }
-    std::unique_ptr<SHELL_CL> shell_ = std::make_unique<SHELL_CL>();
-    ZelaudioOptions options_{};
-    MODE_RESULT result_{};
-    QRL_CFG snapshot_{};
-    TEST test_{};
-    std::filesystem::path dir_, old_dir_;
 };
 
 TEST_F(AudioAnalysis, VerdictOfThePoints) {

@@ -15,7 +15,7 @@
 #include "zelaudio/zelaudio.h"
 #include "platform/sim/audio_codec.h"
 #include "platform/sim/board_i2c.h"
-#include "tests/qrl/qrl_fixture.h"
+#include "tests/zelaudio/zelaudio_fixture.h"
 #include "videoin/board_devices.h"
 #include "videoin/decoder.h"
 #include "videoin/i2c_bus.h"
@@ -36,42 +36,13 @@ using zel_product::DECODER2_CHIP_ID;
 
 constexpr const char* TUNER_BOARD = "board1.i2c_board_devices = tuner\nboard1.tuner = ";
 
-class AudioPath : public QrlTest {
+class AudioPath : public ZelaudioTest {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("audio_path_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
-        QrlTest::TearDown();
-    }
     // Boots the machine, finds the decoder and builds the context of test
     // `row` (1-based) in mode 234.
     void open(const std::string& machine = "", int row = 5) {
-        ASSERT_EQ(detect_and_open("clock = virtual\n" + machine), 1);
-        videoin_install();
-        shell_->var.subtest_repeat = 1;
-        shell_->program_options = &options_;
-        zelaudio_option_defaults(shell_.get());
-        u16 chip = DECODER2_CHIP_ID;
-        decoder_detect(&chip);
-        options_.chip_id = chip;
-        decoder_device.direct_mode = 1;
-        // Mode 234: 720 x 480 at 24 bits per pixel, BIOS mode 0xE7.
-        ASSERT_EQ(QRL_openmode(720, 480, 24, 0, 720, 0, 0, 0xE7, nullptr, 0xFFFFFFFFu, 0), 1);
-        snapshot_ = *QRL_get_cfgptr(0);
-        test_.result = &result_;
-        test_.cfg = &snapshot_;
-        test_.errid = "0QW005";
-        test_.description = "UDA1380 VIP->I2S->Vout->Vin->I2S->VIP ";
-        test_.index = static_cast<i16>(row - 1);
-        test_.cl = shell_.get();
-        test_.var = &shell_->var;
-        test_.options = &options_;
+        open_decoder_in_mode234(machine);
+        build_context("0QW005", "UDA1380 VIP->I2S->Vout->Vin->I2S->VIP ", row - 1);
         i2c_log().clear();
     }
     std::vector<sim::I2cTransaction>& i2c_log() { return board().blocks().i2c.log; }
@@ -92,13 +63,7 @@ class AudioPath : public QrlTest {
     size_t tunings() const { return tuner_writes_; }
 
     static constexpr u8 TUNER_MODULE_ADDRESS = 0xC6;
-    std::unique_ptr<SHELL_CL> shell_ = std::make_unique<SHELL_CL>();
-    ZelaudioOptions options_{};
-    MODE_RESULT result_{};
-    QRL_CFG snapshot_{};
-    TEST test_{};
     size_t tuner_writes_ = 0;
-    std::filesystem::path dir_, old_dir_;
 };
 
 TEST_F(AudioPath, CodecRegisterAccess) {

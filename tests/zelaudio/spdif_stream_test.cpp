@@ -13,7 +13,7 @@
 
 #include "platform/sim/audio_codec.h"
 #include "platform/sim/spdif_board.h"
-#include "tests/qrl/qrl_fixture.h"
+#include "tests/zelaudio/zelaudio_fixture.h"
 #include "videoin/decoder.h"
 #include "videoin/shuttle.h"
 #include "videoin/videoin.h"
@@ -31,40 +31,12 @@ namespace {
 
 constexpr u32 SDA_ENABLE = 1u << 16, SCL_ENABLE = 1u << 17, SDA = 1u << 0, SCL = 1u << 1;
 
-class SpdifStream : public QrlTest {
+class SpdifStream : public ZelaudioTest {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("spdif_stream_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
-        QrlTest::TearDown();
-    }
     void open(const std::string& machine = "", int row = 13) {
-        ASSERT_EQ(detect_and_open("clock = virtual\n" + machine), 1);
-        videoin_install();
-        shell_->var.subtest_repeat = 1;
-        shell_->program_options = &options_;
-        zelaudio_option_defaults(shell_.get());
-        u16 chip = zel_product::DECODER2_CHIP_ID;
-        decoder_detect(&chip);
-        options_.chip_id = chip;
-        decoder_device.direct_mode = 1;
-        ASSERT_EQ(QRL_openmode(720, 480, 24, 0, 720, 0, 0, 0xE7, nullptr, 0xFFFFFFFFu, 0), 1);
-        snapshot_ = *QRL_get_cfgptr(0);
-        test_.result = &result_;
-        test_.cfg = &snapshot_;
+        open_decoder_in_mode234(machine);
+        build_context("0QWxxx", "Play I swear from I2S                 ", row - 1);
         test_.font = font_8x14();
-        test_.errid = "0QWxxx";
-        test_.description = "Play I swear from I2S                 ";
-        test_.index = static_cast<i16>(row - 1);
-        test_.cl = shell_.get();
-        test_.var = &shell_->var;
-        test_.options = &options_;
     }
     sim::SpdifBoardState& spdif() { return board().blocks().spdif_board; }
     sim::Decoder2& chip() { return static_cast<sim::Decoder2&>(*board().blocks().vip.devices[0]); }
@@ -90,12 +62,6 @@ class SpdifStream : public QrlTest {
         return w;
     }
 
-    std::unique_ptr<SHELL_CL> shell_ = std::make_unique<SHELL_CL>();
-    ZelaudioOptions options_{};
-    MODE_RESULT result_{};
-    QRL_CFG snapshot_{};
-    TEST test_{};
-    std::filesystem::path dir_, old_dir_;
 };
 
 // A write of 0xFF to the board: the start in its order, one line change
