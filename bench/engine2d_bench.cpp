@@ -60,16 +60,7 @@ void HostCopyLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * RECT_BYTES);
 }
 
-void HostFillLoop(benchmark::State& state) {
-    std::vector<u32> to(RECT_DWORDS);
-    u32 colour = 0x00123456;
-    for (auto _ : state) {
-        for (u32 i = 0; i < RECT_DWORDS; ++i) to[i] = colour;
-        ++colour;
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * RECT_BYTES);
-}
+void HostFillLoop(benchmark::State& state) { host_fill_loop(state, RECT_DWORDS); }
 
 BENCHMARK(EngineScreenBlit)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineSolidFill)->Unit(benchmark::kMillisecond);

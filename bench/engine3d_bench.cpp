@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <vector>
 
 #include "bench/board.h"
 #include "primlib/backends/primlib3d_std.h"
@@ -53,16 +52,7 @@ void Engine3dRectangle(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * RECT_BYTES);
 }
 
-void HostFill1024x768(benchmark::State& state) {
-    std::vector<u32> to(RECT_DWORDS);
-    u32 colour = 0x00123456;
-    for (auto _ : state) {
-        for (u32 i = 0; i < RECT_DWORDS; ++i) to[i] = colour;
-        ++colour;
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * RECT_BYTES);
-}
+void HostFill1024x768(benchmark::State& state) { host_fill_loop(state, RECT_DWORDS); }
 
 // The grid of the Z-compression test: every fourth pixel of every fourth
 // line of 640 x 480, with its depth state (compression off, decompression

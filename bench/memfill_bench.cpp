@@ -22,6 +22,17 @@
 
 #include "bench/board.h"
 
+void host_fill_loop(benchmark::State& state, u32 dwords) {
+    std::vector<u32> to(dwords);
+    u32 colour = 0x00123456;
+    for (auto _ : state) {
+        for (u32 i = 0; i < dwords; ++i) to[i] = colour;
+        ++colour;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * dwords * 4);
+}
+
 u32 open_board() {
     static u32 fb = 0;
     if (fb != 0) return fb;
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "fft 512 time / plain DFT time", "Fft512", "PlainDft512");
     print_ratio(reporter, "2D engine copy time / host copy loop time", "EngineScreenBlit", "HostCopyLoop");
     print_ratio(reporter, "2D engine fill time / host fill loop time", "EngineSolidFill", "HostFillLoop");
+    print_ratio(reporter, "3D engine rectangle time / host fill loop time", "Engine3dRectangle", "HostFill1024x768");
     print_ratio(reporter, "display signature time / plain CRC-32 loop time", "DacSignature1024", "PlainCrc32Loop1024");
     print_ratio(reporter, "CPU fill_solid time / host fill loop time", "LibrarySolidFill", "HostSolidFillLoop");
     sim::shutdown();
