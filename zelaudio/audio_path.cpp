@@ -102,9 +102,6 @@ u16 sample(const AudioLoopbackRequest& r, double phase) {
     return static_cast<u16>(static_cast<i32>(std::trunc(r.amplitude * std::sin(phase))));
 }
 
-void put_word(u8* at, u32 w) {
-    for (u32 i = 0; i < WORD_BYTES; ++i) at[i] = static_cast<u8>(w >> (8 * i));
-}
 u32 get_word(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
 
 void generate(const AudioLoopbackRequest& r, u8* data) {
@@ -157,10 +154,6 @@ int keep_capture(const AudioLoopbackRequest& r, const u8* data, bool binary) {
     copy_capture_window(capture_window_1, data, r.size, r.first_point);
     copy_capture_window(capture_window_2, data, r.size, r.second_point);
     return LOOPBACK_DONE;
-}
-
-void swap_sample_bytes(u8* data, u32 size) {
-    for (u32 at = 0; at + 1 < size; at += 2) std::swap(data[at], data[at + 1]);
 }
 
 bool binary_files(const TEST* t) { return options_of(t).file_format != 0; }
@@ -325,6 +318,14 @@ void run_mode(PathRun& run, i16 mode, int* failure) {
     }
 }
 }  // namespace
+
+void put_word(u8* at, u32 w) {
+    for (u32 i = 0; i < WORD_BYTES; ++i) at[i] = static_cast<u8>(w >> (8 * i));
+}
+
+void swap_sample_bytes(u8* data, u32 size) {
+    for (u32 at = 0; at + 1 < size; at += 2) std::swap(data[at], data[at + 1]);
+}
 
 u32 loopback_work_bytes(u32 channels, u32 chunk) {
     const u64 needed = u64(WORK_AREAS_START) + u64(LOOPBACK_SPACING) * channels + chunk;

@@ -57,6 +57,10 @@ void dsp_audio_setup();
 int vip_audio_loopback_run(TEST* t, char* text, size_t size, i16 mode);
 int audio_loopback_second_gen(const AudioLoopbackRequest* request);
 int audio_loopback_first_gen(const AudioLoopbackRequest* request);
+// A dword as four bytes, low byte first.
+void put_word(u8* at, u32 w);
+// Exchanges the two bytes of every 16-bit sample of `size` bytes.
+void swap_sample_bytes(u8* data, u32 size);
 // The 2048 bytes of an analysis window from stereo sample `point` of the
 // `size` captured bytes; what lies past their end is zeros.
 void copy_capture_window(u8* window, const u8* data, u32 size, i32 point);

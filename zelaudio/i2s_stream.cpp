@@ -64,14 +64,6 @@ void vwrite(u8 device, u16 reg, u32 v) { vip_write(device, reg, v, 4); }
 void vset(u8 device, u16 reg, u32 bits) { vwrite(device, reg, vread(device, reg) | bits); }
 void vclear(u8 device, u16 reg, u32 bits) { vwrite(device, reg, vread(device, reg) & ~bits); }
 
-void put_word(u8* at, u32 w) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<u8>(w >> (8 * i));
-}
-
-void swap_sample_bytes(u8* data, u32 size) {
-    for (u32 at = 0; at + 1 < size; at += 2) std::swap(data[at], data[at + 1]);
-}
-
 // Bounded: a channel that never becomes idle ends the wait after two
 // seconds; false then.
 bool wait_channel_idle() {
