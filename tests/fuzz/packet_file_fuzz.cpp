@@ -27,7 +27,11 @@
 
 namespace {
 constexpr const char* FILE_NAME = "P.TXT";
-constexpr u32 BUFFER_AT = 0x1000000;  // the PM4 buffer's offset in video memory
+// The board has the least video memory there is, so that an indirect buffer
+// an input launches runs a million dwords at most before it leaves chip
+// memory (32 MB let one input take most of a minute).
+constexpr u32 VIDEO_MEMORY = 4u << 20;
+constexpr u32 BUFFER_AT = 0x200000;  // the PM4 buffer's offset in video memory
 constexpr u32 BUFFER_BYTES = 0x20000;
 constexpr u32 QUEUE_MODE = CP_CSQ_CNTL_PBM_IBM;
 
@@ -73,6 +77,7 @@ bool& ended() {
 void boot_machine() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
+    d.boards[0].memory = VIDEO_MEMORY;
     sim::boot(d);
     if (!open_adapter()) std::abort();
     sim::RegisterFile& regs = board().regs();
