@@ -25,6 +25,7 @@
 #include "qrl/pcilib.h"
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 #include "qrl/regnames.h"
 #include "shell/fonts.h"
 #include "shell/shell.h"
@@ -32,7 +33,7 @@
 
 namespace {
 constexpr u32 FG = 15, BG = 9;
-constexpr u32 SCRATCH = 0x10;  // BIOS_0_SCRATCH, at 0x10 on both sides
+constexpr u32 SCRATCH = qrl_reg::BIOS_0_SCRATCH;  // at the same offset on both sides
 
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> lines;
@@ -183,7 +184,7 @@ TEST_F(DbwCommands, ResultsAndSyntaxLines) {
         {"help foo", "Command not recognized.\n"},
         {"regr32 bios_0_scratch", "MM Read [0010 @ " + scratch + "] = 89ABCDEF\n"},
         {"mmrw 10", "MM Read [0010 @ " + scratch + "] = CDEF\n"},
-        {"regr8 bios_0_scratch+1", "MM Read [0011 @ " + hex8(aperture() + 0x11) + "] = CD\n"},
+        {"regr8 bios_0_scratch+1", "MM Read [0011 @ " + hex8(aperture() + SCRATCH + 1) + "] = CD\n"},
         {"regr32 GENENB", "Operation not supported.\n"},
         {"regr32 nosuch", "Syntax: REGR32 <byte mm reg>\n"},
         {"regr32 10 11", "Syntax: REGR32 <byte mm reg>\n"},
@@ -257,10 +258,10 @@ TEST_F(DbwCommands, IoCommandsReachAbsolutePortsByNumberAndTheWindowByName) {
     EXPECT_TRUE(absolute);
 
     set_reg(SCRATCH, 0);
-    EXPECT_EQ(silent("o bios_0_scratch+1 1A5"), "IO Write [" + hex4(qrl_cfg.io_base + 0x11) + "] = A5\n");
-    EXPECT_EQ(silent("iormw8 bios_0_scratch+3 |80"), "IO Write [" + hex4(qrl_cfg.io_base + 0x13) + "] = 80\n");
+    EXPECT_EQ(silent("o bios_0_scratch+1 1A5"), "IO Write [" + hex4(qrl_cfg.io_base + SCRATCH + 1) + "] = A5\n");
+    EXPECT_EQ(silent("iormw8 bios_0_scratch+3 |80"), "IO Write [" + hex4(qrl_cfg.io_base + SCRATCH + 3) + "] = 80\n");
     EXPECT_EQ(reg(SCRATCH), 0x8000A500u);
-    EXPECT_EQ(silent("id bios_0_scratch"), "IO Read [" + hex4(qrl_cfg.io_base + 0x10) + "] = 8000A500\n");
+    EXPECT_EQ(silent("id bios_0_scratch"), "IO Read [" + hex4(qrl_cfg.io_base + SCRATCH) + "] = 8000A500\n");
 }
 // --- buses and waits on described machines --------------------------------
 
