@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "debugger/dbw_call.h"
+#include "debugger/dbw_commands_memory.h"
 #include "qrl/dbwsupport.h"
 
 constexpr DBW_COMMAND dbw_commands[] = {
@@ -150,6 +151,15 @@ constexpr Built BUILT[] = {
     {"pcirw", pci_command},   {"pciww", pci_command},   {"pcirb", pci_command},    {"pciwb", pci_command},
     {"pcirmwd", pci_command}, {"pcirmww", pci_command}, {"pcirmwb", pci_command},  {"rdmtrr", mtrr_command},
     {"wrmtrr", mtrr_command}, {"rmwmtrr", mtrr_command},
+    // Memory, display and pointer commands.
+    {"d", dbw_dump_physical},        {"dv", dbw_dump_video},       {"dvl", dbw_dump_video_lines},
+    {"f", dbw_fill_physical},        {"fv", dbw_fill_video},       {"s", dbw_search_physical},
+    {"sv", dbw_search_video},        {"c", dbw_copy_physical},     {"cv", dbw_copy_video},
+    {"xy2off", dbw_xy_to_offset},    {"off2xy", dbw_offset_to_xy}, {"move", dbw_move_window},
+    {"movebase", dbw_pan_line},      {"movebasex", dbw_pan_x},     {"movembase", dbw_pan_surface},
+    {"getmbase", dbw_get_surface},   {"getbase", dbw_get_line},    {"getbasex", dbw_get_x},
+    {"getmaxy", dbw_get_maxy},       {"getoff", dbw_get_offset},   {"zoom", dbw_zoom},
+    {"zoomw", dbw_zoom_white},
 };
 
 constexpr std::array<DbwHandler, DBW_COMMAND_COUNT> handlers() {
