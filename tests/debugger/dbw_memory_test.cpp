@@ -23,6 +23,7 @@
 #include "qrl/monodisp.h"
 #include "qrl/pixel.h"
 #include "qrl/regaccess.h"
+#include "qrl/regmap.h"
 #include "shell/fonts.h"
 #include "tests/qrl/display_fixture.h"
 #include "tests/scoped_override.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr u32 FG = 15, BG = 9;
 constexpr u32 MEMORY = 32u << 20;            // the default board's video memory
 constexpr u32 VIDEO_LIMIT = MEMORY - 0x80;   // video offsets stay below this
-constexpr u32 CRTC_OFFSET = 0x224;
+using qrl_reg::CRTC_OFFSET;
 
 // What the test extension keeps of the call at a "snap" line.
 struct Snap {
@@ -670,13 +671,13 @@ TEST_F(DbwZoom, SmallScreensZoomNineCellsDown) {
 TEST_F(DbwZoom, BluefellModeMakesNoVerticalBlankWait) {
     for (const bool bluefell : {false, true}) {
         start("mono = yes\nkeys = k ESC\n");
-        set_reg(0x50, reg(0x50) | 1u << 25);
+        set_reg(qrl_reg::CRTC_GEN_CNTL, reg(qrl_reg::CRTC_GEN_CNTL) | 1u << 25);
         if (bluefell) setenv("BLUEFELL_MODE", "1", 1);
         machine().log_accesses = true;
         dbw_main(FG, BG, &qrl_cfg, script("zoom\n").c_str());
-        EXPECT_EQ(mmio_reads(0x5C) > 0, !bluefell) << "CRTC_STATUS";
+        EXPECT_EQ(mmio_reads(qrl_reg::CRTC_STATUS) > 0, !bluefell);
         if (bluefell) {
-            EXPECT_EQ(mmio_reads(0x50), 0);
+            EXPECT_EQ(mmio_reads(qrl_reg::CRTC_GEN_CNTL), 0);
         }
         unsetenv("BLUEFELL_MODE");
     }
