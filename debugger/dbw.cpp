@@ -9,6 +9,7 @@
 
 #include "debugger/console.h"
 #include "debugger/dbw_call.h"
+#include "debugger/dbw_commands_memory.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dbwparse.h"
@@ -42,16 +43,6 @@ struct Kept {
 
 u32 crtc_offset_register(i16 crtc) { return crtc == 1 ? qrl_reg::CRTC_OFFSET : qrl_reg::CRTC2_OFFSET; }
 
-// Text on the monochrome display, each newline starting a new line there.
-void mono_print(const char* text) {
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n')
-            disp_printf("\r\n");
-        else
-            disp_printf("%c", *p);
-    }
-}
-
 const FONT_DESC* font_for(i16 xres) {
     if (xres < 512) return font_6x6();
     if (xres <= 1280) return font_8x14();
@@ -82,7 +73,7 @@ void choose_display(DbwCall& c) {
 bool open_entry_script(DbwCall& c, const char* script) {
     if (script == nullptr) {
         if (!dbw_state.silent) return true;
-        mono_print("\nERROR: No script file detected!\n");
+        dbw_mono_text("\nERROR: No script file detected!\n");
         return false;
     }
     c.scripts[0] = plat_open_regular_file(script, "r");
@@ -253,7 +244,7 @@ void end_call(DbwCall& c, const Kept& k) {
         if (c.entered_silent)
             disp_use_vga();
         else
-            mono_print("\nExiting debugger...");
+            dbw_mono_text("\nExiting debugger...");
     }
     if (c.window_mode)
         QRL_copy_rect(c.window_x, c.window_y, c.window_width, c.window_height, 1, &c.saved_area, &c.saved_handle,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "debugger/dbw_call.h"
+#include "debugger/dbw_commands_memory.h"
 #include "debugger/dbw_commands_misc.h"
 #include "debugger/dbw_commands_regs.h"
 #include "qrl/dbwsupport.h"
@@ -168,6 +169,15 @@ constexpr Built BUILT[] = {
     {"pause", dbw_pause},       {"delay", dbw_delay},       {"sechoon", dbw_sechoon},   {"sechooff", dbw_sechooff},
     {"escape", dbw_escape},     {"shell", dbw_shell},       {"pllr", dbw_pllr},         {"pllw", dbw_pllw},
     {"siconfig", dbw_siconfig}, {"siw", dbw_siw},           {"sir", dbw_sir},
+    // Memory, display and pointer commands.
+    {"d", dbw_dump_physical},        {"dv", dbw_dump_video},       {"dvl", dbw_dump_video_lines},
+    {"f", dbw_fill_physical},        {"fv", dbw_fill_video},       {"s", dbw_search_physical},
+    {"sv", dbw_search_video},        {"c", dbw_copy_physical},     {"cv", dbw_copy_video},
+    {"xy2off", dbw_xy_to_offset},    {"off2xy", dbw_offset_to_xy}, {"move", dbw_move_window},
+    {"movebase", dbw_pan_line},      {"movebasex", dbw_pan_x},     {"movembase", dbw_pan_surface},
+    {"getmbase", dbw_get_surface},   {"getbase", dbw_get_line},    {"getbasex", dbw_get_x},
+    {"getmaxy", dbw_get_maxy},       {"getoff", dbw_get_offset},   {"zoom", dbw_zoom},
+    {"zoomw", dbw_zoom_white},
 };
 
 constexpr std::array<DbwHandler, DBW_COMMAND_COUNT> handlers() {

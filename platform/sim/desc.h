@@ -331,6 +331,11 @@ struct MachineDesc {
     bool mono = false;
     bool windows = false;
     bool mouse = false;
+    struct MouseState {
+        i16 x, y;     // pixels
+        u16 buttons;  // bit 0 left, bit 1 right
+    };
+    std::vector<MouseState> mouse_states;  // what function 3 reports, call by call
     bool agp_bridge = false;
     AgpChipset agp_chipset = AgpChipset::Generic;
     u8 agp_bridge_rate = 4;            // highest rate: 1, 2, 4 or 8

@@ -83,6 +83,18 @@ void set_host(MachineDesc& d, const std::string& v) {
     }
 }
 
+void set_mouse_states(MachineDesc& d, const std::string& v) {
+    d.mouse_states.clear();
+    for (const std::string& item : words(v)) {
+        const size_t a = item.find(','), b = item.find(',', a == std::string::npos ? a : a + 1);
+        if (a == std::string::npos || b == std::string::npos)
+            throw DescProblem{"mouse state must be x,y,buttons, got '" + item + "'"};
+        d.mouse_states.push_back({static_cast<i16>(number(item.substr(0, a), "mouse x", 0x7FFF)),
+                                  static_cast<i16>(number(item.substr(a + 1, b - a - 1), "mouse y", 0x7FFF)),
+                                  static_cast<u16>(number(item.substr(b + 1), "mouse buttons", 3))});
+    }
+}
+
 // The adapter's memory comes in steps of 4M up to 128M.
 void set_memory(BoardDesc& b, const std::string& v) {
     b.memory = size_value(v, "memory size");
@@ -353,6 +365,10 @@ const std::vector<KeyRow>& machine_key_rows() {
         {"windows", [](MachineDesc& d, const std::string& v) { d.windows = yes_no(v); },
          "running in a Windows DOS box", "`no`"},
         {"mouse", [](MachineDesc& d, const std::string& v) { d.mouse = yes_no(v); }, "a mouse driver (int 33h functions 0, 3, 4, 7, 8 and 15)", "`no`"},
+        {"mouse_states", set_mouse_states,
+         "the mouse's moves: `x,y,buttons` items separated by blanks (pixels; buttons bit 0 left, bit 1 right); "
+         "each call of function 3 reports the next, kept inside the range the program set, and the last repeats",
+         "none: the mouse stays where it was put"},
         {"agp_bridge", [](MachineDesc& d, const std::string& v) { d.agp_bridge = yes_no(v); },
          "an AGP bridge at 0:1.0 (secondary bus 1), and the host bridge at 0:0.0 answers as its AGP target (an "
          "AGP board sits on bus 1: `board1.bus = 1`)",

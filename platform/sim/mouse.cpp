@@ -1,10 +1,14 @@
 // The mouse driver (int 33h) when the machine description has one: reset
 // (0), position and buttons (3), set position (4), horizontal and vertical
-// range (7, 8) and the mickey ratio (15).  The mouse never moves by itself,
-// so the position is the last one set, kept inside the range.  Without a
-// driver only the reset answers, with AX = 0.
+// range (7, 8) and the mickey ratio (15).  Without a script of moves
+// (`mouse_states`) the mouse never moves by itself, so the position is the
+// last one set, kept inside the range; with one, each position read takes the
+// next state of the script (pixels, 8 driver units each), kept inside the
+// range, and the last state repeats.  Without a driver only the reset
+// answers, with AX = 0.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/sim/machine.h"
 #include "platform/sim/services.h"
@@ -23,7 +27,23 @@ struct MouseState {
     }
 };
 
-void mouse_service(bool present, MouseState& s, REGS& r) {
+// The script of moves, read position by position.
+struct MouseScript {
+    size_t next = 0;
+    // Takes the next state into the driver's position and buttons.
+    void step(const std::vector<MachineDesc::MouseState>& states, MouseState& s) {
+        if (states.empty()) return;
+        const MachineDesc::MouseState& m = states[std::min(next, states.size() - 1)];
+        if (next < states.size()) ++next;
+        constexpr i32 UNITS = 8;  // driver units a pixel
+        s.x = static_cast<i16>(std::clamp<i32>(m.x * UNITS, s.min_x, s.max_x));
+        s.y = static_cast<i16>(std::clamp<i32>(m.y * UNITS, s.min_y, s.max_y));
+        s.buttons = m.buttons;
+    }
+};
+
+void mouse_service(const MachineDesc& d, MouseState& s, MouseScript& script, REGS& r) {
+    const bool present = d.mouse;
     if (r.w.ax == 0x0000) {
         r.w.ax = present ? 0xFFFF : 0x0000;
         r.w.bx = present ? 2 : 0;
@@ -33,6 +53,7 @@ void mouse_service(bool present, MouseState& s, REGS& r) {
     if (!present) return;
     switch (r.w.ax) {
         case 0x0003:
+            script.step(d.mouse_states, s);
             r.w.bx = s.buttons;
             r.w.cx = static_cast<u16>(s.x);
             r.w.dx = static_cast<u16>(s.y);
@@ -63,7 +84,8 @@ void mouse_service(bool present, MouseState& s, REGS& r) {
 
 void install_mouse(Machine& m, InterruptTable& t) {
     auto state = std::make_shared<MouseState>();
-    t.vectors[0x33] = [&m, state](REGS& r, SREGS&) { mouse_service(m.desc().mouse, *state, r); };
+    auto script = std::make_shared<MouseScript>();
+    t.vectors[0x33] = [&m, state, script](REGS& r, SREGS&) { mouse_service(m.desc(), *state, *script, r); };
 }
 
 }  // namespace sim

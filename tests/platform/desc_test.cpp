@@ -93,6 +93,8 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"fault = stuck_register board1 0x10 0xFF extra\n", "f, line 1: fault: fault stuck_register: unexpected 'extra'"},
         {"fault = bad_rom board2\n", "f, line 1: fault names a board that is not there"},
         {"keys = a PAUSE\n", "f, line 1: keys: bad key 'PAUSE' in key script"},
+        {"mouse_states = 1,2,0 3,4\n", "f, line 1: mouse_states: mouse state must be x,y,buttons, got '3,4'"},
+        {"mouse_states = 1,2,4\n", "f, line 1: mouse_states: bad mouse buttons '4'"},
         {"board1.rom = 0xC0100\n", "f, line 1: board1.rom: ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"},
         {"start_time = 25:00:00\n", "f, line 1: start_time: start_time must be HH:MM:SS"},
         {"xms_free = 65M\n", "f, line 1: xms_free: XMS free size must be a multiple of 1K up to 64M, got '65M'"},

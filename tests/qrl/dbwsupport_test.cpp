@@ -169,6 +169,29 @@ TEST_F(DbwSupport, MouseFollowsTheDriverAndMovesTheFollowedCursor) {
     EXPECT_EQ(mouse_reset(), 0);
 }
 
+// A script of mouse states: each position read takes the next, held inside
+// the range; the last repeats, and a reset starts no new script.
+TEST_F(DbwSupport, ScriptedMouseStatesArriveReadByRead) {
+    start("mouse = yes\nmouse_states = 10,5,1 200,20,2\n");
+    ASSERT_EQ(mouse_reset(), 1);
+    mouse_set_range(80, 30);
+    struct Read {
+        u16 buttons;
+        i16 x, y;
+    } reads[] = {{1, 80, 40}, {2, 640, 160}, {2, 640, 160}};
+    for (const Read& r : reads) {
+        u16 buttons = 9;
+        i16 x = 0, y = 0;
+        mouse_get_state(&buttons, &x, &y);
+        EXPECT_EQ((std::vector<int>{buttons, x, y}), (std::vector<int>{r.buttons, r.x, r.y}));
+    }
+    ASSERT_EQ(mouse_reset(), 1);
+    u16 buttons = 0;
+    i16 x = 0, y = 0;
+    mouse_get_state(&buttons, &x, &y);
+    EXPECT_EQ(buttons, 2);
+}
+
 // The debugger reaches the cursors only through the display code's hooks:
 // the followed CRTC's cursor moves and the other stays; without the display
 // services neither moves.
