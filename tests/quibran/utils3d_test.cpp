@@ -114,11 +114,15 @@ TEST_F(Utils3d, IdctEngineStateIsWrittenInOrderPastTheShadow) {
         {SE_MC_BUF_BASE, 0},
         {qrl_idct::SE_MC_SRC1_CNTL, 0x10000000},
     };
-    const std::vector<Write> w = writes();
+    // The idle waits between them flush the destination cache.
+    std::vector<Write> w;
+    for (const Write& x : writes())
+        if (x.offset != qrl_reg::RB3D_DSTCACHE_CTLSTAT) w.push_back(x);
     ASSERT_GE(w.size(), expected.size());
     EXPECT_EQ(std::vector<Write>(w.end() - static_cast<long>(expected.size()), w.end()), expected);
     EXPECT_NE(reg3d_shadow(SE_CNTL).word, 0x1Eu);
-    EXPECT_NE(reg3d_shadow(RE_WIDTH_HEIGHT).word, 0x07FF07FFu);
+    EXPECT_NE(reg3d_shadow(PP_TXPITCH_0).word, 608u);
+    EXPECT_NE(reg3d_shadow(RB3D_CNTL).word, 0x2001u);
 }
 
 TEST_F(Utils3d, DefaultTclStateIsShadowedAndFlushedOnce) {
