@@ -380,12 +380,7 @@ TEST_F(ImmediatePicture, AStuckArrayAddressChangesThePictureOnBothPaths) {
 }
 
 TEST_F(ImmediateLayer, MisuseEndsTheProgramBeforeAnythingIsWritten) {
-    struct Case {
-        const char* name;
-        void (*run)();
-        const char* text;
-    };
-    const Case cases[] = {
+    const AssertionCase cases[] = {
         {"vertex past the capacity",
          [] {
              imm_set_vertex_capacity(2);
@@ -410,10 +405,7 @@ TEST_F(ImmediateLayer, MisuseEndsTheProgramBeforeAnythingIsWritten) {
         {"vertex outside a primitive", [] { imm_vertex(0, 0, 0, 1); }, "betweenBeginEnd"},
     };
     imm_set_emit_path(IMM_EMIT_REGISTERS);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_MODULE_ASSERTION(c.run(), c.text, "utils");
-    }
+    expect_assertions(cases, "utils");
 }
 
 }  // namespace

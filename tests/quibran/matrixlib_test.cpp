@@ -108,12 +108,7 @@ TEST_F(MatrixLib, PushKeepsACopyAndPopGivesItBack) {
 }
 
 TEST_F(MatrixLib, StackAndArgumentFaultsEndTheProgram) {
-    struct Case {
-        const char* name;
-        void (*run)();
-        const char* text;
-    };
-    const Case cases[] = {
+    const AssertionCase cases[] = {
         {"32nd push",
          [] {
              for (int i = 0; i < 32; ++i) push_matrix();
@@ -131,10 +126,7 @@ TEST_F(MatrixLib, StackAndArgumentFaultsEndTheProgram) {
          },
          "i >= 0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_MODULE_ASSERTION(c.run(), c.text, "matrixlib");
-    }
+    expect_assertions(cases, "matrixlib");
 }
 
 TEST_F(MatrixLib, InverseOfRegularAndSingularMatrices) {

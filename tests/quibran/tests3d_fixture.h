@@ -32,6 +32,20 @@ class Tests3dTest : public Plb3dTest {
     }
     static const sim::SetupEngineState& setup_engine() { return blocks().setup_engine; }
 
+    // Each case ends the program with its assertion of the module.
+    struct AssertionCase {
+        const char* name;
+        void (*run)();
+        const char* text;
+    };
+    template <size_t N>
+    void expect_assertions(const AssertionCase (&cases)[N], const std::string& file) {
+        for (const AssertionCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EXIT(c.run(), testing::ExitedWithCode(3), module_assertion(c.text, file));
+        }
+    }
+
     // The regular expression of an assertion of a test module ("utils",
     // "matrixlib") that ends the program with exit code 3.
     static std::string module_assertion(const std::string& text, const std::string& file) {

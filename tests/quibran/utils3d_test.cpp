@@ -288,6 +288,43 @@ TEST_F(Utils3d, PointRingStartsRotatedByOneStep) {
     EXPECT_EQ(matrix_stack(0).depth(), 0) << "balanced";
 }
 
+TEST_F(Utils3d, SphereCapsAreFansAndOnlyTheFirstNorthFanHasThePole) {
+    imm_set_emit_path(IMM_EMIT_REGISTERS);
+    imm_set_transform_mode(IMM_XFORM_NONE);
+    const ImmFormatPair f{0x1, 0};
+    imm_set_vertex_format(&f);
+    record();
+    DrawColorfulSphere(2, 4, 4);
+    const std::vector<std::vector<float>> p = drawn_primitives();
+    // Two north fans, two bands of two strips, one south fan.
+    ASSERT_EQ(p.size(), 7u);
+    EXPECT_EQ(std::vector<float>(p[0].begin(), p[0].begin() + 3), (std::vector<float>{0, 0, 2}));
+    EXPECT_NE(p[1][2], 2.0f);
+    EXPECT_EQ(std::vector<float>(p[6].begin(), p[6].begin() + 3), (std::vector<float>{0, 0, -2}));
+    EXPECT_EQ(p[0].size(), 3u * (1 + 3)) << "the pole and j = 0, 1, 2";
+    EXPECT_EQ(p[6].size(), 3u * (1 + 5)) << "the pole and j = 4 down to 0";
+    EXPECT_EQ(imm_get_vertex_capacity(), 128);
+}
+
+TEST_F(Utils3d, BasicPrimitivesSceneTracesItsStepsAndBalancesTheStacks) {
+    reopen_with_ring();
+    imm_set_emit_path(IMM_EMIT_PACKETS);
+    imm_set_transform_mode(IMM_XFORM_SOFTWARE);
+    const ImmFormatPair f{0x1 | 1 << 11, 0};
+    imm_set_vertex_format(&f);
+    const u64 before = setup_engine().assembled;
+    setenv("TRACE_ENABLE", "1", 1);
+    testing::internal::CaptureStdout();
+    draw_basic_primitives();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Rendering basic primitives\ntranslating\nEntering DrawColorfulSphere\nExiting DrawColorfulSphere\n"
+              "flushing\ndraw lines\npush matrix\nRotating\ndraw line axis\npop matrix\nflushing\n");
+    FIFO_waitforidle();
+    // Sphere 3 + 2 x 18, axes 2 x 3, three rings of 1 + 100, z-bias ring 8 x 4.
+    EXPECT_EQ(setup_engine().assembled - before, 39u + 6u + 303u + 32u);
+    EXPECT_EQ(matrix_stack(0).depth(), 0);
+}
+
 // The checksum step: the screen against the mode's reference, a difference
 // failing the mode whatever the sub-test's number, and the sub-test prompt.
 TEST_F(Utils3d, ChecksumStepReportsADifferenceAndPrompts) {
@@ -328,12 +365,7 @@ TEST_F(Utils3d, ChecksumStepReportsADifferenceAndPrompts) {
 }
 
 TEST_F(Utils3d, ScenesRefuseCountsThatWouldDivideByZero) {
-    struct Case {
-        const char* name;
-        void (*run)();
-        const char* text;
-    };
-    const Case cases[] = {
+    const AssertionCase cases[] = {
         {"ring of no points", [] { draw_point_ring(0, 0, 10, 0); }, "count > 0"},
         {"z-bias ring of none", [] { draw_zbias_ring(0, 21, 5); }, "count > 0"},
         {"grid without columns", [] { draw_grid(0, 0, 640, 480, 0, 3); }, "num_x_squares > 0 && num_y_squares > 0"},
@@ -342,10 +374,7 @@ TEST_F(Utils3d, ScenesRefuseCountsThatWouldDivideByZero) {
          "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0"},
     };
     imm_set_emit_path(IMM_EMIT_REGISTERS);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_MODULE_ASSERTION(c.run(), c.text, "utils");
-    }
+    expect_assertions(cases, "utils");
 }
 
 }  // namespace
