@@ -32,7 +32,7 @@ constexpr RegField DC_TYPE{0, 0, 4}, DC_WALK{0, 4, 2}, DC_COLOR_ORDER{0, 6, 1}, 
 // Dwords per vertex of an array, as the attribute word holds it.
 constexpr RegField ARRAY_DWORDS{0, 0, 7};
 // The texture-coordinate mode of unit u in RE_CNTL.
-constexpr u32 RE_CNTL_TEX_MODE_SHIFT = 16;
+constexpr u32 TEX_COORD_MODE_SHIFT = 16;
 
 // Packets that start the draw.
 constexpr u8 OP_LOAD_ARRAYS = 0x2F, OP_DRAW_LIST = 0x28, OP_DRAW_DATA = 0x29, OP_DRAW_INDEXED = 0x2A;
@@ -343,7 +343,7 @@ void imm_tex_coord(u8 unit, float s, float t, float r, float q) {
 
 void imm_tex_coord_mode(u8 unit, u8 mode) {
     if (unit >= TEX_UNITS) return;
-    const RegField field{RE_CNTL, static_cast<u8>(RE_CNTL_TEX_MODE_SHIFT + 2 * unit), 2};
+    const RegField field{RE_CNTL, static_cast<u8>(TEX_COORD_MODE_SHIFT + 2 * unit), 2};
     g.tex_mode[unit] = static_cast<u8>(checked(field, mode, __LINE__));
     QRL_regw32(RE_CNTL, field.put(QRL_regr32(RE_CNTL), mode));
 }

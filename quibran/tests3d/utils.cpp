@@ -86,8 +86,8 @@ constexpr RegWrite IDCT_RENDER_STATE[] = {
     {RB3D_PLANEMASK, 0xFFFFFFFF},
     {qrl_idct::RB3D_COLOROFFSET, 0},
 };
-constexpr u32 IDCT_RB3D_CNTL = 0x2001;
-constexpr u32 IDCT_PP_CNTL = 0x80000000;
+constexpr u32 IDCT_COLOUR_CONTROL = 0x2001;
+constexpr u32 IDCT_PIPE_CONTROL = 0x80000000;
 constexpr u32 IDCT_TEX_SIZE = 0x07F007F0;
 constexpr u32 IDCT_TEX_SIZES[] = {PP_TEX_SIZE_0, PP_TEX_SIZE_1, PP_TEX_SIZE_2,
                                   PP_TEX_SIZE_3, PP_TEX_SIZE_4, PP_TEX_SIZE_5};
@@ -100,7 +100,7 @@ constexpr IdctTextureUnit IDCT_UNITS[] = {
     {PP_TXFILTER_2, PP_TXFORMAT_2, PP_TXFORMAT_X_2, PP_TXPITCH_2, 0x88},
 };
 constexpr u32 IDCT_FILTER = 3;
-constexpr u32 IDCT_MC_SRC1_CNTL = 0x10000000;
+constexpr u32 IDCT_MC_SOURCE_1 = 0x10000000;
 
 ZBufferRecord g_z_buffer{0, 0};
 
@@ -152,9 +152,9 @@ void setup_idct_3d_engine(i16 pitch) {
     FIFO_waitforidle();
     for (const RegWrite& w : IDCT_RENDER_STATE) QRL_regw32(w.reg, w.value);
     QRL_regw32(qrl_idct::RB3D_COLORPITCH, pixels);
-    QRL_regw32(RB3D_CNTL, IDCT_RB3D_CNTL);
+    QRL_regw32(RB3D_CNTL, IDCT_COLOUR_CONTROL);
     FIFO_waitforidle();
-    QRL_regw32(PP_CNTL, IDCT_PP_CNTL);
+    QRL_regw32(PP_CNTL, IDCT_PIPE_CONTROL);
     FIFO_waitforidle();
     for (u32 reg : IDCT_TEX_SIZES) QRL_regw32(reg, IDCT_TEX_SIZE);
     for (const IdctTextureUnit& u : IDCT_UNITS) {
@@ -165,7 +165,7 @@ void setup_idct_3d_engine(i16 pitch) {
     }
     QRL_regw32(qrl_idct::PP_SRC_OFFSET_0, 0);
     QRL_regw32(SE_MC_BUF_BASE, 0);
-    QRL_regw32(qrl_idct::SE_MC_SRC1_CNTL, IDCT_MC_SRC1_CNTL);
+    QRL_regw32(qrl_idct::SE_MC_SRC1_CNTL, IDCT_MC_SOURCE_1);
     FIFO_waitforidle();
 }
 
