@@ -11,7 +11,6 @@ i16 no_setup(TEST*, i16) { return 1; }
 }  // namespace
 
 // 3D, transform-and-lighting and command-processor set-ups (rows 8 to 17).
-i16 test_Init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
 i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
