@@ -40,6 +40,8 @@ void plb_3d_reset_state() {
     g_factors[2] = 1.0f;
 }
 
+void set_unused_flag(u8) {}
+
 void set_viewport_offset_bias(float x, float y, float z) {
     g_bias[0] = x;
     g_bias[1] = y;

@@ -72,6 +72,8 @@ void select_primlib_3d(u8 type);
 // command processor after each packet).
 void send_packet_opcode37(u32 dword0, u32 dword1, u32 dword2);
 void send_packet_opcode32(u32 dword0, u32 dword1, u32 dword2);
+// The library's operation that takes a flag and does nothing with it.
+void set_unused_flag(u8 flag);
 void set_viewport_offset_bias(float x, float y, float z);
 void set_viewport_scale_factors(float x, float y, float z);
 

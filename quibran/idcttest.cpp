@@ -22,6 +22,7 @@
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "quibran/quibran.h"
+#include "quibran/tests3d/utils.h"
 #include "shell/runner.h"
 
 using namespace qrl_idct;
@@ -108,16 +109,6 @@ Op op_for(const u32 row[4], u32 i) {
 }
 
 bool debug(const TEST* t) { return t->cl->debug != 0; }
-
-void setup_idct_3d_engine(i16 pitch) {
-    // Until the 3D set-up exists this names the destination surface the
-    // unit draws into and the pitch of its pictures.
-    FIFO_waitforidle();
-    FIFO_waitforfifo(2);
-    QRL_regw32(RB3D_COLOROFFSET, 0);
-    QRL_regw32(RB3D_COLORPITCH, static_cast<u32>(pitch));
-    FIFO_waitforidle();
-}
 
 void paint(const TEST* t) {
     u8* fb = plat_lin_as<u8>(t->cfg->fb_pointer);

@@ -2,6 +2,9 @@
 // help table.
 #include "quibran/idct.h"
 #include "quibran/quibran.h"
+#include "quibran/tests3d/immediate.h"
+#include "quibran/tests3d/matrixlib.h"
+#include "quibran/tests3d/utils.h"
 
 namespace {
 // Mode-key lists, each ending with -1.  Rows that share a list share one array.
@@ -93,10 +96,14 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
 // What a run changes in the table goes back: the text row's keys
 // (`longmodelist`), the '^' exclusions, the set-ups' saved values and the
 // service slots, the result records and the loaded
-// reference checksums.
+// reference checksums; and the 3D tests' matrix stacks, immediate-mode
+// layer and Z buffer record.
 void quibran_reset_state() {
     quibran_setups_reset_state();
     quibran_idct_reset_state();
+    matrixlib_reset_state();
+    immediate_reset_state();
+    tests3d_utils_reset_state();
     quibran_agp_services = QUIBRAN_AGP_SERVICES{};
     for (TEST_ENTRY& t : quibran_tests) {
         t.skip = 0;

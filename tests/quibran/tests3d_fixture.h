@@ -1,0 +1,43 @@
+// A simulated board opened by the library with an initialised 3D library
+// object as the facade's current one, for the 3D tests' matrix stacks,
+// immediate-mode layer and utilities; what the board's 3D engine took (its
+// TCL vector memory, the primitives its setup engine assembled) and the
+// assertions of the test modules.
+#pragma once
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "platform/sim/adapter.h"
+#include "platform/sim/board_blocks.h"
+#include "tests/primlib3d/plb3d_fixture.h"
+
+class Tests3dTest : public Plb3dTest {
+  protected:
+    void SetUp() override {
+        Plb3dTest::SetUp();
+        plb.setInitialized();
+    }
+    // Opens a board with the command processor running its ring, the packet
+    // library set up and an initialised 3D library object.
+    void reopen_with_ring(const std::string& machine = "") {
+        open_with_ring(machine);
+        plb.setInitialized();
+    }
+
+    static sim::BlockStates& blocks() { return sim::current().boards()[0]->blocks(); }
+    // Component c of octword n of the TCL vector memory, as a float.
+    static float vector_memory(u32 octword, u32 c) {
+        return std::bit_cast<float>(blocks().memories3d.of(sim::Memory3d::Vector)[octword * 4 + c]);
+    }
+    static const sim::SetupEngineState& setup_engine() { return blocks().setup_engine; }
+
+    // The regular expression of an assertion of a test module ("utils",
+    // "matrixlib") that ends the program with exit code 3.
+    static std::string module_assertion(const std::string& text, const std::string& file) {
+        return literal("Assertion failed: " + text + ", file " + file + ",");
+    }
+};
+
+#define EXPECT_MODULE_ASSERTION(statement, text, file) \
+    EXPECT_EXIT(statement, testing::ExitedWithCode(3), module_assertion(text, file))
