@@ -9,12 +9,15 @@
 #include "inc/primlib_3d.h"
 #include "primlib/plb_3d.h"
 #include "primlib/primlib.h"
+#include "qrl/cfg.h"
+#include "qrl/csregion.h"
 #include "qrl/fifo.h"
 #include "qrl/pm4.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "quibran/quibran.h"
 #include "quibran/tests3d/setups3d.h"
+#include "quibran/tests3d/utils.h"
 #include "shell/runner.h"
 
 namespace {
@@ -100,8 +103,8 @@ void reset_3d_register_shadow() {
 i16 test_Init(TEST* t, i16 phase) {
     Primlib::print("test_Init()\n");
     reset_3d_register_shadow();
-    if (phase == 1) return 1;  // MERGE: set_unused_flag(false)
-    if (pm4_on(t))
+    if (phase == 1) set_unused_flag(0);
+    else if (pm4_on(t))
         pm4_init(static_cast<u32>(t->var->pm4mode), FIFO_get_cfgptr(0)->main_memsize, PM4_RB_NO_UPDATE);
     return 1;
 }
@@ -119,4 +122,18 @@ void setup_start_pm4(const TEST* t) {
 void setup_stop_pm4() {
     pm4_route_regw(0);
     pm4_init(0, 8, PM4_RB_NO_UPDATE);
+}
+
+void setup_3d_library(const TEST* t) {
+    init_primlib_3d();
+    set_color_buffer(QRL_fb_rgn_start(), static_cast<u32>(t->cfg->xres),
+                     color_format_for_bpp(static_cast<u32>(t->cfg->depth)));
+}
+
+void setup_gl_context(const TEST* t, u8 emit_path) {
+    constexpr u32 Z = 1u << 0, COLOR0_FLOAT_RGB = 2u << 11;
+    const ImmFormatPair input{Z | COLOR0_FLOAT_RGB, 0};
+    constexpr u8 VIEWPORT_TRANSFORM_ON = 0;
+    setup_3d_tcl_view(static_cast<float>(t->cfg->xres), static_cast<float>(t->cfg->yres), &input, IMM_XFORM_SOFTWARE,
+                      emit_path, VIEWPORT_TRANSFORM_ON, nullptr);
 }

@@ -57,9 +57,9 @@ class PresetRecorder : public Primlib_3d {
     }
 
   private:
-    void note(const std::string& name, std::initializer_list<int> args) {
+    void note(const std::string& name, std::initializer_list<long long> args) {
         std::string line = name;
-        for (int a : args) line += " " + std::to_string(a);
+        for (long long a : args) line += " " + std::to_string(a);
         calls.push_back(line);
     }
 };
