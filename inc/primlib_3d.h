@@ -144,6 +144,8 @@ struct Reg3dShadow {
 };
 constexpr u32 REG3D_SHADOW_SIZE = 0x4000 / 4;
 Reg3dShadow& reg3d_shadow(u32 offset);
+// The shadow word of no register that set_shadow_only_a keeps.
+Reg3dShadow& reg3d_aux_shadow();
 void primlib3d_reset_state();
 // The vertex-array dump: undecided, with "mem.stm" closed.
 void aos_dump_reset_state();

@@ -11,6 +11,7 @@
 
 namespace {
 Reg3dShadow g_shadow[REG3D_SHADOW_SIZE];
+Reg3dShadow g_aux_shadow;
 }  // namespace
 
 bool on_hesper_ilmar() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
@@ -20,8 +21,11 @@ Reg3dShadow& reg3d_shadow(u32 offset) {
     return g_shadow[offset / 4];
 }
 
+Reg3dShadow& reg3d_aux_shadow() { return g_aux_shadow; }
+
 void primlib3d_reset_state() {
     for (Reg3dShadow& s : g_shadow) s = {0, 0};
+    g_aux_shadow = {0, 0};
 }
 
 bool is_pow2(u32 n) { return (n & (n - 1)) == 0; }

@@ -1,21 +1,12 @@
-// Test entries and set-ups of the table whose bodies are not built yet.
-// Each test fails its mode with "Test not available in this version", so a
-// run of it never ends in a pass; each set-up does nothing and returns 1.  A
-// test or set-up that gets its body moves out of this file.
+// Test entries of the table whose bodies are not built yet.  Each test
+// fails its mode with "Test not available in this version", so a run of it
+// never ends in a pass.  A test that gets its body moves out of this file.
 #include "shell/hooks.h"
 #include "quibran/quibran.h"
 
 namespace {
 i16 not_available(TEST* t) { return shell_test_not_available(t); }
-i16 no_setup(TEST*, i16) { return 1; }
 }  // namespace
-
-// 3D, transform-and-lighting and command-processor set-ups (rows 8 to 17).
-i16 test_Init(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 tinitcp_init(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 tinitisy_init(TEST* t, i16 phase) { return no_setup(t, phase); }
-i16 tinittcl_init(TEST* t, i16 phase) { return no_setup(t, phase); }
-
 
 // 3D, transform-and-lighting and command-processor tests.
 i16 test_pp_fog_table(TEST* t) { return not_available(t); }

@@ -89,6 +89,9 @@ i16 test_Init(TEST* test, i16 phase);
 i16 tinitcp_init(TEST* test, i16 phase);
 i16 tinitisy_init(TEST* test, i16 phase);
 i16 tinittcl_init(TEST* test, i16 phase);
+// The command processor was asked for and its ring is configured: the
+// set-ups restart it, and the engine's registers go through its ring.
+bool pm4_on(const TEST* test);
 // The display set-up's two routines: the surfaces cleared with surface
 // translation off, and the displayed surface put into a macro-tiled one.
 void clear_surfaces();

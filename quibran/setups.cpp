@@ -149,10 +149,6 @@ struct TwoDSaved {
 
 void wait_idle() { FIFO_waitforidle(); }
 
-// The command processor was asked for and its ring is configured: the
-// set-ups restart it, and the engine's registers go through its ring.
-bool pm4_on(const TEST* t) { return t->cl->pm4 != 0 && t->cl->pm4_configured != 0; }
-
 void set_pitch(QRL_CFG* cfg, i16 line_bytes) {
     const i16 pitch = static_cast<i16>(line_bytes * 8 / cfg->depth);
     QRL_cfgptr->pitch = pitch;
@@ -207,6 +203,8 @@ void restore_lin_trans() {
 }
 
 }  // namespace
+
+bool pm4_on(const TEST* t) { return t->cl->pm4 != 0 && t->cl->pm4_configured != 0; }
 
 // ---------------------------------------------------------------------------
 

@@ -29,7 +29,9 @@
 // - SE_MC_CNTL_START: bit 31 a 16-column region (else 8), bits 30-29 its
 //   height (0: 4 rows, 1: 8, 2 and 3: 16), bit 27 the mean of both
 //   pictures (else picture 1 alone), bit 25 adds the residual; the other
-//   bits are ignored.
+//   bits are ignored.  A start word of 0 starts nothing, so that a program
+//   that zeroes the engine's registers draws nothing (quibran's IDCT test
+//   never starts with 0).
 // Pixel (u, v) of the region is predicted at source half-pel position
 // (x + 2u, y + 2v) of each picture: a whole position is the pixel itself,
 // a horizontal half (a + b + 1) >> 1, a vertical half (a + c + 1) >> 1,
@@ -132,6 +134,7 @@ class Unit {
     }
 
     void operate(const Operation& op) {
+        if (op.start == 0) return;
         ++s_.operations;
         s_.set_used = true;
         const ColourBuffer buffer = colour_buffer(regs_);

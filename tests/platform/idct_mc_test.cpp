@@ -127,9 +127,26 @@ TEST_F(IdctMcTest, HalfPelAveragesRoundUp) {
         w(SE_MC_SRC2_CNTL, 0);
         w(SE_MC_SRC1_CNTL, k.hy << 16 | k.hx);
         w(SE_MC_DST_CNTL, AREA2 << 5);
-        w(SE_MC_CNTL_START, k.mean ? 1u << 27 : 0);  // 8 x 4, no residual
+        w(SE_MC_CNTL_START, k.mean ? 1u << 27 : 1u << 29);  // 8 x 8, no residual
         EXPECT_EQ(area2_pixel(b, 0, 0), k.expected);
     }
+}
+
+// A start word of 0 runs no operation: zeroing the registers draws nothing.
+TEST_F(IdctMcTest, AStartWordOfZeroStartsNothing) {
+    sim::Adapter& b = start();
+    b.vram()[0] = 77;
+    const u8 before = area2_pixel(b, 0, 0);
+    ASSERT_NE(before, 77);
+    w(SE_MC_SRC2_CNTL, 0);
+    w(SE_MC_SRC1_CNTL, 0);
+    w(SE_MC_DST_CNTL, AREA2 << 5);
+    w(SE_MC_CNTL_START, 0);
+    EXPECT_EQ(b.blocks().idct_mc.operations, 0u);
+    EXPECT_EQ(area2_pixel(b, 0, 0), before);
+    w(SE_MC_CNTL_START, 1u << 29);
+    EXPECT_EQ(b.blocks().idct_mc.operations, 1u);
+    EXPECT_EQ(area2_pixel(b, 0, 0), 77);
 }
 
 // One coefficient at a time, added to a flat prediction of 128: each level

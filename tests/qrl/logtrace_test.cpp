@@ -86,11 +86,11 @@ TEST_F(Trace, RegisterWritesNameTheRegisterTheOffsetAndTheValue) {
     };
     logtrace.write_reg(0x30, 0x12345678, 32, 0);
     logtrace.write_reg(0x31, 0xAB, 8, 0);
-    logtrace.write_reg(0x1D72, 0xBEEF, 16, 0);
+    logtrace.write_reg(0x1D8A, 0xBEEF, 16, 0);
     logtrace.write_reg(0x3C2, 0x67, 8, 1);
     std::string expected = line("    QRL_regw32(BUS_CNTL, 0x12345678);", "// off = 0x0030") +
                            line("    QRL_regw8(BUS_CNTL + 1, 0x000000ab);", "// off = 0x0031") +
-                           line("    QRL_regw16(0x1d72, 0x0000beef);", "// UNKNOWN REGISTER") +
+                           line("    QRL_regw16(0x1d8a, 0x0000beef);", "// UNKNOWN REGISTER") +
                            line("    QRL_iow8(GENMO_WT, 0x00000067);", "// off = 0x03c2");
     EXPECT_EQ(body(), expected);
     EXPECT_EQ(expected.substr(0, 64), std::string("    QRL_regw32(BUS_CNTL, 0x12345678);") + std::string(26, ' ') + " ");  // padded to 63, then a blank
