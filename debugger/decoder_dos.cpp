@@ -66,7 +66,11 @@ void start_program(const char* command_line) {
     }
     const std::vector<std::string> argv = split_at_blanks(command_line);
     if (argv.empty()) return;
-    const PlatRunResult r = plat_run_program(argv, PlatChannel::None);
+    // Found in PATH as the system would, and waited for however long it runs.
+    PlatRunOptions options;
+    options.bounded = false;
+    options.search_path = true;
+    const PlatRunResult r = plat_run_program(argv, options);
     if (r.end == PlatRunResult::End::NotStarted)
         dbgPrintf("***ERROR: Cannot run '%s': %s\n", argv[0].c_str(), std::strerror(r.error));
 }

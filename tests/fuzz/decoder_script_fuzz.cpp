@@ -22,13 +22,11 @@
 #include "debugger/dbw.h"
 #include "debugger/decoder_debugger.h"
 #include "debugger/graphics_console.h"
-#include "display/dualcrtc.h"
-#include "inc/qrl.h"
 #include "platform/platform.h"
-#include "platform/sim/machine.h"
 #include "qrl/cfg.h"
 #include "shell/fonts.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/screen_machine.h"
 #include "videoin/decoder.h"
 
 namespace {
@@ -43,19 +41,7 @@ void boot_once() {
     static bool booted = false;
     if (booted) return;
     booted = true;
-    sim::MachineDesc d = sim::default_description();
-    d.clock = sim::ClockMode::Virtual;
-    d.keys.clear();
-    sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
-    qrl_cfg.xres = 640;
-    qrl_cfg.yres = 480;
-    qrl_cfg.depth = 8;
-    qrl_cfg.pitch = 640;
-    qrl_cfg.surface_height = 480;
+    fuzz::boot_with_screen();
     u16 chip = 0;
     if (decoder_detect(&chip) != 1) std::abort();
     dbg_graphics_console_install();
