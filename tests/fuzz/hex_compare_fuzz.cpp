@@ -1,7 +1,8 @@
 // Fuzz target: the file compare of two dump files.  The input is split at
 // its first NUL byte (or in the middle when it holds none) into the two
-// files, which are compared whole and over a range.  A read outside a
-// buffer, a crash or a loop is a finding.
+// files, which are compared whole and over a range (the next input writes
+// the same two files again).  A read outside a buffer, a crash or a loop is
+// a finding.
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file("b.hex", in.substr(has_nul ? split + 1 : split));
     (void)compareHexFiles("a.hex", "b.hex", 0, 0);
     (void)compareHexFiles("a.hex", "b.hex", 4, 8);
-    fuzz::empty_scratch_dir();
     return 0;
 }
