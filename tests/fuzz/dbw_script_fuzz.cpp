@@ -10,12 +10,10 @@
 #include <string_view>
 
 #include "debugger/dbw.h"
-#include "display/dualcrtc.h"
-#include "inc/qrl.h"
 #include "platform/platform.h"
-#include "platform/sim/machine.h"
 #include "qrl/cfg.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/screen_machine.h"
 
 namespace {
 constexpr const char* SCRIPT = "fuzz.scr";
@@ -24,19 +22,7 @@ void boot_once() {
     static bool booted = false;
     if (booted) return;
     booted = true;
-    sim::MachineDesc d = sim::default_description();
-    d.clock = sim::ClockMode::Virtual;
-    d.keys.clear();
-    sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
-    qrl_cfg.xres = 640;
-    qrl_cfg.yres = 480;
-    qrl_cfg.depth = 8;
-    qrl_cfg.pitch = 640;
-    qrl_cfg.surface_height = 480;
+    fuzz::boot_with_screen();
 }
 }  // namespace
 
