@@ -159,7 +159,7 @@ TEST_F(FunctionalTest, AudioModesAndSamplingRatesAreSetReadBackAndAsked) {
 // With the firmware's accumulating transfers the test passes; a DSP whose
 // configuration query loses them is counted at every check.
 TEST_F(FunctionalTest, ShuttleBusTransfersGatherAndAResetClearsThem) {
-    open(FIRMWARE);
+    open(FIRMWARE + repeated("x", 8));  // keys for the failures a faulty check would count
     u32 result = 1;
     std::string out = output_of([&] { result = testShuttleBus(); });
     EXPECT_EQ(result, 0u) << out;
