@@ -18,6 +18,7 @@ class TestRun {
   public:
     explicit TestRun(const DSPHC_ROW* table) : table_(table) {}
 
+    const DSPHC_ROW* table() const { return table_; }
     // The row of a command id in the run's table, or null.
     const DSPHC_ROW* row(u32 id) const;
     // Whether every command is in the table.

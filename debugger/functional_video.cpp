@@ -27,41 +27,33 @@ constexpr u32 STREAM_ITU656_8BIT = 1u << 8 | SET_STREAM_FORMAT;
 
 u32 word(u32 id, u32 value) { return value << 8 | id; }
 
-// Every value of a command's list set and confirmed, each asked about; then
-// one of the list's values set again.  `back` is the position of that value
-// in the list.
-void walk_and_switch_back(TestRun& run, u32 set_id, u32 get_id, u32 back) {
+// The scaler and status tests offered for the standard just set; they
+// report on their own.
+void offer_nested_tests(const DSPHC_ROW* table) {
+    dbgPrintf("To skip scaler test for current Video Standard press ESC -- any other key to continue...\n");
+    if (!TestRun::escape_key()) test_video_scaler(table);
+    dbgPrintf("To skip status test for current Video Standard press ESC -- any other key to continue...\n");
+    if (!TestRun::escape_key()) test_video_status(table);
+}
+
+// Every value of a command's list set and confirmed, each asked about (and
+// followed by `after_each` when one is given); then one of the list's
+// values set again.  `back` is the position of that value in the list.
+void walk_and_switch_back(TestRun& run, u32 set_id, u32 get_id, u32 back,
+                          void (*after_each)(const DSPHC_ROW* table) = nullptr) {
     const DSPHC_VALUE* list = run.values(set_id);
     if (list == nullptr) return;
     const char* name = run.row(set_id)->args[0].name;
     for (const DSPHC_VALUE* v = list; v->text != nullptr; ++v) {
         if (!run.set_and_confirm(word(set_id, v->value), get_id)) return;
         if (!run.ask("%s is: %u (%s)? %s", name, v->value, v->text, YES_OR_NO) && run.over()) return;
+        if (after_each != nullptr) after_each(run.table());
     }
     u32 n = 0;
     while (n < back && list[n].text != nullptr) ++n;
     if (list[n].text == nullptr) return;
     if (!run.command(word(set_id, list[n].value))) return;
     dbgPrintf("%s switched back to: %u (%s)\n", name, list[n].value, list[n].text);
-    TestRun::key_wait();
-}
-
-// The video standards, each offering the scaler and status tests, which
-// report on their own.
-void video_standards(TestRun& run, const DSPHC_ROW* table) {
-    const DSPHC_VALUE* list = run.values(SET_VIDEO_STANDARD);
-    if (list == nullptr) return;
-    const char* name = run.row(SET_VIDEO_STANDARD)->args[0].name;
-    for (const DSPHC_VALUE* v = list; v->text != nullptr; ++v) {
-        if (!run.set_and_confirm(word(SET_VIDEO_STANDARD, v->value), GET_VIDEO_STANDARD)) return;
-        if (!run.ask("%s is: %u (%s)? %s", name, v->value, v->text, YES_OR_NO) && run.over()) return;
-        dbgPrintf("To skip scaler test for current Video Standard press ESC -- any other key to continue...\n");
-        if (!TestRun::escape_key()) test_video_scaler(table);
-        dbgPrintf("To skip status test for current Video Standard press ESC -- any other key to continue...\n");
-        if (!TestRun::escape_key()) test_video_status(table);
-    }
-    if (!run.command(word(SET_VIDEO_STANDARD, list[0].value))) return;
-    dbgPrintf("%s switched back to: %u (%s)\n", name, list[0].value, list[0].text);
     TestRun::key_wait();
 }
 
@@ -251,7 +243,7 @@ u32 test_video_standard(const DSPHC_ROW* table) {
                            SET_STREAM_FORMAT, GET_STREAM_FORMAT}))
         return FUNCTIONAL_MISSING_COMMAND;
     if (!run.command(STREAM_ITU656_8BIT)) return run.result();
-    video_standards(run, table);
+    walk_and_switch_back(run, SET_VIDEO_STANDARD, GET_VIDEO_STANDARD, 0, offer_nested_tests);
     if (!run.over()) walk_and_switch_back(run, SET_INPUT_CONNECTOR, GET_INPUT_CONNECTOR, 1);
     if (!run.over()) walk_and_switch_back(run, SET_STREAM_FORMAT, GET_STREAM_FORMAT, 1);
     return run.result();

@@ -73,8 +73,6 @@ TEST_F(FunctionalTest, TheMenuRunsTheChosenTestOrNothing) {
             EXPECT_EQ(out, menu);
         else
             EXPECT_TRUE(has_line(out, c.verdict)) << out;
-        std::fclose(script_);
-        script_ = nullptr;
     }
 }
 

@@ -57,8 +57,6 @@ TEST_F(PllDialogTest, SetTunerWritesTheTunerTypeSetsTheStandardUpAndProgramsTheV
         EXPECT_EQ(board_mm_context.tuner_type, c.tuner_type);
         EXPECT_EQ(dsp_commands().at(1).word, c.standard << 8 | 0x34);
         EXPECT_EQ(writes_to(qrl_decoder::VIN_PLL_CNTL), std::vector<u32>{c.video_pll});
-        std::fclose(script_);
-        script_ = nullptr;
     }
 }
 
@@ -97,8 +95,6 @@ TEST_F(PllDialogTest, SetFreqSearchesTheDividersAndProgramsThePllOnRequest) {
         } else {
             EXPECT_TRUE(writes_to(qrl_decoder::DSP_PLL_CNTL).empty());
         }
-        std::fclose(script_);
-        script_ = nullptr;
     }
 }
 
@@ -171,8 +167,6 @@ TEST_F(TunerWriteTest, FiveBytesGoToTheTunerInOneTransferAndAZeroByteSendsNothin
         script(c.answer);
         EXPECT_EQ(output_of(cmdTunerWrite), "Enter 5 bytes of data separate by space\n" + c.out);
         EXPECT_EQ(tuner_writes(), c.sent);
-        std::fclose(script_);
-        script_ = nullptr;
     }
 }
 
@@ -202,7 +196,5 @@ TEST_F(TunerWriteTest, EveryDialogEndsWithoutAWriteWhenItsScriptEnds) {
         EXPECT_EQ(count_of(out, ABORTED), 1u);
         EXPECT_TRUE(decoder_write_log().empty());
         EXPECT_TRUE(tuner_writes().empty());
-        std::fclose(script_);
-        script_ = nullptr;
     }
 }
