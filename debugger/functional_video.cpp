@@ -20,7 +20,7 @@ constexpr u32 GET_VIDEO_ACTIVE = 57, GET_VIDEO_SCALER = 58, GET_VBI_ACTIVE = 59,
 constexpr u32 SET_STREAM_FORMAT = 65, GET_STREAM_FORMAT = 66;
 constexpr u32 SET_SCALER_HORIZONTAL = 195, SET_SCALER_VERTICAL = 196;
 constexpr u32 SET_VBI_HORIZONTAL = 197, SET_VBI_VERTICAL = 198;
-constexpr u32 GET_LOCK_STATUS = 77, GET_LINE_NUMBER = 78, GET_MACROVISION = 79;
+constexpr u32 GET_SIGNAL_LOCK = 77, GET_LINE_NUMBER = 78, GET_MACROVISION = 79;
 constexpr u32 SET_SCRAMBLING = 80, GET_SCRAMBLING = 81;
 // ITU-656 8-bit on the video stream port.
 constexpr u32 STREAM_ITU656_8BIT = 1u << 8 | SET_STREAM_FORMAT;
@@ -182,7 +182,7 @@ const char* v_lock_text(u32 v) {
 void lock_status(TestRun& run) {
     for (;;) {
         u32 answer = 0;
-        if (!run.command(GET_LOCK_STATUS, 0, &answer)) return;
+        if (!run.command(GET_SIGNAL_LOCK, 0, &answer)) return;
         const u32 h = answer >> 8 & 0xFF, v = answer >> 16 & 0xFF;
         dbgPrintf("H-PLL lock = %u (%s)\n", h, h_lock_text(h));
         dbgPrintf("V-PLL lock = %u (%s)\n", v, v_lock_text(v));
@@ -285,7 +285,7 @@ u32 test_video_settings(const DSPHC_ROW* table) {
 u32 test_video_status(const DSPHC_ROW* table) {
     TestRun run(table);
     if (const u32 r = start_firmware(); r != 0) return r;
-    if (!run.has_commands({GET_LOCK_STATUS, GET_VIDEO_STANDARD, SET_VIDEO_STANDARD, GET_LINE_NUMBER, GET_MACROVISION,
+    if (!run.has_commands({GET_SIGNAL_LOCK, GET_VIDEO_STANDARD, SET_VIDEO_STANDARD, GET_LINE_NUMBER, GET_MACROVISION,
                            SET_SCRAMBLING, GET_SCRAMBLING}))
         return FUNCTIONAL_MISSING_COMMAND;
     lock_status(run);
