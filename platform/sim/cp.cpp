@@ -195,10 +195,11 @@ class CommandProcessor {
         LevelScope scope(level_, Level::primary);
         const u32 ring_dwords = 2u << std::min(regs_.peek(CP_RB_CNTL) & RB_SIZE_MASK, RB_SIZE_LOG2_MAX);
         const u32 base = regs_.peek(CP_RB_BASE);
+        const ChipSpace space(m_, board_, regs_);
         wptr &= ring_dwords - 1;
         while (s_.rptr != wptr) {
             u32 word = 0;
-            if (!fetch(base + 4 * s_.rptr, &word)) {
+            if (!fetch(space, base + 4 * s_.rptr, &word)) {
                 ++s_.words_outside;
                 s_.log.push_back("ring word outside chip memory");
                 break;
@@ -223,10 +224,11 @@ class CommandProcessor {
         ++s_.indirect_buffers;
         LevelScope scope(level_, path.level);
         const u32 base = regs_.peek(path.base_reg);
+        const ChipSpace space(m_, board_, regs_);
         PacketStream stream;
         for (u32 i = 0; i < (dwords & IB_SIZE_MASK); ++i) {
             u32 word = 0;
-            if (!fetch(base + 4 * i, &word)) {
+            if (!fetch(space, base + 4 * i, &word)) {
                 ++s_.words_outside;
                 s_.log.push_back("indirect buffer word outside chip memory");
                 return;
@@ -245,8 +247,10 @@ class CommandProcessor {
 
     // Where a chip-space address lands in host memory, or null.
     u8* chip(u32 address) { return ChipSpace(m_, board_, regs_).at(address, 4); }
-    bool fetch(u32 address, u32* word) {
-        const u8* p = chip(address);
+    // A word of the work the processor fetches, through the map made when
+    // that work started.
+    static bool fetch(const ChipSpace& space, u32 address, u32* word) {
+        const u8* p = space.at(address, 4);
         if (p == nullptr) return false;
         std::memcpy(word, p, 4);
         return true;

@@ -10,6 +10,7 @@
 // ending; a read past the file, a loop or a crash is a finding.
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "inc/qrl.h"
 #include "platform/sim/adapter.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/regmap.h"
 #include "primlib/pm4/korva4lib.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
@@ -27,8 +29,14 @@
 
 namespace {
 constexpr const char* FILE_NAME = "P.TXT";
-constexpr u32 BUFFER_AT = 0x1000000;  // the PM4 buffer's offset in video memory
+// The buffer lies at the top of the least video memory a board has, below
+// the page that holds the synchronisation word: an indirect buffer that an
+// input launches from where the library put it leaves chip memory after
+// some 17,000 dwords (from the bottom of 32 MB one run took most of a
+// minute).
+constexpr u32 VIDEO_MEMORY = 4u << 20;
 constexpr u32 BUFFER_BYTES = 0x20000;
+constexpr u32 BUFFER_AT = VIDEO_MEMORY - 0x1000 - BUFFER_BYTES;  // its offset in video memory
 constexpr u32 QUEUE_MODE = CP_CSQ_CNTL_PBM_IBM;
 
 sim::Adapter& board() { return *sim::current().boards()[0]; }
@@ -49,7 +57,13 @@ bool open_adapter() {
     pm4_load_microcode();
     if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1) std::abort();
     LogTrace::enable(1);
-    Korva4Lib::instance()->init(false);
+    Korva4Lib& k = *Korva4Lib::instance();
+    k.init(false);
+    // The processor's indirect-buffer bases point at the library's buffer,
+    // as after its first launch (the library's own base writes go into the
+    // ring while it routes register writes).
+    board().regs().poke(sim::mmio_reg::CP_IB_BASE, k.ib_base());
+    board().regs().poke(sim::mmio_reg::CP_IB2_BASE, k.ib2_base());
     return true;
 }
 
@@ -73,6 +87,7 @@ bool& ended() {
 void boot_machine() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
+    d.boards[0].memory = VIDEO_MEMORY;
     sim::boot(d);
     if (!open_adapter()) std::abort();
     sim::RegisterFile& regs = board().regs();
@@ -111,11 +126,19 @@ void stop_machine() {
 }
 }  // namespace
 
+// An input whose run took the processor more than this much CPU time spent
+// it in the simulated adapter (an indirect buffer launched over video
+// memory, a byte-swap change converting it, an engine drawing), not in the
+// packet reader; such an input still runs but is not kept in the corpus
+// (libFuzzer's -1), so that its mutations don't eat the run.
+constexpr std::clock_t MOST_CPU_KEPT = CLOCKS_PER_SEC / 200;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::enter_scratch_dir();
     // An empty input may come without a buffer.
     fuzz::write_file(FILE_NAME, size == 0 ? std::string_view("", 0) : std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::ExitTrap::instance().arm();
+    const std::clock_t start = std::clock();
     try {
         start_machine();
         Korva4Lib::instance()->input_file_packets(FILE_NAME, true);
@@ -124,5 +147,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     stop_machine();
     fuzz::empty_scratch_dir();
-    return 0;
+    return std::clock() - start > MOST_CPU_KEPT ? -1 : 0;
 }
