@@ -77,6 +77,7 @@ struct DbwModule {
     i16 history_count = 0;
     DBW_TOKENS tokens = {};
     u8 shell_mono = 0;  // BIOS text output switched to the monochrome display for good
+    bool one_line_siconfig_help = false;  // the loopback program's help screen
 };
 extern DbwModule dbw_module;
 

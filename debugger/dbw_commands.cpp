@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "debugger/dbw_call.h"
+#include "debugger/dbw_commands_misc.h"
+#include "debugger/dbw_commands_regs.h"
 #include "qrl/dbwsupport.h"
 
 constexpr DBW_COMMAND dbw_commands[] = {
@@ -150,6 +152,22 @@ constexpr Built BUILT[] = {
     {"pcirw", pci_command},   {"pciww", pci_command},   {"pcirb", pci_command},    {"pciwb", pci_command},
     {"pcirmwd", pci_command}, {"pcirmww", pci_command}, {"pcirmwb", pci_command},  {"rdmtrr", mtrr_command},
     {"wrmtrr", mtrr_command}, {"rmwmtrr", mtrr_command},
+    // Registers, buses and housekeeping.
+    {"ver", dbw_ver},           {"cls", dbw_cls},           {"help", dbw_help},         {"math", dbw_math},
+    {"mode", dbw_mode},         {"regr32", dbw_regr32},     {"regr16", dbw_regr16},     {"regr8", dbw_regr8},
+    {"regw32", dbw_regw32},     {"regw16", dbw_regw16},     {"regw8", dbw_regw8},       {"mmrd", dbw_regr32},
+    {"mmrw", dbw_regr16},       {"mmrb", dbw_regr8},        {"mmwd", dbw_regw32},       {"mmww", dbw_regw16},
+    {"mmwb", dbw_regw8},        {"ior32", dbw_ior32},       {"ior16", dbw_ior16},       {"ior8", dbw_ior8},
+    {"iow32", dbw_iow32},       {"iow16", dbw_iow16},       {"iow8", dbw_iow8},         {"id", dbw_ior32},
+    {"iw", dbw_ior16},          {"i", dbw_ior8},            {"od", dbw_iow32},          {"ow", dbw_iow16},
+    {"o", dbw_iow8},            {"regnames", dbw_regnames}, {"dumpregs", dbw_dumpregs}, {"mmr", dbw_mmr},
+    {"mmw", dbw_mmw},           {"iobase", dbw_iobase},     {"regbase", dbw_regbase},   {"membase", dbw_membase},
+    {"rmw32", dbw_rmw32},       {"rmw16", dbw_rmw16},       {"rmw8", dbw_rmw8},         {"rmw", dbw_rmw},
+    {"iormw32", dbw_iormw32},   {"iormw16", dbw_iormw16},   {"iormw8", dbw_iormw8},     {"script", dbw_script},
+    {"logon", dbw_logon},       {"logoff", dbw_logoff},     {"waitidle", dbw_waitidle}, {"waitfifo", dbw_waitfifo},
+    {"pause", dbw_pause},       {"delay", dbw_delay},       {"sechoon", dbw_sechoon},   {"sechooff", dbw_sechooff},
+    {"escape", dbw_escape},     {"shell", dbw_shell},       {"pllr", dbw_pllr},         {"pllw", dbw_pllw},
+    {"siconfig", dbw_siconfig}, {"siw", dbw_siw},           {"sir", dbw_sir},
 };
 
 constexpr std::array<DbwHandler, DBW_COMMAND_COUNT> handlers() {

@@ -1,6 +1,7 @@
 // Outside programs: this program's path, the check that a file can be run,
-// and a program started from an argument vector and waited for, bounded by
-// the machine's `child_time_limit`.
+// the PATH lookup, and a program started from an argument vector and waited
+// for, bounded by the machine's `child_time_limit` when the caller asks,
+// with the terminal in its start mode meanwhile.
 #include "platform/plat_process.h"
 
 #include <fcntl.h>
@@ -12,12 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/plat_channel.h"
+#include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 
 extern char** environ;
@@ -85,7 +90,75 @@ PlatRunResult wait_for(pid_t pid, int& channel, long long deadline_ns) {
         }
     }
 }
+// While a started program runs, the terminal's interrupt and quit keys are
+// its own, as for system(): this program ignores them and the started one
+// gets their default action.
+class TerminalLent {
+  public:
+    TerminalLent() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &int_);
+        ::sigaction(SIGQUIT, &ignore, &quit_);
+        sim::terminal_start_mode();
+    }
+    ~TerminalLent() {
+        sim::terminal_keyboard_mode();
+        ::sigaction(SIGINT, &int_, nullptr);
+        ::sigaction(SIGQUIT, &quit_, nullptr);
+    }
+    TerminalLent(const TerminalLent&) = delete;
+    TerminalLent& operator=(const TerminalLent&) = delete;
+
+  private:
+    struct sigaction int_ {}, quit_ {};
+};
+
+// The started program's signal actions: the two keys back to their default.
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        ok_ = ::posix_spawnattr_init(&attr_) == 0;
+        sigset_t keys;
+        ::sigemptyset(&keys);
+        ::sigaddset(&keys, SIGINT);
+        ::sigaddset(&keys, SIGQUIT);
+        ok_ = ok_ && ::posix_spawnattr_setsigdefault(&attr_, &keys) == 0 &&
+              ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return ok_ ? &attr_ : nullptr; }
+
+  private:
+    posix_spawnattr_t attr_{};
+    bool ok_ = false;
+};
 }  // namespace
+
+std::string plat_find_program(const std::string& name, int* error) {
+    int found_error = ENOENT;
+    if (name.find('/') != std::string::npos) return name;
+    if (!name.empty()) {
+        const char* env = std::getenv("PATH");
+        const std::string path = env != nullptr ? env : "/bin:/usr/bin";
+        size_t start = 0;
+        for (;;) {
+            const size_t end = std::min(path.find(':', start), path.size());
+            const std::string dir = path.substr(start, end - start);
+            const std::string candidate = dir.empty() ? name : dir + "/" + name;
+            if (plat_is_executable(candidate)) return candidate;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0) found_error = EACCES;
+            if (end == path.size()) break;
+            start = end + 1;
+        }
+    }
+    if (error != nullptr) *error = found_error;
+    return "";
+}
 
 std::string plat_program_path() {
     std::string path(256, '\0');
@@ -106,14 +179,24 @@ bool plat_is_executable(const std::string& path) {
 }
 
 PlatRunResult plat_run_program(const std::vector<std::string>& argv, PlatChannel channel) {
+    PlatRunOptions options;
+    options.channel = channel;
+    return plat_run_program(argv, options);
+}
+
+PlatRunResult plat_run_program(const std::vector<std::string>& argv, const PlatRunOptions& options) {
     PlatRunResult r;
     if (argv.empty()) {
         r.error = EINVAL;
         return r;
     }
-    const long long deadline = now_ns() + static_cast<long long>(sim::current().desc().child_time_limit) * 1000000000LL;
+    const std::string file = options.search_path ? plat_find_program(argv[0], &r.error) : argv[0];
+    if (file.empty()) return r;
+    const long long deadline =
+        options.bounded ? now_ns() + static_cast<long long>(sim::current().desc().child_time_limit) * 1000000000LL
+                        : LLONG_MAX;
     int ends[2] = {-1, -1};
-    if (channel == PlatChannel::Machine) {
+    if (options.channel == PlatChannel::Machine) {
         // Our end closes on exec; the child's end is inherited.
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
             ::fcntl(ends[1], F_SETFD, 0) != 0) {
@@ -128,8 +211,10 @@ PlatRunResult plat_run_program(const std::vector<std::string>& argv, PlatChannel
     std::vector<char*> arg_ptrs = pointers(args), env_ptrs = pointers(env);
     std::fflush(stdout);
     std::fflush(stderr);
+    const TerminalLent lent;
+    const SpawnAttributes attributes;
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, arg_ptrs.data(), env_ptrs.data());
+    const int spawned = ::posix_spawn(&pid, file.c_str(), nullptr, attributes.get(), arg_ptrs.data(), env_ptrs.data());
     if (ends[1] >= 0) ::close(ends[1]);
     if (spawned != 0) {
         if (ends[0] >= 0) ::close(ends[0]);

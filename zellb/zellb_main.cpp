@@ -3,6 +3,7 @@
 // the tests in the 24-bit modes and leaves through the exit routine with
 // the TV standard used shown as the last console line.
 #include "debugger/dbw.h"
+#include "debugger/dbw_help.h"
 #include <cstdio>
 
 #include "videoin/decoder.h"
@@ -77,6 +78,7 @@ void zellb_route_decoder_access() {
 int zellb_main(int argc, char** argv) {
     shell_install();
     dbw_install();
+    dbw_use_one_line_siconfig_help();
     shell_option_set.older = true;
     shell_status_prescan(argc, argv, ZELLB_STATUS_NAME);
     (void)plat_data_selector();

@@ -17,7 +17,9 @@ namespace sim {
 
 namespace {
 termios saved_tty;
+termios keyboard_tty;
 bool tty_raw = false;
+bool tty_lent = false;  // in its start mode while a started program runs
 void restore_tty() {
     if (tty_raw) {
         ::tcsetattr(0, TCSANOW, &saved_tty);
@@ -25,6 +27,17 @@ void restore_tty() {
     }
 }
 }  // namespace
+
+void terminal_start_mode() {
+    if (tty_raw && !tty_lent && ::tcsetattr(0, TCSADRAIN, &saved_tty) == 0) tty_lent = true;
+}
+
+void terminal_keyboard_mode() {
+    if (tty_raw && tty_lent) {
+        ::tcsetattr(0, TCSANOW, &keyboard_tty);
+        tty_lent = false;
+    }
+}
 
 void Keyboard::init(const MachineDesc& d) {
     if (!d.keys.empty()) {
@@ -37,6 +50,7 @@ void Keyboard::init(const MachineDesc& d) {
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         if (::tcsetattr(0, TCSANOW, &raw) == 0) {
+            keyboard_tty = raw;
             tty_ = true;
             tty_raw = true;
             std::atexit(restore_tty);

@@ -7,6 +7,12 @@
 
 namespace sim {
 
+// The terminal in the mode it had when the program started, for a program
+// started meanwhile, and back in the keyboard's mode afterwards.  Both do
+// nothing unless the keyboard reads the terminal.
+void terminal_start_mode();
+void terminal_keyboard_mode();
+
 class Keyboard {
   public:
     void init(const MachineDesc& d);

@@ -166,7 +166,7 @@ TEST_F(Dbw, DisabledEntriesReturnAtOnce) {
 
 // Command words in any letter case select their row and never reach the
 // extension; other words and `pcilist` do, with the token count of the line
-// up to its "//" remark.  A command not built yet says so.
+// up to its "//" remark.
 TEST_F(Dbw, CommandWordsMatchInAnyCaseAndOtherWordsGoToTheExtension) {
     for (const char* word : {"REGR32", "Regr32", "regr32"}) EXPECT_EQ(dbw_find_command(word), 7) << word;
     EXPECT_EQ(dbw_find_command("regr3"), -1);
@@ -183,7 +183,7 @@ TEST_F(Dbw, CommandWordsMatchInAnyCaseAndOtherWordsGoToTheExtension) {
     EXPECT_EQ(seen[1].word, "pcilist");
     EXPECT_EQ(seen[1].command, 93);
     // The third line's result, two rows up after the scrolls of "xyz".
-    EXPECT_TRUE(shows(seen[2].screen, 4, "Command not available in this version."));
+    EXPECT_TRUE(shows(seen[2].screen, 4, "MM Read [0000 @ 00000000] = "));
 }
 
 // A word that is no command: the message on the row below the line, and the
