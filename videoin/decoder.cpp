@@ -329,7 +329,10 @@ void decoder_set_pll(u32 value, u8 pll) {
 u32 decoder_calc_pll(double reference, float target_f) {
     const double target = target_f;
     dbgPrintf("Calculating ...\n");
-    const u32 p_min = 120.0 / target < 1 ? 1 : static_cast<u32>(120.0 / target);
+    // A target so low that even the largest P cannot reach it tries no P
+    // (and converts no quotient beyond 32 bits).
+    const double p_low = 120.0 / target;
+    const u32 p_min = p_low < 1 ? 1 : p_low > PLL_P_MAX ? PLL_P_MAX + 1 : static_cast<u32>(p_low);
     const u32 p_max = std::min(350.0 / target > 15 ? 16 : static_cast<u32>(350.0 / target), PLL_P_MAX);
     const u32 m_max = std::min(static_cast<u32>(reference / 0.2), PLL_M_MAX);
     double best_error = 0.01, best_freq = 0;

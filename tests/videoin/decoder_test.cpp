@@ -185,6 +185,11 @@ TEST_F(DecoderTest, PllSearchPrintsItsTripleAndFallsBackToTheNearest) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(decoder_calc_pll(0.1, 200), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Calculating ...\n");
+
+    // A target far below what P 15 reaches tries no P at all.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(decoder_calc_pll(27.0, 1e-20f), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Calculating ...\n");
 }
 
 TEST_F(DecoderTest, StopwatchLapsCountTimeStampTicks) {
