@@ -19,7 +19,7 @@
 namespace {
 constexpr int ANSWER_CHUNK = 164;
 constexpr const char* ASSERT_SOURCE = "k2dbwext";
-constexpr u32 PORT_MASK = 0xF0000000, ADDRESS_MASK = 0x07FFFFFF;
+constexpr u32 SPACE_BITS = 0xF0000000, WORD_BITS = 0x07FFFFFF;
 constexpr u32 DEFAULT_MEMORY = SB_MEMORY_A;
 constexpr u32 INFINITE_SIZE = 0x4000;
 constexpr u32 MAX_FILL = 0x4000;
@@ -79,7 +79,7 @@ void list_ports() {
 
 // P, A or B for a memory, else the port number.
 std::string port_name(u32 address) {
-    if ((address & PORT_MASK) == 0) return "P";
+    if ((address & SPACE_BITS) == 0) return "P";
     if (address >= SB_MEMORY_A && address < SB_MEMORY_B) return "A";
     if (address >= SB_MEMORY_B && address < SB_FIFO_A_E) return "B";
     return std::to_string(address >> 28);
@@ -95,13 +95,13 @@ bool ask_start_address(char letter, u32* address) {
     char question[80];
     for (;;) {
         std::snprintf(question, sizeof question, "Start Address in %c Memory in DWs: <0x%x>: ", letter,
-                      *address & ADDRESS_MASK);
+                      *address & WORD_BITS);
         std::string answer;
         if (!ask(question, answer)) return false;
         if (first_word(answer).empty()) return true;
         u32 v = 0;
         if (hex_number(answer, &v)) {
-            *address |= v & ADDRESS_MASK;
+            *address |= v & WORD_BITS;
             return true;
         }
         dbgPrintf("invalid address!\n");
@@ -286,7 +286,7 @@ constexpr u32 DSP_INSTR_TEST_COUNT = sizeof dspInstrTests / sizeof dspInstrTests
 constexpr const char* TEST_DIRECTORY = "dspinstr";
 constexpr u32 TEST_CHANNEL = 14;
 constexpr u32 HOLD_DSP = 0x40000, RUN_DSP = 0;
-constexpr u32 SCRATCH_START = 0xDEADBEEF, PROGRAM_PASSED = 0xBBBB, PROGRAM_FAILED = 0xDDDD;
+constexpr u32 PROGRAM_STARTED = 0xDEADBEEF, PROGRAM_PASSED = 0xBBBB, PROGRAM_FAILED = 0xDDDD;
 constexpr u32 TIME_OUT_MS = 5000;
 constexpr u32 UNKNOWN_TEST = 0x1000, FILL_ERROR = 0x1100, TIMED_OUT = 0x9999, FAILED = 0xC0DE0000;
 
@@ -488,7 +488,7 @@ u32 fillDspMemoryFromFile(const char* file_name, u32 size, char memory, u32 addr
         case 'B': case 'b': base = SB_MEMORY_B; break;
         default: std::printf("***INTERNAL ERROR: Wrong memory name: %c!\n", memory); return 30;
     }
-    const u32 destination = base | (address & ADDRESS_MASK);
+    const u32 destination = base | (address & WORD_BITS);
     write_transfer(SB_FIFO_D, destination, sb_make_command(SB_NORMAL, channel, n, SB_FIFO_D, destination), false);
     fifo_inject_file(path.c_str(), n, FIFO_D, 0);
     return 0;
@@ -506,7 +506,7 @@ u32 runDspInstrTest(u32 index) {
     decoder_write_reg(qrl_decoder::TC_DOWNLOAD, HOLD_DSP);
     if (const u32 e = load_test_files(dspInstrTests[index]); e != 0) return e;
 
-    decoder_write_reg(qrl_decoder::FB_SCRATCH0, SCRATCH_START);
+    decoder_write_reg(qrl_decoder::FB_SCRATCH0, PROGRAM_STARTED);
     decoder_write_reg(qrl_decoder::TC_DOWNLOAD, RUN_DSP);
     u32 verdict = 0;
     if (!poll(qrl_decoder::FB_SCRATCH0, [](u32 v) { return v == PROGRAM_PASSED || v == PROGRAM_FAILED; },

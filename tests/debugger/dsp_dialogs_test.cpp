@@ -14,7 +14,7 @@
 
 namespace {
 namespace fs = std::filesystem;
-constexpr u32 TC_SOURCE = 0x300, TC_DESTINATION = 0x304, TC_COMMAND = 0x308;
+using qrl_decoder::TC_COMMAND, qrl_decoder::TC_DESTINATION, qrl_decoder::TC_SOURCE, qrl_decoder::TC_STATUS;
 constexpr const char* ABORTED = "***ERROR: No input -- command aborted.\n";
 
 bool has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
@@ -100,13 +100,13 @@ TEST_F(DspDialogTest, AFifoTransferRunsThroughItsMemoryOnChannelsFourToTen) {
               (std::vector<std::vector<u32>>{
                   {SB_FIFO_D, 0x10000100, sb_make_command(SB_FIFO_MODE, 4, 0x20, SB_FIFO_D, 0x10000100)},
                   {0x10000100, SB_FIFO_B_C, sb_make_command(SB_FIFO_MODE, 5, 0x20, 0x10000100, SB_FIFO_B_C)}}));
-    EXPECT_NE(chip().peek(0x30C) & 0x30, 0u);  // both wait for FIFO D
+    EXPECT_NE(chip().peek(TC_STATUS) & 0x30, 0u);  // both wait for FIFO D
 
     std::vector<u8> data(0x20);
     for (u32 i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(0xA0 + i);
     chip().fifo_push(7, data.data(), static_cast<u32>(data.size()));
     EXPECT_EQ(fifo(sim::Decoder2::FIFO_C), data);
-    EXPECT_EQ(chip().peek(0x30C) & 0x30, 0u);
+    EXPECT_EQ(chip().peek(TC_STATUS) & 0x30, 0u);
 }
 
 // Port answers: 4 and 1 are no ports, '?' lists them, letters in either
