@@ -395,14 +395,14 @@ bool promptSbChannel(u32 type, u32* channel) {
     const bool fifo = type == SB_FIFO_MODE, paired = fifo || type == SB_CHAINED;
     for (;;) {
         if (!promptHex("Channel Number [0..F]: ", channel)) return false;
-        if (*channel > 15)
-            dbgPrintf("Has to be smaller then 0xF!");
-        else if (fifo && (*channel < 4 || *channel > 10))
-            dbgPrintf("only 4,6,8,A are valid choices for FIFO mode!\n");
-        else if (paired && *channel % 2 != 0)
-            dbgPrintf("For chained and fifo mode this number has to be even!\n");
-        else
-            return true;
+        // Every rule the number breaks says so.
+        const bool too_big = *channel > 15;
+        const bool not_fifo = fifo && (*channel < 4 || *channel > 10);
+        const bool odd = paired && *channel % 2 != 0;
+        if (too_big) dbgPrintf("Has to be smaller then 0xF!");
+        if (not_fifo) dbgPrintf("only 4,6,8,A are valid choices for FIFO mode!\n");
+        if (odd) dbgPrintf("For chained and fifo mode this number has to be even!\n");
+        if (!too_big && !not_fifo && !odd) return true;
     }
 }
 

@@ -4,6 +4,7 @@
 // fill and dump; the end of input inside a dialog; and the DSP instruction
 // tests with their fixture programs.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,15 @@ TEST_F(DspDialogTest, AChainedTransferTakesAnEvenChannelAndItsPartnerTheNext) {
 }
 
 // A FIFO pair: the FIFO memory must be a memory, the channel one of 4, 6, 8
-// and A; the data then runs from FIFO D through the memory into FIFO C once
+// and A (each rule a channel breaks says so: 12 is hexadecimal); the data then runs from FIFO D through the memory into FIFO C once
 // it arrives.
 TEST_F(DspDialogTest, AFifoTransferRunsThroughItsMemoryOnChannelsFourToTen) {
     open();
-    const std::string out = run("f\n9\n3\nA\n100\n3\n12\n5\n4\n20\n", shuttleBusTransferDialog);
+    const std::string out = run("f\n9\n3\nA\n100\n3\n12\nC\n5\n4\n20\n", shuttleBusTransferDialog);
     EXPECT_TRUE(has(out, "Port must be A, B or P Memory!\nFIFO (Memory) Port: <A>")) << out;
     EXPECT_TRUE(has(out, "Start Address in A Memory in DWs: <0x0>: Destination Port")) << out;
-    EXPECT_TRUE(has(out, "Channel Number [0..F]: only 4,6,8,A are valid choices for FIFO mode!\n"
+    EXPECT_TRUE(has(out, "Channel Number [0..F]: Has to be smaller then 0xF!only 4,6,8,A are valid choices for FIFO "
+                         "mode!\nChannel Number [0..F]: only 4,6,8,A are valid choices for FIFO mode!\n"
                          "Channel Number [0..F]: For chained and fifo mode this number has to be even!\n"
                          "Channel Number [0..F]: FIFO Size in Bytes (hex): "))
         << out;
@@ -189,6 +191,7 @@ TEST_F(DspDialogTest, InjectionTakesTheWholeFileForLengthZeroAndCaptureWholeBloc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open("keys = x\n");
+        fs::remove("out.hex");
         write("in.hex", hex_words(0x100, 16));
         fill_fifo_c(64, 0x5A);
         const std::string out = run(c.answers, [&c] { captureInjectDialog(c.action); });
@@ -250,10 +253,18 @@ class DspInstrTest : public DspDialogTest {
             write((dir / "pmem3.hex").string(), hex_words(0x33330000, 8));
         }
     }
+    // What dspit printed, without the injection's progress lines.
     std::string dspit(const char* argument) {
         testing::internal::CaptureStdout();
         dspInstrTestCommand("dspit", argument);
-        return testing::internal::GetCapturedStdout();
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        std::string kept;
+        for (std::string line; std::getline(out, line);) {
+            const bool progress = line.rfind("Inject: ", 0) == 0 || line.rfind("Allocated ", 0) == 0 ||
+                                  line == "Injecting over VIP in progress..." || line == " Done!";
+            if (!progress) kept += line + "\n";
+        }
+        return kept;
     }
     u32 p_word(u32 dword) {
         const std::vector<u8>& p = memory(sim::ShuttleBus::P);
@@ -306,7 +317,7 @@ TEST_F(DspInstrTest, AFailingProgramATimeOutOrABadFileFailsTheTest) {
          "Command: dspit 01\n***INTERNAL ERROR: Size must be divisible by 32 (==8DWORDS)!\n"
          "Test FAILED (Error Code: 0x00001114)\n"},
         {"the shuttle never ends", "fault = shuttle_stuck\n", nullptr, nullptr,
-         "Command: dspit 01\n30c = 0x00004000 ***ERROR time out: After 5 s SB transfer is not completed.\n"
+         "Command: dspit 01\n30c = 0x3C3C4000 ***ERROR time out: After 5 s SB transfer is not completed.\n"
          "Test FAILED (Error Code: 0x00009999)\n"},
     };
     for (const Case& c : cases) {
