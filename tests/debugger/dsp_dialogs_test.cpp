@@ -130,27 +130,29 @@ TEST_F(DspDialogTest, UnknownPortsAreRefusedWithTheListAndANormalTransferWritesO
 }
 
 // The end of the answers inside a dialog ends it at once, writing nothing
-// more; a chained transfer keeps its first write.
+// more; a chained transfer keeps its first write, which waits, busy, for a
+// partner that never comes.
 TEST_F(DspDialogTest, InputEndingInsideADialogAbortsIt) {
     struct Case {
         const char* name;
         const char* answers;
         void (*dialog)();
         size_t transfers;
+        u32 busy;  // TC_STATUS's channel bits afterwards
         const char* last_question;
     } cases[] = {
-        {"sbt at the channel", "n\n\n\n3\n", shuttleBusTransferDialog, 0, "Channel Number [0..F]: "},
-        {"sbt at the type", "", shuttleBusTransferDialog, 0, "Type: <n>ormal(/<c>hained/<f>ifo/<i>nfinite): "},
-        {"sbt at a start address", "n\n\n", shuttleBusTransferDialog, 0, "Start Address in A Memory in DWs: <0x0>: "},
-        {"chained, second transfer", "c\n3\n3\n2\n20\n", shuttleBusTransferDialog, 1,
-         "Second Source Port: <3>(P/A/B/2/3/5/6/7/8/9/10/?): "},
-        {"inject at the length", "in.hex\n", [] { captureInjectDialog(DO_INJECT); }, 0,
+        {"sbt at the channel", "n\n\n\n3\n", shuttleBusTransferDialog, 0, 0, "Channel Number [0..F]: "},
+        {"sbt at the type", "", shuttleBusTransferDialog, 0, 0, "Type: <n>ormal(/<c>hained/<f>ifo/<i>nfinite): "},
+        {"sbt at a start address", "n\n\n", shuttleBusTransferDialog, 0, 0, "Start Address in A Memory in DWs: <0x0>: "},
+        {"chained, second transfer", "c\n\n\n3\n2\n20\n", shuttleBusTransferDialog, 1, 1u << 2,
+         "Second Source Port: <A>(P/A/B/2/3/5/6/7/8/9/10/?): "},
+        {"inject at the length", "in.hex\n", [] { captureInjectDialog(DO_INJECT); }, 0, 0,
          "(0 for whole file): 0x"},
-        {"capture at the FIFO", "out.hex\n20\n", [] { captureInjectDialog(DO_CAPTURE); }, 0,
+        {"capture at the FIFO", "out.hex\n20\n", [] { captureInjectDialog(DO_CAPTURE); }, 0, 0,
          "(Note: A, B and D go via E): "},
-        {"fm at the memory", "in.hex\n0\n", [] { fillDumpDialog(DO_FM); }, 0,
+        {"fm at the memory", "in.hex\n0\n", [] { fillDumpDialog(DO_FM); }, 0, 0,
          "To Memory Port: <A>(P/A/B/2/3/5/6/7/8/9/10/?): "},
-        {"dm at the channel", "out.hex\n20\n\n\n", [] { fillDumpDialog(DO_DM); }, 0, "Channel Number [0..F]: "},
+        {"dm at the channel", "out.hex\n20\n\n\n", [] { fillDumpDialog(DO_DM); }, 0, 0, "Channel Number [0..F]: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +164,8 @@ TEST_F(DspDialogTest, InputEndingInsideADialogAbortsIt) {
             << out;
         EXPECT_TRUE(has(out, std::string(c.last_question) + ABORTED)) << out;
         EXPECT_EQ(transfers().size(), c.transfers);
+        EXPECT_EQ(chip().peek(TC_STATUS) & 0x7FFF, c.busy);
+        EXPECT_TRUE(chip().fifo(sim::Decoder2::FIFO_C).empty());
         EXPECT_TRUE(chip().fifo(sim::Decoder2::FIFO_D).empty());
         EXPECT_FALSE(fs::exists("out.hex"));
     }
