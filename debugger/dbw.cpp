@@ -9,6 +9,8 @@
 
 #include "debugger/console.h"
 #include "debugger/dbw_call.h"
+#include "debugger/decoder_debugger.h"
+#include "debugger/graphics_console.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dbwparse.h"
@@ -275,6 +277,8 @@ void dbw_reset_state() {
 void debugger_reset_state() {
     dbw_reset_state();
     dbg_console_reset_state();
+    decoder_debugger_reset_state();
+    graphics_console_reset_state();
 }
 
 void dbw_main(u32 foreground, u32 background, QRL_CFG* cfg, const char* script) {

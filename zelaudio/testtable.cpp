@@ -3,6 +3,7 @@
 #include "zelaudio/audio_analysis.h"
 #include "zelaudio/audio_path.h"
 #include "zelaudio/capture_windows.h"
+#include "zelaudio/debugger_extension.h"
 #include "zelaudio/i2s_stream.h"
 #include "zelaudio/register_tests.h"
 #include "zelaudio/spdif.h"
@@ -96,6 +97,7 @@ const char* const zelaudio_help[] = {
 };
 
 void zelaudio_reset_state() {
+    debugger_extension_reset_state();
     capture_windows_reset_state();
     tv_harness_reset_state();
     audio_path_reset_state();

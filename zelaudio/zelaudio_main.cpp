@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "debugger/dbw.h"
+#include "debugger/graphics_console.h"
 #include "videoin/decoder.h"
 #include "videoin/k1.h"
 #include "platform/platform.h"
@@ -114,6 +115,7 @@ void zelaudio_arm_timeout(SHELL_CL* c) {
 int zelaudio_main(int argc, char** argv) {
     shell_install();
     dbw_install();
+    dbg_graphics_console_install();
     shell_status_prescan(argc, argv, ZELAUDIO_STATUS_NAME);
     (void)plat_data_selector();
 
