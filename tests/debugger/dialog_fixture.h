@@ -41,7 +41,7 @@ class DialogTest : public FirmwareTest {
     void close_answers() {
         if (answers_ != nullptr) std::fclose(answers_);
         answers_ = nullptr;
-        dbgCurrentStream = stdin;
+        dbgCurrentStream = dbgStandardInput = stdin;
     }
     FILE* answers_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/decoder_debugger.h"
 #include "debugger/dsp_dialogs.h"
 #include "tests/debugger/dialog_fixture.h"
 #include "platform/sim/dsp_firmware.h"
@@ -208,6 +209,27 @@ TEST_F(DspDialogTest, InjectionTakesTheWholeFileForLengthZeroAndCaptureWholeBloc
             EXPECT_EQ(read("out.hex"), expected);
         }
     }
+}
+
+// The decoder debugger's commands open the dialogs, and a dialog cut short
+// by the end of the input leaves the interpreter to read on.
+TEST_F(DspDialogTest, TheDebuggersCommandsRunTheDialogs) {
+    open();
+    u16 id = 0;
+    ASSERT_EQ(decoder_detect(&id), 1);
+    write("rv.txt", "SPDIF_PORT_CNTL 77\n");
+    const std::string out = run("sbt\nn\n\n\n3\n0\n20\nloadRV\nRV.TXT\nTEST\ndspit 21\ninject\n", [this] {
+        dbgStandardInput = answers_;
+        decoderDebugger();
+    });
+    for (const char* piece :
+         {"~Command: sbt\nShuttle Bus Transfer\nType: ", "--- Write to TC_SRC: 0x10000000\n--- Write to TC_DST: 0x30000000\n",
+          "~Command: loadRV\nEnter RV file name: --------------- Initialization from RV.TXT",
+          "Loaded successfully: RV.TXT\n~Command: TEST -> under construction\n- Value of DTO_MIXER_1 [VIPI2C:0x708]",
+          "~01 -- abs_00\n", "20 -- shft_06\n~Command: inject\nFile name (e.g. 'ftest_~1.hex'): ***ERROR: No input -- "
+          "command aborted.\n~"})
+        EXPECT_TRUE(has(out, piece)) << piece << "\n" << out;
+    EXPECT_EQ(chip().peek(0x80C), 0x77u);
 }
 
 // fm moves at most 16 K from FIFO D into a memory; dm brings it back through
