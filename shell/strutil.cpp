@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 int lower(char c) {
@@ -37,6 +38,25 @@ std::string shell_host_path(const char* name) {
     for (char& ch : host)
         if (ch == '\\') ch = '/';
     return host;
+}
+
+std::string shell_host_read_path(const char* name) {
+    namespace fs = std::filesystem;
+    const std::string host = shell_host_path(name);
+    std::error_code ec;
+    if (host.empty() || fs::exists(fs::symlink_status(host, ec)) || host.back() == '/') return host;
+    const fs::path given(host);
+    const std::string wanted = given.filename().string();
+    const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    std::string found;
+    int matches = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (str_compare_nocase(candidate.c_str(), wanted.c_str()) != 0) continue;
+        ++matches;
+        found = (given.has_parent_path() ? given.parent_path() / candidate : fs::path(candidate)).string();
+    }
+    return matches == 1 ? found : host;
 }
 
 namespace {

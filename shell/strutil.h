@@ -20,6 +20,12 @@ std::string shell_host_path(const char* name);
 // write may also be a FIFO with a reader.  A directory, a socket or a FIFO
 // otherwise does not open, whatever the mode.
 FILE* shell_open_file(const char* name, const char* mode);
+// The host path of a file to be read: the DOS name's host form when that
+// exists; otherwise the one file of its directory whose name matches without
+// regard to case, as DOS would find it.  With no such file, or two or more,
+// the name as given.  Names of files to be written take shell_host_path, so
+// that a file differing only in case is never overwritten.
+std::string shell_host_read_path(const char* name);
 // Deletes a file by its DOS name; 0 when it was deleted.
 int shell_remove_file(const char* name);
 

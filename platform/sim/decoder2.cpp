@@ -283,6 +283,7 @@ void Decoder2::firmware_started() {
 }
 
 void Decoder2::deliver_answer() {
+    if (const std::optional<u32> v = dsp_.take_instr_verdict()) put(regs_, decoder_reg::FB_SCRATCH0, 4, *v);
     if (const std::optional<u32> a = dsp_.take_answer()) {
         put(regs_, decoder_reg::FB_SCRATCH0, 4, *a);
         put(regs_, decoder_reg::INT_CNTL, 4, get(regs_, decoder_reg::INT_CNTL, 4) | decoder_reg::FB_INT0);

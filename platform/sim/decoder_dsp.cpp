@@ -37,7 +37,12 @@
 //
 // Faults: dsp_no_answer (nothing answers), dsp_answer (one id answers a
 // status of its own, or never), dsp_crc_fail (that many CRC checks fail),
-// dsp_loader_dead (the loader never starts).
+// dsp_loader_dead (the loader never starts), dsp_instr_fail (that
+// instruction test's program reports a failure).
+//
+// An instruction test's program (DSP_INSTR_TEST_SIGNATURE first, its number
+// second) writes its verdict to FB_SCRATCH0 INSTR_TEST_NS after its start:
+// 0xBBBB, or 0xDDDD when the fault names its test.
 #include "platform/sim/decoder_dsp.h"
 
 #include <algorithm>
@@ -51,6 +56,8 @@ namespace sim {
 
 namespace {
 constexpr u64 ANSWER_NS = 20000;
+constexpr u64 INSTR_TEST_NS = 2000000;
+constexpr u32 INSTR_PASSED = 0xBBBB, INSTR_FAILED = 0xDDDD;
 constexpr u32 OK = 0x21;
 constexpr u32 INVALID_PARAMETER = 0x22;
 constexpr u32 UNKNOWN_COMMAND = 0x24;
@@ -142,11 +149,18 @@ void DecoderDsp::stop() {
     pending_ = false;
     spdif_on_ = false;
     transfers_ = 0;
+    instr_verdict_.reset();
 }
 
 void DecoderDsp::boot() {
     const std::vector<u8>& p = bus_->memory(ShuttleBus::P);
-    const u32 first = u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+    auto word = [&p](size_t at) { return u32(p[at]) | u32(p[at + 1]) << 8 | u32(p[at + 2]) << 16 | u32(p[at + 3]) << 24; };
+    const u32 first = word(0);
+    if (first == DSP_INSTR_TEST_SIGNATURE) {
+        instr_verdict_ = settings_.failing_instr_tests.count(word(4)) ? INSTR_FAILED : INSTR_PASSED;
+        instr_due_ns_ = clock_->now_ns() + INSTR_TEST_NS;
+        return;
+    }
     if (first != DSP_LOADER_SIGNATURE || settings_.loader_dead) return;
     loader_ = true;
     download_complete_ = false;
@@ -205,6 +219,13 @@ void DecoderDsp::host_command(u32 word, u32 argument) {
     answer_ = a;
     due_ns_ = clock_->now_ns() + ANSWER_NS;
     pending_ = true;
+}
+
+std::optional<u32> DecoderDsp::take_instr_verdict() {
+    if (!instr_verdict_ || clock_->now_ns() < instr_due_ns_) return std::nullopt;
+    const u32 v = *instr_verdict_;
+    instr_verdict_.reset();
+    return v;
 }
 
 std::optional<u32> DecoderDsp::take_answer() {

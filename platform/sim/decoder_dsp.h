@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "inc/qrl_types.h"
@@ -27,6 +28,7 @@ struct DspSettings {
     std::map<u8, u32> answers;   // fault dsp_answer: status by command id, or DspAnswer::NEVER
     u32 crc_failures = 0;        // fault dsp_crc_fail: CRC checks that fail whatever the data
     bool loader_dead = false;    // fault dsp_loader_dead: the loader never starts
+    std::set<u32> failing_instr_tests;  // fault dsp_instr_fail: tests whose program reports a failure
 };
 
 class DecoderDsp {
@@ -46,9 +48,12 @@ class DecoderDsp {
     // the SPDIF port are forgotten.
     void stop();
     // TC_DOWNLOAD's hold is released: the program in P memory starts when
-    // it begins with a signature the DSP knows (the loader's), else nothing
-    // runs.
+    // it begins with a signature the DSP knows (the loader's, or an
+    // instruction test's), else nothing runs.
     void boot();
+    // An instruction test's verdict for FB_SCRATCH0 (0xBBBB passed, 0xDDDD
+    // failed) once the program has run: INSTR_TEST_NS after its start.
+    std::optional<u32> take_instr_verdict();
     bool running() const { return running_; }
     // Whether a TV signal reaches the decoder's selected input: the forced
     // answer, else the source's (the TV loop), else none.
@@ -85,6 +90,8 @@ class DecoderDsp {
     u8 transfers_ = 0;          // activated shuttle transfers, 1 << t each
     std::function<bool()> signal_source_;
     bool spdif_on_ = false;
+    std::optional<u32> instr_verdict_;
+    u64 instr_due_ns_ = 0;
 };
 
 }  // namespace sim

@@ -109,6 +109,9 @@ struct DspCrcFail {
 };
 struct ShuttleStuck {};
 struct DspLoaderDead {};
+struct DspInstrFail {
+    u32 test;  // the instruction test's number, from 1
+};
 struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
@@ -171,6 +174,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                Engine3dStuckBit, IdctOffByOne, IdctHalfpelRounding, BiosModeMissing, FlakyVram, I2cNoAck,
                                I2cStuck, VipChannelStuck, DspNoAnswer, DspAnswer, TvFifoStuck, SlotDead,
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
+                               DspInstrFail,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
                                TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory, DecoderRegValue,
                                DecoderRegUnstable, CodecStuck, NoSpdifReceiver, SpdifNoSignal, SpdifUnderflow>;

@@ -1109,6 +1109,10 @@ const std::vector<FaultRow>& fault_rows() {
          "`[board]`",
          "the second-generation decoder's DSP never starts the program in its P memory when `TC_DOWNLOAD` releases "
          "it, so the firmware loader answers nothing"},
+        {"dsp_instr_fail", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs { return DspInstrFail{w.need("test", 0xFFFF)}; }, nullptr, "`[board] test`",
+         "the second-generation decoder's DSP instruction test of that number (from 1, the second word of its "
+         "program) reports a failure: its program writes 0xDDDD to `FB_SCRATCH0` instead of 0xBBBB"},
         {"codec_loop_open", BoardArg::Optional, [](FaultWords&) -> FaultArgs { return CodecLoopOpen{}; }, nullptr,
          "`[board]`",
          "the analog loop from the audio codec's output to its input is unplugged: what the decoder plays through "

@@ -67,6 +67,19 @@ std::string firmware_hex(const FirmwareImage& image) {
     return out;
 }
 
+std::string dsp_instr_test_hex(u32 test, u32 words, bool signed_program) {
+    std::string out;
+    char line[16];
+    for (u32 i = 0; i < words; ++i) {
+        u32 w = 0x1000u * test + i * 0x01010101u;
+        if (signed_program && i == 0) w = DSP_INSTR_TEST_SIGNATURE;
+        if (signed_program && i == 1) w = test;
+        std::snprintf(line, sizeof line, "%08X\n", w);
+        out += line;
+    }
+    return out;
+}
+
 u32 crc32_ieee(const u8* bytes, size_t count) {
     u32 crc = 0xFFFFFFFF;
     for (size_t i = 0; i < count; ++i) {

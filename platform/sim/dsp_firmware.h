@@ -20,6 +20,11 @@ namespace sim {
 // P memory only when it begins with a signature it knows.
 constexpr u32 DSP_LOADER_SIGNATURE = 0x52444C5A;  // "ZLDR"
 
+// The first word of a DSP instruction test's program, the test's number
+// (from 1) in the second: the DSP runs it and reports its verdict in
+// FB_SCRATCH0.
+constexpr u32 DSP_INSTR_TEST_SIGNATURE = 0x54534954;  // "TIST"
+
 // Our ids in the file header; the download shows them and checks nothing.
 constexpr u32 FIRMWARE_DEVICE_ID = 0x00005A32;
 constexpr u32 FIRMWARE_VENDOR_ID = 0x00005A4B;
@@ -46,6 +51,11 @@ FirmwareImage fixture_firmware();
 std::vector<u8> firmware_segment_data(u32 segment, u32 bytes);
 std::vector<u8> firmware_binary(const FirmwareImage& image);
 std::string firmware_hex(const FirmwareImage& image);
+
+// A program file of the DSP instruction tests in the ".hex" form ("%08X"
+// lines): `words` words, the signature and the test number first when
+// `signed_program`, a pattern after them.
+std::string dsp_instr_test_hex(u32 test, u32 words, bool signed_program = true);
 
 // CRC-32 with the IEEE polynomial, reflected, as the loader computes it.
 u32 crc32_ieee(const u8* bytes, size_t count);

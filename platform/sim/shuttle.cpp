@@ -10,6 +10,7 @@ namespace {
 constexpr u32 CHANNEL_SHIFT = 28;
 constexpr u32 SIZE_SHIFT = 7, SIZE_MASK = 0x3FFF;
 constexpr u32 RESET_MASK = 0x0FFFFFFF;  // a command with these bits 0 resets its channel
+constexpr u32 CHAINED = 1u << 26, FIFO_MODE = 1u << 27;
 constexpr u32 SPACE_MASK = 0xF8000000, WORD_MASK = 0x07FFFFFF;
 constexpr size_t FIFO_C = 2, FIFO_D = 3, FIFO_E = 4;
 
@@ -41,8 +42,19 @@ void ShuttleBus::command(u32 source, u32 destination, u32 word) {
         t = Transfer{};
         return;
     }
-    t = Transfer{true, source, destination, ((word >> SIZE_SHIFT) & SIZE_MASK) + 1};
-    run(channel);
+    t = Transfer{true, source, destination, ((word >> SIZE_SHIFT) & SIZE_MASK) + 1, (word & (CHAINED | FIFO_MODE)) != 0};
+    // The second of a pair starts the first, which then hands on to it.
+    const bool second = t.paired && channel % 2 == 1 && channels_[channel - 1].waiting && channels_[channel - 1].paired;
+    run(second ? channel - 1 : channel);
+}
+
+// The first of a pair waits for its partner to be written, the second for
+// the first to be done.
+bool ShuttleBus::waits_for_partner(u32 channel) const {
+    const Transfer& t = channels_[channel];
+    if (!t.paired) return false;
+    if (channel % 2 == 1) return channels_[channel - 1].waiting && channels_[channel - 1].paired;
+    return channel + 1 >= CHANNELS || !channels_[channel + 1].waiting || !channels_[channel + 1].paired;
 }
 
 void ShuttleBus::fifo_d_filled() {
@@ -61,12 +73,13 @@ void ShuttleBus::reset() { channels_.fill(Transfer{}); }
 
 void ShuttleBus::run(u32 channel) {
     Transfer& t = channels_[channel];
-    if (stuck_) return;
+    if (stuck_ || waits_for_partner(channel)) return;
     const Space from = space(t.source);
     if (from == Space::FifoD && fifos_[FIFO_D].size() < t.bytes) return;
     std::vector<u8> bytes;
     if (read_source(t, bytes)) write_destination(t, bytes);
     t.waiting = false;
+    if (t.paired && channel % 2 == 0 && channels_[channel + 1].waiting) run(channel + 1);
 }
 
 bool ShuttleBus::read_source(const Transfer& t, std::vector<u8>& bytes) {

@@ -20,6 +20,13 @@ namespace sim {
 // between spaces the model does not move (SPDIF, I2S, the demodulators,
 // video in), are dropped and counted.
 //
+// A chained (bit 26) or FIFO-mode (bit 27) transfer runs as one of a pair:
+// on an even channel it waits, busy, until its partner on the next channel
+// is written; the pair then runs in order, the second once the first is
+// done (a FIFO-mode pair moves its data through a memory: FIFO D into a
+// memory, the memory on into FIFO C).  Such a transfer on an odd channel
+// whose partner is not waiting runs alone.
+//
 // Fault: shuttle_stuck (a transfer never completes; only a channel reset
 // clears it).
 class ShuttleBus {
@@ -45,7 +52,9 @@ class ShuttleBus {
     struct Transfer {
         bool waiting = false;
         u32 source = 0, destination = 0, bytes = 0;
+        bool paired = false;  // chained or FIFO mode
     };
+    bool waits_for_partner(u32 channel) const;
     void run(u32 channel);
     bool read_source(const Transfer& t, std::vector<u8>& bytes);
     void write_destination(const Transfer& t, const std::vector<u8>& bytes);

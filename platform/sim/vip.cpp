@@ -78,6 +78,7 @@ DspSettings decoder_dsp_settings(const Machine& m, int board) {
     for (const DspAnswer* f : m.desc().faults_of<DspAnswer>(board)) s.answers[static_cast<u8>(f->id)] = f->status;
     for (const DspCrcFail* f : m.desc().faults_of<DspCrcFail>(board)) s.crc_failures += f->count;
     s.loader_dead = m.desc().fault<DspLoaderDead>(board) != nullptr;
+    for (const DspInstrFail* f : m.desc().faults_of<DspInstrFail>(board)) s.failing_instr_tests.insert(f->test);
     return s;
 }
 

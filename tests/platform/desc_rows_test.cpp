@@ -169,6 +169,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"dsp_crc_fail", "dsp_crc_fail board1 5"},
         {"shuttle_stuck", "shuttle_stuck"},
         {"dsp_loader_dead", "dsp_loader_dead"},
+        {"dsp_instr_fail", "dsp_instr_fail board1 3"},
         {"crtc_frozen", "crtc_frozen 2"},
         {"display_signature", "display_signature dac2 0x02AA0155 0x003F03FF"},
         {"busy_bits", "busy_bits board1 0x0E40 0x80000000 5"},

@@ -44,6 +44,27 @@ TEST_F(FileNames, BackslashesSeparateDirectoriesAndTheCaseIsKept) {
     EXPECT_FALSE(std::filesystem::exists("Sub/Deeper/Run.Chk"));
 }
 
+// A file to be read is found as DOS finds it: the exact name first, else the
+// one name of its directory that differs only in case; two such names leave
+// the name as given.
+TEST_F(FileNames, AReadNameFindsTheOneFileThatDiffersOnlyInCase) {
+    std::filesystem::create_directories("dspinstr/abs_00");
+    for (const char* name : {"rv.txt", "dspinstr/abs_00/PMEM0.HEX", "two.txt", "TWO.txt", "Exact.txt", "exact.TXT"})
+        std::ofstream(name) << "x";
+    struct Case {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"RV.TXT", "rv.txt"},
+        {".\\dspinstr\\abs_00\\pmem0.hex", "./dspinstr/abs_00/PMEM0.HEX"},
+        {"Two.TXT", "Two.TXT"},
+        {"exact.TXT", "exact.TXT"},
+        {"missing.txt", "missing.txt"},
+        {"DSPINSTR\\abs_00\\pmem0.hex", "DSPINSTR/abs_00/pmem0.hex"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell_host_read_path(c.asked), c.found) << c.asked;
+}
+
 TEST_F(FileNames, ADirectoryOpensInNoMode) {
     std::filesystem::create_directory("QUIBRAN.pcd");
     for (const char* mode : {"r", "a", "w+", "a+"}) {
