@@ -192,7 +192,7 @@ void cmd_exe(Interpreter& in, const DecoderCommandLine& cmd) {
         decoder_wait_key();
         return;
     }
-    FILE* f = plat_open_regular_file(shell_host_path(script).c_str(), "r");
+    FILE* f = plat_open_regular_file(shell_host_read_path(script).c_str(), "r");
     if (f == nullptr) {
         dbgPrintf("Cannot open '%s'\n", script);
         dbgCurrentStream = popDbgCommandStream();

@@ -14,7 +14,7 @@
 namespace {
 class DumpReader {
   public:
-    explicit DumpReader(const char* name) : f_(plat_open_regular_file(shell_host_path(name).c_str(), "r")) {}
+    explicit DumpReader(const char* name) : f_(plat_open_regular_file(shell_host_read_path(name).c_str(), "r")) {}
     ~DumpReader() {
         if (f_ != nullptr) std::fclose(f_);
     }

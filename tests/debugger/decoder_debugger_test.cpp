@@ -149,6 +149,14 @@ TEST_F(DecoderDebuggerTest, ExeOffersTheLastConsoleScriptAndReportsAFileItCannot
     EXPECT_NE(out.find("~Command: exe\nFile name one.scr/(<file_name>): ~echo in one\n"), std::string::npos) << out;
 }
 
+TEST_F(DecoderDebuggerTest, ExeFindsAScriptWhoseNameDiffersOnlyInCase) {
+    open();
+    write("UPPER.SCR", "echo in upper\n");
+    console("exe upper.scr\n");
+    const std::string out = run();
+    EXPECT_NE(out.find("~Command: exe upper.scr\n~echo in upper\n"), std::string::npos) << out;
+}
+
 TEST_F(DecoderDebuggerTest, QuitInsideAScriptLeavesItForTheNextRun) {
     open();
     write("two.scr", "q\necho second run\n");
