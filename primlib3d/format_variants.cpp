@@ -33,7 +33,7 @@ constexpr Field3d CNTL_X_B6{6, 6, 0};
 // RE_CNTL: two bits a texture coordinate from bit 16.
 constexpr u32 COORD_ENABLE_0 = 16;
 // SE_CNTL bits that wait in the shadow.
-constexpr u32 SE_CNTL_B16 = 16, SE_CNTL_B17 = 17, SE_CNTL_B18 = 18;
+constexpr u32 SHADOW_BIT_16 = 16, SHADOW_BIT_17 = 17, SHADOW_BIT_18 = 18;
 
 constexpr u32 MAX_DEPTH = 9, LEVELS = 16, PASSES = 2;
 // The field at bit 9 by kind 0 to 5.
@@ -146,7 +146,7 @@ void Primlib_3d::set_shadow_only_a(u32 value) {
 }
 void Primlib_3d::set_shadow_float_a(float value) { shadow_word(SE_ZBIAS_FACTOR, value); }
 void Primlib_3d::set_shadow_float_b(float value) { shadow_word(SE_ZBIAS_CONSTANT, value); }
-void Primlib_3d::set_se_cntl_b17_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SE_CNTL_B17, flag)}); }
-void Primlib_3d::set_se_cntl_b16_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SE_CNTL_B16, flag)}); }
-void Primlib_3d::set_se_cntl_b18_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SE_CNTL_B18, flag)}); }
+void Primlib_3d::set_se_cntl_b17_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SHADOW_BIT_17, flag)}); }
+void Primlib_3d::set_se_cntl_b16_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SHADOW_BIT_16, flag)}); }
+void Primlib_3d::set_se_cntl_b18_shadow(bool flag) { reg3d_insert(SE_CNTL, {bit(SHADOW_BIT_18, flag)}); }
 void Primlib_3d::set_w_bias(float value) { shadow_word(RE_W_BIAS, value); }

@@ -21,7 +21,7 @@ namespace {
 constexpr u32 CLEAN_TEXTURE_REGISTERS[] = {PP_TXFILTER_0, PP_TXFILTER_1, PP_TXFILTER_2,
                                            PP_TXOFFSET_0, PP_TXOFFSET_1, PP_TXOFFSET_2,
                                            PP_TXFORMAT_0, PP_TXFORMAT_1, PP_TXFORMAT_2};
-constexpr u32 VF_CNTL_TCL = 1u << 9;
+constexpr u32 TCL_VERTEX_FETCH_BIT = 1u << 9;
 
 void zero(u32 reg, bool changed) {
     Reg3dShadow& s = reg3d_shadow(reg);
@@ -66,7 +66,7 @@ i16 tinittcl_init(TEST* t, i16 phase) {
     if (phase != 1) start(t);
     else setup_stop_pm4();
     Reg3dShadow& vf = reg3d_shadow(SE_VF_CNTL);
-    vf.word |= VF_CNTL_TCL;
+    vf.word |= TCL_VERTEX_FETCH_BIT;
     vf.changed = 1;
     return 1;
 }
