@@ -30,12 +30,13 @@
 namespace {
 constexpr const char* FILE_NAME = "P.TXT";
 // The buffer lies at the top of the least video memory a board has, below
-// the page that holds the synchronisation word: an indirect buffer that an
+// the page that holds the synchronisation word, and is no larger than an
+// input needs (its ring half holds 4096 words): an indirect buffer that an
 // input launches from where the library put it leaves chip memory after
-// some 17,000 dwords (from the bottom of 32 MB one run took most of a
+// some 5,000 dwords (from the bottom of 32 MB one run took most of a
 // minute).
 constexpr u32 VIDEO_MEMORY = 4u << 20;
-constexpr u32 BUFFER_BYTES = 0x20000;
+constexpr u32 BUFFER_BYTES = 0x8000;
 constexpr u32 BUFFER_AT = VIDEO_MEMORY - 0x1000 - BUFFER_BYTES;  // its offset in video memory
 constexpr u32 QUEUE_MODE = CP_CSQ_CNTL_PBM_IBM;
 
