@@ -10,6 +10,7 @@
 #include "debugger/dbw_commands_misc.h"
 #include "debugger/dbw_commands_regs.h"
 #include "qrl/dbwsupport.h"
+#include "shell/strutil.h"
 
 constexpr DBW_COMMAND dbw_commands[] = {
     {"ver", ""},  // 0
@@ -191,14 +192,8 @@ constexpr std::array<DbwHandler, DBW_COMMAND_COUNT> handlers() {
 }
 constexpr std::array<DbwHandler, DBW_COMMAND_COUNT> HANDLERS = handlers();
 
-char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
 // ASCII letters compared without regard to case.
-bool same_word(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
+bool same_word(const char* a, const char* b) { return str_compare_nocase(a, b) == 0; }
 }  // namespace
 
 DbwHandler dbw_command_handler(i16 command) {

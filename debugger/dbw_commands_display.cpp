@@ -10,6 +10,7 @@
 #include "qrl/draw.h"
 #include "qrl/palette.h"
 #include "qrl/pixel.h"
+#include "shell/strutil.h"
 
 namespace {
 constexpr u32 KEEP_OFFSET = 0xFFFFFFFFu;
@@ -27,12 +28,6 @@ struct Place {
 constexpr Place PLACES[] = {{"l", 0, 1},  {"r", 2, 1},  {"t", 1, 0},  {"b", 1, 2}, {"tl", 0, 0},
                             {"tr", 2, 0}, {"bl", 0, 2}, {"br", 2, 2}, {"c", 1, 1}};
 
-bool same_word(const char* a, const char* b) {
-    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
 
 // A silent call's pan is followed by a pause on the console.
 void pause_when_silent() {
@@ -97,7 +92,7 @@ void dbw_move_window(DbwCall& c) {
     const Place* place = nullptr;
     if (c.token_count == 2)
         for (const Place& p : PLACES)
-            if (same_word(t.text[1], p.name)) place = &p;
+            if (str_compare_nocase(t.text[1], p.name) == 0) place = &p;
     if (place == nullptr) {
         c.print_syntax = 1;
         return;

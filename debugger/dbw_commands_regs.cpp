@@ -16,6 +16,7 @@
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"
 #include "qrl/regnames.h"
+#include "shell/strutil.h"
 #include "videoin/i2c_bus.h"
 
 namespace {
@@ -221,13 +222,6 @@ std::string regname_line(const REG_NAME& r) {
     return line;
 }
 
-bool same_name(const char* a, const char* b) {
-    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
 // The GPIO I2C bus's values as the transmitter commands take them.
 u8 low_byte(int token) { return static_cast<u8>(value(token) & 0xFF); }
 bool all_valid(int first, int last) {
@@ -279,7 +273,8 @@ void dbw_regnames(DbwCall& c) {
     const REG_NAME* table = QRL_current_regnames();
     if (c.token_count == 2) {
         for (const REG_NAME* r = table; r->name != nullptr; ++r)
-            if (same_name(r->name, tokens().text[1])) return dbw_result(c, "%s", regname_line(*r).c_str());
+            if (str_compare_nocase(r->name, tokens().text[1]) == 0)
+                return dbw_result(c, "%s", regname_line(*r).c_str());
         return dbw_result(c, "Register not recognized.");
     }
     std::vector<std::string> lines;
