@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "display/dualcrtc.h"
 #include "inc/qrl.h"
 #include "platform/sim/machine.h"
 #include "primlib/bmp.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/screen_machine.h"
 
 namespace {
 constexpr const char* FILE_NAME = "FUZZ.BMP";
@@ -41,10 +41,7 @@ void boot_once() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
     sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
+    if (!fuzz::open_first_adapter()) std::abort();
 }
 }  // namespace
 

@@ -12,8 +12,8 @@
 
 #include "platform/sim/adapter.h"
 #include "videoin/decoder.h"
-#include "display/dualcrtc.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/screen_machine.h"
 #include "platform/sim/machine.h"
 #include "qrl/cfg.h"
 #include "inc/qrl.h"
@@ -28,11 +28,8 @@ void boot() {
     d.clock = sim::ClockMode::Virtual;
     d.keys = "a a a a";  // the key waits of a failed read
     sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
     videoin_reset_state();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
+    if (!fuzz::open_first_adapter()) std::abort();
 }
 
 size_t fifo_d() {

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "display/dualcrtc.h"
 #include "inc/qrl.h"
 #include "platform/sim/adapter.h"
 #include "platform/sim/machine.h"
@@ -26,6 +25,7 @@
 #include "qrl/logtrace.h"
 #include "qrl/pm4.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/screen_machine.h"
 
 namespace {
 constexpr const char* FILE_NAME = "P.TXT";
@@ -45,11 +45,8 @@ sim::Adapter& board() { return *sim::current().boards()[0]; }
 // The adapter opened, the processor running its ring, the library set up;
 // false when the adapter is not found or does not open.
 bool open_adapter() {
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
     primlib_reset_state();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) return false;
+    if (!fuzz::open_first_adapter()) return false;
     FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + BUFFER_AT);
     FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + BUFFER_AT);
     FIFO_set_pm4buf_memsize(BUFFER_BYTES);

@@ -1,6 +1,6 @@
-// The simulated PC of the fuzz targets that draw: booted on the virtual
-// clock without keys, the adapter detected and opened, and a 640 x 480 x 8
-// screen in the library's record.
+// The simulated PC of the fuzz targets that open the adapter, and of those
+// that draw: booted on the virtual clock without keys, the adapter detected
+// and opened, and a 640 x 480 x 8 screen in the library's record.
 #pragma once
 #include <cstdlib>
 
@@ -11,15 +11,22 @@
 
 namespace fuzz {
 
+// On the booted PC: the library's and the display's state reset, the
+// display installed and the first adapter detected and opened; false when
+// it is not found or does not open.
+inline bool open_first_adapter() {
+    qrl_reset_state();
+    display_reset_state();
+    display_install();
+    return detect(0) == 1 && QRL_openapp(0, 0) == 1;
+}
+
 inline void boot_with_screen() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
     d.keys.clear();
     sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    display_install();
-    if (detect(0) != 1 || QRL_openapp(0, 0) != 1) std::abort();
+    if (!open_first_adapter()) std::abort();
     qrl_cfg.xres = 640;
     qrl_cfg.yres = 480;
     qrl_cfg.depth = 8;
