@@ -92,6 +92,10 @@ void dbw_result(DbwCall& call, const char* format, ...) __attribute__((format(pr
 // Prints a text through dbw_print_output in the call's window, advancing
 // after it when asked.
 void dbw_call_output(DbwCall& call, const char* text, int advance);
+// Appends that many newlines to "dbwfile" (none for a count below 1, the
+// file still created); a file that cannot be written is reported on the
+// console.
+void dbw_pad_dbwfile(int newlines);
 
 // The editor's cursor in the window at (x, y) (the pan origin included): the
 // overwrite cursor's character, or in insert mode a filled character cell

@@ -25,7 +25,6 @@ constexpr u32 DUMP_BYTES = 8;         // bytes a dump line
 constexpr int MONO_PAGE = 24;
 constexpr u16 SCAN_ESC = 0x01;
 constexpr const char* COPY_ERROR = "Copy error.";
-constexpr const char* SILENT_OUTPUT = "dbwfile";
 
 enum class Space { Physical, Video };
 
@@ -65,12 +64,7 @@ void page_mark(DbwCall& c) {
 void back_to_silent(const DbwCall& c) {
     dbw_state.silent = 1;
     disp_printf("please wait....");
-    const int lines = std::max(0, MONO_PAGE - c.mono_row_at_entry);
-    std::FILE* f = plat_open_regular_file(SILENT_OUTPUT, "a");
-    bool ok = f != nullptr && (lines == 0 || std::fwrite(std::string(static_cast<size_t>(lines), '\n').data(), 1,
-                                                         static_cast<size_t>(lines), f) == static_cast<size_t>(lines));
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "Can't write %s.\n", SILENT_OUTPUT);
+    dbw_pad_dbwfile(MONO_PAGE - c.mono_row_at_entry);
 }
 
 void dump(DbwCall& c, Space space, u32& last, bool by_lines) {

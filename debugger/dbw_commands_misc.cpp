@@ -43,16 +43,6 @@ bool bios_text_to_mono() {
     return true;
 }
 
-// "dbwfile" gets that many more newlines (the monochrome display's rows
-// below the listing).
-void pad_dbwfile(int newlines) {
-    std::FILE* f = plat_open_regular_file("dbwfile", "a");
-    bool ok = f != nullptr;
-    for (int i = 0; ok && i < newlines; ++i) ok = std::fputc('\n', f) != EOF;
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "Can't write dbwfile.\n");
-}
-
 // The interpreter the operator's SHELL names when it is an absolute path of
 // a program, else the system's.
 std::string command_interpreter() {
@@ -90,7 +80,8 @@ void dbw_page_listing(DbwCall& c, const std::vector<std::string>& lines) {
     c.blank_lines = 1;
     if (c.entered_silent && dbw_state.mono) {
         dbw_state.silent = 1;
-        pad_dbwfile(MONO_ROWS - c.mono_row_at_entry);
+        // "dbwfile" gets the monochrome display's rows below the listing.
+        dbw_pad_dbwfile(MONO_ROWS - c.mono_row_at_entry);
     }
 }
 

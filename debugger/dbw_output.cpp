@@ -1,6 +1,7 @@
 // The debugger's text output: results and messages line by line in the
 // window (scrolling its text area), on the monochrome display, in the log,
 // or in silent mode appended to "dbwfile".
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -14,15 +15,17 @@
 namespace {
 constexpr const char* SILENT_OUTPUT = "dbwfile";
 
-// Appends one output line to "dbwfile"; a file that cannot be written is
-// reported on the console.
-void append_to_dbwfile(const char* text) {
+// Appends a text to "dbwfile" (created when missing, even for an empty
+// text); a file that cannot be written is reported on the console.
+void append_to_dbwfile(const std::string& text) {
     std::FILE* f = plat_open_regular_file(SILENT_OUTPUT, "a");
-    bool ok = f != nullptr && std::fprintf(f, "%s\n", text) >= 0;
+    bool ok = f != nullptr && (text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size());
     if (f != nullptr && std::fclose(f) != 0) ok = false;
     if (!ok) std::fprintf(stderr, "Can't write %s.\n", SILENT_OUTPUT);
 }
 }  // namespace
+
+void dbw_pad_dbwfile(int newlines) { append_to_dbwfile(std::string(static_cast<size_t>(std::max(0, newlines)), '\n')); }
 
 void dbw_next_line(i16* line, i16 rows, i32 x, i32 y, i32 width, i32 height, u32 background, const FONT_DESC* font,
                    const QRL_CFG* cfg) {
@@ -51,7 +54,7 @@ void dbw_print_output(i32 text_x, i32 text_y, i16* line, int advance, i16 rows, 
     };
     if (echo && !dbw_state.silent) next_line();
     if (*text == 0) return;
-    if (dbw_state.silent) return append_to_dbwfile(text);
+    if (dbw_state.silent) return append_to_dbwfile(std::string(text) + "\n");
 
     // In the window a piece wider than the text area goes on over the next
     // rows; the monochrome display and the log take it whole.

@@ -430,6 +430,13 @@ TEST_F(DbwCommands, SilentListingsGoToDbwfileWithoutWaits) {
     EXPECT_NE(std::find(names.begin(), names.end(), "BUS_CNTL                     RW 0030"), names.end());
 }
 
+// The padding appends newlines to "dbwfile"; a count below 1 adds none.
+TEST_F(DbwCommands, DbwfilePaddingAppendsOnlyAPositiveCount) {
+    write("dbwfile", "x\n");
+    for (int count : {-3, 0, 2}) dbw_pad_dbwfile(count);
+    EXPECT_EQ(read("dbwfile"), "x\n\n\n");
+}
+
 TEST_F(DbwCommands, PauseWaitsForAKey) {
     open("keys = WAIT x\n");
     ::testing::internal::CaptureStdout();
