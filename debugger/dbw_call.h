@@ -10,6 +10,7 @@
 
 constexpr i16 DBW_COLUMNS = 40;
 constexpr i16 DBW_ROWS = 8;
+constexpr i16 DBW_MONO_ROWS = 24;  // a page on the monochrome display
 constexpr i16 DBW_MARGIN = 8;
 constexpr i16 DBW_EDIT_LENGTH = DBW_COLUMNS - 2;
 constexpr int DBW_LINE_SIZE = 80;
@@ -96,6 +97,9 @@ void dbw_call_output(DbwCall& call, const char* text, int advance);
 // file still created); a file that cannot be written is reported on the
 // console.
 void dbw_pad_dbwfile(int newlines);
+// Ends a page of output: ".." (shown, never logged) on the call's output row,
+// then a key.  True when the key was ESC.
+bool dbw_page_break(DbwCall& call);
 
 // The editor's cursor in the window at (x, y) (the pan origin included): the
 // overwrite cursor's character, or in insert mode a filled character cell

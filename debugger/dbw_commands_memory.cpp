@@ -22,8 +22,6 @@ constexpr u32 XFER_BYTES = 16384;     // the transfer buffer of fills and search
 constexpr u32 VIDEO_MARGIN = 0x80;    // video offsets stay this far below the memory's end
 constexpr u64 PHYSICAL_LIMIT = 0xFFFFFFFFu;
 constexpr u32 DUMP_BYTES = 8;         // bytes a dump line
-constexpr int MONO_PAGE = 24;
-constexpr u16 SCAN_ESC = 0x01;
 constexpr const char* COPY_ERROR = "Copy error.";
 
 enum class Space { Physical, Video };
@@ -53,18 +51,12 @@ bool write_bytes(Space s, const u8* from, u32 at, u32 count) {
 
 const DBW_TOKENS& tokens() { return dbw_module.tokens; }
 
-// The text that ends a page: shown, never logged.
-void page_mark(DbwCall& c) {
-    dbw_print_output(c.text_x, c.text_y, &c.line, 0, DBW_ROWS, "..", c.window_x, c.window_y, c.window_width,
-                     c.window_height, c.foreground, c.background, c.font, c.cfg, nullptr);
-}
-
 // A silent call on the monochrome display: "please wait...." there, and the
 // rows below the entry row as empty lines of "dbwfile".
 void back_to_silent(const DbwCall& c) {
     dbw_state.silent = 1;
     disp_printf("please wait....");
-    dbw_pad_dbwfile(MONO_PAGE - c.mono_row_at_entry);
+    dbw_pad_dbwfile(DBW_MONO_ROWS - c.mono_row_at_entry);
 }
 
 void dump(DbwCall& c, Space space, u32& last, bool by_lines) {
@@ -83,7 +75,7 @@ void dump(DbwCall& c, Space space, u32& last, bool by_lines) {
     const bool to_file = dbw_state.silent && !dbw_state.mono;
     const bool silent_on_mono = c.entered_silent && dbw_state.mono;
     if (!to_file) dbw_state.silent = 0;
-    const int page = dbw_state.mono ? MONO_PAGE : DBW_ROWS - 2;
+    const int page = dbw_state.mono ? DBW_MONO_ROWS : DBW_ROWS - 2;
     int lines = 0;
     bool stop = false;
     bool failed = false;
@@ -98,12 +90,7 @@ void dump(DbwCall& c, Space space, u32& last, bool by_lines) {
                       static_cast<unsigned long>(address), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
         dbw_call_output(c, text, 0);
         address += step;
-        if (!to_file && ++lines % page == 0) {
-            page_mark(c);
-            u16 ascii = 0, scan = 0;
-            QRL_read_key(&ascii, &scan);
-            stop = scan == SCAN_ESC;
-        }
+        if (!to_file && ++lines % page == 0) stop = dbw_page_break(c);
     }
     if (silent_on_mono) back_to_silent(c);
     last = static_cast<u32>(address);

@@ -22,9 +22,6 @@
 #include "shell/shell.h"
 
 namespace {
-constexpr int MONO_ROWS = 24;
-constexpr u16 SCAN_ESC = 0x01;
-constexpr const char* MORE = "..";
 constexpr const char* DEFAULT_INTERPRETER = "/bin/sh";
 
 const DBW_TOKENS& tokens() { return dbw_module.tokens; }
@@ -65,23 +62,20 @@ void dbw_page_listing(DbwCall& c, const std::vector<std::string>& lines) {
         return;
     }
     dbw_state.silent = 0;
-    const size_t step = static_cast<size_t>((dbw_state.mono ? MONO_ROWS : DBW_ROWS) - 2);
+    const size_t step = static_cast<size_t>((dbw_state.mono ? DBW_MONO_ROWS : DBW_ROWS) - 2);
     for (size_t i = 0; i < lines.size(); ++i) {
         dbw_call_output(c, lines[i].c_str(), 0);
         if (i == 0 || i % step != 0) continue;
-        // The next line overwrites the "..", which is not logged.
-        dbw_print_output(c.text_x, c.text_y, &c.line, 0, DBW_ROWS, MORE, c.window_x, c.window_y, c.window_width,
-                         c.window_height, c.foreground, c.background, c.font, c.cfg, nullptr);
+        // The next line overwrites the "..".
+        const bool escape = dbw_page_break(c);
         --c.line;
-        u16 ascii = 0, scan = 0;
-        QRL_read_key(&ascii, &scan);
-        if (scan == SCAN_ESC) break;
+        if (escape) break;
     }
     c.blank_lines = 1;
     if (c.entered_silent && dbw_state.mono) {
         dbw_state.silent = 1;
         // "dbwfile" gets the monochrome display's rows below the listing.
-        dbw_pad_dbwfile(MONO_ROWS - c.mono_row_at_entry);
+        dbw_pad_dbwfile(DBW_MONO_ROWS - c.mono_row_at_entry);
     }
 }
 

@@ -11,9 +11,11 @@
 #include "qrl/dbwparse.h"
 #include "qrl/draw.h"
 #include "qrl/monodisp.h"
+#include "qrl/palette.h"
 
 namespace {
 constexpr const char* SILENT_OUTPUT = "dbwfile";
+constexpr u16 SCAN_ESC = 0x01;
 
 // Appends a text to "dbwfile" (created when missing, even for an empty
 // text); a file that cannot be written is reported on the console.
@@ -85,6 +87,14 @@ void dbw_print_output(i32 text_x, i32 text_y, i16* line, int advance, i16 rows, 
 void dbw_call_output(DbwCall& c, const char* text, int advance) {
     dbw_print_output(c.text_x, c.text_y, &c.line, advance, DBW_ROWS, text, c.window_x, c.window_y, c.window_width,
                      c.window_height, c.foreground, c.background, c.font, c.cfg, c.log);
+}
+
+bool dbw_page_break(DbwCall& c) {
+    dbw_print_output(c.text_x, c.text_y, &c.line, 0, DBW_ROWS, "..", c.window_x, c.window_y, c.window_width,
+                     c.window_height, c.foreground, c.background, c.font, c.cfg, nullptr);
+    u16 ascii = 0, scan = 0;
+    QRL_read_key(&ascii, &scan);
+    return scan == SCAN_ESC;
 }
 
 void dbw_result(DbwCall& c, const char* format, ...) {
