@@ -9,7 +9,6 @@
 
 #include "debugger/console.h"
 #include "debugger/dbw_call.h"
-#include "debugger/dbw_commands_memory.h"
 #include "debugger/decoder_debugger.h"
 #include "debugger/graphics_console.h"
 #include "platform/platform.h"

@@ -93,6 +93,8 @@ void dbw_result(DbwCall& call, const char* format, ...) __attribute__((format(pr
 // Prints a text through dbw_print_output in the call's window, advancing
 // after it when asked.
 void dbw_call_output(DbwCall& call, const char* text, int advance);
+// Text on the monochrome display, each newline starting a new line there.
+void dbw_mono_text(const char* text);
 // Appends that many newlines to "dbwfile" (none for a count below 1, the
 // file still created); a file that cannot be written is reported on the
 // console.

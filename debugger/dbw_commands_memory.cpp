@@ -258,12 +258,3 @@ void dbw_offset_to_xy(DbwCall& c) {
     dbw_result(c, "x         = %04X (%d)\ny         = %04X (%d)\nbytepitch = %04X (%d)", x, static_cast<int>(x), y,
                static_cast<int>(y), bytes, static_cast<int>(bytes));
 }
-
-void dbw_mono_text(const char* text) {
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n')
-            disp_printf("\r\n");
-        else
-            disp_printf("%c", *p);
-    }
-}

@@ -45,5 +45,3 @@ i64 dbw_last_view_line(const DbwCall& call, i64 x);
 // Pans the display to a new line, x or surface start offset (-1, -1 and
 // 0xFFFFFFFF leave one as it is) with the window kept at its place.
 void dbw_pan(DbwCall& call, i32 line, i32 x, u32 surface_offset);
-// Text on the monochrome display, each newline starting a new line there.
-void dbw_mono_text(const char* text);

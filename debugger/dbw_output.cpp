@@ -84,6 +84,15 @@ void dbw_print_output(i32 text_x, i32 text_y, i16* line, int advance, i16 rows, 
     if (advance && echo) next_line();
 }
 
+void dbw_mono_text(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n')
+            disp_printf("\r\n");
+        else
+            disp_printf("%c", *p);
+    }
+}
+
 void dbw_call_output(DbwCall& c, const char* text, int advance) {
     dbw_print_output(c.text_x, c.text_y, &c.line, advance, DBW_ROWS, text, c.window_x, c.window_y, c.window_width,
                      c.window_height, c.foreground, c.background, c.font, c.cfg, c.log);
