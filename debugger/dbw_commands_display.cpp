@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "debugger/dbw_commands_memory.h"
+#include "debugger/dbw_commands_misc.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/draw.h"
@@ -32,9 +33,7 @@ constexpr Place PLACES[] = {{"l", 0, 1},  {"r", 2, 1},  {"t", 1, 0},  {"b", 1, 2
 // A silent call's pan is followed by a pause on the console.
 void pause_when_silent() {
     if (!dbw_state.silent) return;
-    std::printf("Press any key to continue....");
-    std::fflush(stdout);
-    if (const int key = plat_getch(); key == 0 || key == 0xE0) plat_getch();  // an extended key's scan code
+    dbw_console_key("Press any key to continue....");
 }
 
 // One valid argument at most `highest`, else the syntax line.

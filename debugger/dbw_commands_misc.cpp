@@ -154,12 +154,15 @@ void dbw_logoff(DbwCall& c) {
     c.blank_lines = 1;
 }
 
+void dbw_console_key(const char* prompt) {
+    std::printf("%s", prompt);
+    std::fflush(stdout);
+    if (const int key = plat_getch(); key == 0 || key == 0xE0) (void)plat_getch();  // an extended key's scan code
+}
+
 void dbw_pause(DbwCall& c) {
     if (dbw_state.silent) {
-        std::printf("Waiting for key input...");
-        std::fflush(stdout);
-        const int key = plat_getch();
-        if (key == 0 || key == 0xE0) (void)plat_getch();  // the scan code of an extended key
+        dbw_console_key("Waiting for key input...");
     } else {
         dbw_call_output(c, "Waiting for key input ...", 0);
         u16 ascii = 0, scan = 0;

@@ -31,3 +31,7 @@ inline constexpr const char* DBW_SCRIPT_SHELL = "DBW_SCRIPT_SHELL";
 // empty line.  Silent without the monochrome display the lines go to
 // "dbwfile" alone, without pages.
 void dbw_page_listing(DbwCall& c, const std::vector<std::string>& lines);
+
+// Shows a prompt on the console and waits for a key there (both codes of an
+// extended key).
+void dbw_console_key(const char* prompt);
