@@ -469,12 +469,12 @@ TEST_F(DbwCommands, EscapeEndsTheProgramWithItsFailure) {
 TEST_F(DbwCommands, TheCommandInterpreterStartsOnlyAtTheOperatorsWord) {
     open("child_time_limit = 1\nkeys = s h e l l ENTER ESC\n");
     const std::string standin = (std::filesystem::current_path() / "standin").string();
-    write("standin", "#!/bin/sh\necho \"args $#\" >> started\nsleep 2\n");
+    write("standin", "#!/bin/sh\necho \"args $#\" >> started\nsleep 2\necho ended >> started\n");
     ::chmod("standin", 0755);
     ::setenv("SHELL", standin.c_str(), 1);
     dbw_set_extension(nullptr);
     dbw_main(FG, BG, &qrl_cfg, nullptr);
-    EXPECT_EQ(read("started"), "args 0\n") << "started once, ended by itself after the 1-second limit";
+    EXPECT_EQ(read("started"), "args 0\nended\n") << "started once, ran to its end past the 1-second limit";
 
     std::filesystem::remove("started");
     window("logon s.log\nshell\nlogoff\n");
@@ -483,7 +483,7 @@ TEST_F(DbwCommands, TheCommandInterpreterStartsOnlyAtTheOperatorsWord) {
 
     ::setenv(DBW_SCRIPT_SHELL, "1", 1);
     window("shell\n");
-    EXPECT_EQ(read("started"), "args 0\n");
+    EXPECT_EQ(read("started"), "args 0\nended\n");
 
 }
 }  // namespace
