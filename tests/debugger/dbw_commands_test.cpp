@@ -460,7 +460,6 @@ TEST_F(DbwCommands, EscapeEndsTheProgramWithItsFailure) {
     EXPECT_EXIT(dbw_run_script(&qrl_cfg, "esc.scr"), ::testing::ExitedWithCode(0), "");
     cl.failure = 1;
     EXPECT_EXIT(dbw_run_script(&qrl_cfg, "esc.scr"), ::testing::ExitedWithCode(1), "");
-    cl.failure = 0;
 }
 
 // The command interpreter runs only for a line the operator typed, or a

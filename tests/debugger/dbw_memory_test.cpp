@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,20 +86,12 @@ class DbwMemory : public DisplayTest {
         write(name, lines + "quit\n");
         return name;
     }
-    void write(const std::string& name, const std::string& text) {
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
     std::string file(const std::string& name) {
-        std::string text;
-        if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-            std::fclose(f);
-        }
-        return text;
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
     // One command line in a silent call: what it appended to "dbwfile".
     // Reading a script line drops one waiting key (ESC would end the
