@@ -121,13 +121,13 @@ void TestRun::negative_and_wait() {
 }
 
 bool TestRun::command(u32 word, u32 argument, u32* answer) {
-    const u32 error = hostCommandChecked(word, argument, answer);
+    const u32 error = dsphc_send_checked(word, argument, answer);
     if (error != 0) fail(error);
     return error == 0;
 }
 
 bool TestRun::counted_command(const char* failure, u32 word, u32 argument, u32* answer) {
-    const u32 error = hostCommandChecked(word, argument, answer);
+    const u32 error = dsphc_send_checked(word, argument, answer);
     if (error == 0) return true;
     dbgPrintf("%s", failure);
     fail(error | (negatives + 1));
@@ -174,17 +174,6 @@ u32 run_tests(u32 number, const DSPHC_ROW* table) {
 }
 
 }  // namespace functional
-
-u32 hostCommandChecked(u32 command, u32 argument, u32* answer) {
-    u32 a = 0;
-    if (!dsphc_send(command, argument, &a)) return FUNCTIONAL_NO_ANSWER;
-    if (answer != nullptr) *answer = a;
-    const u8 status = static_cast<u8>(a);
-    dbgPrintf("Host Command ret: 0x%X (status:%u=%s, info:%u)\n", a, status, dsphc_status_name(status), a >> 8);
-    if (status == DSP_OK) return 0;
-    dbgPrintf("***ERROR***: Host Command has not returned DSP_OK status!\n");
-    return FUNCTIONAL_NOT_OK;
-}
 
 u32 selectFunctionalTest() {
     dbgPrintf("0. All                              1. Miscellaneous\n");

@@ -121,18 +121,6 @@ u32 reg(u32 offset) {
     return v;
 }
 
-// One selection command; 0, or the result that ends the selection.
-u32 select(u32 command) {
-    u32 answer = 0;
-    if (!dsphc_send(command, 0, &answer)) return SELECT_VIDEO_NO_ANSWER;
-    const u8 status = static_cast<u8>(answer);
-    dbgPrintf("Host Command ret: 0x%X (status:%u=%s, info:%u)\n", answer, status, dsphc_status_name(status),
-              answer >> 8);
-    if (status == DSP_OK) return SELECT_VIDEO_OK;
-    dbgPrintf("***ERROR***: Host Command has not returned DSP_OK status!\n");
-    return SELECT_VIDEO_NOT_OK;
-}
-
 // Only NTSC resets the video-input block first, and only there does the
 // chip's revision word pick ADC_CNTL1.
 void write_registers(Standard s) {
@@ -164,7 +152,7 @@ u32 dsphc_select_video(u32 standard, u32 connector) {
     }
     for (const u32 command : {standard << 8 | SET_VIDEO_STANDARD, connector << 8 | SET_VIDEO_INPUT_CONNECTOR,
                               SET_ITU656_STREAM})
-        if (const u32 r = select(command); r != SELECT_VIDEO_OK) return r;
+        if (const u32 r = dsphc_send_checked(command, 0, nullptr); r != SELECT_VIDEO_OK) return r;
     return SELECT_VIDEO_OK;
 }
 
