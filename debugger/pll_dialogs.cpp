@@ -22,12 +22,12 @@ constexpr int ANSWER_SIZE = 164;
 constexpr const char* WHICH_PLL = "To which PLL ? 1/2/3 (Audio/DSP/Video): ";
 constexpr u8 VIDEO_PLL = 3;
 
-// A PLL register: M in bits 10..0, N in bits 21..11, P in bits 27..24.
 struct PllFields {
     u32 m, n, p;
 };
-PllFields pll_fields(u32 value) { return {value & 0x7FF, value >> 11 & 0x7FF, value >> 24 & 0xF}; }
-constexpr u32 pll_value(u32 m, u32 n, u32 p) { return p << 24 | n << 11 | m; }
+PllFields pll_fields(u32 value) {
+    return {value & PLL_M_MAX, value >> PLL_N_SHIFT & PLL_N_MAX, value >> PLL_P_SHIFT & PLL_P_MAX};
+}
 
 // The questions of one dialog and their answers.
 class Dialog {
@@ -179,8 +179,7 @@ void cmdSetMnp() {
             if (!d.ask(prompts[i])) return;
             if (d.integer(&mnp[i])) break;
         }
-    // No range check: a value too large for its field spills into the next.
-    const u32 value = static_cast<u32>(mnp[2]) << 24 | static_cast<u32>(mnp[1]) << 11 | static_cast<u32>(mnp[0]);
+    const u32 value = pll_value(static_cast<u32>(mnp[0]), static_cast<u32>(mnp[1]), static_cast<u32>(mnp[2]));
     dbgPrintf("Register Value (hex): %x\n", value);
     if (const int pll = d.choice_after(WHICH_PLL, 1, 3)) decoder_set_pll(value, static_cast<u8>(pll));
 }

@@ -203,10 +203,6 @@ void load_direct_mode_defaults(u32 dsp_pll) {
     set_bits(PLL_CNTL0, 0x2000);
     decoder_write_reg(I2C_SLVCNTL, 0x249);
 }
-
-// The PLL register's fields: M in bits 10-0, N in bits 21-11, P in bits 27-24.
-constexpr u32 PLL_M_MAX = 0x7FF, PLL_N_MAX = 0x7FF, PLL_P_MAX = 0xF;
-u32 pll_value(u32 m, u32 n, u32 p) { return m | n << 11 | p << 24; }
 }  // namespace
 
 void decoder_read_reg(u32 offset, u32* value) { *value = decoder_reg_path.read32(static_cast<u16>(offset)); }
