@@ -95,12 +95,6 @@ float pll_mhz(u32 value) {
            (static_cast<float>(f.m) * static_cast<float>(f.p)) / 1000000.0f;
 }
 
-u32 decoder_reg(u32 offset) {
-    u32 v = 0;
-    decoder_read_reg(offset, &v);
-    return v;
-}
-
 struct Mixer {
     u32 offset;
     u32 factor;

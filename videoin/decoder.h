@@ -24,6 +24,8 @@ extern DECODER_REG_PATH decoder_reg_path;
 
 void decoder_read_reg(u32 offset, u32* value);
 void decoder_write_reg(u32 offset, u32 value);
+// The register's value, read through decoder_read_reg.
+u32 decoder_reg(u32 offset);
 int decoder_detect(u16* chip_id);
 void decoder_power_up();
 // dsp_pll: the program's DSP PLL option, 0 for the default.

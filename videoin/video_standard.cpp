@@ -115,25 +115,19 @@ constexpr StandardRow REGISTERS[] = {
 #undef ROW
 constexpr u32 SCALER_OUT[STANDARDS] = {0xF002D0, 0x12002D0, 0x12002D0};
 
-u32 reg(u32 offset) {
-    u32 v = 0;
-    decoder_read_reg(offset, &v);
-    return v;
-}
-
 // Only NTSC resets the video-input block first, and only there does the
 // chip's revision word pick ADC_CNTL1.
 void write_registers(Standard s) {
     u16 revision = 1;
     if (s == NTSC) {
         decoder_reset_block(VIDEO_IN_BLOCK);
-        revision = static_cast<u16>(reg(qrl_decoder::VIP_REVISION_ID));
+        revision = static_cast<u16>(decoder_reg(qrl_decoder::VIP_REVISION_ID));
     }
     for (const StandardRow& r : REGISTERS) {
         const bool rev0 = s == NTSC && r.offset == qrl_decoder::ADC_CNTL1 && revision == 0;
         decoder_write_reg(r.offset, rev0 ? REV0_ADC_SETTING : r.value[s]);
     }
-    decoder_write_reg(qrl_decoder::CLOCK_SEL_CNTL, reg(qrl_decoder::CLOCK_SEL_CNTL) & ~VIN_CLOCK_SELECT);
+    decoder_write_reg(qrl_decoder::CLOCK_SEL_CNTL, decoder_reg(qrl_decoder::CLOCK_SEL_CNTL) & ~VIN_CLOCK_SELECT);
     decoder_write_reg(qrl_decoder::SCALER_OUT_WINDOW, SCALER_OUT[s]);
     if (s == NTSC) decoder_set_pll(NTSC_VIDEO_IN_PLL, VIDEO_IN_PLL);
 }
