@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "debugger/console.h"
+#include "debugger/decoder_debugger.h"
 #include "debugger/functional_run.h"
 #include "platform/platform.h"
 #include "videoin/dsp_download.h"
@@ -18,8 +19,6 @@
 namespace functional {
 
 namespace {
-constexpr int ANSWER_SIZE = 164;
-
 struct FunctionalTest {
     const char* name;
     u32 (*run)(const DSPHC_ROW* table);
@@ -181,8 +180,8 @@ u32 selectFunctionalTest() {
     dbgPrintf("4. Video Standard                   5. Scaler\n");
     dbgPrintf("6. Video Settings                   7. Video Status\n");
     dbgPrintf("Test number: ");
-    char answer[functional::ANSWER_SIZE];
-    if (dbgFgets(answer, sizeof answer, dbgCurrentStream) == nullptr) return FUNCTIONAL_NO_INPUT;
+    char answer[DBG_LINE_SIZE];
+    if (!decoder_read_answer(answer, sizeof answer)) return FUNCTIONAL_NO_INPUT;
     u32 number = 0;
     if (!functional::decimal(answer, &number)) return FUNCTIONAL_NO_NUMBER;
     return runFunctionalTests(number);

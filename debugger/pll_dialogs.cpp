@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "debugger/console.h"
+#include "debugger/decoder_debugger.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/clock.h"
 #include "videoin/decoder.h"
@@ -18,7 +19,6 @@
 #include "videoin/video_standard.h"
 
 namespace {
-constexpr int ANSWER_SIZE = 164;
 constexpr const char* WHICH_PLL = "To which PLL ? 1/2/3 (Audio/DSP/Video): ";
 constexpr u8 VIDEO_PLL = 3;
 
@@ -40,8 +40,8 @@ class Dialog {
     }
     // Reads one more answer without a prompt.
     bool read() {
-        if (dbgFgets(answer_, sizeof answer_, dbgCurrentStream) != nullptr) return true;
-        dbgPrintf("***ERROR: No input -- command aborted.\n");
+        if (decoder_read_answer(answer_, sizeof answer_)) return true;
+        decoder_no_input();
         return false;
     }
     // The answer's first character, as a digit from `low` to `high`; 0
@@ -78,7 +78,7 @@ class Dialog {
     }
 
   private:
-    char answer_[ANSWER_SIZE] = {};
+    char answer_[DBG_LINE_SIZE] = {};
 };
 
 // The reference clocks offered by setfreq, in MHz.
