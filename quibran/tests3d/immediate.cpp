@@ -59,9 +59,6 @@ std::vector<u32> g_indices;
 // (also with the interleaved flag, whose one array carries them all).
 std::vector<u32> g_attribute_dwords;
 
-void expect(bool ok, const char* text, int line) {
-    if (!ok) QRL_assert_failed(text, FILE_NAME, line);
-}
 u32 checked(RegField f, u32 v, int line) {
     if (!f.fits(v)) QRL_width_check_failed(f.width, FILE_NAME, line);
     return v;
@@ -360,7 +357,8 @@ u32 imm_vertex_dwords() {
 
 u32 imm_alloc_vertex_buffer(u32 vertBufSizeBytes) {
     const FIFO_CFG& f = *FIFO_cfgptr;
-    expect(f.vertex_memsize > vertBufSizeBytes, "FIFO_cfgptr->vertex_memsize > vertBufSizeBytes", __LINE__);
+    QRL_assert(f.vertex_memsize > vertBufSizeBytes, "FIFO_cfgptr->vertex_memsize > vertBufSizeBytes", FILE_NAME,
+               __LINE__);
     const u32 start = f.pm4buf_gaddress + f.vertex_offset;
     if (g.alloc_current == IMM_UNSET || g.alloc_end == IMM_UNSET) {
         g.alloc_current = g.alloc_end = start;
@@ -375,7 +373,7 @@ u32 imm_alloc_vertex_buffer(u32 vertBufSizeBytes) {
 }
 
 void imm_begin(u8 type, u8 walk) {
-    expect(!g.betweenBeginEnd, "!betweenBeginEnd", __LINE__);
+    QRL_assert(!g.betweenBeginEnd, "!betweenBeginEnd", FILE_NAME, __LINE__);
     const u32 vertex_dwords = imm_vertex_dwords();
     const u32 size = vertex_dwords * static_cast<u32>(std::max(g.vertex_capacity, 0));
     if (walk != IMM_WALK_DATA) imm_alloc_vertex_buffer(4 * size);
@@ -392,8 +390,8 @@ void imm_begin(u8 type, u8 walk) {
 }
 
 void imm_vertex(float x, float y, float z, float w) {
-    expect(g.betweenBeginEnd, "betweenBeginEnd", __LINE__);
-    expect(g.vertex_count < g.vertex_capacity, "vertexCount < vertex_capacity", __LINE__);
+    QRL_assert(g.betweenBeginEnd, "betweenBeginEnd", FILE_NAME, __LINE__);
+    QRL_assert(g.vertex_count < g.vertex_capacity, "vertexCount < vertex_capacity", FILE_NAME, __LINE__);
     float p[4] = {x, y, z, w};
     if (g.transform_mode == IMM_XFORM_SOFTWARE) {
         float mvp[16];
@@ -427,7 +425,7 @@ void imm_set_indices(const u32* list) {
 }
 
 void imm_end() {
-    expect(g.betweenBeginEnd, "betweenBeginEnd", __LINE__);
+    QRL_assert(g.betweenBeginEnd, "betweenBeginEnd", FILE_NAME, __LINE__);
     if (g.walk != IMM_WALK_DATA) upload();
     g.draw_control = DC_COUNT.put(g.draw_control, checked(DC_COUNT, static_cast<u32>(g.vertex_count), __LINE__));
     if (g.walk == IMM_WALK_INDEXED && g.indices == nullptr) imm_set_indices(nullptr);

@@ -4,8 +4,6 @@
 // placed by the matrix stacks.
 #include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "inc/primlib_3d.h"
 #include "primlib/pm4/korva4lib.h"
@@ -15,6 +13,7 @@
 #include "qrl/regmap.h"
 #include "quibran/tests3d/immediate.h"
 #include "quibran/tests3d/matrixlib.h"
+#include "quibran/tests3d/setups3d.h"
 #include "quibran/tests3d/utils.h"
 
 using namespace qrl_3d;
@@ -29,15 +28,6 @@ constexpr float SPHERE_PI = 3.1415926f;
 // The z-bias ring's factor (0.0957) and constant (0.09334).
 constexpr u32 ZBIAS_RING_FACTOR = 0x3DC3FE5D, ZBIAS_RING_CONSTANT = 0x3DBF290B;
 
-void expect(bool ok, const char* text, int line) {
-    if (!ok) QRL_assert_failed(text, FILE_NAME, line);
-}
-
-void trace(const char* text) {
-    if (std::getenv("TRACE_ENABLE") == nullptr) return;
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 void color(const Rgb& c, float scale = 1.0f) { imm_color(0, c.r * scale, c.g * scale, c.b * scale, 1); }
 void white() { imm_color(0, 1, 1, 1, 1); }
@@ -131,7 +121,7 @@ struct Sphere {
 }  // namespace
 
 void draw_point_ring(float x, float y, float radius, i32 count) {
-    expect(count > 0, "count > 0", __LINE__);
+    QRL_assert(count > 0, "count > 0", FILE_NAME, __LINE__);
     imm_set_vertex_capacity(1);
     white();
     imm_begin(POINTS, IMM_WALK_DATA);
@@ -177,7 +167,7 @@ void draw_line_axes() {
 }
 
 void draw_zbias_ring(i32 count, float distance, float size) {
-    expect(count > 0, "count > 0", __LINE__);
+    QRL_assert(count > 0, "count > 0", FILE_NAME, __LINE__);
     const float b = distance, c = size;
     const float step = 360.0f / static_cast<float>(count);
     imm_set_vertex_capacity(45);
@@ -210,7 +200,7 @@ void draw_zbias_ring(i32 count, float distance, float size) {
 }
 
 void DrawColorfulSphere(float radius, i32 slices, i32 stacks) {
-    trace("Entering DrawColorfulSphere\n");
+    setup_trace("Entering DrawColorfulSphere\n");
     const float fs = static_cast<float>(slices), ft = static_cast<float>(stacks);
     imm_set_vertex_capacity(static_cast<i32>((ft + ft * fs - fs) * 2));
     Sphere sphere{radius, SPHERE_PI / ft, 2 * SPHERE_PI / fs, slices, stacks};
@@ -226,26 +216,26 @@ void DrawColorfulSphere(float radius, i32 slices, i32 stacks) {
     }
     sphere.south_cap();
     imm_set_vertex_capacity(128);
-    trace("Exiting DrawColorfulSphere\n");
+    setup_trace("Exiting DrawColorfulSphere\n");
 }
 
 void draw_basic_primitives() {
-    trace("Rendering basic primitives\n");
+    setup_trace("Rendering basic primitives\n");
     matrix_mode(0);
     load_identity();
-    trace("translating\n");
+    setup_trace("translating\n");
     translate(0, 0, -60);
     DrawColorfulSphere(4.5f, 20, 20);
-    trace("flushing\n");
-    trace("draw lines\n");
+    setup_trace("flushing\n");
+    setup_trace("draw lines\n");
     draw_line_axes();
-    trace("push matrix\n");
+    setup_trace("push matrix\n");
     push_matrix();
-    trace("Rotating\n");
+    setup_trace("Rotating\n");
     rotate(45, 0, 0, 1);
-    trace("draw line axis\n");
+    setup_trace("draw line axis\n");
     draw_line_axes();
-    trace("pop matrix\n");
+    setup_trace("pop matrix\n");
     pop_matrix();
     draw_point_ring(0, 0, 20, 100);
     push_matrix();
@@ -260,11 +250,12 @@ void draw_basic_primitives() {
     rotate(22.5f, 0, 0, 1);
     draw_zbias_ring(8, 21, 5);
     pop_matrix();
-    trace("flushing\n");
+    setup_trace("flushing\n");
 }
 
 void draw_grid(float x, float y, float width, float height, i32 num_x_squares, i32 num_y_squares) {
-    expect(num_x_squares > 0 && num_y_squares > 0, "num_x_squares > 0 && num_y_squares > 0", __LINE__);
+    QRL_assert(num_x_squares > 0 && num_y_squares > 0, "num_x_squares > 0 && num_y_squares > 0", FILE_NAME,
+               __LINE__);
     imm_set_vertex_capacity(static_cast<i32>(static_cast<float>(num_x_squares) * static_cast<float>(num_y_squares) * 2));
     Reg3dShadow& vte = reg3d_shadow(SE_VTE_CNTL);
     const u32 saved = vte.word;
@@ -272,16 +263,16 @@ void draw_grid(float x, float y, float width, float height, i32 num_x_squares, i
     QRL_regw32(SE_VTE_CNTL, vte.word);
     FIFO_waitforidle();
     white();
-    expect((static_cast<QRL_UDWORD>(width) % static_cast<QRL_UDWORD>(num_x_squares)) == 0,
-           "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0", __LINE__);
+    QRL_assert((static_cast<QRL_UDWORD>(width) % static_cast<QRL_UDWORD>(num_x_squares)) == 0,
+               "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0", FILE_NAME, __LINE__);
     imm_begin(LINES, IMM_WALK_DATA);
     for (float gx = 0; gx < width; gx = std::trunc(gx + width / static_cast<float>(num_x_squares))) {
         vertex({x + gx, y, 0});
         vertex({x + gx, y + height, 0});
     }
     imm_end();
-    expect((static_cast<QRL_UDWORD>(height) % static_cast<QRL_UDWORD>(num_y_squares)) == 0,
-           "((QRL_UDWORD)height % (QRL_UDWORD)num_y_squares) == 0", __LINE__);
+    QRL_assert((static_cast<QRL_UDWORD>(height) % static_cast<QRL_UDWORD>(num_y_squares)) == 0,
+               "((QRL_UDWORD)height % (QRL_UDWORD)num_y_squares) == 0", FILE_NAME, __LINE__);
     imm_begin(LINES, IMM_WALK_DATA);
     for (float gy = 0; gy < height; gy = std::trunc(gy + height / static_cast<float>(num_y_squares))) {
         vertex({x, y + gy, 0});

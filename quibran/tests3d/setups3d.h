@@ -15,6 +15,10 @@ void reset_3d_register_shadow();
 
 // A set-up's line on standard output, flushed at once.
 void setup_say(const char* line);
+// Whether TRACE_ENABLE asks for the set-ups' and scenes' trace lines.
+bool setup_tracing();
+// The line through setup_say when tracing.
+void setup_trace(const char* line);
 // The command processor restarted in the run's PM4 mode on the main
 // buffer, its read pointer written back with `pm4userptr` only.
 void setup_start_pm4(const TEST* test);

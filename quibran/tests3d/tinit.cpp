@@ -4,6 +4,7 @@
 // words in the 3D library's shadow, and leaves every one of them marked
 // changed.
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "inc/primlib_3d.h"
@@ -90,12 +91,7 @@ static_assert(registers_reset() == SHADOW_RESET_REGISTERS);
 
 void reset_3d_register_shadow() {
     for (const ShadowRun& run : SHADOW_RUNS)
-        for (u32 reg = run.first; reg < run.first + 4 * run.count; reg += 4) {
-            Reg3dShadow& s = reg3d_shadow(reg);
-            s.word = 0;
-            s.changed = 1;
-            QRL_regw32(reg, 0);
-        }
+        for (u32 reg = run.first; reg < run.first + 4 * run.count; reg += 4) zero_shadowed(reg, true);
 }
 
 // Both phases start from zeroed engine registers; phase 0 restarts the
@@ -112,6 +108,12 @@ i16 test_Init(TEST* t, i16 phase) {
 void setup_say(const char* line) {
     std::fputs(line, stdout);
     std::fflush(stdout);
+}
+
+bool setup_tracing() { return std::getenv("TRACE_ENABLE") != nullptr; }
+
+void setup_trace(const char* line) {
+    if (setup_tracing()) setup_say(line);
 }
 
 void setup_start_pm4(const TEST* t) {

@@ -2,7 +2,6 @@
 // command processor as the run asks and sets up the 3D library and the
 // immediate-mode layer to draw by packets, telling its steps when
 // TRACE_ENABLE is set; phase 1 puts register writes back on the direct path.
-#include <cstdlib>
 
 #include "primlib/engine2d/engine2d.h"
 #include "qrl/fifo.h"
@@ -12,24 +11,20 @@
 
 namespace {
 
-void say(const char* line) {
-    if (std::getenv("TRACE_ENABLE") != nullptr) setup_say(line);
-}
-
 void start(TEST* t) {
-    say("Beginning init...\n");
+    setup_trace("Beginning init...\n");
     FIFO_waitforidle();
-    say("pm4 init...\n");
+    setup_trace("pm4 init...\n");
     if (pm4_on(t)) setup_start_pm4(t);
-    say("3D Init...\n");
+    setup_trace("3D Init...\n");
     setup_3d_library(t);
-    say("Waiting for FIFO idle...\n");
+    setup_trace("Waiting for FIFO idle...\n");
     FIFO_waitforidle();
-    say("Setting up the GL context...\n");
+    setup_trace("Setting up the GL context...\n");
     setup_gl_context(t, IMM_EMIT_PACKETS);
     QRL_initengine();
     FIFO_waitforidle();
-    say("Init complete!\n");
+    setup_trace("Init complete!\n");
 }
 
 }  // namespace

@@ -23,13 +23,6 @@ constexpr u32 CLEAN_TEXTURE_REGISTERS[] = {PP_TXFILTER_0, PP_TXFILTER_1, PP_TXFI
                                            PP_TXFORMAT_0, PP_TXFORMAT_1, PP_TXFORMAT_2};
 constexpr u32 TCL_VERTEX_FETCH_BIT = 1u << 9;
 
-void zero(u32 reg, bool changed) {
-    Reg3dShadow& s = reg3d_shadow(reg);
-    s.word = 0;
-    s.changed = changed ? 1 : 0;
-    QRL_regw32(reg, 0);
-}
-
 void reset_engine() {
     FIFO_waitforidle();
     reset_3d_register_shadow();
@@ -38,8 +31,8 @@ void reset_engine() {
 }
 
 void clear_texture_state() {
-    for (u32 reg : CLEAN_TEXTURE_REGISTERS) zero(reg, false);
-    zero(RE_CNTL, true);
+    for (u32 reg : CLEAN_TEXTURE_REGISTERS) zero_shadowed(reg, false);
+    zero_shadowed(RE_CNTL, true);
 }
 
 void clear_vertex_formats() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
 #include "inc/primlib_3d.h"
@@ -22,6 +21,7 @@
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "quibran/tests3d/matrixlib.h"
+#include "quibran/tests3d/setups3d.h"
 #include "shell/errors.h"
 #include "shell/prompt.h"
 #include "shell/runner.h"
@@ -35,11 +35,6 @@ constexpr u8 DEPTH_FORMAT_Z32 = 44;
 constexpr u32 Z_CLEAR = 0xFFFFFFFF;
 constexpr u8 Z_FUNC_LEQUAL = 2;
 
-void expect(bool ok, const char* text, int line) {
-    if (!ok) QRL_assert_failed(text, FILE_NAME, line);
-}
-
-bool tracing() { return std::getenv("TRACE_ENABLE") != nullptr; }
 
 // The value into the register's shadow, marked changed, and written.
 void write_shadowed(u32 reg, u32 value) {
@@ -105,7 +100,7 @@ constexpr u32 IDCT_MC_SOURCE_1 = 0x10000000;
 ZBufferRecord g_z_buffer{0, 0};
 
 void fill_z_buffer() {
-    if (tracing()) {
+    if (setup_tracing()) {
         std::printf("Z buffer size = %d dwords\n", static_cast<int>(g_z_buffer.dwords));
         std::fflush(stdout);
     }
@@ -120,16 +115,19 @@ void fill_z_buffer() {
 // Engine state
 // ---------------------------------------------------------------------------
 
+void zero_shadowed(u32 reg, bool changed) {
+    Reg3dShadow& s = reg3d_shadow(reg);
+    s.word = 0;
+    s.changed = changed ? 1 : 0;
+    QRL_regw32(reg, 0);
+}
+
 void init_primlib_3d() {
     for (u32 reg : {SE_VTX_FMT_0, SE_VTX_FMT_1, PP_CNTL}) {
         reg3d_shadow(reg).word = 0;
         reg3d_shadow(reg).changed = 1;
     }
-    for (u32 reg : CLEARED_TEXTURE_REGISTERS) {
-        reg3d_shadow(reg).word = 0;
-        QRL_regw32(reg, 0);
-        reg3d_shadow(reg).changed = 0;
-    }
+    for (u32 reg : CLEARED_TEXTURE_REGISTERS) zero_shadowed(reg, false);
     FIFO_waitforidle();
     Primlib_3d::init();
     set_front_face_dir(1);
@@ -170,7 +168,7 @@ void setup_idct_3d_engine(i16 pitch) {
 }
 
 void set_tcl_bypass(u8 bypass) {
-    expect((bypass >> 1) == 0, "(((bypass)) >> ((1))) == 0", __LINE__);
+    QRL_assert((bypass >> 1) == 0, "(((bypass)) >> ((1))) == 0", FILE_NAME, __LINE__);
     Reg3dShadow& s = reg3d_shadow(SE_VAP_CNTL_STATUS);
     s.word = QRL_regr32(SE_VAP_CNTL_STATUS);
     reg_field_insert(&s.word, &s.changed, 8, 1, bypass);
@@ -293,7 +291,7 @@ i16 choose_emit_path(i16 pm4, i32 pm4mode, i16 vtxbufloc, u8* emit_path) {
 // chip's address space; its linear address from video memory's start.
 void setup_z_buffer(u32 width, u32 height, u32 bits_per_pixel) {
     const u32 size = width * height * ((bits_per_pixel + 7) / 8);
-    expect(u64{size} * 2 <= QRL_cfgptr->mem_size, "Z buffer fits video memory", __LINE__);
+    QRL_assert(u64{size} * 2 <= QRL_cfgptr->mem_size, "Z buffer fits video memory", FILE_NAME, __LINE__);
     const u32 offset = QRL_fb_rgn_start() + size;
     g_z_buffer = {QRL_cfgptr->fb_pointer + size, size / 4};
     fill_z_buffer();
@@ -328,7 +326,7 @@ i32 check_subtest_checksum(i32 subtest, i16* status, i16* result, i16* prompt, T
 Rgb cycle_color(i32 k) {
     static constexpr Rgb COLORS[8] = {{0.3f, 0.3f, 0.3f}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1},
                                       {1, 0, 0},          {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
-    expect(k >= 0, "0", __LINE__);
+    QRL_assert(k >= 0, "0", FILE_NAME, __LINE__);
     return COLORS[k % 8];
 }
 

@@ -11,6 +11,9 @@
 struct TEST;
 
 // Engine state.
+// The register := 0 through the current 32-bit register write, its shadow
+// word := 0, marked changed or clean.
+void zero_shadowed(u32 reg, bool changed);
 // The vertex-format and texture shadows cleared, Primlib_3d::init, and the
 // common culling, shading, fog and blend settings.
 void init_primlib_3d();
