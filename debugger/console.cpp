@@ -24,17 +24,6 @@ struct StreamStack {
 StreamStack DbgCommandStreamStack = {};
 
 void drop_text(const char*) {}
-int plain_gets(char* buffer, int size, const char*, u32, FILE* stream) {
-    return std::fgets(buffer, size, stream ? stream : dbgStandardInput) ? 0 : -1;
-}
-
-// Before the register aperture is open (an option's message while the
-// command line is read) the screen is still the text mode the program
-// started in.
-bool graphics_mode() {
-    if (QRL_cfgptr == nullptr || QRL_cfgptr->reg_pointer == 0) return false;
-    return (QRL_regr32(qrl_reg::CRTC_GEN_CNTL) & CRTC_GRAPHICS_MODE) != 0;
-}
 
 // Formats into the 260-byte buffer; a longer text is cut.  The length of
 // what the buffer holds.
@@ -55,7 +44,19 @@ void to_graphics_console(char* text) {
 }
 }  // namespace
 
-DBG_CONSOLE_SERVICES dbg_console_services = {drop_text, plain_gets};
+// Before the register aperture is open (an option's message while the
+// command line is read) the screen is still the text mode the program
+// started in.
+bool dbg_graphics_mode() {
+    if (QRL_cfgptr == nullptr || QRL_cfgptr->reg_pointer == 0) return false;
+    return (QRL_regr32(qrl_reg::CRTC_GEN_CNTL) & CRTC_GRAPHICS_MODE) != 0;
+}
+
+int dbg_plain_gets(char* buffer, int size, const char*, u32, FILE* stream) {
+    return std::fgets(buffer, size, stream ? stream : dbgStandardInput) ? 0 : -1;
+}
+
+DBG_CONSOLE_SERVICES dbg_console_services = {drop_text, dbg_plain_gets};
 
 int pushDbgCommandStream(FILE* stream) {
     if (DbgCommandStreamStack.count >= DBG_STREAM_STACK_DEPTH) {
@@ -85,7 +86,7 @@ int dbgPrintf(const char* fmt, ...) {
     va_start(args, fmt);
     const int n = format(buffer, fmt, args);
     va_end(args);
-    if (graphics_mode()) {
+    if (dbg_graphics_mode()) {
         to_graphics_console(buffer);
     } else {
         std::fputs(buffer, stdout);
@@ -100,7 +101,7 @@ int dbgFprintf(FILE* stream, const char* fmt, ...) {
     va_start(args, fmt);
     const int n = format(buffer, fmt, args);
     va_end(args);
-    if (stream == stdout && graphics_mode()) {
+    if (stream == stdout && dbg_graphics_mode()) {
         to_graphics_console(buffer);
     } else {
         std::fputs(buffer, stream);
@@ -110,7 +111,7 @@ int dbgFprintf(FILE* stream, const char* fmt, ...) {
 }
 
 char* dbgFgets(char* buffer, int size, FILE* stream) {
-    if (graphics_mode()) {
+    if (dbg_graphics_mode()) {
         FILE* s = stream == dbgStandardInput ? nullptr : stream;
         return dbg_console_services.gets(buffer, size, "", dbgPromptPending, s) == -1 ? nullptr : buffer;
     }
@@ -147,5 +148,5 @@ void dbg_console_reset_state() {
     dbgPromptPending = 0;
     dbgStandardInput = stdin;
     DbgCommandStreamStack = {};
-    dbg_console_services = {drop_text, plain_gets};
+    dbg_console_services = {drop_text, dbg_plain_gets};
 }

@@ -23,6 +23,13 @@ int dbgFprintf(FILE* stream, const char* format, ...) __attribute__((format(prin
 char* dbgFgets(char* buffer, int size, FILE* stream);
 char* dbgConInput(char* buffer, int size);
 
+// The screen is in a graphics mode; false while the register aperture is
+// not open yet.
+bool dbg_graphics_mode();
+// The stream's (or, for null, the standard input's) plain line read: 0, or
+// -1 at its end.  The prompt arguments are not used.
+int dbg_plain_gets(char* buffer, int size, const char* prompt, u32 prompt_pending, FILE* stream);
+
 // The graphics console window of the decoder debugger.  Until it is there,
 // its output is dropped and its input is the stream's plain line read.
 struct DBG_CONSOLE_SERVICES {

@@ -12,9 +12,7 @@
 #include "debugger/dbw.h"
 #include "debugger/decoder_dos.h"
 #include "platform/platform.h"
-#include "qrl/cfg.h"
 #include "qrl/regaccess.h"
-#include "qrl/regmap.h"
 #include "shell/strutil.h"
 #include "videoin/decoder.h"
 #include "videoin/dsp_download.h"
@@ -26,7 +24,6 @@ char dbgLastScript[DBG_LINE_SIZE] = {};
 
 namespace {
 constexpr const char* BANNER = "Fizz Debugger 1.0 (for Tundel) - Enter h for help!";
-constexpr u32 CRTC_GRAPHICS_MODE = 1u << 24;  // CRTC_GEN_CNTL: extended (graphics) display mode
 constexpr int ESC = 27;
 
 // One run of the interpreter.
@@ -41,11 +38,6 @@ struct Interpreter {
 };
 
 bool same_word(const char* a, const char* b) { return str_compare_nocase(a, b) == 0; }
-
-bool graphics_mode_now() {
-    if (QRL_cfgptr == nullptr || QRL_cfgptr->reg_pointer == 0) return false;
-    return (QRL_regr32(qrl_reg::CRTC_GEN_CNTL) & CRTC_GRAPHICS_MODE) != 0;
-}
 
 void copy_text(char* to, const char* from, size_t size) {
     std::snprintf(to, size, "%s", from);
@@ -408,7 +400,7 @@ const char* decoderDebuggerBanner() { return BANNER; }
 
 void decoderDebugger() {
     Interpreter in;
-    in.graphics = graphics_mode_now();
+    in.graphics = dbg_graphics_mode();
     dbgPrintf("\n%s\n", BANNER);
     discard_pending_keys();
     while (!in.quit) {

@@ -47,11 +47,7 @@ void file_compare(const char* command_line) {
         dbgPrintf("Insufficient number of arguments\n");
         return;
     }
-    // The second name buffer of the interpreter: names as long as its line.
-    char first[DBG_LINE_SIZE], second[DBG_LINE_SIZE];
-    std::snprintf(first, sizeof first, "%s", words[1].c_str());
-    std::snprintf(second, sizeof second, "%s", words[2].c_str());
-    compareFilesCommand(first, second);
+    compareFilesCommand(words[1].c_str(), words[2].c_str());
 }
 
 bool scripts_may_start_programs() {

@@ -91,7 +91,7 @@ void check_detected(TestRun& run, const Pair& p, u32 answer, u32 id, const char*
 void query_detected(TestRun& run, const Pair& p, u32 word, const char* verb) {
     const u32 id = word & 0xFF;
     u32 answer = 0;
-    if (hostCommandChecked(word, 0, &answer) != 0) {
+    if (dsphc_send_checked(word, 0, &answer) != 0) {
         dbgPrintf("FAILURE: ID=%u\n", id);
         ++run.negatives;
         return;
@@ -191,7 +191,7 @@ void audio_standard(TestRun& run, const DSPHC_VALUE& standard) {
     if (!run.counted_command("FAILURE: ID=17\n", standard.value << 8 | SET_AUDIO_STANDARD) ||
         !run.counted_command("FAILURE: ID=26\n", AUDIO_DECODER_TO_I2S))
         return;
-    if (hostCommandChecked(GET_AUDIO_STANDARD, 0, &answer) != 0) {
+    if (dsphc_send_checked(GET_AUDIO_STANDARD, 0, &answer) != 0) {
         dbgPrintf("FAILURE: ID=18\n");
         ++run.negatives;
     } else if (field(answer, 8) != standard.value) {

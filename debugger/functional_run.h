@@ -39,7 +39,7 @@ class TestRun {
     // One negative answer more, and the key that acknowledges it.
     void negative_and_wait();
 
-    // The command through hostCommandChecked; a failure ends the run with
+    // The command through dsphc_send_checked; a failure ends the run with
     // the command's error alone.
     bool command(u32 word, u32 argument = 0, u32* answer = nullptr);
     // The same, a failure printing `failure` and ending the run with the

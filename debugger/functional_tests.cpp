@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "debugger/console.h"
+#include "debugger/decoder_debugger.h"
 #include "debugger/functional_run.h"
 #include "platform/platform.h"
 #include "videoin/dsp_download.h"
@@ -18,8 +19,6 @@
 namespace functional {
 
 namespace {
-constexpr int ANSWER_SIZE = 164;
-
 struct FunctionalTest {
     const char* name;
     u32 (*run)(const DSPHC_ROW* table);
@@ -121,13 +120,13 @@ void TestRun::negative_and_wait() {
 }
 
 bool TestRun::command(u32 word, u32 argument, u32* answer) {
-    const u32 error = hostCommandChecked(word, argument, answer);
+    const u32 error = dsphc_send_checked(word, argument, answer);
     if (error != 0) fail(error);
     return error == 0;
 }
 
 bool TestRun::counted_command(const char* failure, u32 word, u32 argument, u32* answer) {
-    const u32 error = hostCommandChecked(word, argument, answer);
+    const u32 error = dsphc_send_checked(word, argument, answer);
     if (error == 0) return true;
     dbgPrintf("%s", failure);
     fail(error | (negatives + 1));
@@ -175,25 +174,14 @@ u32 run_tests(u32 number, const DSPHC_ROW* table) {
 
 }  // namespace functional
 
-u32 hostCommandChecked(u32 command, u32 argument, u32* answer) {
-    u32 a = 0;
-    if (!dsphc_send(command, argument, &a)) return FUNCTIONAL_NO_ANSWER;
-    if (answer != nullptr) *answer = a;
-    const u8 status = static_cast<u8>(a);
-    dbgPrintf("Host Command ret: 0x%X (status:%u=%s, info:%u)\n", a, status, dsphc_status_name(status), a >> 8);
-    if (status == DSP_OK) return 0;
-    dbgPrintf("***ERROR***: Host Command has not returned DSP_OK status!\n");
-    return FUNCTIONAL_NOT_OK;
-}
-
 u32 selectFunctionalTest() {
     dbgPrintf("0. All                              1. Miscellaneous\n");
     dbgPrintf("2. Audio Settings                   3. Shuttle Bus\n");
     dbgPrintf("4. Video Standard                   5. Scaler\n");
     dbgPrintf("6. Video Settings                   7. Video Status\n");
     dbgPrintf("Test number: ");
-    char answer[functional::ANSWER_SIZE];
-    if (dbgFgets(answer, sizeof answer, dbgCurrentStream) == nullptr) return FUNCTIONAL_NO_INPUT;
+    char answer[DBG_LINE_SIZE];
+    if (!decoder_read_answer(answer, sizeof answer)) return FUNCTIONAL_NO_INPUT;
     u32 number = 0;
     if (!functional::decimal(answer, &number)) return FUNCTIONAL_NO_NUMBER;
     return runFunctionalTests(number);

@@ -4,11 +4,12 @@
 // what was set.  The operator's negative answers are counted.
 #pragma once
 #include "inc/qrl_types.h"
+#include "videoin/dsp_host.h"
 
 // Results of a test besides its count of negative answers.
 constexpr u32 FUNCTIONAL_NO_FIRMWARE = 0x500;        // the firmware cannot be made to run
-constexpr u32 FUNCTIONAL_NO_ANSWER = 0x600;          // a host command got no answer
-constexpr u32 FUNCTIONAL_NOT_OK = 0x700;             // a host command's status was not DSP_OK
+constexpr u32 FUNCTIONAL_NO_ANSWER = DSPHC_NO_ANSWER;  // a host command got no answer
+constexpr u32 FUNCTIONAL_NOT_OK = DSPHC_NOT_OK;        // a host command's status was not DSP_OK
 constexpr u32 FUNCTIONAL_MISSING_COMMAND = 0x990000;  // a command is not in the host-command table
 // Results of the menu.
 constexpr u32 FUNCTIONAL_NO_INPUT = 0x1000;   // no answer could be read
@@ -20,9 +21,6 @@ u32 selectFunctionalTest();
 // Test 0 runs tests 1 to 7, 1 to 7 run one, any other number nothing; prints
 // each test's verdict; the sum of the results.
 u32 runFunctionalTests(u32 number);
-// Sends one host command and prints its answer: 0 for DSP_OK, else
-// FUNCTIONAL_NO_ANSWER or FUNCTIONAL_NOT_OK.  `answer` may be null.
-u32 hostCommandChecked(u32 command, u32 argument, u32* answer);
 
 u32 testMiscellaneous();
 u32 testAudioSettings();

@@ -271,7 +271,8 @@ u32 test_video_scaler(const DSPHC_ROW* table) {
 u32 test_video_settings(const DSPHC_ROW* table) {
     TestRun run(table);
     if (const u32 r = start_firmware(); r != 0) return r;
-    if (!run.has_commands({67, 68, 69, 70, 71, 72, SET_SHARPNESS, GET_SHARPNESS, 75, 76}))
+    if (!run.has_commands({BRIGHTNESS.set, BRIGHTNESS.get, SATURATION.set, SATURATION.get, CONTRAST.set, CONTRAST.get,
+                           SET_SHARPNESS, GET_SHARPNESS, TINT.set, TINT.get}))
         return FUNCTIONAL_MISSING_COMMAND;
     picture_setting(run, BRIGHTNESS);
     if (!run.over()) picture_setting(run, SATURATION);

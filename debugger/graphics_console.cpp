@@ -30,10 +30,6 @@ void output_piece(const DBW_EXT_ARGS& a, const char* piece) {
     dbw_print_output(a.text_x, a.text_y, a.line, 0, a.rows, piece, a.window_x, a.window_y, a.window_width,
                      a.window_height, FOREGROUND, BACKGROUND, a.font, a.cfg, a.log);
 }
-
-int plain_gets(char* buffer, int size, std::FILE* stream) {
-    return std::fgets(buffer, size, stream != nullptr ? stream : dbgStandardInput) != nullptr ? 0 : -1;
-}
 }  // namespace
 
 void dbgConsolePuts(const char* text) {
@@ -52,7 +48,7 @@ void dbgConsolePuts(const char* text) {
 }
 
 int dbgConsoleGets(char* buffer, int size, const char* prompt, u32 prompt_pending, std::FILE* stream) {
-    if (dbgConsoleArgs == nullptr) return plain_gets(buffer, size, stream);
+    if (dbgConsoleArgs == nullptr) return dbg_plain_gets(buffer, size, prompt, prompt_pending, stream);
     if (size <= 0) return -1;
     const DBW_EXT_ARGS& a = *dbgConsoleArgs;
     if (prompt_pending == 0) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "debugger/console.h"
+#include "debugger/decoder_debugger.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/clock.h"
 #include "videoin/decoder.h"
@@ -18,16 +19,15 @@
 #include "videoin/video_standard.h"
 
 namespace {
-constexpr int ANSWER_SIZE = 164;
 constexpr const char* WHICH_PLL = "To which PLL ? 1/2/3 (Audio/DSP/Video): ";
 constexpr u8 VIDEO_PLL = 3;
 
-// A PLL register: M in bits 10..0, N in bits 21..11, P in bits 27..24.
 struct PllFields {
     u32 m, n, p;
 };
-PllFields pll_fields(u32 value) { return {value & 0x7FF, value >> 11 & 0x7FF, value >> 24 & 0xF}; }
-constexpr u32 pll_value(u32 m, u32 n, u32 p) { return p << 24 | n << 11 | m; }
+PllFields pll_fields(u32 value) {
+    return {value & PLL_M_MAX, value >> PLL_N_SHIFT & PLL_N_MAX, value >> PLL_P_SHIFT & PLL_P_MAX};
+}
 
 // The questions of one dialog and their answers.
 class Dialog {
@@ -40,8 +40,8 @@ class Dialog {
     }
     // Reads one more answer without a prompt.
     bool read() {
-        if (dbgFgets(answer_, sizeof answer_, dbgCurrentStream) != nullptr) return true;
-        dbgPrintf("***ERROR: No input -- command aborted.\n");
+        if (decoder_read_answer(answer_, sizeof answer_)) return true;
+        decoder_no_input();
         return false;
     }
     // The answer's first character, as a digit from `low` to `high`; 0
@@ -78,7 +78,7 @@ class Dialog {
     }
 
   private:
-    char answer_[ANSWER_SIZE] = {};
+    char answer_[DBG_LINE_SIZE] = {};
 };
 
 // The reference clocks offered by setfreq, in MHz.
@@ -93,12 +93,6 @@ float pll_mhz(u32 value) {
     if (f.m == 0 || f.p == 0) return 0.0f;
     return static_cast<float>(f.n) * static_cast<float>(reference_hz()) /
            (static_cast<float>(f.m) * static_cast<float>(f.p)) / 1000000.0f;
-}
-
-u32 decoder_reg(u32 offset) {
-    u32 v = 0;
-    decoder_read_reg(offset, &v);
-    return v;
 }
 
 struct Mixer {
@@ -179,8 +173,7 @@ void cmdSetMnp() {
             if (!d.ask(prompts[i])) return;
             if (d.integer(&mnp[i])) break;
         }
-    // No range check: a value too large for its field spills into the next.
-    const u32 value = static_cast<u32>(mnp[2]) << 24 | static_cast<u32>(mnp[1]) << 11 | static_cast<u32>(mnp[0]);
+    const u32 value = pll_value(static_cast<u32>(mnp[0]), static_cast<u32>(mnp[1]), static_cast<u32>(mnp[2]));
     dbgPrintf("Register Value (hex): %x\n", value);
     if (const int pll = d.choice_after(WHICH_PLL, 1, 3)) decoder_set_pll(value, static_cast<u8>(pll));
 }

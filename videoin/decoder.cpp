@@ -154,12 +154,9 @@ struct Stopwatch {
 };
 Stopwatch stopwatch = {};
 
-u32 reg(u32 offset) {
-    u32 v = 0;
-    decoder_read_reg(offset, &v);
-    return v;
+void and_or(u32 offset, u32 and_mask, u32 or_mask) {
+    decoder_write_reg(offset, (decoder_reg(offset) & and_mask) | or_mask);
 }
-void and_or(u32 offset, u32 and_mask, u32 or_mask) { decoder_write_reg(offset, (reg(offset) & and_mask) | or_mask); }
 void set_bits(u32 offset, u32 bits) { and_or(offset, 0xFFFFFFFF, bits); }
 void clear_bits(u32 offset, u32 bits) { and_or(offset, ~bits, 0); }
 
@@ -186,7 +183,7 @@ void write_audio_defaults() {
 }
 
 void load_direct_mode_defaults(u32 dsp_pll) {
-    const u16 revision = static_cast<u16>(reg(VIP_REVISION_ID));
+    const u16 revision = static_cast<u16>(decoder_reg(VIP_REVISION_ID));
     write_video_defaults(revision);
     clear_bits(CLOCK_SEL_CNTL, 0x20);
     write_audio_defaults();
@@ -203,14 +200,15 @@ void load_direct_mode_defaults(u32 dsp_pll) {
     set_bits(PLL_CNTL0, 0x2000);
     decoder_write_reg(I2C_SLVCNTL, 0x249);
 }
-
-// The PLL register's fields: M in bits 10-0, N in bits 21-11, P in bits 27-24.
-constexpr u32 PLL_M_MAX = 0x7FF, PLL_N_MAX = 0x7FF, PLL_P_MAX = 0xF;
-u32 pll_value(u32 m, u32 n, u32 p) { return m | n << 11 | p << 24; }
 }  // namespace
 
 void decoder_read_reg(u32 offset, u32* value) { *value = decoder_reg_path.read32(static_cast<u16>(offset)); }
 void decoder_write_reg(u32 offset, u32 value) { decoder_reg_path.write32(static_cast<u16>(offset), value); }
+u32 decoder_reg(u32 offset) {
+    u32 v = 0;
+    decoder_read_reg(offset, &v);
+    return v;
+}
 
 int decoder_detect(u16* chip_id) {
     if (chip_id) *chip_id = 0;
@@ -237,7 +235,7 @@ void decoder_power_up() {
         delay_ms(2);
     }
     set_bits(CLOCK_SEL_CNTL, 0x1B);
-    u32 master = reg(MASTER_CNTL) & ~0xF8u;
+    u32 master = decoder_reg(MASTER_CNTL) & ~0xF8u;
     decoder_write_reg(MASTER_CNTL, master);
     master &= ~0x4u;
     decoder_write_reg(MASTER_CNTL, master);
@@ -297,7 +295,7 @@ void decoder_set_pll(u32 value, u8 pll) {
         case 1:
             set_bits(MASTER_CNTL, 0x40);
             clear_bits(CLOCK_SEL_CNTL, 0x10);
-            decoder_write_reg(AUD_PLL_CNTL, (reg(AUD_PLL_CNTL) & 0xF0C00000) | value);
+            decoder_write_reg(AUD_PLL_CNTL, (decoder_reg(AUD_PLL_CNTL) & 0xF0C00000) | value);
             set_bits(CLOCK_SEL_CNTL, 0x10);
             clear_bits(MASTER_CNTL, 0x40);
             break;

@@ -191,6 +191,17 @@ int dsphc_send(u32 command, u32 argument, u32* answer) {
     return 1;
 }
 
+u32 dsphc_send_checked(u32 command, u32 argument, u32* answer) {
+    u32 a = 0;
+    if (!dsphc_send(command, argument, &a)) return DSPHC_NO_ANSWER;
+    if (answer != nullptr) *answer = a;
+    const u8 status = static_cast<u8>(a);
+    dbgPrintf("Host Command ret: 0x%X (status:%u=%s, info:%u)\n", a, status, dsphc_status_name(status), a >> 8);
+    if (status == DSP_OK) return 0;
+    dbgPrintf("***ERROR***: Host Command has not returned DSP_OK status!\n");
+    return DSPHC_NOT_OK;
+}
+
 int dsphc_ping() {
     clear_answer(int_cntl());
     RegisterDatabase.FB_SCRATCH0.write(PING_COMMAND);

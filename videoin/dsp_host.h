@@ -57,6 +57,12 @@ struct DSPHC_REQUEST {
 
 // 1 when the DSP answered, 0 when the operator gave up waiting.
 int dsphc_send(u32 command, u32 argument, u32* answer);
+// dsphc_send_checked's results besides 0.
+constexpr u32 DSPHC_NO_ANSWER = 0x600;
+constexpr u32 DSPHC_NOT_OK = 0x700;
+// Sends one host command and prints its answer: 0 for DSP_OK, else
+// DSPHC_NO_ANSWER or DSPHC_NOT_OK.  `answer` may be null.
+u32 dsphc_send_checked(u32 command, u32 argument, u32* answer);
 // 1 when the firmware answers within 1000 ms.
 int dsphc_ping();
 int dsphc_find(u32 id);

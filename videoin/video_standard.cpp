@@ -115,37 +115,19 @@ constexpr StandardRow REGISTERS[] = {
 #undef ROW
 constexpr u32 SCALER_OUT[STANDARDS] = {0xF002D0, 0x12002D0, 0x12002D0};
 
-u32 reg(u32 offset) {
-    u32 v = 0;
-    decoder_read_reg(offset, &v);
-    return v;
-}
-
-// One selection command; 0, or the result that ends the selection.
-u32 select(u32 command) {
-    u32 answer = 0;
-    if (!dsphc_send(command, 0, &answer)) return SELECT_VIDEO_NO_ANSWER;
-    const u8 status = static_cast<u8>(answer);
-    dbgPrintf("Host Command ret: 0x%X (status:%u=%s, info:%u)\n", answer, status, dsphc_status_name(status),
-              answer >> 8);
-    if (status == DSP_OK) return SELECT_VIDEO_OK;
-    dbgPrintf("***ERROR***: Host Command has not returned DSP_OK status!\n");
-    return SELECT_VIDEO_NOT_OK;
-}
-
 // Only NTSC resets the video-input block first, and only there does the
 // chip's revision word pick ADC_CNTL1.
 void write_registers(Standard s) {
     u16 revision = 1;
     if (s == NTSC) {
         decoder_reset_block(VIDEO_IN_BLOCK);
-        revision = static_cast<u16>(reg(qrl_decoder::VIP_REVISION_ID));
+        revision = static_cast<u16>(decoder_reg(qrl_decoder::VIP_REVISION_ID));
     }
     for (const StandardRow& r : REGISTERS) {
         const bool rev0 = s == NTSC && r.offset == qrl_decoder::ADC_CNTL1 && revision == 0;
         decoder_write_reg(r.offset, rev0 ? REV0_ADC_SETTING : r.value[s]);
     }
-    decoder_write_reg(qrl_decoder::CLOCK_SEL_CNTL, reg(qrl_decoder::CLOCK_SEL_CNTL) & ~VIN_CLOCK_SELECT);
+    decoder_write_reg(qrl_decoder::CLOCK_SEL_CNTL, decoder_reg(qrl_decoder::CLOCK_SEL_CNTL) & ~VIN_CLOCK_SELECT);
     decoder_write_reg(qrl_decoder::SCALER_OUT_WINDOW, SCALER_OUT[s]);
     if (s == NTSC) decoder_set_pll(NTSC_VIDEO_IN_PLL, VIDEO_IN_PLL);
 }
@@ -164,7 +146,7 @@ u32 dsphc_select_video(u32 standard, u32 connector) {
     }
     for (const u32 command : {standard << 8 | SET_VIDEO_STANDARD, connector << 8 | SET_VIDEO_INPUT_CONNECTOR,
                               SET_ITU656_STREAM})
-        if (const u32 r = select(command); r != SELECT_VIDEO_OK) return r;
+        if (const u32 r = dsphc_send_checked(command, 0, nullptr); r != SELECT_VIDEO_OK) return r;
     return SELECT_VIDEO_OK;
 }
 

@@ -3,12 +3,13 @@
 // answer), in direct-register mode by the video-input block's registers.
 #pragma once
 #include "inc/qrl_types.h"
+#include "videoin/dsp_host.h"
 
 // dsphc_select_video's results.
 constexpr u32 SELECT_VIDEO_OK = 0;
 constexpr u32 SELECT_VIDEO_NO_FIRMWARE = 0x500;
-constexpr u32 SELECT_VIDEO_NO_ANSWER = 0x600;
-constexpr u32 SELECT_VIDEO_NOT_OK = 0x700;
+constexpr u32 SELECT_VIDEO_NO_ANSWER = DSPHC_NO_ANSWER;
+constexpr u32 SELECT_VIDEO_NOT_OK = DSPHC_NOT_OK;
 
 // Host-command mode: the result of dsphc_select_video; direct-register
 // mode: 0.

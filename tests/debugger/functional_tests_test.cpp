@@ -247,7 +247,7 @@ TEST_F(FunctionalTest, ACheckedCommandReportsItsAnswerAndItsError) {
         SCOPED_TRACE(c.what);
         open(c.machine);
         u32 answer = 0xDEAD, result = 1;
-        const std::string out = output_of([&] { result = hostCommandChecked(0x44, 0, &answer); });
+        const std::string out = output_of([&] { result = dsphc_send_checked(0x44, 0, &answer); });
         EXPECT_EQ(result, c.result);
         for (const std::string& l : c.lines) EXPECT_TRUE(has_line(out, l)) << l << "\n" << out;
     }

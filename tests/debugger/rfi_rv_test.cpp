@@ -53,7 +53,7 @@ TEST_F(RegisterFileTest, RfiLinesSetFieldsThatTheCommitWrites) {
 
 // The commit cuts a value to its field's 21 bits; a line longer than 255
 // characters is skipped.
-TEST_F(RegisterFileTest, RfiValuesAreStoredWholeAndLongLinesAreSkipped) {
+TEST_F(RegisterFileTest, RfiValuesAreCutToTheirFieldAndLongLinesAreSkipped) {
     open(KEYS);
     write("a.rfi", "DTO_MIXER_1 = 0x7FFFFFFF\nQ_RESET_FIR_1 = 1" + std::string(240, ' ') + "\n");
     testing::internal::CaptureStdout();
