@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -68,4 +71,58 @@ bool plat_empty_file(std::FILE* f) {
     if (std::fflush(f) != 0) return false;
     std::rewind(f);
     return ::ftruncate(::fileno(f), 0) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The file a signal removes
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int REMOVAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int REMOVAL_SIGNAL_COUNT = sizeof REMOVAL_SIGNALS / sizeof REMOVAL_SIGNALS[0];
+
+// The name the handler removes (a copy of its own), and the actions it
+// stands in for while one is named.
+std::atomic<char*> removal_name{nullptr};
+struct sigaction replaced_actions[REMOVAL_SIGNAL_COUNT];
+bool replaced[REMOVAL_SIGNAL_COUNT] = {};
+
+// Removes the file, puts the signal's own action back and lets the signal
+// act on it once the handler returns.
+void remove_then_end(int sig) {
+    const int saved_errno = errno;
+    if (char* name = removal_name.exchange(nullptr)) ::unlink(name);
+    for (int i = 0; i < REMOVAL_SIGNAL_COUNT; ++i)
+        if (REMOVAL_SIGNALS[i] == sig && replaced[i]) ::sigaction(sig, &replaced_actions[i], nullptr);
+    ::raise(sig);
+    errno = saved_errno;
+}
+
+void take_signals() {
+    struct sigaction act {};
+    act.sa_handler = remove_then_end;
+    ::sigemptyset(&act.sa_mask);
+    for (int sig : REMOVAL_SIGNALS) ::sigaddset(&act.sa_mask, sig);
+    for (int i = 0; i < REMOVAL_SIGNAL_COUNT; ++i) {
+        if (replaced[i]) continue;
+        struct sigaction now {};
+        // A signal the program ignores (a run under nohup) stays ignored.
+        if (::sigaction(REMOVAL_SIGNALS[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+        replaced[i] = ::sigaction(REMOVAL_SIGNALS[i], &act, &replaced_actions[i]) == 0;
+    }
+}
+
+void give_signals_back() {
+    for (int i = 0; i < REMOVAL_SIGNAL_COUNT; ++i) {
+        if (replaced[i]) ::sigaction(REMOVAL_SIGNALS[i], &replaced_actions[i], nullptr);
+        replaced[i] = false;
+    }
+}
+}  // namespace
+
+void plat_remove_on_signal(const char* name) {
+    char* copy = name != nullptr ? ::strdup(name) : nullptr;
+    if (copy != nullptr) take_signals();
+    char* old = removal_name.exchange(copy);
+    if (copy == nullptr) give_signals_back();
+    std::free(old);
 }

@@ -211,6 +211,12 @@ std::FILE* plat_open_regular_file_nofollow(const char* name, const char* mode);
 std::FILE* plat_create_new_file(const char* name, bool* exists);
 // Empties an open file and puts its position at the start; false on failure.
 bool plat_empty_file(std::FILE* f);
+// A file being written that a run ended by a signal must not leave half
+// written: while it is named here, SIGINT, SIGTERM, SIGHUP and SIGQUIT (those
+// the program does not ignore) remove it, and the program then ends as the
+// signal ends it.  One file at a time; null names none again (the file is
+// complete, or gone).
+void plat_remove_on_signal(const char* name);
 
 // ---------------------------------------------------------------------------
 // Program end

@@ -39,6 +39,15 @@ int aperture_choice(i16 request) {
     if (request == 2) return 2;
     return 0;
 }
+// Whether step 10's regions for a memory of m bytes are disjoint: on
+// discrete chips the frame buffer at 0, on integrated chips where the video
+// BIOS put it; the AGP and GART regions after it.
+bool chip_space_fits(u32 m) {
+    const u32 fb = integrated() ? ioind_regr32(MC_FB_LOCATION) : QRL_rgn_location(0, m);
+    const u32 f = fb << 16;
+    return QRL_chip_space_layout_disjoint(fb, f + m, m, f + 2 * m, m) == QRL_TRUE;
+}
+
 // Maps one aperture in place of its old mapping; false when DPMI refuses.
 bool map_aperture(u32& mapping, i16& used, u32 base, u32 size, int choice) {
     if (mapping) {
@@ -75,6 +84,9 @@ i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture) {
     }
     c.clear_word = 0;
     if (c.mem_size == 0) c.mem_size = 8 * MB;
+    // The operator's size is checked before anything is mapped; a size the
+    // adapter reports meets the assertion of step 10.
+    if (c.force_memsize && !chip_space_fits(c.mem_size)) return QRL_OPEN_FORCED_MEM_SIZE;
 
     // 3-5. Apertures and the AGP aperture offset.
     const u8 fn0 = static_cast<u8>(c.dn & ~7u);

@@ -11,6 +11,10 @@ constexpr i16 QRL_OPEN_ROM_QUERY = 4;
 constexpr i16 QRL_OPEN_REG_TEST = 5;
 constexpr i16 QRL_OPEN_REG_MAP = 6;
 constexpr i16 QRL_OPEN_MEM_MAP = 7;
+// A forced memory size whose chip-space regions would overlap: refused
+// before anything is mapped.  (8 is the start-up report's "memory size
+// register set to 0", which the library never returns.)
+constexpr i16 QRL_OPEN_FORCED_MEM_SIZE = 9;
 
 // reg/mem: 0 or 1 selects aperture 1, 2 aperture 2.
 i16 QRL_openapp(i16 reg_aperture, i16 mem_aperture);

@@ -57,6 +57,30 @@ void dec_into(const char* s, T* field) {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
+int hex_digit(char ch) {
+    if (is_digit(ch)) return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+// A value written whole: every character a digit of the base, at least one,
+// no sign, and a value of 32 bits at most.  A hexadecimal value may begin
+// with "0x".  What reads only in part ("ZZ", "10Q", "-1") is no value.
+bool read_whole(const char* s, u32 base, u32* out) {
+    if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
+    if (*s == 0) return false;
+    u64 v = 0;
+    for (; *s; ++s) {
+        const int d = base == 16 ? hex_digit(*s) : is_digit(*s) ? *s - '0' : -1;
+        if (d < 0) return false;
+        v = v * base + static_cast<u32>(d);
+        if (v > 0xFFFFFFFFu) return false;
+    }
+    *out = static_cast<u32>(v);
+    return true;
+}
+
 // "1x", "2x", "4x" or "8x" at s: the rate, else 0.
 u8 rate_at(const char* s) {
     if ((s[0] == '1' || s[0] == '2' || s[0] == '4' || s[0] == '8') && (s[1] == 'x' || s[1] == 'X'))
@@ -534,9 +558,20 @@ RowResult rdf_name(Entry& e) {
     // A name in the program's directory: one with a directory part of its
     // own is no `rdfname` (the entry stays an invalid option).
     if (std::strpbrk(e.rest, "\\/:") != nullptr) return ROW_PASSES;
-    // At most 13 characters, as long a file name as the loader takes.
+    // At most 13 characters, as long a file name as the loader takes: a
+    // longer one would name another file once cut.
+    if (std::strlen(e.rest) > RDF_NAME_CHARS) return ROW_PASSES;
     std::snprintf(e.v.rdf_name, RDF_NAME_CHARS + 1, "%s", e.rest);
     e.c->rdfname = 1;
+    return ROW_TAKES;
+}
+
+// The forced memory size, a hexadecimal value written whole.  Whether its
+// chip-space regions fit beside each other is known only once the adapter is
+// detected: the start-up refuses the option then (program_start.cpp).
+RowResult forced_memory_size(Entry& e) {
+    if (!read_whole(e.rest, 16, &e.v.forced_mem_size)) return ROW_PASSES;
+    e.c->fmemsize = 1;
     return ROW_TAKES;
 }
 
@@ -554,13 +589,16 @@ RowResult nd4g_size(Entry& e) {
     return ROW_TAKES;
 }
 
+// The engine waits' time-out in timer ticks: 1 to 65535, as the library
+// keeps them in 16 bits; any other value is no `timeout:`.
+constexpr u32 TIMEOUT_TICKS_MAX = 0xFFFF;
 RowResult timeout_ticks(Entry& e) {
     const SHELL_OPTION_HOOKS& hk = shell_option_hooks;
-    i32 n;
-    if (read_dec(e.rest, &n)) {
-        if (hk.fifo_set_timeout_ticks) hk.fifo_set_timeout_ticks(static_cast<u32>(n));
-        if (hk.fifo_set_pm4_timeout_ticks) hk.fifo_set_pm4_timeout_ticks(static_cast<u32>(n));
-    }
+    u32 n = 0;
+    if (!read_whole(e.rest, 10, &n) || n < 1 || n > TIMEOUT_TICKS_MAX) return ROW_PASSES;
+    e.c->timeout_terminate = 1;
+    if (hk.fifo_set_timeout_ticks) hk.fifo_set_timeout_ticks(n);
+    if (hk.fifo_set_pm4_timeout_ticks) hk.fifo_set_pm4_timeout_ticks(n);
     return ROW_TAKES;
 }
 
@@ -751,7 +789,7 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "fregtest", on(&CL::fregtest)},
     {PREFIX, "fromseg", on(&CL::fromseg), hex_value<&VAR::forced_rom_seg>},
     {PREFIX, "frominst", on(&CL::frominst), hex_value<&VAR::rom_instance>},
-    {PREFIX, "fmemsize", on(&CL::fmemsize), hex_value<&VAR::forced_mem_size>},
+    {PREFIX, "fmemsize", forced_memory_size},
     {PREFIX, "fregapsize", on(&CL::fregapsize), hex_value<&VAR::forced_reg_ap_size>},
     {PREFIX, "fmemapsize", on(&CL::fmemapsize), hex_value<&VAR::forced_mem_ap_size>},
     {PREFIX, "fagpapoff", on(&CL::fagpapoff), hex_value<&VAR::forced_agp_ap_off>},
@@ -814,7 +852,7 @@ constexpr OptionRow OPTION_CHAIN[] = {
     {EXACT, "skipnd4g", off(&CL::nd4g_use), nd4g_off},
     {PREFIX_NOT_EMPTY, "fnd4gsize", nd4g_size},
     {EXACT, "t", on(&CL::timeout_terminate)},
-    {PREFIX_NOT_EMPTY, "timeout:", on(&CL::timeout_terminate), timeout_ticks},
+    {PREFIX_NOT_EMPTY, "timeout:", timeout_ticks},
     {EXACT, "gentvregs", config<&QRL_CFG::gentvregs, 1>},
     {EXACT, "pal", config<&QRL_CFG::tv_standard, 2>},
     {EXACT, "ntsc", config<&QRL_CFG::tv_standard, 1>},
@@ -911,6 +949,15 @@ void options_reset_state() {
     shell_options_reset();
     shell_option_set = SHELL_OPTION_SET{};
     shell_option_hooks = SHELL_OPTION_HOOKS{};
+}
+
+const char* shell_option_entry(const char* name) {
+    const char* found = nullptr;
+    for (i16 i = 0; i < shell_arg_count; ++i) {
+        const char* a = shell_arg_list[i];
+        if (a != nullptr && (a[0] == '-' || a[0] == '/') && starts_with(a + 1, name)) found = a;
+    }
+    return found;
 }
 
 i16 shell_agp_window_code(i32 megabytes) {

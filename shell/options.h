@@ -35,6 +35,11 @@ void shell_options_reset();
 // Runs the option entry shell_arg_list[index] through the chain.
 SHELL_CHAIN_RESULT shell_option_chain(SHELL_CL* c, SHELL_PARSE_CTX* ctx, i16 index);
 
+// The last option entry of the argument list that begins with the name
+// (after its '-' or '/', without regard to case), as it was given; null
+// when there is none.
+const char* shell_option_entry(const char* name);
+
 // Window code of an `agpsize` value in MB (4 ... 256), -1 for any other.
 i16 shell_agp_window_code(i32 megabytes);
 // Bytes of an AGP aperture-size code; 0x400000 for an unknown code.

@@ -338,20 +338,34 @@ bool open_response_files(Parse& p) {
     return true;
 }
 
+// A response file that is not taken: no text file (longer than the list
+// could take), or a text file with a NUL character in a line, which would
+// cut the line there unseen.
+struct BadFile {
+    const char* name = nullptr;
+    int nul_line = 0;  // the first line holding a NUL, counted from 1; 0: no text file
+};
+
 // The lines of one response file into the argument list; false when the
-// list is full.  A file longer than the list could take is marked bad.
-bool append_response_file(Parse& p, int k, const char** bad_file) {
+// list is full.  From a line with a NUL on, the file is only read on to
+// tell a text file from none.
+bool append_response_file(Parse& p, int k, BadFile* bad) {
     LineReader lines(p.rsp[k], RSP_READ_BUDGET);
     char line[LINE_CHARS];
     bool room = true;
+    int number = 1;
+    int nul_line = 0;
     while (lines.next(line, RSP_READ_CHARS + 1)) {
-        if (!response_line(line)) continue;
+        if (nul_line == 0 && std::strlen(line) != static_cast<size_t>(lines.length())) nul_line = number;
+        if (lines.line_ended()) ++number;
+        if (nul_line != 0 || !response_line(line)) continue;
         if (!append_entry(line)) {
             room = false;
             break;
         }
     }
-    if (lines.spent()) *bad_file = p.rsp_names[k];
+    if (lines.spent()) *bad = BadFile{p.rsp_names[k], 0};
+    else if (nul_line != 0) *bad = BadFile{p.rsp_names[k], nul_line};
     return room;
 }
 
@@ -360,12 +374,12 @@ bool append_response_file(Parse& p, int k, const char** bad_file) {
 // every response file is closed.
 bool build_argument_list(Parse& p) {
     bool overflow = false;
-    const char* bad_file = nullptr;
+    BadFile bad;
     int next_rsp = 0;
-    for (int i = 1; i < p.argc && !overflow && !bad_file; ++i) {
+    for (int i = 1; i < p.argc && !overflow && !bad.name; ++i) {
         const char* arg = p.argv[i];
         if (is_response_arg(arg)) {
-            if (next_rsp < p.rsp_seen && !append_response_file(p, next_rsp++, &bad_file)) overflow = true;
+            if (next_rsp < p.rsp_seen && !append_response_file(p, next_rsp++, &bad)) overflow = true;
             continue;
         }
         char entry[LINE_CHARS];
@@ -377,8 +391,13 @@ bool build_argument_list(Parse& p) {
         shell_parse_fail(p.c, "00C", "Error: Argument list exceeds command buffer.\n");
         return false;
     }
-    if (bad_file) {
-        shell_parse_fail(p.c, "00B", "Error: Can't open command line file '%s'.\n", bad_file);
+    if (bad.nul_line != 0) {
+        shell_parse_fail(p.c, "00B", "Error: Command line file '%s' holds a NUL character on line %d.\n", bad.name,
+                         bad.nul_line);
+        return false;
+    }
+    if (bad.name) {
+        shell_parse_fail(p.c, "00B", "Error: Can't open command line file '%s'.\n", bad.name);
         return false;
     }
     p.ctx.token_count = shell_arg_count;

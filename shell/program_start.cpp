@@ -6,9 +6,20 @@
 #include "qrl/openapp.h"
 #include "shell/agp_run.h"
 #include "shell/modes.h"
+#include "shell/options.h"
 #include "shell/pm4_run.h"
 #include "shell/rdf.h"
 #include "shell/startup_report.h"
+
+namespace {
+// `fmemsize` with a size whose chip-space regions would overlap the
+// adapter's others: the option's error, known only now that the adapter is
+// detected.  Nothing is mapped yet.
+void refuse_forced_memory_size(SHELL_CL* c) {
+    const char* entry = shell_option_entry("fmemsize");
+    shell_report_error(c, "00S", "Error: Invalid option '%s'.\n", entry != nullptr ? entry : "-fmemsize");
+}
+}  // namespace
 
 void shell_start_rom_services(const SHELL_CL* c) {
     if (c->norom) QRL_set_rom_services(1);
@@ -22,6 +33,10 @@ void shell_start_detect_and_open(SHELL_CL* c, const ProgramStart& p) {
     }
     if (p.debug_dumps && c->debug) shell_report_startup_failure(c, STARTUP_DETECT, -1);
     const i16 opened = QRL_openapp(c->var.reg_aperture, c->var.mem_aperture);
+    if (opened == QRL_OPEN_FORCED_MEM_SIZE) {
+        refuse_forced_memory_size(c);
+        return p.exit(c, 1);
+    }
     if (opened != QRL_OPEN_OK) {
         shell_report_startup_failure(c, STARTUP_APERTURE, opened);
         return p.exit(c, 1);

@@ -494,6 +494,52 @@ bool same_file(FILE* open, const char* name) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The generated file, made new beside the RDF.  A regular file of its name
+// is one an earlier run left (after an 'n' answer or a failed rename) and is
+// removed; anything else there is refused: a link would carry the output to
+// its target and then be renamed over the RDF, and the file read itself
+// (under another name, or a hard link to it) would be emptied.
+FILE* create_generated(FILE* rdf, const char* gen_path) {
+    if (same_file(rdf, gen_path)) return nullptr;
+    struct stat st {};
+    if (::lstat(shell_host_path(gen_path).c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || shell_remove_file(gen_path) != 0))
+        return nullptr;
+    return shell_open_file(gen_path, "wx");
+}
+
+// While the generated file is written, a run ended by a signal takes it
+// along: no half-written file is left beside the RDF.
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const char* name) { plat_remove_on_signal(shell_host_path(name).c_str()); }
+    ~RemovedOnSignal() { plat_remove_on_signal(nullptr); }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+};
+
+enum class Generated { WRITTEN, NOT_CREATED, RDF_TOO_LONG };
+
+// The generated file written from the RDF; one not written whole is removed.
+Generated write_generated(FILE* in, const char* gen_path, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count,
+                          bool dual) {
+    FILE* out = create_generated(in, gen_path);
+    if (out == nullptr) return Generated::NOT_CREATED;
+    Lines lines(in);
+    bool written = false;
+    {
+        RemovedOnSignal until_closed(gen_path);
+        merge(lines, out, tests, refs, count, dual);
+        written = std::ferror(out) == 0;
+        written = std::fclose(out) == 0 && written;
+    }
+    // A file longer than the reader's budget was not read to its end: the
+    // generated file would lose its tail.
+    if (written && !lines.cut()) return Generated::WRITTEN;
+    (void)shell_remove_file(gen_path);
+    return lines.cut() ? Generated::RDF_TOO_LONG : Generated::NOT_CREATED;
+}
+
 int wait_key() { return shell_rdf_services.wait_key ? shell_rdf_services.wait_key() : shell_wait_key(); }
 
 // The operator's answer to the replace question: 'y' without the '!' form.
@@ -530,22 +576,14 @@ i16 update(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, i16 qui
     }
     *opened = 1;
     if (!quiet) shell_log_printf(log, LOG_BOTH, "Updating RDF in file '%s' ...\n", gen_path);
-    // The generated file is opened only when it is not the file read (under
-    // another name or through a link): opening it would empty the RDF.
-    const bool same = same_file(in, gen_path);
-    FILE* out = same ? nullptr : shell_open_file(gen_path, "w");
-    bool written = false;
-    if (out) {
-        Lines lines(in);
-        merge(lines, out, tests, refs, count, dual);
-        // A file longer than the reader's budget was not read to its end:
-        // the generated file would lose its tail.
-        written = std::ferror(out) == 0 && !lines.cut();
-        written = std::fclose(out) == 0 && written;
-        if (!written) (void)shell_remove_file(gen_path);
-    }
+    const Generated generated = write_generated(in, gen_path, tests, refs, count, dual);
     std::fclose(in);
-    if (!written) {
+    if (generated == Generated::RDF_TOO_LONG) {
+        shell_log_printf(log, LOG_BOTH, "Error: RDF '%s' is longer than %ld bytes: it was not updated.\n", path,
+                         READ_BUDGET);
+        return 0;
+    }
+    if (generated == Generated::NOT_CREATED) {
         shell_log_printf(log, LOG_BOTH, "Error: RDF update file '%s' couldn't be created.\n", gen_path);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,14 +61,15 @@ std::string shell_host_read_path(const char* name) {
 }
 
 namespace {
-// The open(2) flags of an fopen mode ("r", "rb", "w", "a+", "w+b", ...).
+// The open(2) flags of an fopen mode ("r", "rb", "w", "a+", "w+b", "wx", ...).
 int open_flags(const char* mode) {
     const bool update = std::strchr(mode, '+') != nullptr;
+    const int exclusive = std::strchr(mode, 'x') != nullptr ? O_EXCL : 0;
     switch (mode[0]) {
         case 'r':
             return update ? O_RDWR : O_RDONLY;
         case 'w':
-            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | exclusive;
         case 'a':
             return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
         default:
@@ -99,7 +101,9 @@ FILE* shell_open_file(const char* name, const char* mode) {
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = ::fdopen(fd, mode);
+    std::string stream_mode = mode;  // the 'x' belongs to the open alone
+    stream_mode.erase(std::remove(stream_mode.begin(), stream_mode.end(), 'x'), stream_mode.end());
+    FILE* f = ::fdopen(fd, stream_mode.c_str());
     if (f == nullptr) ::close(fd);
     return f;
 }

@@ -18,7 +18,8 @@ std::string shell_host_path(const char* name);
 // Opens a file by its DOS name, as fopen with the mode, and never waits.  A
 // file to read must be a regular file or a character device; a file to
 // write may also be a FIFO with a reader.  A directory, a socket or a FIFO
-// otherwise does not open, whatever the mode.
+// otherwise does not open, whatever the mode.  "wx" creates a new file: it
+// fails when the name exists in any form (a link, even one to nothing).
 FILE* shell_open_file(const char* name, const char* mode);
 // The host path of a file to be read: the DOS name's host form when that
 // exists; otherwise the one file of its directory whose name matches without

@@ -132,6 +132,15 @@ void check_pci_devices(const MachineDesc& d, const std::string& name) {
 
 }  // namespace
 
+namespace {
+// A bad key is echoed in the error as far as an operator reads it: a token
+// of a megabyte would bury the message.
+constexpr size_t KEY_ECHO_CHARS = 80;
+std::string echoed_key(const std::string& w) {
+    return w.size() <= KEY_ECHO_CHARS ? w : w.substr(0, KEY_ECHO_CHARS) + "...";
+}
+}  // namespace
+
 std::vector<int> parse_key_script(const std::string& text) {
     std::vector<int> keys;
     for (const std::string& w : words(text)) {
@@ -152,7 +161,7 @@ std::vector<int> parse_key_script(const std::string& text) {
                 continue;
             }
         }
-        throw DescError("bad key '" + w + "' in key script");
+        throw DescError("bad key '" + echoed_key(w) + "' in key script");
     }
     return keys;
 }

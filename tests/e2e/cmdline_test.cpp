@@ -16,6 +16,7 @@ struct ErrorCase {
 TEST_F(Cmdline, ParseErrorsEndWithTheirMessageCodeAndExitCode1) {
     write("nested.rsp", "-nw\n-@other.rsp\n");
     write("crlf.rsp", "-nw\r\n; comment\r\n\r\n-bogus \t\r\n");
+    write("nul.rsp", std::string("-nw\n4\0-log\n", 11));
     std::vector<std::string> eleven;
     for (int i = 1; i <= 11; ++i) eleven.push_back("-@f" + std::to_string(i) + ".rsp");
     std::vector<std::string> too_long(1023, "1");
@@ -24,6 +25,7 @@ TEST_F(Cmdline, ParseErrorsEndWithTheirMessageCodeAndExitCode1) {
         {eleven, "Error: Too many command line files (max = 10).", "00A"},
         {{"-@nested.rsp"}, "Error: Invalid option '-@other.rsp'.", "00S"},
         {{"/@crlf.rsp"}, "Error: Invalid option '-bogus'.", "00S"},
+        {{"-@nul.rsp"}, "Error: Command line file 'nul.rsp' holds a NUL character on line 2.", "00B"},
         {too_long, "Error: Argument list exceeds command buffer.", "00C"},
         {{"22"}, "Test selection 22 is invalid.", "00T"},
         {{"4", "xyz"}, "Test selection 'xyz' is invalid.", "00T"},

@@ -103,6 +103,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    running_pid_ = pid;
     RunResult r;
     const auto type = [tty](const std::string& keys) {
         if (!keys.empty() && ::write(tty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
@@ -140,6 +141,7 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
         if (f.fd >= 0) ::close(f.fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    running_pid_ = 0;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     record(program, args, desc, r);
     return r;

@@ -44,6 +44,9 @@ class ProgramTest : public ::testing::Test {
     // The runs that follow read their machine from this file as it stands
     // (a FIFO, a device), and `machine` is not written.
     void machine_file(const std::string& file) { machine_file_ = file; }
+    // The process of the program run() is running, for a `terminal` callback
+    // that signals it; 0 between runs.
+    int running_pid() const { return running_pid_; }
 
   private:
     void record(const std::string& program, const std::vector<std::string>& args, const std::string& machine,
@@ -52,4 +55,5 @@ class ProgramTest : public ::testing::Test {
     std::string dir_;
     int runs_ = 0;
     std::string machine_file_;
+    int running_pid_ = 0;
 };

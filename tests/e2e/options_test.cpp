@@ -6,6 +6,16 @@ namespace {
 
 using ShellOptions = ProgramTest;
 
+// The lines of a run refused once the adapter is found: the settings echo,
+// the work buffer and the error.
+std::vector<std::string> after_detection(const std::string& size, const std::string& option) {
+    return {"Using ND4G ...",
+            "Using forced memory size " + size + "h for detection ...",
+            "No wait on error enabled (not effected by '-s') ...",
+            "Top of extended memory in bytes = 08000000",
+            "Error: Invalid option '" + option + "'."};
+}
+
 TEST_F(ShellOptions, OptionErrorsEndWithTheirMessageCodeAndExitCode1) {
     struct Case {
         std::vector<std::string> args;  // after "-nw -ps"
@@ -22,6 +32,27 @@ TEST_F(ShellOptions, OptionErrorsEndWithTheirMessageCodeAndExitCode1) {
         {{"-bogus"}, {"Error: Invalid option '-bogus'."}, "00S"},
         {{"-i"}, {"Error: Invalid option '-i'."}, "00S"},
         {{"-offtmode4"}, {"Error: Invalid option '-offtmode4'."}, "00S"},  // left by the program's callback
+        // Values are written whole and within the option's range, or the
+        // option is refused: a value is never cut, wrapped or read in part.
+        {{"-fmemsizeZZ"}, {"Error: Invalid option '-fmemsizeZZ'."}, "00S"},
+        {{"-fmemsize10Q"}, {"Error: Invalid option '-fmemsize10Q'."}, "00S"},
+        {{"-fmemsize-1"}, {"Error: Invalid option '-fmemsize-1'."}, "00S"},
+        {{"-fmemsize"}, {"Error: Invalid option '-fmemsize'."}, "00S"},
+        {{"-fmemsize100000000"}, {"Error: Invalid option '-fmemsize100000000'."}, "00S"},
+        {{"-timeout:0"}, {"Error: Invalid option '-timeout:0'."}, "00S"},
+        {{"-timeout:-1"}, {"Error: Invalid option '-timeout:-1'."}, "00S"},
+        {{"-timeout:65536"}, {"Error: Invalid option '-timeout:65536'."}, "00S"},
+        {{"-timeout:4294967295"}, {"Error: Invalid option '-timeout:4294967295'."}, "00S"},
+        {{"-timeout:99999999999999999999"}, {"Error: Invalid option '-timeout:99999999999999999999'."}, "00S"},
+        {{"-timeout:10s"}, {"Error: Invalid option '-timeout:10s'."}, "00S"},
+        {{"-rdfnameABCDEFGHIJ.RDF"}, {"Error: Invalid option '-rdfnameABCDEFGHIJ.RDF'."}, "00S"},
+        // A forced memory size whose chip-space regions overlap is known
+        // only once the adapter is found: the option's error then, before
+        // the apertures are opened.
+        {{"-fmemsize1"}, after_detection("00000001", "-fmemsize1"), "00S"},
+        {{"-fmemsize8000001"}, after_detection("08000001", "-fmemsize8000001"), "00S"},
+        {{"-fmemsize80000000"}, after_detection("80000000", "-fmemsize80000000"), "00S"},
+        {{"-fmemsizeFFFFFFFF"}, after_detection("FFFFFFFF", "-fmemsizeFFFFFFFF"), "00S"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-nw", "-ps"};
@@ -32,6 +63,26 @@ TEST_F(ShellOptions, OptionErrorsEndWithTheirMessageCodeAndExitCode1) {
         for (const auto& l : c.lines) expected += l + "\n";
         EXPECT_EQ(r.out, expected) << c.args[0];
         EXPECT_EQ(read("ERRORID.TMP"), "0TB" + c.code + "\n") << c.args[0];
+    }
+}
+
+// The edges of the ranges are taken: the run goes on to the test list.
+TEST_F(ShellOptions, OptionValuesAtTheEdgesOfTheirRangesAreTaken) {
+    struct Case {
+        std::string option;
+        std::string echo;
+    } cases[] = {
+        {"-fmemsize8000000", "Using forced memory size 08000000h for detection ..."},
+        {"-fmemsize0x2000000", "Using forced memory size 02000000h for detection ..."},
+        {"-timeout:1", "Timeout terminate enabled ..."},
+        {"-timeout:65535", "Timeout terminate enabled ..."},
+        {"-rdfnameABCDEFGHI.RDF", "Default RDF name changed to 'ABCDEFGHI.RDF' ..."},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("quibran", {"-nw", "-nordfload", c.option, "-nl"});
+        EXPECT_EQ(r.exit_code, 0) << c.option << r.out << r.err;
+        EXPECT_TRUE(r.has_line(c.echo)) << c.option << r.out;
+        EXPECT_TRUE(r.has_line("Test name list:")) << c.option << r.out;
     }
 }
 

@@ -5,9 +5,14 @@
 //
 // quibran finds the file in the directory of argv[0], so each test links
 // the program into its own directory and runs it from there.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,10 +25,11 @@ namespace {
 class RdfE2e : public ProgramTest {
   protected:
     // Runs the program linked into dir(): its program directory is dir().
-    RunResult run_here(const std::vector<std::string>& args, const std::string& machine = "") {
+    RunResult run_here(const std::vector<std::string>& args, const std::string& machine = "",
+                       const TerminalKeys& terminal = nullptr) {
         if (!exists("quibran"))
             std::filesystem::create_symlink(program_dir() + "/quibran", path("quibran"));
-        return run(relative_exe(), args, machine);
+        return run(relative_exe(), args, machine, terminal);
     }
     // The program directory as the program sees it.
     std::string progdir() const { return program_dir() + "/" + relative_dir(); }
@@ -213,6 +219,71 @@ TEST_F(RdfE2e, AnUpdateThatWouldWriteTheFileItReadsFailsAndKeepsIt) {
         EXPECT_EQ(r.exit_code, 1) << name << r.out << r.err;
         EXPECT_TRUE(r.has_line("Error: Invalid option '-rdfname" + name + "'.")) << r.out;
     }
+}
+
+// The generated file is made new.  A regular file left at its name (by an
+// 'n' answer) is replaced; a link is refused, and the file it points to is
+// neither written nor created, nor is the link renamed over the RDF.
+TEST_F(RdfE2e, TheGeneratedFileIsMadeNewWhateverStandsAtItsName) {
+    ASSERT_EQ(run_here({"-nw", "-updaterdf", "4"}).exit_code, 0);
+    const std::string rdf = read("QUIBRAN.RDF");
+    const std::string cannot = "Error: RDF update file '" + progdir() + "QUIBRAN.GEN' couldn't be created.";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int exit_code;
+        std::string line;
+    } cases[] = {
+        {"a link to an outside file",
+         [this] {
+             write("outside.txt", "outside\n");
+             std::filesystem::create_symlink(path("outside.txt"), path("QUIBRAN.GEN"));
+         },
+         1, cannot},
+        {"a link to nothing",
+         [this] { std::filesystem::create_symlink(path("made.txt"), path("QUIBRAN.GEN")); }, 1, cannot},
+        {"a leftover of an 'n' answer",
+         [this] { ASSERT_EQ(run_here({"-nw", "-updaterdf!", "4"}, "keys = WAIT n\n").exit_code, 0); }, 0,
+         "OK."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        write("ERRORID.TMP", "PASS\n");
+        RunResult r = run_here({"-nw", "-ps", "-updaterdf", "4"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_TRUE(r.has_line(c.line)) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP") == "PASS\n", c.exit_code == 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(path("QUIBRAN.RDF")));
+        EXPECT_EQ(read("QUIBRAN.RDF"), rdf);
+        if (exists("outside.txt")) {
+            EXPECT_EQ(read("outside.txt"), "outside\n");
+        }
+        EXPECT_FALSE(exists("made.txt"));
+        std::filesystem::remove(path("QUIBRAN.GEN"));
+    }
+}
+
+// A run ended by a signal while it writes the generated file leaves none
+// behind.  The RDF is a terminal the test holds: the merge reads the lines
+// typed there and waits for more, the generated file open.
+TEST_F(RdfE2e, ARunEndedByASignalDuringTheMergeLeavesNoGeneratedFile) {
+    const int rdf_side = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(rdf_side, 0);
+    ASSERT_EQ(::grantpt(rdf_side), 0);
+    ASSERT_EQ(::unlockpt(rdf_side), 0);
+    std::filesystem::create_symlink(::ptsname(rdf_side), path("QUIBRAN.RDF"));
+    const std::string typed = "/* the start of an RDF */\n";
+    ASSERT_EQ(::write(rdf_side, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    bool signalled = false;  // once the generated file is there
+    RunResult r = run_here({"-nw", "-nordfload", "-updaterdf", "4"}, "", [&](const std::string&) {
+        if (!signalled && exists("QUIBRAN.GEN")) signalled = ::kill(running_pid(), SIGTERM) == 0;
+        return std::string();
+    });
+    ::close(rdf_side);
+    EXPECT_TRUE(signalled) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+    EXPECT_FALSE(exists("QUIBRAN.GEN"));
 }
 
 // An output the run was asked to make that cannot be written fails the run:

@@ -21,8 +21,12 @@ TEST_F(StatusFile, ARunThatDoesNotPassLeavesNoEarlierPass) {
         int exit_code;
         const char* status;
     } cases[] = {
+        // The engine wait of test 5 gives up: the hang marker of the test
+        // that was running stays.
+        {"ended by an assertion", {"-nw", "-ps", "-nordfload", "5"}, "fault = engine_busy\n", 3, "0TR010H\n"},
         // The forced memory size makes the chip-space regions overlap.
-        {"ended by an assertion", {"-nw", "-ps", "-nordfload", "-fmemsize80000000", "-nl"}, "", 3, ""},
+        {"forced memory size refused", {"-nw", "-ps", "-nordfload", "-fmemsize80000000", "-nl"}, "", 1,
+         "0TB00S\n"},
         {"stopped by ESC", {"-nw", "-ps", "-nordfload", "4"}, "keys = ESC\n", 2, ""},
         {"failing under logappend", {"-nw", "-ps", "-nordfload", "-logappend", "4"},
          "fault = stuck_vga 0xB8000 4 0x1 1\n", 1, "0VG010\n"},

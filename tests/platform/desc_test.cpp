@@ -64,7 +64,7 @@ TEST(MachineDescription, ReadsEveryKindOfKey) {
 TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
     struct Case {
         std::string text;
-        const char* error;
+        std::string error;
     } cases[] = {
         {"nonsense\n", "f, line 1: expected 'key = value'"},
         {"\n\nwidth = 3\n", "f, line 3: unknown key 'width'"},
@@ -93,6 +93,9 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
         {"fault = stuck_register board1 0x10 0xFF extra\n", "f, line 1: fault: fault stuck_register: unexpected 'extra'"},
         {"fault = bad_rom board2\n", "f, line 1: fault names a board that is not there"},
         {"keys = a PAUSE\n", "f, line 1: keys: bad key 'PAUSE' in key script"},
+        // A long token is echoed cut to 80 characters.
+        {"keys = a " + std::string(200, 'K') + " b\n",
+         "f, line 1: keys: bad key '" + std::string(80, 'K') + "...' in key script"},
         {"mouse_states = 1,2,0 3,4\n", "f, line 1: mouse_states: mouse state must be x,y,buttons, got '3,4'"},
         {"mouse_states = 1,2,4\n", "f, line 1: mouse_states: bad mouse buttons '4'"},
         {"board1.rom = 0xC0100\n", "f, line 1: board1.rom: ROM address must be a multiple of 0x800 in 0xC0000-0xFF7FF"},
@@ -145,7 +148,7 @@ TEST(MachineDescription, ErrorsNameFileLineAndProblem) {
             parse_description(c.text, "f");
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const DescError& e) {
-            EXPECT_STREQ(e.what(), c.error) << c.text;
+            EXPECT_EQ(e.what(), c.error) << c.text;
         }
     }
 }

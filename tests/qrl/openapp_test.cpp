@@ -128,6 +128,39 @@ TEST_F(OpenApp, MissingAperturesAndForcedValues) {
     EXPECT_EQ(qrl_cfg.reg_0_base, 0xB0000000u);
 }
 
+// A forced memory size is the operator's: one whose chip-space regions would
+// overlap is refused before anything is mapped, where the layout's assertion
+// would end the program; a size whose regions fit opens and lays them out.
+TEST_F(OpenApp, AForcedMemorySizeWhoseRegionsOverlapIsRefusedBeforeAnythingIsMapped) {
+    const std::string integrated = "host = XA\nhost_revision = 0x10\nboard1.device = GA\nboard1.memory = 16M\n";
+    struct Case {
+        std::string machine;
+        u32 size;
+        i16 result;
+    } cases[] = {
+        {"", 1, QRL_OPEN_FORCED_MEM_SIZE},            // all three in the first 64 KB
+        {"", 0x08000001, QRL_OPEN_FORCED_MEM_SIZE},   // the AGP region starts inside the frame buffer
+        {"", 0x80000000, QRL_OPEN_FORCED_MEM_SIZE},   // the GART region wraps to 0
+        {"", 0xFFFFFFFF, QRL_OPEN_FORCED_MEM_SIZE},
+        {"", 0x08000000, QRL_OPEN_OK},
+        {"", 0x55000000, QRL_OPEN_OK},                // the three end below 4 GB
+        {integrated, 0x80000000, QRL_OPEN_FORCED_MEM_SIZE},  // after the BIOS's frame buffer at 256 MB
+        {integrated, 0x08000000, QRL_OPEN_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.size << " " << c.machine);
+        detected(c.machine);
+        QRL_set_forced_memsize(c.size);
+        QRL_force_memsize_on();
+        EXPECT_EQ(QRL_openapp(0, 0), c.result);
+        if (c.result == QRL_OPEN_OK) {
+            EXPECT_EQ(QRL_chip_space_rgns_disjoint(), QRL_TRUE);
+        } else {
+            expect_nothing_mapped();
+        }
+    }
+}
+
 TEST_F(OpenApp, FailedMappingsLeaveNothingMapped) {
     detected("fault = dpmi_map_fail\n");
     EXPECT_EQ(QRL_openapp(0, 0), QRL_OPEN_REG_MAP);

@@ -48,10 +48,32 @@ TEST_F(Options, ValueTable) {
     }
     EXPECT_EQ(parse({"-r3"}), PARSE_OK);
     EXPECT_TRUE(has_line("Test suite repeat value set to 3 ...")) << out_;
-    EXPECT_EQ(parse({"-rdfnameABCDEFGHIJKLMNOP", "-roomtemp"}), PARSE_OK);
+    EXPECT_EQ(parse({"-rdfnameABCDEFGHIJKLM", "-roomtemp"}), PARSE_OK);
     EXPECT_EQ(cl.r_given, 0);
     EXPECT_EQ(cl.roomtemp, 1);
     EXPECT_STREQ(cl.var.rdf_name, "ABCDEFGHIJKLM");  // at most 13 characters
+    // A longer name would name another file once cut: refused.
+    EXPECT_EQ(parse({"-nw", "-rdfnameABCDEFGHIJKLMN"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line("Error: Invalid option '-rdfnameABCDEFGHIJKLMN'.")) << out_;
+}
+
+// `timeout:` hands both engine waits the ticks as written, up to the 16 bits
+// they count in.
+TEST_F(Options, TimeoutTicksReachTheWaitsAsWritten) {
+    static u32 fifo_ticks, pm4_ticks;
+    shell_option_hooks.fifo_set_timeout_ticks = [](u32 t) { fifo_ticks = t; };
+    shell_option_hooks.fifo_set_pm4_timeout_ticks = [](u32 t) { pm4_ticks = t; };
+    for (u32 ticks : {1u, 65535u}) {
+        fifo_ticks = pm4_ticks = 0;
+        ASSERT_EQ(parse({"-nw", "-timeout:" + std::to_string(ticks)}), PARSE_OK) << ticks << out_;
+        EXPECT_EQ(fifo_ticks, ticks);
+        EXPECT_EQ(pm4_ticks, ticks);
+        EXPECT_EQ(cl.timeout_terminate, 1);
+    }
+    fifo_ticks = pm4_ticks = 0;
+    EXPECT_EQ(parse({"-nw", "-timeout:65536"}), PARSE_ERROR);
+    EXPECT_EQ(fifo_ticks, 0u);
+    EXPECT_EQ(pm4_ticks, 0u);
 }
 
 TEST_F(Options, MoreValues) {

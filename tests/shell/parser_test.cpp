@@ -66,6 +66,15 @@ TEST_F(Parser, AResponseFileThatIsNoTextFileIsOneThatDoesNotOpen) {
         EXPECT_TRUE(has_line("Error: Can't open command line file '" + std::string(name) + "'.")) << out_;
         EXPECT_EQ(read("ERRORID.TMP"), "0TB00B\n") << name;
     }
+    // A text file with a NUL in a line is refused, naming the line: the
+    // line would otherwise be taken cut at the NUL.
+    write("nul.rsp", std::string("-nw\n; fine\n-ps\0-log\n4\n", 22));
+    std::remove("ERRORID.TMP");
+    std::remove("QUIBRAN.LOG");
+    EXPECT_EQ(parse({"-ps", "-@nul.rsp"}), PARSE_ERROR);
+    EXPECT_TRUE(has_line("Error: Command line file 'nul.rsp' holds a NUL character on line 3.")) << out_;
+    EXPECT_EQ(read("ERRORID.TMP"), "0TB00B\n");
+    EXPECT_FALSE(exists("QUIBRAN.LOG"));
     // Entries that overflow the list still report the list, and a file just
     // inside the limit is read whole.
     comments.resize(SHELL_ARG_BYTES - 1 - 4);

@@ -3,6 +3,7 @@
 // replace question, a run dying before the replace, the dual-CRTC forms, the
 // GUI-CRC blocks and the runners' checksum-file hooks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -468,34 +469,46 @@ TEST_F(RdfMerge, ARunKilledBeforeTheReplaceLeavesTheOldFile) {
 
 // The update fails, and the file read stays byte for byte as it was, when
 // the generated file cannot be made, is the file read itself (by its name,
-// a link or `rdfname`), or the file read was not read to its end.
+// a link or `rdfname`), is a link (whose target is neither written nor
+// created) or no regular file, or the file read was not read to its end.
 TEST_F(RdfMerge, AGeneratedFileThatCannotBeCreatedFailsTheUpdate) {
+    const std::string cannot = "Error: RDF update file '" + path("QUIBRAN.GEN") + "' couldn't be created.";
     struct Case {
         const char* name;
         std::function<void()> arrange;
         const char* read_name;  // the RDF as named
+        std::string error;
     } cases[] = {
         {"a directory", [this] { std::filesystem::create_directory(path(QUIBRAN_GEN_NAME)); },
-         QUIBRAN_RDF_NAME},
+         QUIBRAN_RDF_NAME, cannot},
         {"a link to the RDF",
          [this] { std::filesystem::create_symlink(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME)); },
-         QUIBRAN_RDF_NAME},
+         QUIBRAN_RDF_NAME, cannot},
         {"a hard link to the RDF",
          [this] { std::filesystem::create_hard_link(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME)); },
-         QUIBRAN_RDF_NAME},
+         QUIBRAN_RDF_NAME, cannot},
         {"the RDF named by rdfname",
          [this] {
              std::filesystem::rename(path(QUIBRAN_RDF_NAME), path(QUIBRAN_GEN_NAME));
              cl.rdfname = 1;
              std::snprintf(cl.var.rdf_name, sizeof cl.var.rdf_name, "%s", QUIBRAN_GEN_NAME);
          },
-         QUIBRAN_GEN_NAME},
+         QUIBRAN_GEN_NAME, cannot},
+        {"a link to another file",
+         [this] { std::filesystem::create_symlink(path("outside"), path(QUIBRAN_GEN_NAME)); }, "outside", cannot},
+        {"a link to nothing",
+         [this] { std::filesystem::create_symlink(path("nowhere"), path(QUIBRAN_GEN_NAME)); }, QUIBRAN_RDF_NAME,
+         cannot},
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo(path(QUIBRAN_GEN_NAME).c_str(), 0600), 0); }, QUIBRAN_RDF_NAME,
+         cannot},
         {"an RDF past the reader's budget",
          [this] {
              std::ofstream(path(QUIBRAN_RDF_NAME), std::ios::app) << std::string(17u << 20, '\n');
          },
-         QUIBRAN_RDF_NAME},
+         QUIBRAN_RDF_NAME,
+         "Error: RDF '" + path("QUIBRAN.RDF") + "' is longer than 16777216 bytes: it was not updated."},
     };
+    write("outside", "outside\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(path(QUIBRAN_GEN_NAME));
@@ -504,11 +517,30 @@ TEST_F(RdfMerge, AGeneratedFileThatCannotBeCreatedFailsTheUpdate) {
         ran(0, 5, MR_FAILURE);
         c.arrange();
         const std::string before = read(c.read_name);
+        const std::string rdf = read(QUIBRAN_RDF_NAME);
         EXPECT_EQ(update(), 0);
-        EXPECT_TRUE(said("Error: RDF update file '" + path("QUIBRAN.GEN") + "' couldn't be created.")) << out_;
+        EXPECT_TRUE(said(c.error)) << out_;
         EXPECT_FALSE(said("OK.")) << out_;
         EXPECT_EQ(read(c.read_name), before);
+        EXPECT_EQ(read(QUIBRAN_RDF_NAME), rdf);
+        EXPECT_FALSE(exists("nowhere"));
     }
+}
+
+// A regular file at the generated file's name is what an earlier run left
+// (an 'n' answer, a failed rename): it is removed, whoever may write it, and
+// the generated file made anew.
+TEST_F(RdfMerge, AGeneratedFileLeftBehindIsReplaced) {
+    ASSERT_EQ(write_file(), 1);
+    write(QUIBRAN_GEN_NAME, "left behind\n");
+    std::filesystem::permissions(path(QUIBRAN_GEN_NAME), std::filesystem::perms::owner_read);
+    set_arrays(0xA000, 0xC000);
+    ran(0, 5, MR_FAILURE);
+    EXPECT_EQ(update(), 1) << out_;
+    EXPECT_TRUE(said("OK.")) << out_;
+    EXPECT_FALSE(exists(QUIBRAN_GEN_NAME));
+    load_back();
+    EXPECT_EQ(a_[5], 0xA005u);
 }
 
 // Lines are copied as read: a NUL byte does not end a copied line.
