@@ -9,6 +9,7 @@
 #include "videoin/dsp_host.h"
 #include "videoin/shuttle.h"
 #include "videoin/vip_dma.h"
+#include "platform/platform.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "shell/prompt.h"
@@ -72,6 +73,19 @@ u32 board_check() {
     ddc_i2c_write(SPDIF_BOARD_ADDRESS, static_cast<u8>((v & CHECK_CLEAR) | CHECK_SET));
     ddc_i2c_read(SPDIF_BOARD_ADDRESS, &v);
     return v == SPDIF_BOARD_IDLE ? SPDIF_PASSED : SPDIF_NO_BOARD;
+}
+
+// The SPDIF test runs unattended: a data file that is missing or no regular
+// file fails it at once with the size failure, where the size count would
+// stop for a key.
+bool data_file_opens() {
+    std::FILE* f = plat_open_regular_file(SPDIF_DATA_FILE, "r");
+    if (f == nullptr) {
+        std::printf("***ERROR: Cannot open \"%s\"!\n", SPDIF_DATA_FILE);
+        return false;
+    }
+    std::fclose(f);
+    return true;
 }
 
 void direct_transfers() {
@@ -204,7 +218,7 @@ u32 spdif_test_run() {
                !transfer_query(TRANSFER_3)) {
         return SPDIF_NOT_SENT;
     }
-    const u32 size = fifo_file_size(SPDIF_DATA_FILE);
+    const u32 size = data_file_opens() ? fifo_file_size(SPDIF_DATA_FILE) : 0;
     if (size == 0) {
         std::printf("Failed to determine the size of %s file!\n", SPDIF_DATA_FILE);
         return SPDIF_NO_FILE_SIZE;

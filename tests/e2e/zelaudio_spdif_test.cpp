@@ -2,6 +2,7 @@
 // streaming tests (12 and 13) end to end, with the faults they catch.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,29 @@ TEST_F(ZelaudioSpdif, BoardFaults) {
     EXPECT_TRUE(r.has_line("Press any key to continue...")) << r.out;
     r = run("zelaudio", {"-nw", "-debug", "7"}, "fault = no_spdif_receiver\nkeys = x\n");
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+}
+
+// The test runs unattended: a data file it cannot read fails it at once,
+// with no key to wait for (a wait would end the run with exit code 4).
+TEST_F(ZelaudioSpdif, AnUnreadableDataFileFailsWithoutWaiting) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool opens;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, false},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+        {"empty", [](const std::string& p) { std::ofstream{p}; }, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path("spdif44k.hex"));
+        c.make(path("spdif44k.hex"));
+        RunResult r = run("zelaudio", {"-nw", "7"});
+        EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.has_line("***ERROR: Cannot open \"spdif44k.hex\"!"), !c.opens) << c.name << "\n" << r.out;
+        EXPECT_TRUE(r.has_line("Failed to determine the size of spdif44k.hex file!")) << c.name << "\n" << r.out;
+        EXPECT_TRUE(r.has_line("    SPDIF Automated Test. Error: Code 0x20")) << c.name << "\n" << r.out;
+    }
 }
 
 TEST_F(ZelaudioSpdif, IswearVerdicts) {
