@@ -273,21 +273,24 @@ void b6xid_empty_error_id_file(int argc, char** argv) {
     if (FILE* f = shell_open_file(ERROR_ID_FILE, "w")) std::fclose(f);
 }
 
+// A file that takes the text but fails its write or close is reported as
+// one that cannot be created.
 void write_error_id_file(const char* error_id, i16 passed) {
     static const char* const NAME = ERROR_ID_FILE;
-    FILE* f = std::fopen(NAME, "w+");
+    FILE* f = shell_open_file(NAME, "w+");
     if (f == nullptr) std::printf("Unable to create file %s.\n", NAME);
+    bool written = true;
     if (passed) {
         std::printf("Welkan PASS ");
         std::printf("\n");
-        if (f) std::fputs("PASS ", f);
+        if (f) written = std::fputs("PASS ", f) >= 0;
     } else {
         char banner[64];
         std::snprintf(banner, sizeof banner, " Error ID %5s - %s", error_id, "Welkan FAIL");
         std::fflush(stdout);
         show_banner(banner);
         std::printf("\n");
-        if (f) std::fputs(error_id, f);
+        if (f) written = std::fputs(error_id, f) >= 0;
     }
-    if (f) std::fclose(f);
+    if (f && (std::fclose(f) != 0 || !written)) std::printf("Unable to create file %s.\n", NAME);
 }

@@ -128,7 +128,7 @@ void write_file(TvoutDumpVariant variant, const CRTC_PARAMETERS& params, const D
     const int xres = request.crtc2.xres, yres = request.crtc2.yres;
     const std::string name = tvout_dump_file_name(variant, standard, xres, yres);
     const std::string text = tvout_dump_text(variant, params, standard, xres, yres);
-    std::FILE* f = std::fopen(name.c_str(), "w");
+    std::FILE* f = plat_open_regular_file(name.c_str(), "w");
     bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f != nullptr && std::fclose(f) != 0) ok = false;
     if (ok || !qrl_hooks.log_print) return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/dbwparse.h"
 #include "qrl/regaccess.h"
@@ -169,7 +170,7 @@ void dump_indirect(std::FILE* f, const REG_NAME* table, const char* format, u32 
 
 int QRL_dump_registers(const char* file_name, const QRL_CFG* cfg, i32 x, i32 y, u32 foreground, u32 background,
                        int transparent, const FONT_DESC* font) {
-    std::FILE* f = std::fopen(file_name, "w+");
+    std::FILE* f = plat_open_regular_file(file_name, "w+");
     if (f == nullptr) return 0;
     const DumpFamily family = dump_family();
     std::fprintf(f, "%s\n", family.title);
@@ -188,6 +189,7 @@ int QRL_dump_registers(const char* file_name, const QRL_CFG* cfg, i32 x, i32 y, 
     }
     dump_indirect(f, PLL_NAMES[family.family], "%-32s: %08lX [CLK IND = %02X]\n", QRL_pllr32, progress);
     dump_indirect(f, MC_NAMES[family.family], "%-32s: %08lX [MC IND = %02X]\n", QRL_mcr32, progress);
-    std::fclose(f);
-    return 1;
+    // A file that fails a write or its close is one that could not be made.
+    const bool written = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }

@@ -50,7 +50,8 @@ long QRL_reg_offset(const char* name, i16 io);
 int QRL_parse_register(u16* mm_offset, u16* io_offset, const char* text, const QRL_CFG* ignored,
                        i16* not_found, i16 io);
 // Every named register with its value, then the PLL and memory-controller
-// registers, into a text file.  1 when the file could be created.
+// registers, into a text file.  1 when the file could be created and
+// written; a name that is not a regular file (a FIFO, a device) is not.
 int QRL_dump_registers(const char* file_name, const QRL_CFG* cfg, i32 x, i32 y, u32 foreground,
                        u32 background, int transparent, const FONT_DESC* font);
 

@@ -329,7 +329,7 @@ void fifo_set_file_format(i16 format) {
 }
 
 u32 fifo_file_size(const char* path) {
-    FILE* f = std::fopen(path, file_modes.read);
+    FILE* f = plat_open_regular_file(path, file_modes.read);
     if (f == nullptr) {
         dbgPrintf("***ERROR: Cannot open \"%s\"! Press any key...\n", path);
         wait_key();
@@ -382,12 +382,10 @@ void inject(const char* path, u32 count, u16 fifo, const InjectOpen& how) {
     report_failed(failed, total);
     dbgPrintf(" Done!\n");
 }
-
-std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
 }  // namespace
 
 void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 /*endianness*/) {
-    inject(path, count, fifo, {open_file, file_modes.read, binary_files()});
+    inject(path, count, fifo, {plat_open_regular_file, file_modes.read, binary_files()});
 }
 
 void fifo_inject_file_nofollow(const char* path, u32 count, u16 fifo, u16 /*endianness*/) {
@@ -414,7 +412,7 @@ void fifo_capture(const char* path, u32 count, u16 fifo, u16 endianness) {
     job.mode_saved = true;
     if (const u32 mode = capture_mode(fifo); mode != 0) fifo_set_capture_source(mode);
     if (!console) {
-        job.file = std::fopen(path, file_modes.write);
+        job.file = plat_open_regular_file(path, file_modes.write);
         if (job.file == nullptr) {
             dbgPrintf("Cannot open %s\n", path);
             return;

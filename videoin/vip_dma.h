@@ -42,12 +42,14 @@ u16 fifo_set_endianness(u16 port, u16 endianness);
 // 0 text ("%08x" words), 1 binary (4 bytes a word); another value is kept
 // and leaves the file modes as they were.
 void fifo_set_file_format(i16 format);
+// The files below are regular files: any other name (a FIFO, a device, a
+// directory) does not open, so none makes the operation wait.
 // FIFO bytes in the file (4 a word), 0 when it does not open.
 u32 fifo_file_size(const char* path);
 void fifo_inject_file(const char* path, u32 count, u16 fifo, u16 endianness);
 // The same for a text file of our own (the firmware download's segment
 // file): read as text whatever the file format, and refused when the name
-// is a symbolic link or not a regular file ("Cannot open %s").
+// is a symbolic link ("Cannot open %s").
 void fifo_inject_file_nofollow(const char* path, u32 count, u16 fifo, u16 endianness);
 // path: a file, or "con" (any case) for the console.
 void fifo_capture(const char* path, u32 count, u16 fifo, u16 endianness);

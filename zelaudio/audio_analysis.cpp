@@ -15,6 +15,7 @@
 #include "shell/hooks.h"
 #include "shell/prompt.h"
 #include "shell/runner.h"
+#include "shell/strutil.h"
 #include "zelaudio/spectrum_canvas.h"
 #include "zelaudio/zelaudio.h"
 
@@ -167,7 +168,7 @@ i16 read_capture_window_samples(TEST* t, double* samples, int channel, int point
 
 i16 read_capture_file_samples(TEST* t, double* samples, int channel, int point, SampleReadError* error) {
     const ZelaudioOptions& o = options_of(t);
-    FILE* f = std::fopen(o.capfile, "rb");
+    FILE* f = shell_open_file(o.capfile, "rb");
     if (f == nullptr) return read_failed(t, error, "ERROR: Primary RAW Input file, %s, cannot be opened.", o.capfile);
     const long skip = static_cast<long>(SAMPLE_BYTES) * (point == 1 ? o.samptr1 : o.samptr2);
     u8 words[FILE_READ_BYTES];

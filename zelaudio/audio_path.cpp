@@ -25,6 +25,7 @@
 #include "shell/hooks.h"
 #include "shell/prompt.h"
 #include "shell/runner.h"
+#include "shell/strutil.h"
 #include "inc/zel_product.h"
 #include "zelaudio/audio_analysis.h"
 #include "zelaudio/capture_windows.h"
@@ -121,7 +122,7 @@ void generate(const AudioLoopbackRequest& r, u8* data) {
 // The inject file's words in the run's file format; false at its end or a
 // failed read.
 bool read_inject_file(const AudioLoopbackRequest& r, u8* data, bool binary) {
-    FILE* f = std::fopen(r.inject_file, "r");
+    FILE* f = shell_open_file(r.inject_file, "r");
     if (f == nullptr) return false;
     bool ok = true;
     for (u32 i = 0; ok && i < r.size / WORD_BYTES; ++i) {
@@ -139,7 +140,7 @@ bool read_inject_file(const AudioLoopbackRequest& r, u8* data, bool binary) {
 }
 
 bool write_capture_file(const AudioLoopbackRequest& r, const u8* data, bool binary) {
-    FILE* f = std::fopen(r.capture_file, "w");
+    FILE* f = shell_open_file(r.capture_file, "w");
     if (f == nullptr) return false;
     bool ok = true;
     for (u32 at = 0; ok && at < r.size; at += WORD_BYTES)

@@ -18,6 +18,7 @@
 #include "qrl/regmap.h"
 #include "shell/fonts.h"
 #include "shell/runner.h"
+#include "shell/strutil.h"
 #include "inc/zel_product.h"
 #include "zelaudio/audio_path.h"
 #include "zelaudio/codec.h"
@@ -195,7 +196,7 @@ const char* stream(Stream& s, std::FILE* log) {
 i16 streaming_test(TEST* t, bool swear) {
     std::FILE* log = nullptr;
     if (!swear) {
-        log = std::fopen(SPDIF_LOG_FILE, "ab+");
+        log = shell_open_file(SPDIF_LOG_FILE, "ab+");
         if (log == nullptr) std::printf("%s", LOG_FAILED);
     }
     ZelaudioRun run(t);
@@ -203,7 +204,7 @@ i16 streaming_test(TEST* t, bool swear) {
     Stream s(run, swear);
     const ZelaudioOptions& o = *static_cast<const ZelaudioOptions*>(t->options);
     const bool needs_file = swear || !o.internal_generation;
-    s.file = std::fopen(swear ? STREAM_SWEAR_FILE : STREAM_MUSIC_FILE, "rb");
+    s.file = shell_open_file(swear ? STREAM_SWEAR_FILE : STREAM_MUSIC_FILE, "rb");
     if (s.file == nullptr) draw_ripper_failed(t);
     draw_prompt(t, swear ? VERDICT_PROMPT : EXIT_PROMPT);
     const char* failure = nullptr;

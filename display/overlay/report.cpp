@@ -59,12 +59,15 @@ void OvlLogEnable() { log_on = 1; }
 void OvlLogDisable() { log_on = 0; }
 
 // The created flag is set before the open and stays set when the open fails,
-// so a later text appends to whatever is there by then.
+// so a later text appends to whatever is there by then.  Only a regular file
+// takes the trace: a FIFO or a device at the name is an open that fails, and
+// never a wait.  The model has no error path, so a failed open, write or
+// close only loses the text.
 void OvlLog(const char* text) {
     if (!log_on) return;
     const char* mode = log_created ? "a" : "w";
     log_created = 1;
-    std::FILE* f = std::fopen(LOG_NAME, mode);
+    std::FILE* f = plat_open_regular_file(LOG_NAME, mode);
     if (f == nullptr) return;
     std::fprintf(f, "%s", text);
     std::fclose(f);

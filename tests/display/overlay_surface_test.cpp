@@ -2,7 +2,9 @@
 // checks, the byte address of a pixel, the hardware limit and the
 // description's defaults, the copy into the frame buffer, the assertion
 // report with its exit code and the trace log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -232,6 +234,21 @@ TEST_F(OverlaySurface, AFileThatCannotBeOpenedIsPassedOverAndLaterTextsAppend) {
     }
     OvlLog("appended\n");
     EXPECT_EQ(read_file("ovlhwlib.log"), "kept\nappended\n");
+}
+
+// A FIFO at the name is a file that does not open: no text waits for a
+// reader, and one that holds it open gets none.
+TEST_F(OverlaySurface, AFifoAtTheNameTakesNoTextAndNeverWaits) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo("ovlhwlib.log", 0600), 0);
+    const int reader = ::open("ovlhwlib.log", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OvlLogEnable();
+    OvlLog("created\n");
+    OvlLog("appended\n");
+    char got[16];
+    EXPECT_LE(::read(reader, got, sizeof got), 0);
+    ::close(reader);
 }
 
 class OverlayCopy : public DisplayTest {};

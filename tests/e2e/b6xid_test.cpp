@@ -1,6 +1,8 @@
 // b6xid in a batch file: the detection print-out, the result of the named
 // identifiers as return code and exit code, the identifier listing and the
 // production file ERRORID.TMP.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/e2e/harness.h"
@@ -152,6 +154,15 @@ TEST_F(B6xid, ARunThatEndsEarlyLeavesNoEarlierPass) {
         EXPECT_NE(r.exit_code, 0) << r.out << r.err;
         EXPECT_EQ(read("ERRORID.TMP"), "") << r.out;
     }
+}
+
+// A status file that takes the text but fails its write is reported as one
+// that cannot be created; the exit code stays the match's.
+TEST_F(B6xid, AStatusFileThatFailsItsWriteIsReported) {
+    ASSERT_EQ(::symlink("/dev/full", path("ERRORID.TMP").c_str()), 0);
+    RunResult r = run("b6xid", {"-nw", "-prod", "CRT"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(r.has_line("Unable to create file ERRORID.TMP.")) << r.out;
 }
 
 TEST_F(B6xid, ProductionFileNeedsTwoArguments) {

@@ -1,9 +1,13 @@
 // The register-name tables, their lookups, the operator's register
 // expressions and the register dump.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -161,11 +165,29 @@ TEST_F(RegNames, ParseRegisterTakesNamesNumbersAndExpressions) {
 }
 
 class RegDump : public QrlTest {
+  private:
+    rlimit saved_limit_{};
+    void (*saved_xfsz_)(int) = SIG_DFL;
+    bool limited_ = false;
+
   protected:
     std::string file_ = ::testing::TempDir() + std::to_string(::getpid()) + "_regdump.txt";
     void TearDown() override {
+        if (limited_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+            std::signal(SIGXFSZ, saved_xfsz_);
+        }
         std::remove(file_.c_str());
         QrlTest::TearDown();
+    }
+    // Files of this process take at most `bytes`; a write past them fails
+    // (EFBIG) instead of ending the process.
+    void limit_file_size(rlim_t bytes) {
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
+        saved_xfsz_ = std::signal(SIGXFSZ, SIG_IGN);
+        limited_ = true;
+        const rlimit small{bytes, saved_limit_.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     }
     std::vector<std::string> dump() {
         EXPECT_EQ(QRL_dump_registers(file_.c_str(), QRL_cfgptr, 0, 0, 0, 0, 0, nullptr), 1);
@@ -254,6 +276,26 @@ TEST_F(RegDump, TitlesFollowTheFamilyAndAFileThatCannotBeMadeGivesZero) {
         EXPECT_EQ(dump()[0], c.title);
     }
     EXPECT_EQ(QRL_dump_registers("/nonexistent-dir/dump.txt", QRL_cfgptr, 0, 0, 0, 0, 0, nullptr), 0);
+}
+
+// A FIFO at the name is a file that cannot be created: the dump does not
+// wait for a reader, and one that holds it open gets nothing.  A file that
+// takes only the start of the dump is not a dump either.
+TEST_F(RegDump, ANameThatIsNoFileOrAWriteThatFailsGivesNoDump) {
+    ASSERT_EQ(detect_and_open(), 1);
+    shell_install_debug_services();
+    QRL_select_regnames();
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    const int reader = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(QRL_dump_registers(file_.c_str(), QRL_cfgptr, 0, 0, 0, 0, 0, nullptr), 0);
+    char got[16];
+    EXPECT_LE(::read(reader, got, sizeof got), 0);
+    ::close(reader);
+    std::remove(file_.c_str());
+
+    limit_file_size(1024);
+    EXPECT_EQ(QRL_dump_registers(file_.c_str(), QRL_cfgptr, 0, 0, 0, 0, 0, nullptr), 0);
 }
 
 }  // namespace

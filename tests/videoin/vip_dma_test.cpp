@@ -2,6 +2,8 @@
 // board: the transfer's descriptors and register order, the two data-area
 // layouts, injection and capture in their pieces, the console dump, the
 // file formats, their errors and a channel that never becomes ready.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +49,7 @@ class VipDmaTest : public QrlTest {
         dir_ = tmpl;
     }
     void TearDown() override {
+        for (int fd : held_) ::close(fd);
         fs::remove_all(dir_);
         QrlTest::TearDown();
     }
@@ -63,6 +66,16 @@ class VipDmaTest : public QrlTest {
     }
     std::string write_text(const std::string& name, const std::string& text) {
         std::ofstream(path(name)) << text;
+        return path(name);
+    }
+    // A FIFO that the test holds open for reading and writing, with one word
+    // in it: an open of it never waits, so an operation that took it for
+    // its file would read that word or write beside it, and not hang.
+    std::string held_fifo(const std::string& name) {
+        EXPECT_EQ(::mkfifo(path(name).c_str(), 0600), 0);
+        const int fd = ::open(path(name).c_str(), O_RDWR | O_NONBLOCK);
+        EXPECT_EQ(::write(fd, "1\n", 2), 2);
+        held_.push_back(fd);
         return path(name);
     }
     std::string read_file(const std::string& name) const {
@@ -86,6 +99,7 @@ class VipDmaTest : public QrlTest {
         board_mm_context.bm_selector = selector;
     }
     std::string dir_;
+    std::vector<int> held_;
 };
 
 TEST_F(VipDmaTest, InjectionMovesTheFileInPiecesOf3072IntoItsFifo) {
@@ -284,6 +298,10 @@ TEST_F(VipDmaTest, ErrorsAreReportedAndNothingMoves) {
          "***ERROR: Failed to read input file (0x4B)\n"},
         {"a missing file", "", [](VipDmaTest& t) { fifo_inject_file(t.path("none").c_str(), 4, FIFO_A, 0); },
          "Inject: 4 (0x4) bytes of File @none, to FIFO# 4\nCannot open @none\n"},
+        {"a FIFO to inject", "", [](VipDmaTest& t) { fifo_inject_file(t.held_fifo("in").c_str(), 4, FIFO_A, 0); },
+         "Inject: 4 (0x4) bytes of File @in, to FIFO# 4\nCannot open @in\n"},
+        {"a FIFO to capture into", "", [](VipDmaTest& t) { fifo_capture(t.held_fifo("out").c_str(), 4, FIFO_A, 0); },
+         "Capture: FIFO# 4, to file @out (size = 0x4, endianness = 0)\nCannot open @out\n"},
         {"no DOS memory to inject", "fault = no_dos_memory\nkeys = x\n",
          [](VipDmaTest& t) { fifo_inject_file(t.write_text("w.txt", "1\n").c_str(), 4, FIFO_A, 0); },
          "Inject: 4 (0x4) bytes of File @w.txt, to FIFO# 4\n"
