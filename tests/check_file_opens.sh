@@ -24,7 +24,7 @@ skipped='tests platform decoder_regs/generator'
 tab=$(printf '\t')
 allowed="shell/strutil.cpp${tab}const int fd = ::open(shell_host_path(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);${tab}\
 shell_open_file: the one open of the names that operators and programs give
-shell/strutil.cpp${tab}FILE* f = ::fdopen(fd, mode);${tab}shell_open_file hands its checked descriptor to stdio"
+shell/strutil.cpp${tab}FILE* f = ::fdopen(fd, stream_mode.c_str());${tab}shell_open_file hands its checked descriptor to stdio"
 
 opens='(^|[^A-Za-z0-9_.>])(std::)?(fopen(64)?|freopen|fdopen|creat|openat)[[:space:]]*\(|(^|[^A-Za-z0-9_])::open[[:space:]]*\(|(^|[^A-Za-z0-9_])(std::)?(basic_)?[io]?fstream\b'
 
