@@ -12,11 +12,12 @@
 // - Activated shuttle transfers gather; the configuration query answers the
 //   OR of 1 << t in bits 15-8.
 // - The lock status answers H 2 in bits 15-8 and V 15 in bits 23-16 with a
-//   TV signal at the selected input (as the TV loop delivers it, or as
-//   tv_signal forces it), 0 and 0 without; the line count, the active
-//   window, the scaler and the VBI queries answer values of the current
-//   video standard's line system; the standard detection answers the
-//   preferred standard, or the current one, while there is a signal.
+//   TV signal at the selected input once a video standard is set (as the
+//   TV loop delivers it, or as tv_signal forces it), 0 and 0 without; the
+//   line count, the active window, the scaler and the VBI queries answer
+//   values of the current video standard's line system; the standard
+//   detection answers the preferred standard, or the current one, while a
+//   signal reaches the input (no standard needs to be set for that).
 // - dsp_configure_spdif_port (0x29) switches the firmware's SPDIF port on
 //   (argument 1) or off (0).
 // - Every other command of the host-command table answers DSP_OK; an
@@ -138,9 +139,14 @@ DecoderDsp::DecoderDsp(Clock* clock, ShuttleBus* bus, DspSettings settings)
       running_(settings_.running),
       crc_failures_left_(settings_.crc_failures) {}
 
-bool DecoderDsp::signal() const {
+bool DecoderDsp::signal_at_input() const {
     if (settings_.tv_signal) return *settings_.tv_signal;
     return signal_source_ && signal_source_();
+}
+
+bool DecoderDsp::signal() const {
+    if (settings_.tv_signal) return *settings_.tv_signal;
+    return decoding() && signal_at_input();
 }
 
 void DecoderDsp::stop() {
@@ -149,6 +155,7 @@ void DecoderDsp::stop() {
     pending_ = false;
     spdif_on_ = false;
     transfers_ = 0;
+    values_.clear();
     instr_verdict_.reset();
 }
 
@@ -283,7 +290,7 @@ u32 DecoderDsp::answer(u32 word) {
         case GET_TRANSFERS: return OK | u32(transfers_) << 8;
         case CONFIGURE_SPDIF: spdif_on_ = (p & 1) != 0; return OK;
         case VIDEO_STANDARD_DETECTION: {
-            const u32 detected = !signal() ? 0 : p != 0 ? p : video_standard();
+            const u32 detected = !signal_at_input() ? 0 : p != 0 ? p : video_standard();
             return OK | detected << 8;
         }
         case GET_LOCK_STATUS: return signal() ? OK | 2u << 8 | 15u << 16 : OK;

@@ -44,8 +44,9 @@ class DecoderDsp {
     // start command, or a test).
     void start() { running_ = true; }
     // A DSP block reset, or the hold of TC_DOWNLOAD, stops whatever runs; a
-    // pending answer never comes, and the activated shuttle transfers and
-    // the SPDIF port are forgotten.
+    // pending answer never comes, and the activated shuttle transfers, the
+    // SPDIF port and the settings of the set commands (the video standard
+    // among them) are forgotten.
     void stop();
     // TC_DOWNLOAD's hold is released: the program in P memory starts when
     // it begins with a signature the DSP knows (the loader's, or an
@@ -55,8 +56,12 @@ class DecoderDsp {
     // failed) once the program has run: INSTR_TEST_NS after its start.
     std::optional<u32> take_instr_verdict();
     bool running() const { return running_; }
-    // Whether a TV signal reaches the decoder's selected input: the forced
-    // answer, else the source's (the TV loop), else none.
+    // The firmware runs with a video standard selected (dsp_set_video_standard):
+    // only then does the decoder lock to a signal and pass its fields on.
+    bool decoding() const { return running_ && video_standard() != 0; }
+    // Whether the decoder locks to a TV signal at its selected input: the
+    // forced answer (tv_signal), else while it is decoding and the source
+    // (the TV loop) has a signal there.
     void set_signal_source(std::function<bool()> source) { signal_source_ = std::move(source); }
     bool signal() const;
     bool loader_running() const { return loader_; }
@@ -76,6 +81,9 @@ class DecoderDsp {
     std::optional<u32> loader_answer(u32 word, u32 argument);
     u32 query(u8 id, u32 select) const;
     u8 video_standard() const;
+    // A signal at the selected input, set standard or not (the standard
+    // detection's view).
+    bool signal_at_input() const;
     Clock* clock_;
     ShuttleBus* bus_;
     DspSettings settings_;

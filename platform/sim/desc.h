@@ -116,7 +116,8 @@ struct CrtcFrozen {
     u32 crtc;  // 1 or 2
 };
 // The TV loop (tv_loop.h): no signal on the loop of a board's TV output,
-// one of its two cables pulled, and a colour error in the (U, V) plane.
+// one of its two cables pulled, a colour error in the (U, V) plane and a
+// luma error.
 struct TvNoSignal {};
 enum class TvInput { Composite, Svideo };
 struct TvUnplugged {
@@ -127,6 +128,10 @@ struct TvHue {
 };
 struct TvSaturation {
     double factor;  // every saturation multiplied by it
+};
+struct TvLuma {
+    double gain;    // every luma's height above black multiplied by it
+    double offset;  // then this added
 };
 struct DisplaySignature {
     u32 output;  // 0 dac1, 1 dac2, 2 tmds, 3 lvds (sim::Output)
@@ -176,7 +181,7 @@ using FaultArgs = std::variant<NoAdapter, BadRom, StuckRegister, StuckVram, Stuc
                                EepromChecksum, Decoder1NoAck, DspCrcFail, ShuttleStuck, DspLoaderDead,
                                DspInstrFail,
                                CrtcFrozen, DisplaySignature, BusyBits, CodecLoopOpen, NoDpmiMemory,
-                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, Stuck3dMemory, DecoderRegValue,
+                               TvNoSignal, TvUnplugged, TvHue, TvSaturation, TvLuma, Stuck3dMemory, DecoderRegValue,
                                DecoderRegUnstable, CodecStuck, NoSpdifReceiver, SpdifNoSignal, SpdifUnderflow>;
 
 // What sits in a VIP device slot of a board.

@@ -790,12 +790,16 @@ const std::vector<BoardKeyRow>& board_key_rows() {
          "port of the capturing board is on (`FCP_CNTL` = 1 and `CAP0_TRIG_CNTL` bit 4) and its decoder has a cabled "
          "input selected, every BIOS tick writes a field of 720 x 240 YUV 4:2:2 pixels (pitch `CAP0_BUF_PITCH`) at "
          "the four capture buffer offsets (chip addresses): the picture in columns 40 to 679, black (Y 16) around "
-         "it; first-generation bytes Y0, Cb, Y1, Cr, second-generation Cb, Y0, Cr, Y1",
+         "it; first-generation bytes Y0, Cb, Y1, Cr, second-generation Cb, Y0, Cr, Y1. The second-generation "
+         "decoder takes the picture only while the board's TV output is as the capture loopback sets it "
+         "(`TV_MODULATOR_CNTL1` bits 31-28 = 4 and `TV_RGB_CNTL` bit 1 clear) and its DSP runs its firmware with a "
+         "video standard set (`dsp_set_video_standard`); otherwise its fields are black",
          "`none`"},
         {"tv_signal", [](BoardDesc& b, const std::string& v) { b.tv_signal = yes_no(v); },
          "forces whether a TV signal reaches the second-generation decoder's input: `yes`, the DSP's lock status "
          "answers H 2 and V 15 and `HS_PULSE_WIDTH` bits 8 and 9 read set; `no`, 0 and 0 and the bits clear; unset, "
-         "both follow the TV loop (`tv_cables`)",
+         "both follow the TV loop (`tv_cables`): set while the picture reaches the decoder's selected input and its "
+         "DSP decodes it, as for the captured fields",
          "unset"},
         {"audio_signals",
          [](BoardDesc& b, const std::string& v) {
@@ -1088,6 +1092,14 @@ const std::vector<FaultRow>& fault_rows() {
         {"tv_saturation", BoardArg::Optional,
          [](FaultWords& w) -> FaultArgs { return TvSaturation{w.real("factor", 0, 4)}; }, nullptr,
          "`[board] factor`", "the TV loop multiplies every captured colour's U and V (its saturation) by the factor"},
+        {"tv_luma", BoardArg::Optional,
+         [](FaultWords& w) -> FaultArgs {
+             const double gain = w.real("gain", 0, 4);
+             return TvLuma{gain, w.real("offset", -255, 255)};
+         },
+         nullptr, "`[board] gain offset`",
+         "the TV loop multiplies every captured luma's height above black (Y - 16) by the gain and adds the offset: "
+         "Y' = 16 + gain x (Y - 16) + offset, kept in 0-255"},
         {"slot_dead", BoardArg::None, [](FaultWords&) -> FaultArgs { return SlotDead{}; }, nullptr, "",
          "the slot behind the parallel port (`power_slot`) stays unpowered when 0x01 switches it on: its functions "
          "keep answering vendor 0xFFFF"},

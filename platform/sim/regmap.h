@@ -89,6 +89,15 @@ constexpr u32 CUR2_CLR0 = 0x036C;
 constexpr u32 CUR2_CLR1 = 0x0370;
 constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
 constexpr u32 CRTC2_STATUS = 0x03FC;
+// The TV output that the TV loop sends to the second-generation decoder
+// (tv_loop.cpp): only while the modulator's output mode (TV_MODULATOR_CNTL1
+// bits 31-28) is 4 and TV_RGB_CNTL bit 1 is clear, as the capture loopback
+// sets them.
+constexpr u32 TV_RGB_CNTL = 0x0804;
+constexpr Field TV_RGB_OUT_HOLD{1, 1};
+constexpr u32 TV_MODULATOR_CNTL1 = 0x0870;
+constexpr Field TV_MODULATOR_OUT_MODE{28, 4};
+constexpr u32 TV_MODULATOR_LOOPBACK = 4;
 constexpr u32 TV_FTOTAL = 0x082C;
 constexpr u32 TV_FCOUNT = 0x0830;
 // The host port of the TV encoder's FIFO memory (tv_out.cpp).

@@ -60,6 +60,25 @@ bool pulled(Machine& m, Adapter& source, TvInput input) {
     return m.desc().fault<TvNoSignal>(source.index()) != nullptr;
 }
 
+// The board's TV output goes out over its cables to the second-generation
+// decoder only as the loopback sets it: the modulator in output mode 4 and
+// TV_RGB_CNTL bit 1 clear.  (The first-generation paths take the picture
+// whatever these hold.)
+bool tv_output_sending(Adapter& source) {
+    using namespace mmio_reg;
+    const RegisterFile& r = source.regs();
+    return TV_MODULATOR_OUT_MODE.get(r.peek(TV_MODULATOR_CNTL1)) == TV_MODULATOR_LOOPBACK &&
+           TV_RGB_OUT_HOLD.get(r.peek(TV_RGB_CNTL)) == 0;
+}
+
+// The board whose TV output reaches the second-generation decoder's input
+// (cabled, not pulled, sending), or null.
+Adapter* decoder2_source(Machine& m, Adapter& board, TvInput input) {
+    Adapter* source = cabled_to(m, board, input, true);
+    if (source == nullptr || pulled(m, *source, input) || !tv_output_sending(*source)) return nullptr;
+    return source;
+}
+
 // The second-generation decoder of the board, on VIP or on I2C.
 Decoder2* decoder2_of(Adapter& b) {
     for (auto& d : b.blocks().vip.devices)
@@ -98,8 +117,10 @@ Reception reception(Machine& m, Adapter& b) {
     }
     if (r.source == nullptr)
         if (Decoder2* d2 = decoder2_of(b); d2 != nullptr && decoder2_input(*d2, &r.input)) {
-            r.source = cabled_to(m, b, r.input, true);
+            // Its fields carry a picture only while its DSP decodes.
+            r.source = d2->dsp().decoding() ? decoder2_source(m, b, r.input) : nullptr;
             r.layout = Layout::Second;
+            return r;
         }
     if (r.source != nullptr && pulled(m, *r.source, r.input)) r.source = nullptr;
     return r;
@@ -119,16 +140,18 @@ Yuv to_yuv(const u8* rgb) {
 }
 
 // The loop's colour error on the cabled board: hue turned, saturation
-// scaled.
+// scaled, luma scaled above black and shifted.
 struct ColourError {
-    double degrees = 0, factor = 1;
-    bool any() const { return degrees != 0 || factor != 1; }
+    double degrees = 0, factor = 1, gain = 1, offset = 0;
+    bool any() const { return degrees != 0 || factor != 1 || gain != 1 || offset != 0; }
+    bool operator==(const ColourError&) const = default;
     Yuv apply(Yuv p) const {
         const double u = (p.cb - 128.0) * U_SCALE, v = (p.cr - 128.0) * V_SCALE;
         const double a = degrees * std::numbers::pi / 180;
         const double u2 = factor * (u * std::cos(a) - v * std::sin(a));
         const double v2 = factor * (u * std::sin(a) + v * std::cos(a));
-        return {p.y, clamp_byte(u2 / U_SCALE + 128), clamp_byte(v2 / V_SCALE + 128)};
+        const u8 y = gain == 1 && offset == 0 ? p.y : clamp_byte(BLACK_Y + gain * (p.y - BLACK_Y) + offset);
+        return {y, clamp_byte(u2 / U_SCALE + 128), clamp_byte(v2 / V_SCALE + 128)};
     }
 };
 
@@ -136,6 +159,10 @@ ColourError colour_error(Machine& m, Adapter& source) {
     ColourError e;
     for (const TvHue* h : m.desc().faults_of<TvHue>(source.index())) e.degrees += h->degrees;
     for (const TvSaturation* s : m.desc().faults_of<TvSaturation>(source.index())) e.factor *= s->factor;
+    for (const TvLuma* l : m.desc().faults_of<TvLuma>(source.index())) {
+        e.gain *= l->gain;
+        e.offset = e.offset * l->gain + l->offset;
+    }
     return e;
 }
 
@@ -146,12 +173,12 @@ const std::vector<u8>& make_field(Machine& m, const Reception& r, TvLoopState& s
     const bool picture = r.source != nullptr && monitor_sample(*r.source, PICTURE_WIDTH, FIELD_LINES, &s.picture);
     if (!picture) s.picture.clear();
     const ColourError error = picture ? colour_error(m, *r.source) : ColourError{};
+    const ColourError made{s.field_degrees, s.field_factor, s.field_gain, s.field_offset};
     const u32 key = (r.layout == Layout::Second ? 1u : 0u);
-    if (!s.field.empty() && s.picture == s.field_picture && error.degrees == s.field_degrees &&
-        error.factor == s.field_factor && key == s.field_layout)
-        return s.field;
+    if (!s.field.empty() && s.picture == s.field_picture && error == made && key == s.field_layout) return s.field;
     s.field_picture = s.picture;
     s.field_degrees = error.degrees, s.field_factor = error.factor, s.field_layout = key;
+    s.field_gain = error.gain, s.field_offset = error.offset;
     s.field.assign(FIELD_WIDTH * 2 * FIELD_LINES, 0);
     std::vector<Yuv> line(FIELD_WIDTH, Yuv{BLACK_Y, NEUTRAL, NEUTRAL});
     for (u32 l = 0; l < FIELD_LINES; ++l) {
@@ -200,9 +227,7 @@ bool port_on(RegisterFile& regs) {
 bool tv_loop_decoder2_signal(Machine& m, Adapter& board) {
     Decoder2* d2 = decoder2_of(board);
     TvInput input{};
-    if (d2 == nullptr || !decoder2_input(*d2, &input)) return false;
-    Adapter* source = cabled_to(m, board, input, true);
-    return source != nullptr && !pulled(m, *source, input);
+    return d2 != nullptr && decoder2_input(*d2, &input) && decoder2_source(m, board, input) != nullptr;
 }
 
 void install_tv_loop(const BlockContext& block, TvLoopState& state) {

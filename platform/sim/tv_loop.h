@@ -16,9 +16,15 @@
 // written since the port came on completes the field in progress first;
 // with FCP_CNTL off (4) nothing is written, and what was written stays.
 //
-// The second-generation decoder's HS_PULSE_WIDTH bits 8 and 9 read set,
-// and its DSP's lock status answers a lock, while a signal reaches its
-// selected input (unless the board's tv_signal forces the answer).
+// The second-generation decoder takes the picture only while the cabled
+// board's TV output is as the loopback sets it (TV_MODULATOR_CNTL1 bits
+// 31-28 = 4, TV_RGB_CNTL bit 1 clear) and its DSP runs its firmware with a
+// video standard set; otherwise its fields are black.  Its HS_PULSE_WIDTH
+// bits 8 and 9 read set, and its DSP's lock status answers a lock, under
+// the same conditions (unless the board's tv_signal forces the answer).
+//
+// Faults: tv_no_signal, tv_unplugged, and the errors of the picture on its
+// way, tv_hue, tv_saturation and tv_luma.
 #pragma once
 #include <vector>
 
@@ -33,7 +39,7 @@ struct TvLoopState {
     u32 fields = 0;             // fields written in the run, for tests
     // The last field made and what it was made from.
     std::vector<u8> picture, field_picture, field;
-    double field_degrees = 0, field_factor = 1;
+    double field_degrees = 0, field_factor = 1, field_gain = 1, field_offset = 0;
     u32 field_layout = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "debugger/functional_run.h"
+#include "qrl/regmap.h"
 #include "videoin/decoder.h"
+#include "videoin/video_standard.h"
 #include "debugger/functional_tests.h"
 #include "tests/debugger/decoder_dialog_fixture.h"
 
@@ -303,34 +305,43 @@ TEST_F(FunctionalTest, VideoScalerScalesAndCropsFromTheScalersWindow) {
                               "for NO)"));
 }
 
+// The decoder locks to the signal at its input once a video standard is
+// set; the line count names the standard, "current" while none is set.
 TEST_F(FunctionalTest, VideoStatusShowsTheLockOfTheSignalAtTheInput) {
+    const char* const locked[] = {"H-PLL lock = 2 (Locked)", "V-PLL lock = 15 (Locked)"};
+    const char* const unlocked[] = {"H-PLL lock = 0 (No signal, and not locked)",
+                                    "V-PLL lock = 0 (No signal, and not locked)"};
     struct Case {
         const char* what;
         std::string machine;
-        const char* h, *v;
+        bool ntsc;  // selected before the test
+        const char* const* lock;
     } cases[] = {
-        {"cabled", "board1.tv_cables = decoder2\n", "H-PLL lock = 2 (Locked)", "V-PLL lock = 15 (Locked)"},
-        {"forced", "board1.tv_signal = yes\n", "H-PLL lock = 2 (Locked)", "V-PLL lock = 15 (Locked)"},
-        {"no signal on the cable", "board1.tv_cables = decoder2\nfault = tv_no_signal board1\n",
-         "H-PLL lock = 0 (No signal, and not locked)", "V-PLL lock = 0 (No signal, and not locked)"},
-        {"forced off", "board1.tv_cables = decoder2\nboard1.tv_signal = no\n",
-         "H-PLL lock = 0 (No signal, and not locked)", "V-PLL lock = 0 (No signal, and not locked)"},
+        {"cabled", "board1.tv_cables = decoder2\n", true, locked},
+        {"cabled, no standard set", "board1.tv_cables = decoder2\n", false, unlocked},
+        {"forced", "board1.tv_signal = yes\n", false, locked},
+        {"no signal on the cable", "board1.tv_cables = decoder2\nfault = tv_no_signal board1\n", true, unlocked},
+        {"forced off", "board1.tv_cables = decoder2\nboard1.tv_signal = no\n", true, unlocked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // 'R' shows the lock again; then the line count, the macrovision
         // status, both scramble modes and the switched-back key.
         open(FIRMWARE + c.machine + keys({"R", "Y", "Y", "Y", "Y", "Y", "x"}));
-        // The decoder takes the composite input.
+        // The decoder takes the composite input, and the adapter's TV output
+        // is set as the loopback sets it.
         decoder_write_reg(RegisterDatabase.ADC_CNTL0.offset, 0x32);
         decoder_write_reg(RegisterDatabase.STANDARD_SELECT.offset, 0);
+        set_reg(qrl_reg::TV_MODULATOR_CNTL1, 0x40000000);
+        if (c.ntsc) output_of([] { EXPECT_EQ(decoder_setup_ntsc(), 0u); });
         u32 result = 1;
         const std::string out = output_of([&] { result = testVideoStatus(); });
         EXPECT_EQ(result, 0u);
-        EXPECT_EQ(count_of(out, std::string(c.h) + "\n"), 2u) << out;
-        EXPECT_EQ(count_of(out, std::string(c.v) + "\n"), 2u);
-        EXPECT_TRUE(has_line(out, "Is for 'current' video standard number of lines 525? (Press any key for YES or "
-                                  "'N' for NO)"));
+        EXPECT_EQ(count_of(out, std::string(c.lock[0]) + "\n"), 2u) << out;
+        EXPECT_EQ(count_of(out, std::string(c.lock[1]) + "\n"), 2u);
+        EXPECT_TRUE(has_line(out, std::string("Is for '") + (c.ntsc ? "NTSC-M" : "current") +
+                                      "' video standard number of lines 525? (Press any key for YES or 'N' for NO)"))
+            << out;
         EXPECT_TRUE(has_line(out, "Macrovision status is 0 = 'No macrovision detected'. Press any key to PASS test "
                                   "or 'N' to FAIL or 'R' to REPEAT)"));
         EXPECT_TRUE(has_line(out, "Scramble switched back to: 0 (SCRAMBLE_OFF)"));

@@ -1,7 +1,10 @@
 // The decoder debugger's register files: RFI lines naming audio-decoder
 // fields and the commit of its registers, RV register and field lines with
 // their complaints, and the commands loadRFI, loadRV and test.
+#include <bit>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "debugger/rfi_rv.h"
 #include "decoder_regs/register_database.h"
@@ -114,6 +117,42 @@ TEST_F(RegisterFileTest, RvLinesWriteRegistersAndFieldsOrSayWhatIsWrong) {
         EXPECT_EQ(chip().peek(SPDIF_PORT_CNTL), c.value) << c.text;
         EXPECT_EQ(out, std::string("--------------- Initialization from rv.txt ----------------\n") + c.message)
             << c.text;
+    }
+}
+
+// Each field written all-ones by an RV line over a register of zeros gives
+// its bits, and only them, at the place the chip's register map gives it.
+// The masks are the chip's, typed here, not taken from the generated rows.
+TEST_F(RegisterFileTest, AnRvFieldLineSetsExactlyTheFieldsBits) {
+    struct Case {
+        const char* field;
+        u32 offset, bits;
+    } cases[] = {
+        {"ADC_CNTL0.Y_INPUT_SEL", 0x400, 0x00000007},
+        {"ADC_CNTL0.C_INPUT_SEL", 0x400, 0x00000070},
+        {"ADC_CNTL0.Y_TUNE_START", 0x400, 0x80000000},
+        {"STANDARD_SELECT.YC_MODE", 0x414, 0x00000004},
+        {"STANDARD_SELECT.STANDARD_SEL", 0x414, 0x00000003},
+        {"HS_PULSE_WIDTH.HS_GENLOCKED", 0x49C, 0x00000100},
+        {"HS_PULSE_WIDTH.HS_SYNC_IN_WIN", 0x49C, 0x00000200},
+        {"HOSTINTF_PORT_CNTL.FIFO_RW_MODE", 0x03C, 0x00300000},
+        {"INT_CNTL.FB_INT0_EN", 0x02C, 0x00000200},
+        {"BYPASS_AUDIO_DECOD.BYPASS_DEMOD_1", 0x704, 0x0000FE00},
+        {"LAST_RESORT.LAST_RESORT", 0x798, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        open(KEYS);
+        chip().poke(c.offset, 0);
+        char line[80];  // the field's all-ones value, in hexadecimal as RV files write it
+        std::snprintf(line, sizeof line, "%s %X\n", c.field, c.bits >> std::countr_zero(c.bits));
+        write("rv.txt", line);
+        decoder_write_log().clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadRvFile(RegisterDatabase, "rv.txt"), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(decoder_write_log().empty());
+        EXPECT_EQ(decoder_write_log().back(), (std::pair<u16, u32>(static_cast<u16>(c.offset), c.bits)));
     }
 }
 

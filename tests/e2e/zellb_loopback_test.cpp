@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 
 namespace {
+// The machine descriptions of the three paths are the ones README.md gives;
+// the first row of each table shows every row of its path passing on them.
 const std::string ONBOARD_LOOP = "board1.vip1 = decoder1\nboard1.tv_cables = onboard\n";
 
 const char* const MODE_54 = "   640 x  480 - 24 bpp ( 60 Hz): TEST FAILURE";
@@ -71,6 +73,9 @@ TEST_F(ZellbLoopback, FaultsOnTheLoopFailTheirPath) {
         // Hue off by 40 degrees: only the white bar is found.
         {"hue 40", ONBOARD_LOOP + "fault = tv_hue 40\n", 1, "Fail to capture S-Video.",
          "Fail to capture TV Composite."},
+        // Luma at 80 %: the white bar is still found, the bars' luma fails.
+        {"luma 80 %", ONBOARD_LOOP + "fault = tv_luma 0.8 0\n", 1, "TV S-Video Capture with pixels failures.",
+         "TV Composite Capture with pixels failures."},
         {"composite pulled", ONBOARD_LOOP + "fault = tv_unplugged composite\n", 1, "",
          "Fail to capture TV Composite."},
         {"S-video pulled", ONBOARD_LOOP + "fault = tv_unplugged svideo\n", 1, "Fail to capture S-Video.", ""},
@@ -143,25 +148,33 @@ TEST_F(ZellbLoopback, TheCaptureBoardPathFailsOnTheFaultsOfItsLoop) {
     }
 }
 
+// The decoder's firmware, which the program downloads from its working
+// directory, beside it (as the build writes it beside the programs).
 class ZellbSecondGeneration : public ZellbLoopback {
   protected:
     void SetUp() override {
         ZellbLoopback::SetUp();
-        std::filesystem::copy_file(program_dir() + "/bk2_pmem.bin", path("bk2_pmem.bin"));
+        copy_firmware();
+    }
+    void copy_firmware() {
+        std::filesystem::copy_file(program_dir() + "/bk2_pmem.bin", path("bk2_pmem.bin"),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 };
 
 const std::string DECODER2_LOOP = "board1.tv_cables = decoder2\n";
 const std::string ON_I2C = "board1.vip0 = none\nboard1.i2c_decoder = 0x21\n";
 
-// Saturation is not judged on this path; a hue error and a missing signal
-// are.
+// Saturation is not judged on this path; a hue or luma error and a missing
+// signal are, and so is a decoder whose DSP has no firmware: it never
+// locks.
 TEST_F(ZellbSecondGeneration, TheDecoderPathFailsOnTheFaultsOfItsLoop) {
     struct Case {
         const char* name;
         std::string machine;
         int exit_code;
         std::string svideo, composite;
+        bool firmware = true;  // "bk2_pmem.bin" in the working directory
     };
     const std::string svideo_fail = "Fail : S-video Loopback", composite_fail = "Fail : Composite video Loopback";
     const Case cases[] = {
@@ -176,11 +189,19 @@ TEST_F(ZellbSecondGeneration, TheDecoderPathFailsOnTheFaultsOfItsLoop) {
         // captured fields are black).
         {"lock forced off", DECODER2_LOOP + "board1.tv_signal = no\n", 1, svideo_fail, composite_fail},
         {"lock forced on", "board1.tv_signal = yes\n", 1, svideo_fail, composite_fail},
+        {"luma 80 %", DECODER2_LOOP + "fault = tv_luma 0.8 0\n", 1, svideo_fail, composite_fail},
+        {"no firmware", DECODER2_LOOP, 1, svideo_fail, composite_fail, false},
+        {"no firmware, on I2C", DECODER2_LOOP + ON_I2C, 1, svideo_fail, composite_fail, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.firmware)
+            copy_firmware();
+        else
+            std::filesystem::remove(path("bk2_pmem.bin"));
         const RunResult r = run("zellb", {"-nw", "5", "6"}, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_EQ(r.has_line("Failed to download bk2_pmem.bin"), !c.firmware) << r.out;
         EXPECT_EQ(summary(r), joined(verdict(TEST5, "0TS005", c.svideo, {MODE_64}),
                                      verdict(TEST6, "0TS006", c.composite, {MODE_64})))
             << r.out;

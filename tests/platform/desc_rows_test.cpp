@@ -179,6 +179,7 @@ TEST(DescriptionRows, AFaultKeepsTheRowThatReadIt) {
         {"tv_unplugged", "tv_unplugged svideo"},
         {"tv_hue", "tv_hue board1 -12.5"},
         {"tv_saturation", "tv_saturation 0.5"},
+        {"tv_luma", "tv_luma board1 0.8 -4"},
         {"stuck_3d_memory", "stuck_3d_memory board1 vector 376 0x1 1"},
         {"decoder_reg_value", "decoder_reg_value board1 0x80C 0x80001"},
         {"decoder_reg_unstable", "decoder_reg_unstable 0x5E8"},

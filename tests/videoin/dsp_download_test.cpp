@@ -4,6 +4,7 @@
 // shuttle-bus wait of both programs, and the temporary segment files.
 #include <sys/stat.h>
 
+#include <fstream>
 #include <vector>
 
 #include "display/dualcrtc.h"
@@ -151,27 +152,45 @@ TEST_F(DspDownloadTest, TheFixtureFirmwareDownloadsAndRunsInBothForms) {
     }
 }
 
+// The loader checks what arrived: a payload byte changed on the way (here
+// one of segment 2 in the file, whose header keeps the CRC of the original)
+// fails every try of that segment.
 TEST_F(DspDownloadTest, ACrcCheckIsTriedFiveTimes) {
+    // Segment 2's data starts after the file header, three segment headers
+    // and segment 1's 256 bytes.
+    constexpr long SEGMENT_2_BYTE = 16 + 3 * 12 + 256 + 100;
     struct Case {
         const char* machine;
         int result;
         u32 crc_commands;  // 0xC1 commands for segment 1
         const char* line;
+        long damaged_byte = -1;  // the file's byte changed, if any
+        u32 segment_2_crc_commands = 1;
     } cases[] = {
         {"fault = dsp_crc_fail board1 4\n", 1, 5, "Host Command 'check_CRC': 0x129 (status:41=DSP_CRC_ERROR, info:256)"},
-        {"fault = dsp_crc_fail board1 5\n", 0, 5, "***ERROR***: Inject and CRC check for Segment-1 5 times failed!"},
-        {"fault = dsp_loader_dead\nkeys = ESC\n", 0, 0, "***ERROR***: Host Command 'check_CRC' failed!"},
+        {"fault = dsp_crc_fail board1 5\n", 0, 5, "***ERROR***: Inject and CRC check for Segment-1 5 times failed!", -1,
+         0},
+        {"fault = dsp_loader_dead\nkeys = ESC\n", 0, 0, "***ERROR***: Host Command 'check_CRC' failed!", -1, 0},
+        {"", 0, 1, "***ERROR***: Inject and CRC check for Segment-2 5 times failed!", SEGMENT_2_BYTE, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         sim::Machine& m = open(c.machine);
         copy_fixture("bk2_pmem.bin");
+        if (c.damaged_byte >= 0) {
+            std::fstream f("bk2_pmem.bin", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(c.damaged_byte);
+            const char b = static_cast<char>(f.get() ^ 0x01);
+            f.seekp(c.damaged_byte);
+            f.put(b);
+        }
         testing::internal::CaptureStdout();
         EXPECT_EQ(dsp_download_firmware("bk2_pmem.bin"), c.result);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(has_line(out, c.line)) << out;
         const std::vector<u32> words = words_of(chip().dsp().commands);
         EXPECT_EQ(static_cast<u32>(std::count(words.begin(), words.end(), 0x010001C1u)), c.crc_commands);
+        EXPECT_EQ(static_cast<u32>(std::count(words.begin(), words.end(), 0x100002C1u)), c.segment_2_crc_commands);
         EXPECT_EQ(count_of(out, "SRC=0x90000000 DST=0x00000000"), c.crc_commands == 0 ? 1u : c.crc_commands);
         EXPECT_TRUE(m.keyboard().exhausted());
         testing::internal::CaptureStdout();
@@ -285,15 +304,25 @@ TEST_F(DspDownloadTest, TheShuttleBusFillsFifosCAndEAndAResetFreesAStuckChannel)
     }
     sim::shutdown();
 
-    // Waiting on FIFO D's bytes; a reset of the channel ends it.
+    // Channels 5 and 6 wait on FIFO D's bytes; a reset of channel 5 ends
+    // its transfer alone, and the reset of all channels resets each, 0 to
+    // 15, in order.
     open("fault = shuttle_stuck\n");
     decoder_write_reg(TC_SOURCE, SB_FIFO_D);
     decoder_write_reg(TC_DESTINATION, SB_MEMORY_A);
-    decoder_write_reg(TC_COMMAND, sb_make_command(SB_NORMAL, 5, 64, SB_FIFO_D, SB_MEMORY_A));
+    for (u32 channel : {5u, 6u})
+        decoder_write_reg(TC_COMMAND, sb_make_command(SB_NORMAL, channel, 64, SB_FIFO_D, SB_MEMORY_A));
     u32 status = 0;
     decoder_read_reg(TC_STATUS, &status);
-    EXPECT_EQ(status, 0x3C3C0020u);
+    EXPECT_EQ(status, 0x3C3C0060u);
+    sb_reset_channel(5);
+    decoder_read_reg(TC_STATUS, &status);
+    EXPECT_EQ(status, 0x3C3C0040u);
+    decoder_write_log().clear();
     sb_reset_all();
     decoder_read_reg(TC_STATUS, &status);
     EXPECT_EQ(status, 0x3C3C0000u);
+    DecoderWrites resets;
+    for (u32 c = 0; c < 16; ++c) resets.emplace_back(TC_COMMAND, c << 28);
+    EXPECT_EQ(decoder_write_log(), resets);
 }

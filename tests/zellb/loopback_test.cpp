@@ -24,6 +24,7 @@
 #include "tests/videoin/k1_fixture.h"
 #include "videoin/decoder.h"
 #include "videoin/dsp_host.h"
+#include "videoin/video_standard.h"
 #include "videoin/videoin.h"
 #include "videoin/k1.h"
 #include "zellb/decoder_bus.h"
@@ -180,10 +181,25 @@ TEST_F(LoopbackStandards, OptionBeforeTheVideoBios) {
     EXPECT_EQ(loopback_tv_standard(&t_), 0);
 }
 
+// The TV output as the second-generation test leaves it: modulator output
+// mode 4 in bits 31-28, TV_RGB_CNTL bit 1 clear.
+constexpr u32 TV_OUT_LOOPBACK = 0x40000000;
+
 // A machine with the adapter in the 24-bit mode of key 64 (800 x 600) and
 // the context of one zellb test.
 class LoopbackRun : public QrlTest {
   protected:
+    // The TV output registers, and the decoder's DSP with NTSC selected:
+    // what the second-generation loop needs before the decoder locks and
+    // captures.
+    void set_up_k2_loop(u32 modulator = TV_OUT_LOOPBACK, u32 tv_rgb = 0, bool standard = true) {
+        set_reg(qrl_reg::TV_MODULATOR_CNTL1, modulator);
+        set_reg(qrl_reg::TV_RGB_CNTL, tv_rgb);
+        if (!standard) return;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(decoder_setup_ntsc(), 0u);
+        testing::internal::GetCapturedStdout();
+    }
     void open(const std::string& machine, int row) {
         ASSERT_EQ(detect_and_open("clock = virtual\n" + machine), 1);
         videoin_install();
@@ -282,8 +298,9 @@ TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
 TEST_F(LoopbackRun, TheSecondGenerationVerdictStandsUnderEachBar) {
     open(std::string(DECODER2_FIRMWARE) + "board1.tv_cables = decoder2\nfault = tv_hue 12\n", 6);
     ASSERT_EQ(init_and_probe_decoder(), 1);
-    testing::internal::CaptureStdout();
     k2_test_setup(&test_, 0);
+    set_up_k2_loop();
+    testing::internal::CaptureStdout();
     const i16 result = run_k2_loopback(&test_, LOOPBACK_COMPOSITE_K2);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, LOOPBACK_PIXEL_FAILURES);
@@ -297,13 +314,17 @@ TEST_F(LoopbackRun, TheSecondGenerationVerdictStandsUnderEachBar) {
 }
 
 // One source says whether a signal arrives: the decoder's lock bits and its
-// DSP's lock status agree, and the board's tv_signal forces both.
+// DSP's lock status agree; the decoder locks only while the TV output is as
+// the loopback leaves it and its DSP has a video standard; the board's
+// tv_signal forces both answers whatever the loop holds.
 TEST_F(LoopbackRun, TheLockAndTheDspFollowTheLoop) {
     struct Case {
         const char* name;
         std::string machine;
         bool svideo;
         bool locked;
+        u32 modulator = TV_OUT_LOOPBACK, tv_rgb = 0;
+        bool standard = true;
     } cases[] = {
         {"composite cabled", "board1.tv_cables = decoder2\n", false, true},
         {"composite pulled", "board1.tv_cables = decoder2\nfault = tv_unplugged composite\n", false, false},
@@ -311,11 +332,18 @@ TEST_F(LoopbackRun, TheLockAndTheDspFollowTheLoop) {
         {"no cable", "", false, false},
         {"forced on", "board1.tv_signal = yes\n", false, true},
         {"forced off", "board1.tv_cables = decoder2\nboard1.tv_signal = no\n", false, false},
+        {"modulator in another mode", "board1.tv_cables = decoder2\n", false, false, 0x3FFFFFFF},
+        {"modulator mode 4 among other bits", "board1.tv_cables = decoder2\n", true, true, 0x4ABCDEF1},
+        {"TV_RGB_CNTL bit 1 set", "board1.tv_cables = decoder2\n", false, false, TV_OUT_LOOPBACK, 0x2},
+        {"TV_RGB_CNTL's other bits", "board1.tv_cables = decoder2\n", false, true, TV_OUT_LOOPBACK, 0xFFFFFFFD},
+        {"no video standard", "board1.tv_cables = decoder2\n", false, false, TV_OUT_LOOPBACK, 0, false},
+        {"forced on, nothing set up", "board1.tv_signal = yes\n", false, true, 0, 0x2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(DECODER2_FIRMWARE + c.machine, 6);
         ASSERT_EQ(init_and_probe_decoder(), 1);
+        set_up_k2_loop(c.modulator, c.tv_rgb, c.standard);
         // The input as the test selects it.
         decoder_bus_write(RegisterDatabase.ADC_CNTL0.offset, c.svideo ? 0x14 : 0x32);
         decoder_bus_write(RegisterDatabase.STANDARD_SELECT.offset, c.svideo ? 0x4 : 0);
@@ -324,6 +352,35 @@ TEST_F(LoopbackRun, TheLockAndTheDspFollowTheLoop) {
         u32 answer = 0;
         ASSERT_EQ(dsphc_send(0x4D, 0, &answer), 1);
         EXPECT_EQ(answer >> 8 != 0, c.locked) << std::hex << answer;
+        sim::shutdown();
+    }
+}
+
+// With the lock forced, the captured fields still carry the bars only while
+// the TV output is as the loopback leaves it and the DSP has a standard;
+// otherwise they are black and no bar is found.
+TEST_F(LoopbackRun, TheDecoderPassesThePictureOnlyWhileItDecodes) {
+    struct Case {
+        const char* name;
+        u32 modulator, tv_rgb;
+        bool standard;
+        i16 result;
+    } cases[] = {
+        {"set up", TV_OUT_LOOPBACK, 0, true, LOOPBACK_PASS},
+        {"modulator in mode 0", 0, 0, true, LOOPBACK_PIXEL_FAILURES},
+        {"TV_RGB_CNTL bit 1 set", TV_OUT_LOOPBACK, 0x2, true, LOOPBACK_PIXEL_FAILURES},
+        {"no video standard", TV_OUT_LOOPBACK, 0, false, LOOPBACK_PIXEL_FAILURES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(std::string(DECODER2_FIRMWARE) + "board1.tv_cables = decoder2\nboard1.tv_signal = yes\n", 6);
+        ASSERT_EQ(init_and_probe_decoder(), 1);
+        k2_test_setup(&test_, 0);
+        set_up_k2_loop(c.modulator, c.tv_rgb, c.standard);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_k2_loopback(&test_, LOOPBACK_COMPOSITE_K2), c.result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GT(board().blocks().tv_loop.fields, 0u) << "fields were captured";
         sim::shutdown();
     }
 }
