@@ -19,6 +19,10 @@ i16 shell_close(SHELL_CL* c, i16 code) {
     }
     v.workbuf_handle = v.workbuf_size = v.workbuf_addr = 0;
 
+    // A run that tested nothing is no pass: a station reading exit code 0
+    // would take the board for tested and good.
+    if (c->tested_nothing && code == 0) code = 1;
+
     // The register trace was asked for: a trace that could not be written
     // fails the run.
     if (shell_close_services.trace_failed_file) {
@@ -27,16 +31,22 @@ i16 shell_close(SHELL_CL* c, i16 code) {
             if (code == 0) code = 1;
         }
     }
+    // The log's writes are judged before the status file takes the verdict:
+    // a log that lost one fails the run.
+    if (c->log_on == 1 && v.log != nullptr && (std::fflush(v.log) != 0 || std::ferror(v.log) != 0))
+        shell_log_failed(c);
+    if (c->log_unwritable && code == 0) code = 1;
     // Written while the log is still open, so that a file that cannot be
     // written is reported there too.
     code = shell_status_close(c, code);
+    // The log's close is its last write: when it fails, the "PASS" just
+    // written is taken back.
+    if (!shell_close_log(c) && code == 0) {
+        code = 1;
+        shell_status_close(c, code);
+    }
     c->ps = 0;
 
-    if (c->log_on == 1 && v.log) {
-        std::fclose(v.log);
-        v.log = nullptr;
-        c->log_on = 0;
-    }
     if (c->pcdr == 1 && v.pcd) {
         std::fclose(v.pcd);
         v.pcd = nullptr;

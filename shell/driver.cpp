@@ -14,6 +14,7 @@
 #include "qrl/regaccess.h"
 #include "shell/parser.h"
 #include "shell/pass_status.h"
+#include "shell/results.h"
 #include "shell/select.h"
 #include "shell/status_file.h"
 #include "shell/strutil.h"
@@ -333,6 +334,13 @@ void write_combining_off(DriverCall& d) {
     QRL_delay_ms(50);
 }
 
+// A run whose selection ran no test in any mode (every test excluded, every
+// mode skipped, a decoder that is not there) tested nothing: the shell's
+// close ends it as a failure, without "PASS", whatever its lines say.
+void note_whether_anything_was_tested(DriverCall& d) {
+    d.cl->tested_nothing = shell_some_mode_tested(d.run.tests, d.run.count) ? 0 : 1;
+}
+
 }  // namespace
 
 i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
@@ -357,6 +365,7 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
     close_and_merge_pass_streams(d);
     fast_write_off(d);
     write_combining_off(d);
+    note_whether_anything_was_tested(d);
     return cl->stopped;
 }
 

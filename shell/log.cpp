@@ -1,4 +1,4 @@
-// The shell's print routine, the program banner and the log flush.
+// The shell's print routine, the program banner, the log's flush and close.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -48,7 +48,33 @@ int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) {
     if (level == LOG_SCREEN || level == LOG_BOTH) screen_or_report(text);
     if ((level == LOG_FILE || level == LOG_BOTH) && log) std::fprintf(log, "%s", text);
     if (log) flush_stream(log);
+    // A write the stream lost stays lost, whatever a later flush answers.
+    if (log != nullptr && log == cl.var.log && std::ferror(log)) shell_log_failed(&cl);
     return 0;
+}
+
+void shell_log_failed(SHELL_CL* c) {
+    if (c->log_unwritable) return;
+    c->log_unwritable = 1;
+    c->failure = 1;
+    // Not in the log, which is the file that fails; on the screen, or in the
+    // status report once that is open (it opens after the log).
+    if (c->pcdr && c->var.pcd == nullptr)
+        std::printf("Unable to create file %s.\n", c->var.log_path);
+    else
+        shell_log_printf(nullptr, LOG_SCREEN, "Unable to create file %s.\n", c->var.log_path);
+}
+
+bool shell_close_log(SHELL_CL* c) {
+    SHELL_VAR& v = c->var;
+    if (c->log_on != 1 || v.log == nullptr) return true;
+    flush_stream(v.log);
+    const bool lost = std::ferror(v.log) != 0;
+    const bool closed = std::fclose(v.log) == 0;
+    v.log = nullptr;
+    c->log_on = 0;
+    if (lost || !closed) shell_log_failed(c);
+    return !lost && closed;
 }
 
 void shell_print_banner(SHELL_CL* c, const char* program, const char* version, i16 level) {

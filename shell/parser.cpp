@@ -132,12 +132,18 @@ void close_files(FILE** files, int n) {
 // its name on the screen (not in the status report, which may be the file
 // that failed).  The status file is emptied and then left alone, so that no
 // "PASS", not even an earlier one, stands for a run that never happened.
-void stop_without_file(SHELL_CL* c, const char* name) {
+// Without the message when it was said already.
+void stop_parse_without_outputs(SHELL_CL* c) {
     c->pcdr = 0;
-    shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
     shell_status_start(c);
     c->ps = 0;
     shell_close(c);
+}
+
+void stop_without_file(SHELL_CL* c, const char* name) {
+    c->pcdr = 0;
+    shell_log_printf(c->var.log, LOG_BOTH, "Unable to create file %s.\n", name);
+    stop_parse_without_outputs(c);
 }
 
 // One parse: the caller's outputs, the context the option chain sees, and
@@ -295,6 +301,15 @@ bool open_log(Parse& p) {
     if (p.titles.title1[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", p.titles.title1);
     if (p.titles.title2[0]) shell_log_printf(v.log, LOG_BOTH, "%s\n", p.titles.title2);
     shell_print_banner(c, p.ctx.program, p.ctx.version, LOG_FILE);
+    // A log that takes no line (a device that refuses writes, a full disk)
+    // is one that cannot be created; the failed write said so on the screen.
+    if (c->log_unwritable) {
+        std::fclose(v.log);
+        v.log = nullptr;
+        c->log_on = 0;
+        stop_parse_without_outputs(c);
+        return false;
+    }
     shell_log_printf(v.log, lv, "Log file generation enabled to %s ...\n", v.log_path);
     if (c->logext) shell_log_printf(v.log, lv, "Extended logging enabled ...\n");
     return true;

@@ -307,6 +307,8 @@ i16 run_prompt(Prompt& p) {
 
 // The reference image of the mode must be there for `thres` and
 // `visualerr`; with `chkauxfiles` the screen is compared with it at once.
+// A reference that cannot be read (missing, a directory) fails the mode as a
+// failed compare does, so the summary names the test and its error ID.
 void check_reference_image(TEST* t) {
     SHELL_CL* c = t->cl;
     const SHELL_PROMPT_SERVICES& svc = shell_prompt_services;
@@ -317,10 +319,12 @@ void check_reference_image(TEST* t) {
         char path[sizeof c->var.program_dir + sizeof name];
         std::snprintf(path, sizeof path, "%s%s", c->var.program_dir, name);
         FILE* f = shell_open_file(path, "rb");
-        if (f == nullptr)
+        if (f == nullptr) {
             c->image_error_seen = 1;
-        else
+            t->began = BEGAN_VISUAL_FAILURE;
+        } else {
             std::fclose(f);
+        }
     }
     if (!c->image_error_seen && c->chkauxfiles && svc.dump_screen_compare != nullptr) {
         svc.dump_screen_compare(t);

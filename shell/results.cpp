@@ -41,6 +41,9 @@ struct Counts {
             default: break;  // 0, 7 and unknown statuses count nowhere
         }
     }
+    // The test was run in some mode and judged there: passed or failed, a
+    // skip not counted.
+    bool tested() const { return passed > skipped || failures > 0 || mode_set > 0 || timeouts > 0; }
 };
 
 FILE* log_of(SHELL_CL* c) { return c->var.log; }
@@ -211,7 +214,62 @@ bool ret_group(StatusGroupReader* ret, int test, std::vector<i16>* codes) {
     return true;
 }
 
+// The modes of a test's key list that the runner visited, by their status.
+Counts mode_counts(const TEST_ENTRY& t) {
+    Counts n;
+    for (const i32* k = key_list(t); k && *k != MODE_KEY_END && t.results; ++k) {
+        const MODE_RESULT& r = t.results[*k % 1000];
+        if ((r.flags & 0xF) == 1) {
+            ++n.visited;
+            n.add(r.status);
+        } else {
+            ++n.not_visited;
+        }
+    }
+    return n;
+}
+
+// A mode-pair test has its pairs' results in the routing words.
+bool pairs_listed(const TEST_ENTRY& t) {
+    const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(t.keys);
+    return pairs && pairs->crtc1_keys && pairs->crtc2_keys && pairs->routing && t.results;
+}
+
+// The pairs the runner visited, by the result nibble of their routing word.
+Counts pair_counts(const TEST_ENTRY& t) {
+    const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(t.keys);
+    Counts n;
+    for (int p = 0; pairs->crtc1_keys[p] != MODE_KEY_END && pairs->crtc2_keys[p] != MODE_KEY_END; ++p) {
+        const MODE_RESULT& r1 = t.results[pairs->crtc1_keys[p] % 1000];
+        const MODE_RESULT& r2 = t.results[pairs->crtc2_keys[p] % 1000];
+        if ((r1.flags & 0xF) != 1 && (r2.flags & 0xF) != 1) {
+            ++n.not_visited;
+            continue;
+        }
+        ++n.visited;
+        const i16 nibble = static_cast<i16>((static_cast<u32>(pairs->routing[p]) >> 12) & 0xF);
+        if (nibble == MR_STOPPED)
+            ++n.aborted;
+        else
+            n.add(nibble);
+    }
+    return n;
+}
+
+// A test is listed by pairs where the listing takes it so.
+bool listed_by_pairs(const TEST_ENTRY& t) {
+    return dualcrtc_present() && (t.flags & TEST_KIND_MASK) == TEST_KIND_PAIRS;
+}
+
 }  // namespace
+
+bool shell_some_mode_tested(const TEST_ENTRY* tests, i16 count) {
+    for (i16 i = 0; i < count; ++i) {
+        const TEST_ENTRY& t = tests[i];
+        if (listed_by_pairs(t) ? pairs_listed(t) && pair_counts(t).tested() : mode_counts(t).tested()) return true;
+    }
+    return false;
+}
 
 void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first_plain) {
     if (QRL_cfgptr && QRL_cfgptr->ikos) return;
@@ -245,16 +303,7 @@ void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first
 i16 shell_print_test_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index) {
     const TEST_ENTRY& t = tests[index];
     const i32* keys = key_list(t);
-    Counts n;
-    for (const i32* k = keys; k && *k != MODE_KEY_END && t.results; ++k) {
-        const MODE_RESULT& r = t.results[*k % 1000];
-        if ((r.flags & 0xF) == 1) {
-            ++n.visited;
-            n.add(r.status);
-        } else {
-            ++n.not_visited;
-        }
-    }
+    const Counts n = mode_counts(t);
     bool lines = false;
     int result = header_and_verdict(c, t, index, n, &lines, false);
     if (result >= 0) return static_cast<i16>(result);
@@ -286,22 +335,8 @@ i16 shell_print_test_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, 
 i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index) {
     const TEST_ENTRY& t = tests[index];
     const auto* pairs = reinterpret_cast<const MODE_PAIRS*>(t.keys);
-    if (!pairs || !pairs->crtc1_keys || !pairs->crtc2_keys || !pairs->routing || !t.results) return 0;
-    Counts n;
-    for (int p = 0; pairs->crtc1_keys[p] != MODE_KEY_END && pairs->crtc2_keys[p] != MODE_KEY_END; ++p) {
-        const MODE_RESULT& r1 = t.results[pairs->crtc1_keys[p] % 1000];
-        const MODE_RESULT& r2 = t.results[pairs->crtc2_keys[p] % 1000];
-        if ((r1.flags & 0xF) != 1 && (r2.flags & 0xF) != 1) {
-            ++n.not_visited;
-            continue;
-        }
-        ++n.visited;
-        const i16 nibble = static_cast<i16>((static_cast<u32>(pairs->routing[p]) >> 12) & 0xF);
-        if (nibble == MR_STOPPED)
-            ++n.aborted;
-        else
-            n.add(nibble);
-    }
+    if (!pairs_listed(t)) return 0;
+    const Counts n = pair_counts(t);
     bool lines = false;
     int result = header_and_verdict(c, t, index, n, &lines, true);
     if (result >= 0) return static_cast<i16>(result);
@@ -350,8 +385,7 @@ i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY
 }
 
 i16 shell_report_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index) {
-    if (dualcrtc_present() && (tests[index].flags & TEST_KIND_MASK) == TEST_KIND_PAIRS)
-        return shell_print_test_results_dualcrtc(c, tests, modes, index);
+    if (listed_by_pairs(tests[index])) return shell_print_test_results_dualcrtc(c, tests, modes, index);
     return shell_print_test_results(c, tests, modes, index);
 }
 

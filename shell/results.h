@@ -11,6 +11,10 @@ void shell_print_summary(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 
 i16 shell_report_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
 i16 shell_print_test_results(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
 i16 shell_print_test_results_dualcrtc(SHELL_CL* c, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
+// Whether the run judged some test in some mode, from the modes' results as
+// the listing reads them: a run whose every mode was skipped, excluded, not
+// installed or never reached tested nothing.
+bool shell_some_mode_tested(const TEST_ENTRY* tests, i16 count);
 // Prints the text at level 2 and repaints it in light red (blinking with
 // blink 1; the first character grey with first_plain 1), then a line end.
 void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first_plain);

@@ -350,6 +350,8 @@ struct SHELL_CL {
     i16 error_id_set;     // a shell or start-up error id is stored in error_id
     i16 status_test_error;  // the summary wrote a failed test's error ID to the status file
     i16 status_unwritable;  // a write of the production status file failed this run
+    i16 tested_nothing;     // the driver ran no mode of any test: all excluded, skipped or never reached
+    i16 log_unwritable;     // a write of the log failed this run
     i16 allow_pm4infbrealloc;
     i16 loadfbmem;
     SHELL_VAR var;
@@ -408,6 +410,14 @@ void shell_print_banner(SHELL_CL* c, const char* program, const char* version, i
 // The shell's one print routine: level 0 screen (or the status-report file
 // with `pcdr`), 1 log, 2 both, others nothing; the log is flushed every time.
 int shell_log_printf(FILE* log, i16 level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The log lost a write or its close: "Unable to create file <log path>." on
+// the screen, once, and the run fails as for any output it was asked to make
+// (the failure flag; exit code 1, no "PASS").  shell_log_printf calls it
+// when a write to cl's log fails.
+void shell_log_failed(SHELL_CL* c);
+// Closes the log when it is open (log flag 1), its last write and the close
+// checked; false when the log lost a write at any time of the run.
+bool shell_close_log(SHELL_CL* c);
 
 // ---------------------------------------------------------------------------
 // The operator's '1' key

@@ -44,8 +44,7 @@ void shell_set_defaults(SHELL_CL* c) {
         &c->USECRTC2ONLY, &c->fcrtcoffset, &c->fcrtc2offset, &c->ffboffset, &c->useagpasfb, &c->fw,
         &c->agp_option_seen, &c->fw_force, &c->hang_tracking, &c->fullreport, &c->agp_mic_set,
         &c->agp_mic_auto, &c->chkauxfiles, &c->fclks, &c->error_id_set, &c->status_test_error, &c->status_unwritable,
-        &c->allow_pm4infbrealloc,
-        &c->loadfbmem, &c->agp_mic,
+        &c->tested_nothing, &c->log_unwritable, &c->allow_pm4infbrealloc, &c->loadfbmem, &c->agp_mic,
     };
     for (i16* f : zero) *f = 0;
     for (i16& f : c->routing_given) f = 0;

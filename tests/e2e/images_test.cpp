@@ -93,20 +93,30 @@ TEST_F(ImagesE2e, AReferenceImageThatCannotBeWrittenFailsTheRun) {
 }
 
 // Against the references a good board passes; ten bad pixels are within
-// `thres10`, eleven are a visual failure.
+// `thres10`, eleven are a visual failure.  A reference that cannot be read
+// (missing, a directory in its place) fails its test as a bad compare does.
 TEST_F(ImagesE2e, MoreBadPixelsThanTheThresholdFailTheRun) {
     make_references();
     struct Case {
         const char* name;
         std::string machine;
+        std::function<void()> arrange;  // what becomes of the reference R053A.1
         int exit_code;
     } cases[] = {
-        {"good board", GOOD_BOARD, 0},
-        {"ten bad pixels", stuck_board("0x28"), 0},
-        {"eleven bad pixels", stuck_board("0x2C"), 1},
+        {"good board", GOOD_BOARD, [] {}, 0},
+        {"ten bad pixels", stuck_board("0x28"), [] {}, 0},
+        {"eleven bad pixels", stuck_board("0x2C"), [] {}, 1},
+        {"reference missing", GOOD_BOARD, [this] { std::filesystem::remove(path("R053A.1")); }, 1},
+        {"reference a directory", GOOD_BOARD,
+         [this] {
+             std::filesystem::remove_all(path("R053A.1"));
+             std::filesystem::create_directory(path("R053A.1"));
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        c.arrange();
         RunResult r = run_here({"-nw", "-ps", "-thres10", "-chkauxfiles", "1", "3"}, c.machine);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         const bool failed = c.exit_code == 1;

@@ -21,6 +21,7 @@ TEST_F(MemTestsE2e, SoundBoardsPass) {
         std::vector<std::string> args;
         const char* machine;
         std::string line;
+        int exit_code = 0;
     } cases[] = {
         {{"1"}, "", FILL + "PASS"},
         {{"-swap1", "1"}, "", FILL + "PASS"},
@@ -28,14 +29,15 @@ TEST_F(MemTestsE2e, SoundBoardsPass) {
         {{"3"}, "", SWAP + "PASS"},
         {{"3"}, "board1.memory = 16M\n", SWAP + "PASS"},
         {{"-q", "2"}, "", AGPPCI + "PASS"},
-        {{"2"}, "", AGPPCI + "SKIPPED"},
+        // Skipped without AGP: alone in the run, it leaves a run that tested nothing.
+        {{"2"}, "", AGPPCI + "SKIPPED", 1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-nw", "-nordfload"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(c.line + " " + c.machine);
         RunResult r = run("quibran", args, c.machine);
-        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         EXPECT_TRUE(r.has_line(c.line)) << r.out;
         EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
     }

@@ -51,10 +51,13 @@ TEST_F(MenuE2e, SelectionsFromTheKeyboard) {
         int one_prompts;
     } cases[] = {
         {"blanks and BACKSPACE", {"-nordfload"}, "SPACE SPACE 7 BACKSPACE 4 ENTER WAIT 1 WAIT 0 ENTER", 0, 2, 1, 1},
-        {"a number past the table", {"-nordfload"}, "2 2 ENTER 0 ENTER", 0, 2, 0, 0},
-        {"a word", {"-nordfload"}, "x y ENTER 0 ENTER", 0, 2, 0, 0},
-        {"an empty line", {"-nordfload"}, "ENTER 0 ENTER", 0, 2, 0, 0},
-        {"page keys on a single page", {"-nordfload"}, "n ENTER p ENTER e ENTER s ENTER 0 ENTER", 0, 5, 0, 0},
+        // A session that ran no test tested nothing: it ends as a failed run
+        // does, with the exit routine's '1' wait.
+        {"a number past the table", {"-nordfload"}, "2 2 ENTER 0 ENTER WAIT 1", 1, 2, 0, 1},
+        {"a word", {"-nordfload"}, "x y ENTER 0 ENTER WAIT 1", 1, 2, 0, 1},
+        {"an empty line", {"-nordfload"}, "ENTER 0 ENTER WAIT 1", 1, 2, 0, 1},
+        {"page keys on a single page", {"-nordfload"}, "n ENTER p ENTER e ENTER s ENTER 0 ENTER WAIT 1", 1, 5, 0,
+         1},
         // The menu's '1' wait is not an error wait: `nw` keeps it.
         {"nw keeps the menu's wait", {"-nw", "-nordfload"}, "4 ENTER WAIT 1 WAIT 0 ENTER", 0, 2, 1, 1},
         {"nw without the '1'", {"-nw", "-nordfload"}, "4 ENTER WAIT 0 ENTER", 4, 1, 1, 1},

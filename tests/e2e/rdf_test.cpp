@@ -287,7 +287,8 @@ TEST_F(RdfE2e, ARunEndedByASignalDuringTheMergeLeavesNoGeneratedFile) {
 }
 
 // An output the run was asked to make that cannot be written fails the run:
-// the checksum file of `genchksum`, the register trace of `logtrace`.
+// the checksum file of `genchksum`, the register trace of `logtrace`, the
+// log of `log` and `logext`.
 TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
     // With the shipped file test 5 passes: only the output fails the run.
     std::filesystem::copy_file(program_dir() + "/QUIBRAN.RDF", path("QUIBRAN.RDF"));
@@ -305,6 +306,8 @@ TEST_F(RdfE2e, AChecksumFileOrTraceThatCannotBeWrittenFailsTheRun) {
          "Unable to create file " + progdir() + "QUIBRAN.CHK."},
         // The trace file must be a regular file: a device of its name is refused at the open.
         {"trace on a device", "logtrace.ic", false, {"-logtrace"}, "Could not open file logtrace.ic"},
+        {"log on a full disk", "QUIBRAN.LOG", false, {"-log"}, "Unable to create file .\\QUIBRAN.LOG."},
+        {"extended log on a full disk", "QUIBRAN.LOG", false, {"-logext"}, "Unable to create file .\\QUIBRAN.LOG."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

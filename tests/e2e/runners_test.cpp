@@ -129,7 +129,8 @@ TEST_F(RunnersE2e, APairWhoseModeSetFailsMarksBothCrtcs) {
     const Case cases[] = {
         {"a mode-set error fails the run", {"-nw", "-LVDS2", "-TV2", "3"}, 1, "3",
          "   CRTC1: 800 x  600 - 32 bpp         : MODE SET ERROR\n"},
-        {"under nomserr the modes are not available", {"-nw", "-nomserr", "-LVDS2", "-TV2", "3"}, 0, "6",
+        // No mode ran: the run tested nothing.
+        {"under nomserr the modes are not available", {"-nw", "-nomserr", "-LVDS2", "-TV2", "3"}, 1, "6",
          "   CRTC1: 800 x  600 - 32 bpp ( 60 Hz): MODE NOT AVAILABLE\n"},
     };
     for (const Case& c : cases) {

@@ -16,8 +16,10 @@ class StartupFailure : public ProgramTest {
 };
 
 // A run that starts without a selection shows the test menu; these keys
-// leave it at once.
+// leave it at once.  A start-up that went well then reaches the summary,
+// and the run, which tested nothing, ends with 1.
 const char* const LEAVE_MENU = "keys = 0 ENTER\n";
+const char* const NOTHING_RUN = "No tests were run.";
 
 const std::vector<std::string> EMPTY_DETECT_DUMP = {
     "DEBUG: pcidevices    = 0", "DEBUG: bn            = 00", "DEBUG: dn            = 00",
@@ -70,7 +72,8 @@ TEST_F(StartupFailure, StuckScratchRegisterAndItsSkip) {
     EXPECT_EQ(read("ERRORID.TMP").substr(0, 6), "0TB00X");
 
     r = run("quibran", {"-nw", "-nordfload", "-fregtest"}, std::string(stuck) + LEAVE_MENU);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_FALSE(r.has_line("Error initializing Brix6 aperture."));
 }
@@ -112,7 +115,8 @@ TEST_F(StartupFailure, ErrorWaitsForTheOneKeyUnlessNw) {
 TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "-debug"},
                       std::string("board1.memory = 16M\nboard1.device = PB\n") + LEAVE_MENU);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     const std::vector<std::string> dumps = from(r, "DEBUG: pcidevices    = 1");
     const std::vector<std::string> want = {
         "DEBUG: pcidevices    = 1",
@@ -145,7 +149,8 @@ TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
 TEST_F(StartupFailure, NoromRunsWithoutTheVideoBios) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "-norom", "-noinstmodes"},
                       std::string("board1.rom = none\n") + LEAVE_MENU);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_FALSE(r.has_line("Error initializing Brix6 aperture."));
 }

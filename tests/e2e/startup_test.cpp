@@ -3,9 +3,10 @@
 
 using Startup = ProgramTest;
 
-// Without a selection the test menu comes up; the operator leaves it.
+// Without a selection the test menu comes up; the operator runs the VGA
+// memory test from it and leaves.
 TEST_F(Startup, RunsOnTheDefaultMachine) {
-    RunResult r = run("quibran", {}, "keys = 0 ENTER\n");
+    RunResult r = run("quibran", {}, "keys = 4 ENTER WAIT 1 WAIT 0 ENTER\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

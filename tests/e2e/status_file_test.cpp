@@ -76,6 +76,43 @@ TEST_F(StatusFile, ARowNotBuiltYetFailsUnderItsErrorId) {
     }
 }
 
+// A run that tested nothing is no pass: every selected test excluded, a
+// mode list that fits no mode of the test, a decoder that cannot be reached
+// (not there, its VIP port dead, not answering on I2C).  Its lines stay as
+// they are; it ends with 1 and leaves the file empty, no hang marker in it.
+// A run in which some test ran passes with a skipped test beside it.
+TEST_F(StatusFile, ARunThatTestedNothingEndsWithOneAndNoPass) {
+    const std::string decoder2 = "board1.tv_cables = decoder2\n";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        std::string machine;
+        int exit_code;
+        const char* status;
+    } cases[] = {
+        {"every selected test excluded", "quibran", {"^4", "4"}, "", 1, ""},
+        {"no mode of the list", "quibran", {"-mode320,200,8", "5"}, "", 1, ""},
+        {"no decoder", "zellb", {"5", "6"}, decoder2 + "board1.vip0 = none\n", 1, ""},
+        {"decoder's VIP port timing out", "zellb", {"5", "6"}, decoder2 + "fault = vip_timeout board1 0\n", 1, ""},
+        {"VIP port busy", "zellb", {"5", "6"}, decoder2 + "fault = vip_busy board1\n", 1, ""},
+        {"decoder on I2C not answering", "zellb", {"5", "6"},
+         decoder2 + "board1.vip0 = none\nboard1.i2c_decoder = 0x20\nfault = i2c_no_ack board1 0x40\n", 1, ""},
+        {"test 4 run, test 2 skipped without AGP", "quibran", {"4", "2"}, "", 0, "PASS\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("ERRORID.TMP", "PASS\n");
+        std::vector<std::string> args{"-nw", "-ps"};
+        if (c.program == "quibran") args.push_back("-nordfload");
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run(c.program, args, c.machine);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_TRUE(r.has_line("No failures detected.")) << r.out;
+        EXPECT_EQ(read("ERRORID.TMP"), c.status);
+    }
+}
+
 TEST_F(StatusFile, ALogThatCannotBeCreatedLeavesNoEarlierPass) {
     std::filesystem::create_directory(path("QUIBRAN.LOG"));
     write("ERRORID.TMP", "PASS\n");

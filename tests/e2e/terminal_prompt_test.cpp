@@ -71,10 +71,12 @@ TEST_F(TerminalPrompt, OnlyAGraphicsWaitOnTheTerminalIsTold) {
         EXPECT_EQ(notices(r.err), std::vector<std::string>(c.told, WAITING)) << c.name;
     }
     // The menu waits in text mode: the operator types '0' and ENTER after a
-    // second without a word from the program.
-    RunResult r = run("quibran", {"-nordfload"}, "", [](const std::string&) { return std::string("0\r"); });
+    // second without a word from the program, and then '1' at the exit
+    // routine's wait (a session that ran no test ends as a failed run).
+    RunResult r = run("quibran", {"-nordfload"}, "",
+                      [typed = 0](const std::string&) mutable { return std::string(typed++ == 0 ? "0\r" : "1"); });
     EXPECT_TRUE(r.has_line("Enter selection: 0")) << r.out << r.err;
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "");
 }
 }  // namespace

@@ -83,8 +83,9 @@ TEST_F(VgaMemE2e, IdfileLinesWithTimeAndInTheNoRunForm) {
     EXPECT_EQ(timed.substr(0, 39), "0VG010 VGA memory test                 ");
     EXPECT_NE(timed.find('.'), std::string::npos);
 
+    // The no-run form skips the test: a run that tested nothing ends with 1.
     r = run("quibran", {"-nw", "-nordfload", "-idf!", "4"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(read("IDFILE.LOG"), timed + "0VG010 VGA memory test                 N/A\n");
     expect_summary(r, "BA", 1, 1, HEADER + "SKIPPED\n", "No failures detected.");
 }
@@ -100,7 +101,7 @@ TEST_F(VgaMemE2e, SelectionsThatLeaveNothingToRun) {
     for (auto args : {std::vector<std::string>{"-nw", "-nordfload", "4", "^4"},
                       std::vector<std::string>{"-nw", "-nordfload", "4", "^VgaMaDr"}}) {
         RunResult r = run("quibran", args);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.exit_code, 1) << r.err;  // a run that tested nothing
         expect_summary(r, "BA", 1, 1, "No tests were run.\n", "No failures detected.");
         EXPECT_EQ(r.out.find("[4  ]"), std::string::npos) << r.out;
     }

@@ -71,7 +71,8 @@ TEST_F(ZellbE2e, WithoutAnAdapterDebugSaysWhichStepFailed) {
 }
 
 // Without a second-generation decoder tests 5 and 6 are skipped in every
-// mode, which counts as a pass; the last line shows the TV standard used.
+// mode; a run that only skipped them tested nothing and ends with 1.  The
+// last line shows the TV standard used.
 TEST_F(ZellbE2e, WithoutTheDecoderTheSecondGenerationTestsAreSkipped) {
     struct Case {
         const char* name;
@@ -81,10 +82,10 @@ TEST_F(ZellbE2e, WithoutTheDecoderTheSecondGenerationTestsAreSkipped) {
         int skipped;
         const char* last;
     } cases[] = {
-        {"no decoder", {"-nw", "5", "6"}, "board1.vip0 = none\n", 0, 2, "-0-"},
-        {"PAL forced", {"-nw", "-forcepal", "5", "6"}, "board1.vip0 = none\n", 0, 2, "-1-"},
-        {"NTSC forced last", {"-nw", "-forcepal", "-forcentsc", "5"}, "board1.vip0 = none\n", 0, 1, "-0-"},
-        {"PAL from the BIOS", {"-nw", "5"}, "board1.vip0 = none\nboard1.bios_tv_standard = 2\n", 0, 1, "-1-"},
+        {"no decoder", {"-nw", "5", "6"}, "board1.vip0 = none\n", 1, 2, "-0-"},
+        {"PAL forced", {"-nw", "-forcepal", "5", "6"}, "board1.vip0 = none\n", 1, 2, "-1-"},
+        {"NTSC forced last", {"-nw", "-forcepal", "-forcentsc", "5"}, "board1.vip0 = none\n", 1, 1, "-0-"},
+        {"PAL from the BIOS", {"-nw", "5"}, "board1.vip0 = none\nboard1.bios_tv_standard = 2\n", 1, 1, "-1-"},
         // The probe takes the first-generation decoder on VIP, and the one
         // on I2C: the tests run and fail, no TV output being cabled.
         {"first generation", {"-nw", "5", "6"}, "board1.vip0 = decoder1\n", 1, 0, "-0-"},

@@ -181,6 +181,36 @@ TEST_F(ShellClose, AnUnwritableStatusFileIsReportedAndEndsWithOne) {
     std::remove(log_path.c_str());
 }
 
+// A log that loses a write during the run (a disk that fills up) fails the
+// run: said once on the screen, and the close ends with 1 and no "PASS",
+// also for a run that passed and a run whose last writes still waited in
+// the stream.
+TEST_F(ShellClose, ALogThatLosesAWriteFailsTheRunOnce) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+    const std::string said = "Unable to create file .\\QUIBRAN.LOG.\n";
+    for (const bool printed : {true, false}) {
+        SCOPED_TRACE(printed ? "lost by a print" : "lost at the close");
+        SetUp();
+        std::snprintf(cl.var.log_path, sizeof cl.var.log_path, "%s", ".\\QUIBRAN.LOG");
+        write_file("PASS\n");
+        cl.log_on = 1;
+        cl.var.log = printed ? full : std::fopen("/dev/full", "w");
+        ::testing::internal::CaptureStdout();
+        if (printed) {
+            shell_log_printf(cl.var.log, LOG_BOTH, "Checking test status array ...\n");
+            shell_log_printf(cl.var.log, LOG_FILE, "No failures detected.\n");
+            EXPECT_EQ(cl.failure, 1);
+        } else {
+            std::fputs("written behind the shell's back\n", cl.var.log);
+        }
+        EXPECT_EQ(shell_close(&cl, 0), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), (printed ? "Checking test status array ...\n" : "") + said);
+        EXPECT_EQ(slurp(status_), "");
+        EXPECT_EQ(cl.var.log, nullptr);
+    }
+}
+
 TEST_F(ShellClose, ClosesTheFilesAndReleasesTheBuffers) {
     const std::string log_path = ::testing::TempDir() + std::to_string(::getpid()) + "_close_test.log";
     const std::string pcd_path = ::testing::TempDir() + std::to_string(::getpid()) + "_close_test.pcd";

@@ -321,30 +321,36 @@ TEST_F(Prompt, ImageSaveAndCompareFollowTheSubtestState) {
 }
 
 // With `thres` or `visualerr` a missing reference image in the program
-// directory is flagged; with `chkauxfiles` a present one is compared at once
-// and a visual failure flags it too.
+// directory is flagged and fails the mode as a failed compare does (`began`
+// 2); with `chkauxfiles` a present one is compared at once and a visual
+// failure flags it too.
 TEST_F(Prompt, ReferenceImageCheck) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("prompt_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    enum Reference { MISSING, REGULAR, DIRECTORY };
     struct Case {
         const char* name;
-        bool file;
+        Reference reference;
         i16 chkauxfiles;
         i16 began_after_compare;
         i16 flagged;
+        i16 began;
         std::vector<std::string> calls;
     } cases[] = {
-        {"missing", false, 1, 0, 1, {"name R"}},
-        {"present", true, 0, 0, 0, {"name R"}},
-        {"present and compared", true, 1, 1, 0, {"name R", "compare"}},
-        {"present, compare fails", true, 1, 2, 1, {"name R", "compare"}},
+        {"missing", MISSING, 1, 0, 1, 2, {"name R"}},
+        {"a directory", DIRECTORY, 1, 0, 1, 2, {"name R"}},
+        {"present", REGULAR, 0, 0, 0, 1, {"name R"}},
+        {"present and compared", REGULAR, 1, 1, 0, 1, {"name R", "compare"}},
+        {"present, compare fails", REGULAR, 1, 2, 1, 2, {"name R", "compare"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start("");
-        std::filesystem::remove(dir / "R004A.4");
-        if (c.file) std::fclose(std::fopen((dir / "R004A.4").c_str(), "w"));
+        std::filesystem::remove_all(dir / "R004A.4");
+        if (c.reference == REGULAR) std::fclose(std::fopen((dir / "R004A.4").c_str(), "w"));
+        if (c.reference == DIRECTORY) std::filesystem::create_directory(dir / "R004A.4");
+        t.began = 1;
         std::snprintf(cl.var.program_dir, sizeof cl.var.program_dir, "%s/", dir.c_str());
         cl.thres_given = 1;
         cl.chkauxfiles = c.chkauxfiles;
@@ -356,6 +362,7 @@ TEST_F(Prompt, ReferenceImageCheck) {
         };
         shell_subtest_prompt(&t);
         EXPECT_EQ(cl.image_error_seen, c.flagged);
+        EXPECT_EQ(t.began, c.began);
         EXPECT_EQ(calls, c.calls);
     }
     std::filesystem::remove_all(dir);
