@@ -9,7 +9,7 @@ passed=0
 
 SHELL_OPEN='FILE* shell_open_file(const char* name, const char* mode) {
     const int fd = ::open(shell_host_path(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    FILE* f = ::fdopen(fd, mode);
+    FILE* f = ::fdopen(fd, stream_mode.c_str());
     return f;
 }'
 
