@@ -161,6 +161,8 @@ std::vector<void (*)()>& exit_hooks() {
 }
 }  // namespace
 
+PlatEndings plat_endings;
+
 void plat_at_exit(void (*fn)()) { exit_hooks().push_back(fn); }
 
 void plat_exit(int code) {

@@ -155,7 +155,7 @@ u64 plat_rdtsc();
 int plat_kbhit();
 // The next key; an extended key comes as 0, then its scan code on the next
 // call.  When no key can ever come, prints "No keyboard input left." and
-// ends the program with exit code 4.
+// ends the program with exit code 4 (unless plat_endings says otherwise).
 int plat_getch();
 // Push one key back; it is the next plat_getch() / plat_kbhit().
 void plat_ungetch(int key);
@@ -223,3 +223,16 @@ void plat_at_exit(void (*fn)());
 // Exit codes of our own beyond the programs'.
 constexpr int PLAT_EXIT_ASSERT = 3;
 constexpr int PLAT_EXIT_NO_KEYS = 4;
+
+// The endings a program meets on its own, each a slot that whoever runs the
+// code in another frame installs (the unit tests' fixture does, to fail the
+// test instead of the whole test process).  The programs install nothing.
+struct PlatEndings {
+    // A key is awaited and none can ever come: the key script is used up (or
+    // holds only keys behind a WAIT that a poll never passes) and no
+    // terminal is read.  `wait` names the wait ("a read of a key", "a poll
+    // for a key").  Returns the key that answers it.  Null: "No keyboard
+    // input left." on standard error and exit code 4.
+    int (*keys_used_up)(const char* wait) = nullptr;
+};
+extern PlatEndings plat_endings;

@@ -47,7 +47,9 @@ TEST_F(ZelaudioFrame, ExitWaitsForOneOnlyAfterAFailureWithoutNw) {
     EXPECT_EXIT((screen_to_stderr(), zelaudio_exit(&cl, 1)), ::testing::ExitedWithCode(1),
                 "Press '1' key to continue");
     boot("keys = x\n");
-    EXPECT_EXIT(zelaudio_exit(&cl, 1), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left");
+    // The program's own ending, without the test fixture's answer.
+    EXPECT_EXIT((plat_endings = PlatEndings{}, zelaudio_exit(&cl, 1)), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS),
+                "No keyboard input left");
     EXPECT_EXIT(zelaudio_exit(&cl, 0), ::testing::ExitedWithCode(0), "");
     cl.nw = 1;
     EXPECT_EXIT(zelaudio_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
