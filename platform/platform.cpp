@@ -229,6 +229,8 @@ void plat_console_write(const char* bytes, size_t count) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
+bool plat_screen_writes_on_console() { return ::isatty(STDOUT_FILENO) != 0; }
+
 void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp) {
     sim::monitor_verdict(M(), test, xres, yres, bpp);
 }

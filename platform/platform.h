@@ -166,6 +166,12 @@ void plat_ungetch(int key);
 // Writes screen bytes to standard output unchanged; on a terminal the bytes
 // above 0x7F show as the code page 437 characters a DOS screen has for them.
 void plat_console_write(const char* bytes, size_t count);
+// True when the characters a program writes straight into the text screen
+// (video BIOS AH=09h) show on standard output too, as they are written:
+// standard output is a terminal, the operator's view of the screen.  A
+// program that prints a text and then writes it again into the screen in
+// colour leaves the second writing out there, or the text shows twice.
+bool plat_screen_writes_on_console();
 
 // ---------------------------------------------------------------------------
 // Processor facilities

@@ -22,7 +22,9 @@ struct RunResult {
 
 // What a test types on the terminal a program reads: given the standard
 // error seen so far each time more of it arrives (or after a second of
-// silence), the keys to type now.
+// silence), the keys to type now.  When the program's output goes to the
+// terminal too (ProgramTest::output_on_terminal), it is given all the
+// terminal showed so far instead.
 using TerminalKeys = std::function<std::string(const std::string& err)>;
 
 class ProgramTest : public ::testing::Test {
@@ -44,6 +46,10 @@ class ProgramTest : public ::testing::Test {
     // The runs that follow read their machine from this file as it stands
     // (a FIFO, a device), and `machine` is not written.
     void machine_file(const std::string& file) { machine_file_ = file; }
+    // The runs that follow on a terminal write their standard output and
+    // error to it as well, as an operator sees them: all of it comes back in
+    // `out`, its "\r\n" line ends as "\n", and `err` is empty.
+    void output_on_terminal() { output_on_terminal_ = true; }
 
   private:
     void record(const std::string& program, const std::vector<std::string>& args, const std::string& machine,
@@ -52,4 +58,5 @@ class ProgramTest : public ::testing::Test {
     std::string dir_;
     int runs_ = 0;
     std::string machine_file_;
+    bool output_on_terminal_ = false;
 };
