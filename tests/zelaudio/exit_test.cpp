@@ -61,8 +61,8 @@ TEST_F(ZelaudioFrame, TimeoutHandlerReportsTheWaitAndTheTest) {
     cl.var.current_test = 2;
     EXPECT_EXIT((screen_to_stderr(), zelaudio_fifo_timeout_handler(2, 0x80000000u, 0x12345678u)),
                 ::testing::ExitedWithCode(1),
-                std::string("ZELAUDIO application terminated due to FIFO timeout error\\.\n") +
-                "Current test  : UDA1380 Kinetra2->I2S" + std::string(17, ' ') + "\n"
+                "ZELAUDIO application terminated due to FIFO timeout error\\.\n"
+                "Current test  : UDA1380 Kinetra2->I2S {17}\n"
                 "FIFO Function : FIFO_waitforidle\\(\\)\n"
                 "GUI_STAT      : 80000000\n"
                 "PM4_STAT      : 12345678\n\n"
@@ -82,9 +82,9 @@ TEST_F(ZelaudioFrame, AnEngineTimeOutEndsThroughTheHandler) {
     cl.var.current_test = 4;
     zelaudio_arm_timeout(&cl);
     EXPECT_EXIT((screen_to_stderr(), FIFO_waitforidle()), ::testing::ExitedWithCode(1),
-                std::string("ZELAUDIO application terminated due to FIFO timeout error\\.\n") +
-                    "Current test  : UDA1380 VIP->I2S->Vout->Vin->I2S->VIP \n"
-                    "FIFO Function : FIFO_waitforidle\\(\\)\n");
+                "ZELAUDIO application terminated due to FIFO timeout error\\.\n"
+                "Current test  : UDA1380 VIP->I2S->Vout->Vin->I2S->VIP \n"
+                "FIFO Function : FIFO_waitforidle\\(\\)\n");
 }
 
 TEST_F(ZelaudioFrame, KeyCodes) {
