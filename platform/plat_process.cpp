@@ -1,7 +1,9 @@
 // Outside programs: this program's path, the check that a file can be run,
 // the PATH lookup, and a program started from an argument vector and waited
 // for, bounded by the machine's `child_time_limit` when the caller asks,
-// with the terminal in its start mode meanwhile.
+// with the terminal in its start mode meanwhile.  A bounded program runs in
+// a process group of its own, so that the limit ends it together with every
+// program it started.
 #include "platform/plat_process.h"
 
 #include <fcntl.h>
@@ -66,15 +68,17 @@ PlatRunResult ended(int status) {
 }
 
 // Waits for the child, answering its channel, until it ends or the
-// deadline passes; then it is ended and reaped.
-PlatRunResult wait_for(pid_t pid, int& channel, long long deadline_ns) {
+// deadline passes; then it is ended, with its process group when it leads
+// one, and reaped.
+PlatRunResult wait_for(pid_t pid, bool own_group, int& channel, long long deadline_ns) {
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) return ended(status);
         if (done < 0 && errno != EINTR) return PlatRunResult{PlatRunResult::End::NotStarted, 0, errno};
         if (now_ns() >= deadline_ns) {
-            ::kill(pid, SIGKILL);
+            // The child is not reaped yet, so its group id is still its own.
+            ::kill(own_group ? -pid : pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             return PlatRunResult{PlatRunResult::End::TimedOut, 0, 0};
@@ -115,17 +119,20 @@ class TerminalLent {
     struct sigaction int_ {}, quit_ {};
 };
 
-// The started program's signal actions: the two keys back to their default.
+// The started program's signal actions: the two keys back to their default;
+// and, with `own_group`, a new process group that it leads.
 class SpawnAttributes {
   public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool own_group) {
         ok_ = ::posix_spawnattr_init(&attr_) == 0;
         sigset_t keys;
         ::sigemptyset(&keys);
         ::sigaddset(&keys, SIGINT);
         ::sigaddset(&keys, SIGQUIT);
+        short flags = POSIX_SPAWN_SETSIGDEF;
+        if (own_group) flags |= POSIX_SPAWN_SETPGROUP;
         ok_ = ok_ && ::posix_spawnattr_setsigdefault(&attr_, &keys) == 0 &&
-              ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF) == 0;
+              ::posix_spawnattr_setpgroup(&attr_, 0) == 0 && ::posix_spawnattr_setflags(&attr_, flags) == 0;
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -212,7 +219,12 @@ PlatRunResult plat_run_program(const std::vector<std::string>& argv, const PlatR
     std::fflush(stdout);
     std::fflush(stderr);
     const TerminalLent lent;
-    const SpawnAttributes attributes;
+    // A bounded program may be ended, and with it all it started: it leads a
+    // group of its own.  An unbounded one is the operator's program on the
+    // terminal and stays in ours, the terminal's foreground group, where it
+    // may read the terminal.
+    const bool own_group = options.bounded;
+    const SpawnAttributes attributes(own_group);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, file.c_str(), nullptr, attributes.get(), arg_ptrs.data(), env_ptrs.data());
     if (ends[1] >= 0) ::close(ends[1]);
@@ -221,7 +233,7 @@ PlatRunResult plat_run_program(const std::vector<std::string>& argv, const PlatR
         r.error = spawned;
         return r;
     }
-    r = wait_for(pid, ends[0], deadline);
+    r = wait_for(pid, own_group, ends[0], deadline);
     if (ends[0] >= 0) ::close(ends[0]);  // unless wait_for closed it when the child broke it
     return r;
 }

@@ -1,7 +1,7 @@
 // Outside programs: where this program lies, whether a file can be run, and
 // a program started from an argument vector (never through a shell), waited
-// for and, when the caller bounds the wait, ended by its process id when it
-// runs past the machine's `child_time_limit`.  Only the platform layer
+// for and, when the caller bounds the wait, ended with every program it
+// started when it runs past the machine's `child_time_limit`.  Only the platform layer
 // touches the host's processes.
 #pragma once
 #include <string>
@@ -29,8 +29,11 @@ enum class PlatChannel {
 // How a program is started and waited for.
 struct PlatRunOptions {
     PlatChannel channel = PlatChannel::None;
-    // True: the wait ends at the machine's `child_time_limit`; false: the
-    // wait lasts until the program ends, however long it runs.
+    // True: the wait ends at the machine's `child_time_limit`, and the
+    // program runs in a process group of its own (it must not read the
+    // terminal, which belongs to our group); false: the wait lasts until the
+    // program ends, however long it runs, and the program shares our
+    // process group and the terminal with it.
     bool bounded = true;
     // True: argv[0] without a '/' is looked up in PATH as execvp does
     // (plat_find_program); never through a shell.
@@ -54,9 +57,10 @@ std::string plat_find_program(const std::string& name, int* error);
 // Starts argv[0] (looked up in PATH when the options ask) with the argument
 // vector argv and waits for it; with PlatChannel::Machine its requests on the
 // channel are answered meanwhile (plat_channel.h).  A bounded wait ends at
-// the machine's `child_time_limit` in host seconds: then the program is
-// ended (SIGKILL to its process id) and reaped.  The program never outlives
-// this call.  While it runs, the terminal the keyboard reads is in the mode
+// the machine's `child_time_limit` in host seconds: then the program's
+// process group, which it leads, is ended (SIGKILL: the programs it started
+// go with it) and the program is reaped.  The program never outlives this
+// call.  While it runs, the terminal the keyboard reads is in the mode
 // it had when this program started (the keyboard's mode is set again
 // afterwards), and this program ignores the terminal's interrupt and quit
 // keys, which reach the started program with their default action.

@@ -161,6 +161,8 @@ std::vector<void (*)()>& exit_hooks() {
 }
 }  // namespace
 
+PlatEndings plat_endings;
+
 void plat_at_exit(void (*fn)()) { exit_hooks().push_back(fn); }
 
 void plat_exit(int code) {
@@ -226,6 +228,8 @@ void plat_console_write(const char* bytes, size_t count) {
     }
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
+
+bool plat_screen_writes_on_console() { return ::isatty(STDOUT_FILENO) != 0; }
 
 void plat_monitor_verdict(const char* test, i32 xres, i32 yres, i32 bpp) {
     sim::monitor_verdict(M(), test, xres, yres, bpp);

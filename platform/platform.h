@@ -155,7 +155,7 @@ u64 plat_rdtsc();
 int plat_kbhit();
 // The next key; an extended key comes as 0, then its scan code on the next
 // call.  When no key can ever come, prints "No keyboard input left." and
-// ends the program with exit code 4.
+// ends the program with exit code 4 (unless plat_endings says otherwise).
 int plat_getch();
 // Push one key back; it is the next plat_getch() / plat_kbhit().
 void plat_ungetch(int key);
@@ -166,6 +166,12 @@ void plat_ungetch(int key);
 // Writes screen bytes to standard output unchanged; on a terminal the bytes
 // above 0x7F show as the code page 437 characters a DOS screen has for them.
 void plat_console_write(const char* bytes, size_t count);
+// True when the characters a program writes straight into the text screen
+// (video BIOS AH=09h) show on standard output too, as they are written:
+// standard output is a terminal, the operator's view of the screen.  A
+// program that prints a text and then writes it again into the screen in
+// colour leaves the second writing out there, or the text shows twice.
+bool plat_screen_writes_on_console();
 
 // ---------------------------------------------------------------------------
 // Processor facilities
@@ -229,3 +235,16 @@ void plat_at_exit(void (*fn)());
 // Exit codes of our own beyond the programs'.
 constexpr int PLAT_EXIT_ASSERT = 3;
 constexpr int PLAT_EXIT_NO_KEYS = 4;
+
+// The endings a program meets on its own, each a slot that whoever runs the
+// code in another frame installs (the unit tests' fixture does, to fail the
+// test instead of the whole test process).  The programs install nothing.
+struct PlatEndings {
+    // A key is awaited and none can ever come: the key script is used up (or
+    // holds only keys behind a WAIT that a poll never passes) and no
+    // terminal is read.  `wait` names the wait ("a read of a key", "a poll
+    // for a key").  Returns the key that answers it.  Null: "No keyboard
+    // input left." on standard error and exit code 4.
+    int (*keys_used_up)(const char* wait) = nullptr;
+};
+extern PlatEndings plat_endings;

@@ -279,6 +279,13 @@ void shell_print_highlighted(SHELL_CL* c, const char* text, i16 blink, i16 first
     const u8 row = r.h.dh, col = r.h.dl;
     shell_log_printf(log_of(c), LOG_BOTH, "%s", text);
     std::fflush(stdout);
+    // Where the screen's characters show on the console as they are written
+    // (a terminal), the repaint in colour would show the text there a
+    // second time: the printed text stands alone.
+    if (plat_screen_writes_on_console()) {
+        shell_log_printf(log_of(c), LOG_BOTH, "\n");
+        return;
+    }
     r = REGS{};
     r.h.ah = 0x02;
     r.h.dh = row;

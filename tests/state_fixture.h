@@ -1,6 +1,7 @@
 // Every library's process-wide state at its load-time value when the test
 // starts and again when it ends.  The reset is in the constructor, so that a
-// fixture's own SetUp cannot skip it and finds the load-time state.
+// fixture's own SetUp cannot skip it and finds the load-time state.  The
+// platform's endings are the test's while it runs (test_endings.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,12 +13,18 @@
 #include "debugger/console.h"
 #include "decoder_regs/decoder_regs.h"
 #include "tests/suite_reset.h"
+#include "tests/test_endings.h"
 #include "videoin/videoin.h"
 #include "zelaudio/zelaudio.h"
 
 class StateTest : public ::testing::Test {
   protected:
-    StateTest() { suite_reset_state(); }
+    StateTest() {
+        suite_reset_state();
+        install_test_endings();
+    }
+    // In the destructor, which runs whatever TearDown a fixture has.
+    ~StateTest() override { plat_endings = PlatEndings{}; }
     void TearDown() override { suite_reset_state(); }
     static void reset_state() { suite_reset_state(); }
 };

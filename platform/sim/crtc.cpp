@@ -87,12 +87,15 @@ void install_palette_registers(const BlockContext& block, DisplayState* s) {
 }  // namespace
 
 // The CRTC timing, offset, pitch, DAC, cursor-colour and base registers
-// keep what is written (plain storage).
+// keep what is written (plain storage).  A CRTC whose timing is written
+// shows its mode in place of the VGA's text.
 void install_display_registers(const BlockContext& block, DisplayState& state) {
     // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
     block.regs.poke(DAC_CNTL, 0xFF000000u);
     install_pll_registers(block, &state);
     install_palette_registers(block, &state);
+    for (u32 timing : {CRTC_H_TOTAL_DISP, CRTC_V_TOTAL_DISP, CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP})
+        block.on_store(timing, [s = &state](u32) { s->vga_text = false; });
 }
 
 }  // namespace sim

@@ -76,7 +76,9 @@ void set_board_key(BoardDesc& b, const std::string& key, const std::string& v) {
 }
 
 void set_key(MachineDesc& d, const std::string& key, const std::string& v) {
-    if (key.rfind("board", 0) == 0 && key.size() > 7 && key[5] >= '1' && key[5] <= '3' && key[6] == '.') {
+    // "board1." up to the last board's number: a key of that board.
+    if (key.rfind("board", 0) == 0 && key.size() > 7 && key[5] >= '1' &&
+        static_cast<size_t>(key[5] - '1') < MAX_BOARDS && key[6] == '.') {
         const size_t n = static_cast<size_t>(key[5] - '1');
         if (d.boards.size() <= n) throw DescProblem{key.substr(0, 6) + " needs boards = " + std::to_string(n + 1)};
         return set_board_key(d.boards[n], key.substr(7), v);

@@ -327,6 +327,9 @@ struct PciCapDesc {
     u8 bus, devfn, offset, id;
 };
 
+// The adapters a description may hold (`boards`): board1 to board3.
+constexpr size_t MAX_BOARDS = 3;
+
 struct MachineDesc {
     ClockMode clock = ClockMode::Real;
     u32 start_seconds = 12 * 3600;  // time of day at boot (virtual clock)

@@ -21,7 +21,7 @@ constexpr u32 MEMORY_STEP = 4u << 20;
 constexpr u32 MEMORY_MAX = 128u << 20;
 // The ROM of a further board when an earlier one's is where it would go:
 // the second board's at 0xC8000, the third's at 0xD0000.
-constexpr u32 FURTHER_ROM_ADDR[] = {0xC0000, 0xC8000, 0xD0000};
+constexpr u32 FURTHER_ROM_ADDR[MAX_BOARDS] = {0xC0000, 0xC8000, 0xD0000};
 using memory_map::VGA_WINDOWS;
 constexpr u32 VGA_WINDOWS_END = memory_map::ROM_AREA;
 
@@ -46,7 +46,7 @@ void set_cpu_vendor(MachineDesc& d, const std::string& v) {
 }
 
 void set_boards(MachineDesc& d, const std::string& v) {
-    size_t n = static_cast<size_t>(number(v, "board count", 3));
+    size_t n = static_cast<size_t>(number(v, "board count", MAX_BOARDS));
     d.boards.resize(n, BoardDesc{});
     for (BoardDesc& b : d.boards)
         if (b.device == 0) b.device = zel_product::DEFAULT_DEVICE;

@@ -66,6 +66,20 @@ bool Keyboard::exhausted() const { return pushed_.empty() && script_.empty() && 
 // blocking read with nothing before it passes it.
 bool Keyboard::script_visible() const { return !script_.empty() && script_.front() != KEY_SCRIPT_WAIT; }
 
+namespace {
+constexpr const char* WAIT_OF_READ = "a read of a key";
+constexpr const char* WAIT_OF_POLL = "a poll for a key";
+
+// The key that answers a wait no key can come to, when the one running the
+// program installed an answer; else the program ends with exit code 4.
+int no_key_can_come(const char* wait) {
+    if (plat_endings.keys_used_up != nullptr) return plat_endings.keys_used_up(wait);
+    std::fflush(stdout);
+    std::fputs("No keyboard input left.\n", stderr);
+    plat_exit(PLAT_EXIT_NO_KEYS);
+}
+}  // namespace
+
 bool Keyboard::poll_sees_none_coming() const {
     return pushed_.empty() && !script_visible() && (!tty_ || tty_eof_);
 }
@@ -130,12 +144,14 @@ bool Keyboard::hit() {
     }
     if (poll_sees_none_coming()) {
         // Nothing can come to a poll any more (the script is used up or
-        // waits for a blocking read); a loop that polls for ever ends here.
+        // waits for a blocking read); a loop that polls for ever is ended
+        // here, or answered when plat_endings says so.
         if (current().clock().mode() == ClockMode::Real)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (++empty_polls_ > 200000) {
-            std::fputs("No keyboard input left.\n", stderr);
-            plat_exit(PLAT_EXIT_NO_KEYS);
+            empty_polls_ = 0;
+            pushed_.push_back(no_key_can_come(WAIT_OF_POLL));
+            return true;
         }
     }
     return false;
@@ -170,9 +186,7 @@ int Keyboard::get() {
             fill();
             continue;
         } else {
-            std::fflush(stdout);
-            std::fputs("No keyboard input left.\n", stderr);
-            plat_exit(PLAT_EXIT_NO_KEYS);
+            k = no_key_can_come(WAIT_OF_READ);
         }
         if (k & 0x100) {
             pending_scan_ = k & 0xFF;

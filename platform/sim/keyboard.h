@@ -21,7 +21,7 @@ class Keyboard {
     // The same for a caller whose poll loop is bounded: never ends the
     // program when no key can come.
     bool waiting();
-    int get();          // next key; exits with code 4 when none can come
+    int get();          // next key; when none can come, plat_endings decides
     void unget(int key) { pushed_.push_front(key); }
     bool exhausted() const;
 

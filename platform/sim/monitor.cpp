@@ -239,13 +239,16 @@ void monitor_key_wait(Machine& m) {
     Scan scan{};
     bool graphics = false;
     for (auto& b : m.boards())
-        if ((graphics = read_scan(*b, &scan))) break;
+        if ((graphics = !b->blocks().display.vga_text && read_scan(*b, &scan))) break;
     MonitorState& st = m.monitor();
     if (graphics) {
         std::string line = "Simulated PC: the simulated screen is waiting for a key";
         if (!st.unannounced.empty()) line += " (picture " + st.unannounced + ")";
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", line.c_str());
+        // On the terminal the program's output shares, the line of the
+        // output may be open: the notice starts a line of its own.
+        const bool shared = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+        std::fprintf(stderr, "%s%s\n", shared ? "\n" : "", line.c_str());
     }
     st.unannounced.clear();
 }

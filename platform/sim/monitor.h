@@ -61,9 +61,12 @@ std::string monitor_file_name(const char* test, i32 xres, i32 yres, i32 bpp, u32
 // that cannot be taken or written is one line on standard error.
 void monitor_verdict(Machine& m, const char* test, i32 xres, i32 yres, i32 bpp);
 // A program waits for a key from the terminal.  While a board shows a
-// graphics mode its prompt is drawn on the simulated screen alone, so one
+// graphics mode (a CRTC scans a mode programmed since the last text mode of
+// the video BIOS) its prompt is drawn on the simulated screen alone, so one
 // line on standard error says that the screen waits for a key, naming the
 // picture the verdict prompt just left when a monitor directory is set.
+// When standard output is the same terminal, the line starts a line of its
+// own.
 void monitor_key_wait(Machine& m);
 
 }  // namespace sim

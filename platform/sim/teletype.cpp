@@ -9,9 +9,8 @@
 // text mode, at the cursor, which they do not move; a count that runs past
 // column 79 is clipped at the end of the row.  When standard output is a
 // terminal the characters are shown there as well, so an operator sees
-// them; files and pipes get nothing from here.
-#include <unistd.h>
-
+// them (plat_screen_writes_on_console); files and pipes get nothing from
+// here.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +79,7 @@ void write_char_attr(Machine& m, REGS& r) {
         cells[2 * (y * COLUMNS + x + i)] = r.h.al;
         cells[2 * (y * COLUMNS + x + i) + 1] = r.h.bl;
     }
-    if (count > 0 && ::isatty(STDOUT_FILENO)) {
+    if (count > 0 && plat_screen_writes_on_console()) {
         for (int i = 0; i < count; ++i) std::fputc(r.h.al, stdout);
         std::fflush(stdout);
     }

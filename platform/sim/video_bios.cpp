@@ -397,8 +397,12 @@ void vesa_service(Machine& m, REGS& r) {
 
 // The standard services of int 10h, by AH.
 void standard_mode_set(Machine& m, REGS& r) {  // the text modes, 10h and 13h
-    set_bios_text_mode(m, r.h.al & 0x7F);
-    m.vga_memory().set_mode(r.h.al & 0x7F);
+    const u8 mode = r.h.al & 0x7F;
+    set_bios_text_mode(m, mode);
+    m.vga_memory().set_mode(mode);
+    // A text mode takes the screen back from the CRTCs' modes.
+    const bool text = mode != 0x10 && mode != 0x13;
+    for (auto& b : m.boards()) b->blocks().display.vga_text = text;
 }
 
 u8* cursor_of_page(Machine& m, u8 page) { return m.lin_base() + BDA_CURSOR + 2 * (page & 7); }

@@ -27,7 +27,7 @@ class FileCompareTest : public QrlTest {
 
 TEST_F(FileCompareTest, DumpFilesAreComparedWordByWord) {
     const char* const MISSING = nullptr;
-    const std::string long_line = std::string(300, ' ') + "1\n00000002\n";
+    const std::string long_line = std::string(300, ' ').append("1\n00000002\n");
     const struct {
         const char* what;
         const char* first;

@@ -256,7 +256,7 @@ TEST_F(Transfer, CaptureReadsTheChipsEncoderWithTheHostOwningItsFifo) {
 // the capture goes on.
 TEST_F(Transfer, AStuckFifoEndsTheCapturesReadThroughTheTimeOut) {
     static std::vector<i16> waits;
-    start(std::string(VIP_ENCODER) + "fault = tv_fifo_stuck board1 vip\n", is_ostra);
+    start(std::string(VIP_ENCODER).append("fault = tv_fifo_stuck board1 vip\n"), is_ostra);
     waits.clear();
     FIFO_cfg.timeout_on = 1;
     FIFO_cfg.timeout_count = 20;

@@ -68,7 +68,7 @@ TEST_F(DisplayCrcE2e, AFrozenCrtcFailsTheStoredCrcWithoutHanging) {
     RunResult r = run("crctest", {"-nw", "-mode640,480,32", "2"}, "fault = crtc_frozen 1\n");
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     const std::vector<std::string> lines = r.lines();
-    const std::vector<std::string> report = {std::string(TITLES[1]) + "FAIL", "    Error ID 0TC002",
+    const std::vector<std::string> report = {std::string(TITLES[1]).append("FAIL"), "    Error ID 0TC002",
                                              "   640 x  480 - 32 bpp ( 60 Hz): TEST FAILURE",
                                              "    one pixel changed", "Failure detected."};
     auto at = std::search(lines.begin(), lines.end(), report.begin(), report.end());

@@ -65,6 +65,16 @@ void ProgramTest::write(const std::string& name, const std::string& text) const 
     std::ofstream(path(name), std::ios::binary) << text;
 }
 
+namespace {
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
 RunResult ProgramTest::run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& machine, const TerminalKeys& terminal) {
     std::string desc = machine;
@@ -83,14 +93,20 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
         if (tty < 0 || ::grantpt(tty) != 0 || ::unlockpt(tty) != 0 || ::ptsname(tty) == nullptr) return {};
         tty_name = ::ptsname(tty);
     }
+    // With the output on the terminal, the pipes stay open in the program
+    // only to mark its end; our own hold on the terminal keeps its output
+    // readable whenever the program opens and closes it.
+    const bool shown = terminal && output_on_terminal_;
+    const int held = shown ? ::open(tty_name.c_str(), O_RDWR | O_NOCTTY) : -1;
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(out_pipe[1], 1);
-        ::dup2(err_pipe[1], 2);
+        int in = ::open(terminal ? tty_name.c_str() : "/dev/null", terminal ? O_RDWR | O_NOCTTY : O_RDONLY);
+        ::dup2(shown ? in : out_pipe[1], 1);
+        ::dup2(shown ? in : err_pipe[1], 2);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
         if (tty >= 0) ::close(tty);
-        int in = ::open(terminal ? tty_name.c_str() : "/dev/null", terminal ? O_RDWR | O_NOCTTY : O_RDONLY);
+        if (held >= 0) ::close(held);
         ::dup2(in, 0);
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
         ::setenv("SIMPC_MACHINE", machine_path.c_str(), 1);
@@ -109,8 +125,10 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
         if (!keys.empty() && ::write(tty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
             ADD_FAILURE() << "cannot type on the terminal";
     };
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    // The terminal's side the program writes to is read as its output.
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {shown ? tty : -1, POLLIN, 0}};
     int open_fds = 2;
+    const auto seen = [&r, shown]() -> const std::string& { return shown ? r.out : r.err; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (open_fds > 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -118,24 +136,36 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
             ADD_FAILURE() << program << " did not end within 120 s";
             break;
         }
-        if (::poll(fds, 2, 1000) <= 0) {
-            if (terminal) type(terminal(r.err));  // a second without output
+        if (::poll(fds, 3, 1000) <= 0) {
+            if (terminal) type(terminal(seen()));  // a second without output
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
+            if (n <= 0 && i == 2) {
+                fds[i].fd = -1;
+            } else if (n <= 0) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open_fds;
             } else {
-                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-                if (i == 1 && terminal) type(terminal(r.err));
+                (i == 1 ? r.err : r.out).append(buf, static_cast<size_t>(n));
+                if ((i == 1 || i == 2) && terminal) type(terminal(seen()));
             }
         }
     }
+    // What the terminal still holds after the program's end.
+    for (pollfd p{fds[2].fd, POLLIN, 0}; p.fd >= 0 && ::poll(&p, 1, 100) > 0;) {
+        char buf[4096];
+        const ssize_t n = ::read(p.fd, buf, sizeof buf);
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<size_t>(n));
+    }
+    fds[2].fd = -1;
+    if (shown) replace_all(r.out, "\r\n", "\n");
+    if (held >= 0) ::close(held);
     if (tty >= 0) ::close(tty);
     for (auto& f : fds)
         if (f.fd >= 0) ::close(f.fd);
@@ -146,16 +176,6 @@ RunResult ProgramTest::run(const std::string& program, const std::vector<std::st
     record(program, args, desc, r);
     return r;
 }
-
-namespace {
-
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
-
-}  // namespace
 
 // With E2E_RECORD_DIR set, each run leaves a record there: what ran, on what
 // machine, its exit code, screen and the files of its directory.  Two record

@@ -22,7 +22,9 @@ struct RunResult {
 
 // What a test types on the terminal a program reads: given the standard
 // error seen so far each time more of it arrives (or after a second of
-// silence), the keys to type now.
+// silence), the keys to type now.  When the program's output goes to the
+// terminal too (ProgramTest::output_on_terminal), it is given all the
+// terminal showed so far instead.
 using TerminalKeys = std::function<std::string(const std::string& err)>;
 
 class ProgramTest : public ::testing::Test {
@@ -47,6 +49,10 @@ class ProgramTest : public ::testing::Test {
     // The process of the program run() is running, for a `terminal` callback
     // that signals it; 0 between runs.
     int running_pid() const { return running_pid_; }
+    // The runs that follow on a terminal write their standard output and
+    // error to it as well, as an operator sees them: all of it comes back in
+    // `out`, its "\r\n" line ends as "\n", and `err` is empty.
+    void output_on_terminal() { output_on_terminal_ = true; }
 
   private:
     void record(const std::string& program, const std::vector<std::string>& args, const std::string& machine,
@@ -56,4 +62,5 @@ class ProgramTest : public ::testing::Test {
     int runs_ = 0;
     std::string machine_file_;
     int running_pid_ = 0;
+    bool output_on_terminal_ = false;
 };

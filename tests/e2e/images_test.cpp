@@ -21,7 +21,7 @@ const char* const GOOD_BOARD = "board1.memory = 8M\n";
 // 16 bpp every dword holds two pixels and the first's lowest blue bit reads
 // 1, which the red and green bars do not have.
 std::string stuck_board(const char* bytes) {
-    return std::string(GOOD_BOARD) + "fault = stuck_vram 0 " + bytes + " 0x1 1\n";
+    return std::string(GOOD_BOARD).append("fault = stuck_vram 0 ").append(bytes).append(" 0x1 1\n");
 }
 
 class ImagesE2e : public ProgramTest {

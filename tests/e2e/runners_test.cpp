@@ -69,7 +69,7 @@ TEST_F(RunnersE2e, PairsEndAtTheFirstMinusOneAndTheirNibblesGoToTheOutFile) {
 TEST_F(RunnersE2e, APairWhoseCrtc1ModeIsNotInstalledGetsStatus4OnCrtc1Only) {
     // The BIOS lacks its 800x600 mode, the CRTC1 half of pair 1.
     RunResult r =
-        run("shelltest", {"-nw", "-e", "3"}, std::string(TWO_CRTC_BOARD) + "fault = bios_mode_missing 0x6A\n");
+        run("shelltest", {"-nw", "-e", "3"}, std::string(TWO_CRTC_BOARD).append("fault = bios_mode_missing 0x6A\n"));
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 65 status 4")) << r.out;
     EXPECT_TRUE(r.has_line("shelltest: test 3 slot 63 status 0")) << r.out;
@@ -99,7 +99,7 @@ TEST_F(RunnersE2e, VideoMemoryIsSharedBetweenTheCrtcsThatCarryOutputs) {
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.name);
         RunResult r = run("shelltest", {"-nw", c.option, "3"},
-                          std::string(TWO_CRTC_BOARD) + "board1.memory = " + c.memory + "\n");
+                          std::string(TWO_CRTC_BOARD).append("board1.memory = ").append(c.memory).append("\n"));
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     }
@@ -164,7 +164,7 @@ TEST_F(RunnersE2e, APairThatFailsFailsTheRunAndReportsItsDetailInTheSummary) {
 // of ".ret" with the detail lines of ".tmp", and no pass status file stays.
 TEST_F(RunnersE2e, SuitePassesAreMergedIntoTheSummaryAndTheirFilesRemoved) {
     RunResult r = run("shelltest", {"-nw", "-r2", "3"},
-                      std::string(CRT_AND_TMDS_BOARD) + "fault = stuck_vram 0 4 0x1 1\n");
+                      std::string(CRT_AND_TMDS_BOARD).append("fault = stuck_vram 0 4 0x1 1\n"));
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(r.has_line("Test suite ran 2 of 2 times.")) << r.out;
     // Each pair's CRTC1 and CRTC2 detail lines, from the first of its two

@@ -71,7 +71,7 @@ TEST_F(StartupFailure, StuckScratchRegisterAndItsSkip) {
     EXPECT_TRUE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
     EXPECT_EQ(read("ERRORID.TMP").substr(0, 6), "0TB00X");
 
-    r = run("quibran", {"-nw", "-nordfload", "-fregtest"}, std::string(stuck) + LEAVE_MENU);
+    r = run("quibran", {"-nw", "-nordfload", "-fregtest"}, std::string(stuck).append(LEAVE_MENU));
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));
@@ -114,7 +114,7 @@ TEST_F(StartupFailure, ErrorWaitsForTheOneKeyUnlessNw) {
 
 TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "-debug"},
-                      std::string("board1.memory = 16M\nboard1.device = PB\n") + LEAVE_MENU);
+                      std::string("board1.memory = 16M\nboard1.device = PB\n").append(LEAVE_MENU));
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     const std::vector<std::string> dumps = from(r, "DEBUG: pcidevices    = 1");
@@ -148,7 +148,7 @@ TEST_F(StartupFailure, NormalStartShowsTheBoardInTheDumps) {
 
 TEST_F(StartupFailure, NoromRunsWithoutTheVideoBios) {
     RunResult r = run("quibran", {"-nw", "-nordfload", "-norom", "-noinstmodes"},
-                      std::string("board1.rom = none\n") + LEAVE_MENU);
+                      std::string("board1.rom = none\n").append(LEAVE_MENU));
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(r.has_line(NOTHING_RUN)) << r.out;
     EXPECT_FALSE(r.has_line("This program requires an ZEL Brix6 based video adapter."));

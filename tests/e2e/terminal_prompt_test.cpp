@@ -1,6 +1,8 @@
 // A program that waits for a key typed on a terminal while the simulated
 // screen shows a graphics mode: its prompt is drawn on that screen alone, so
-// the simulated PC says on standard error that the screen waits for a key.
+// the simulated PC says on standard error that the screen waits for a key;
+// at a text prompt it says nothing.  And what an operator sees on the
+// terminal: each line of the summary once, each notice on a line of its own.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -30,6 +32,24 @@ TerminalKeys answer_each_notice() {
         const size_t seen = notices(err).size();
         const std::string keys(seen - std::min(seen, *answered), '1');
         *answered = seen;
+        return keys;
+    };
+}
+
+// Keys typed at prompts, in turn: each step's keys once its text has shown
+// on the terminal after the previous step's.
+TerminalKeys at_prompts(std::vector<std::pair<std::string, std::string>> steps) {
+    auto next = std::make_shared<size_t>(0);
+    auto from = std::make_shared<size_t>(0);
+    return [steps, next, from](const std::string& shown) {
+        std::string keys;
+        while (*next < steps.size()) {
+            const size_t at = shown.find(steps[*next].first, *from);
+            if (at == std::string::npos) break;
+            keys += steps[*next].second;
+            *from = at + steps[*next].first.size();
+            ++*next;
+        }
         return keys;
     };
 }
@@ -78,5 +98,59 @@ TEST_F(TerminalPrompt, OnlyAGraphicsWaitOnTheTerminalIsTold) {
     EXPECT_TRUE(r.has_line("Enter selection: 0")) << r.out << r.err;
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// With the program's output on the terminal: a run through the menu tells
+// only test 21's two verdict prompts, each on a line of its own, and none of
+// the text prompts (the selection typed key by key, "Press '1' key to
+// continue", the menu again); neither does the closing prompt of a failed
+// run.
+TEST_F(TerminalPrompt, TextPromptsAreNotToldAndEachNoticeStandsOnItsOwnLine) {
+    const std::string press_1 = "Press '1' key to continue";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> steps;
+        int exit_code;
+        size_t told;
+    } cases[] = {
+        {"a menu run of test 21",
+         {"-nordfload"},
+         {{"Enter selection: ", "2"}, {"2", "1"}, {"1", "\r"}, {WAITING, "1"}, {WAITING, "1"}, {press_1, "1"},
+          {"Enter selection: ", "0"}, {"0", "\r"}},
+         0,
+         2},
+        {"the closing prompt of a failed run", {"-nordfload", "9"}, {{press_1, "1"}}, 1, 0},
+    };
+    output_on_terminal();
+    for (const Case& c : cases) {
+        RunResult r = run("quibran", c.args, "", at_prompts(c.steps));
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out;
+        size_t told = 0;
+        for (const std::string& line : r.lines()) {
+            if (line.find(WAITING) == std::string::npos) continue;
+            ++told;
+            EXPECT_EQ(line, WAITING) << c.name;
+        }
+        EXPECT_EQ(told, c.told) << c.name << "\n" << r.out;
+    }
+}
+
+// On a terminal the summary's highlighted words and the error lines show
+// once, whole, however far the screen's cursor has moved; b6xid's banner,
+// written into the screen alone, shows once too.
+TEST_F(TerminalPrompt, EachHighlightedLineShowsOnceOnTheTerminal) {
+    output_on_terminal();
+    const TerminalKeys no_keys = [](const std::string&) { return std::string(); };
+    RunResult r = run("quibran", {"-nw", "-nordfload", "9", "10", "11", "12"}, "", no_keys);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.out.find("FAILFAIL"), std::string::npos) << r.out;
+    for (const char* id : {"0GC011", "0GC038", "0GC041", "0GC044"})
+        EXPECT_TRUE(r.has_line(std::string("    Error ID ") + id)) << id << "\n" << r.out;
+    EXPECT_TRUE(r.has_line("[9  ] Fog table test                                      : FAIL")) << r.out;
+
+    RunResult banner = run("b6xid", {"-prod", "-nw"}, "", no_keys);
+    const std::vector<std::string> lines = banner.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " Error ID       - Welkan FAIL"), 1) << banner.out;
 }
 }  // namespace

@@ -41,7 +41,7 @@ void boot_once() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
     sim::boot(d);
-    if (!fuzz::open_first_adapter()) std::abort();
+    if (!fuzz::open_first_adapter()) fuzz::set_up_failed("the simulated adapter is not detected or does not open");
 }
 }  // namespace
 

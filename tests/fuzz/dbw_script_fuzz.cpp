@@ -3,7 +3,7 @@
 // "quit" line after the input ends the call once the script has run.  Inputs
 // that name files outside the scratch directory are skipped.  A read or
 // write outside the debugger's buffers, a window drawn outside the screen,
-// a loop or a crash is a finding.
+// a loop, a crash or a started program is a finding.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/no_programs.h"
 #include "tests/fuzz/screen_machine.h"
 
 namespace {

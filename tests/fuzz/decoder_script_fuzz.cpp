@@ -8,7 +8,8 @@
 // that could name a file outside the scratch directory (a '/' outside the
 // options of `fc`, a '\' or ".."), that wait longer than 50 ms (`delayms`)
 // or that run `ptt`, which measures the processor clock until a key comes.
-// A read or write outside a buffer, a crash or a loop is a finding.
+// A read or write outside a buffer, a crash, a loop or a started program is
+// a finding.
 #include <strings.h>
 
 #include <cctype>
@@ -26,6 +27,7 @@
 #include "qrl/cfg.h"
 #include "shell/fonts.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/no_programs.h"
 #include "tests/fuzz/screen_machine.h"
 #include "videoin/decoder.h"
 
@@ -43,7 +45,7 @@ void boot_once() {
     booted = true;
     fuzz::boot_with_screen();
     u16 chip = 0;
-    if (decoder_detect(&chip) != 1) std::abort();
+    if (decoder_detect(&chip) != 1) fuzz::set_up_failed("the second-generation decoder is not detected");
     dbg_graphics_console_install();
     decoder_device.graphics_console = 1;
     window = DBW_EXT_ARGS{&qrl_cfg, nullptr, 0,   nullptr,      nullptr, nullptr, nullptr, dbw_commands,
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file(CONSOLE, "");
     std::FILE* console = std::fopen(CONSOLE, "r");
     std::FILE* script = std::fopen(SCRIPT, "r");
-    if (console == nullptr || script == nullptr) std::abort();
+    if (console == nullptr || script == nullptr) fuzz::set_up_failed("cannot open the script or the console file");
     dbgStandardInput = dbgCurrentStream = console;
     // As `exe` from the console leaves it.
     pushDbgCommandStream(console);

@@ -29,7 +29,7 @@ void boot() {
     d.keys = "a a a a";  // the key waits of a failed read
     sim::boot(d);
     videoin_reset_state();
-    if (!fuzz::open_first_adapter()) std::abort();
+    if (!fuzz::open_first_adapter()) fuzz::set_up_failed("the simulated adapter is not detected or does not open");
 }
 
 size_t fifo_d() {

@@ -1,6 +1,7 @@
 // What the fuzz targets share: a scratch directory to run in, the check that
-// keeps an input's file names inside it, and the trap that turns the
-// programs' exit path into a return to the target.
+// keeps an input's file names inside it, the trap that turns the programs'
+// exit path into a return to the target, and the end of a target whose
+// set-up fails.
 #pragma once
 #include <unistd.h>
 
@@ -15,6 +16,14 @@
 #include "platform/platform.h"
 
 namespace fuzz {
+
+// A target whose set-up fails (the simulated PC, its adapter, a file of its
+// own) says why before it aborts, so that the corpus replay in CTest names
+// the cause and no input is taken for a finding.
+[[noreturn]] inline void set_up_failed(const char* why) {
+    std::fprintf(stderr, "fuzz target set-up failed: %s\n", why);
+    std::abort();
+}
 
 // The targets run in a directory of their own, made on first use and emptied
 // after every input, so that the files a parse writes (logs, status files)
@@ -32,7 +41,7 @@ inline void enter_scratch_dir() {
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/welkan-fuzz.XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
         std::perror("fuzz scratch directory");
-        std::abort();
+        set_up_failed(("no scratch directory " + tmpl).c_str());
     }
     scratch_dir() = tmpl;
     // Gone again when the run ends (libFuzzer ends through exit() too).
@@ -52,7 +61,7 @@ inline void write_file(const char* name, std::string_view body) {
     FILE* f = std::fopen(name, "wb");
     if (f == nullptr) {
         std::perror(name);
-        std::abort();
+        set_up_failed((std::string("cannot write the input's file ") + name).c_str());
     }
     std::fwrite(body.data(), 1, body.size(), f);
     std::fclose(f);

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         const sim::MachineDesc d = sim::parse_description(text, NAME);
-        // The simulated PC has at most two adapters.
-        if (d.boards.size() > 2) std::abort();
+        // No more adapters than the parser's bound.
+        if (d.boards.size() > sim::MAX_BOARDS) std::abort();
     } catch (const sim::DescError& e) {
         check_message(e.what());
     }

@@ -53,7 +53,8 @@ bool open_adapter() {
     FIFO_set_pm4buf_location(FIFO_RB_IN_FB);
     pm4_split_buffer(QUEUE_MODE, BUFFER_BYTES);
     pm4_load_microcode();
-    if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1) std::abort();
+    if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1)
+        fuzz::set_up_failed("the command processor's ring does not start");
     LogTrace::enable(1);
     Korva4Lib& k = *Korva4Lib::instance();
     k.init(false);
@@ -87,7 +88,7 @@ void boot_machine() {
     d.clock = sim::ClockMode::Virtual;
     d.boards[0].memory = VIDEO_MEMORY;
     sim::boot(d);
-    if (!open_adapter()) std::abort();
+    if (!open_adapter()) fuzz::set_up_failed("the simulated adapter is not detected or does not open");
     sim::RegisterFile& regs = board().regs();
     snapshot().registers.clear();
     for (u32 off = 0; off + 4 <= regs.size(); off += 4) snapshot().registers.push_back(regs.peek(off));
@@ -113,7 +114,8 @@ void start_machine() {
         return;
     }
     primlib_reset_state();
-    if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1) std::abort();
+    if (pm4_init(QUEUE_MODE, FIFO_cfgptr->main_memsize, PM4_RB_NO_UPDATE) != 1)
+        fuzz::set_up_failed("the command processor's ring does not start");
     LogTrace::enable(1);
     Korva4Lib::instance()->init(false);
 }

@@ -27,7 +27,7 @@ void assemble(const char* text, size_t size, const char* version) {
     char* pvi_text = nullptr;
     size_t pvi_size = 0;
     FILE* pvi = open_memstream(&pvi_text, &pvi_size);
-    if (log == nullptr || pvi == nullptr) std::abort();
+    if (log == nullptr || pvi == nullptr) fuzz::set_up_failed("cannot open the memory streams of the log and the output");
     {
         PvsParser parser;
         parser.start_run(0xFF, version);

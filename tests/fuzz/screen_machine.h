@@ -8,6 +8,7 @@
 #include "inc/qrl.h"
 #include "platform/sim/machine.h"
 #include "qrl/cfg.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
 
@@ -26,7 +27,7 @@ inline void boot_with_screen() {
     d.clock = sim::ClockMode::Virtual;
     d.keys.clear();
     sim::boot(d);
-    if (!open_first_adapter()) std::abort();
+    if (!open_first_adapter()) set_up_failed("the simulated adapter is not detected or does not open");
     qrl_cfg.xres = 640;
     qrl_cfg.yres = 480;
     qrl_cfg.depth = 8;

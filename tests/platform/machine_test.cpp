@@ -1,7 +1,9 @@
 // The simulated PC as the suite sees it through the platform calls.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/sim/adapter.h"
 #include "platform/platform.h"
@@ -97,9 +99,11 @@ TEST_F(Machine, WaitInTheKeyScriptHoldsLaterKeysBackFromPolls) {
     EXPECT_EQ(r.h.al, 'q');
 }
 
+// A program (no answer installed for a used-up script) ends with code 4.
 TEST_F(Machine, ExhaustedKeyScriptEndsAKeyWaitWithCode4) {
     EXPECT_EXIT(
         {
+            plat_endings = PlatEndings{};
             boot("keys = a\n");
             plat_getch();
             plat_getch();
@@ -108,27 +112,67 @@ TEST_F(Machine, ExhaustedKeyScriptEndsAKeyWaitWithCode4) {
     // A loop that polls for a key that never comes ends the same way.
     EXPECT_EXIT(
         {
+            plat_endings = PlatEndings{};
             boot();
             while (!plat_kbhit()) {
             }
         },
         ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
-    // Keys held back by a WAIT never reach a poll: polling for them ends too,
-    // and so does a read that finds only a WAIT left.
-    EXPECT_EXIT(
+}
+
+// Under the test fixture the same waits fail the test that waits, naming
+// the wait, and are answered with ESC: keys held back by a WAIT never reach
+// a poll, and a read that finds only a WAIT left has no key either.
+TEST_F(Machine, ExhaustedKeyScriptFailsTheTestAndAnswersEsc) {
+    struct Case {
+        const char* name;
+        const char* machine;
+        bool poll;
+        const char* wait;
+    } cases[] = {
+        {"a read after the last key", "keys = a\n", false, "a read of a key"},
+        {"a read that finds only a WAIT", "keys = a WAIT\n", false, "a read of a key"},
+        {"a poll without a script", "", true, "a poll for a key"},
+        {"a poll before a WAIT", "keys = WAIT x\n", true, "a poll for a key"},
+    };
+    for (const Case& c : cases) {
+        boot(c.machine);
+        if (!c.poll) {
+            EXPECT_EQ(plat_getch(), 'a') << c.name;
+        }
+        int key = 0;
+        ::testing::TestPartResultArray failures;
         {
-            boot("keys = WAIT x\n");
-            while (!plat_kbhit()) {
+            const ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            while (c.poll && !plat_kbhit()) {
             }
-        },
-        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
-    EXPECT_EXIT(
-        {
-            boot("keys = a WAIT\n");
+            key = plat_getch();
+        }
+        EXPECT_EQ(key, 0x1B) << c.name;
+        ASSERT_EQ(failures.size(), 1) << c.name;
+        EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed()) << c.name;
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(c.wait), std::string::npos)
+            << c.name << ": " << failures.GetTestPartResult(0).message();
+    }
+}
+
+// Code that waits on whatever the answers is ended after the last of them
+// by an exception, which GoogleTest takes as the test's failure.
+TEST_F(Machine, AWaitThatOutlastsTheEscAnswersEndsTheTest) {
+    boot("keys = a\n");
+    ::testing::TestPartResultArray failures;
+    const ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    int reads = 0;
+    EXPECT_THROW(
+        for (;;) {
             plat_getch();
-            plat_getch();
+            ++reads;
         },
-        ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left.");
+        std::runtime_error);
+    EXPECT_EQ(reads, 1 + KEYS_USED_UP_ANSWERS);
+    EXPECT_EQ(failures.size(), KEYS_USED_UP_ANSWERS + 1);
 }
 
 TEST_F(Machine, ExitHooksRunInReverseBeforeTheProgramEnds) {

@@ -37,7 +37,7 @@ TEST_F(PciTopology, FurtherFunctionsKeepTheirIdentityAndClearStatusOnOne) {
 }
 
 TEST_F(PciTopology, PhantomAndCapabilityChain) {
-    boot(std::string(DEVICE) + "pci_phantom = 0 2\npci_cap = 0 2 0 0x40 1\npci_cap = 0 2 0 0x48 5\n");
+    boot(std::string(DEVICE).append("pci_phantom = 0 2\npci_cap = 0 2 0 0x40 1\npci_cap = 0 2 0 0x48 5\n"));
     EXPECT_EQ(rb(0x11, 0x02), 0x22);  // function 1 answers with function 0's space
     u16 v = 0;
     EXPECT_EQ(pci_read_word(0, 0x12, 0x00, &v), 0);

@@ -1,14 +1,17 @@
 // Outside programs started by the platform: the bound the caller chooses,
-// the PATH lookup as execvp does it (never through a shell), and the
-// interrupt key that belongs to the started program while it runs.
+// the process group a bounded program leads and loses at the bound with all
+// it started, the PATH lookup as execvp does it (never through a shell), and
+// the interrupt key that belongs to the started program while it runs.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -57,6 +60,46 @@ TEST_F(PlatProcess, TheCallerChoosesWhetherTheWaitIsBounded) {
     const PlatRunResult unbounded = plat_run_program({slow}, options);
     EXPECT_EQ(unbounded.end, PlatRunResult::End::Exited);
     EXPECT_EQ(unbounded.status, 5);
+}
+
+// A program it started ends with the bounded program at the limit: both
+// lead or share one process group, which the limit ends.  (Ended by the
+// signal, it may stay a zombie until its new parent reaps it.)
+TEST_F(PlatProcess, TheLimitEndsWhatTheBoundedProgramStarted) {
+    boot("child_time_limit = 1\n");
+    const std::string pid_file = in_dir("started");
+    const std::string runner = program("runner", "#!/bin/sh\nsleep 30 &\necho $! > " + pid_file + "\nwait\n");
+    const PlatRunResult r = plat_run_program({runner}, PlatRunOptions{});
+    EXPECT_EQ(r.end, PlatRunResult::End::TimedOut);
+    pid_t started = 0;
+    std::ifstream(pid_file) >> started;
+    ASSERT_GT(started, 0);
+    const auto running = [started] {
+        std::ifstream stat("/proc/" + std::to_string(started) + "/stat");
+        std::string pid, name, state;
+        return static_cast<bool>(stat >> pid >> name >> state) && state != "Z";
+    };
+    for (int i = 0; i < 200 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "the program the runner started outlived it";
+    if (running()) ::kill(started, SIGKILL);
+}
+
+// A bounded program leads a process group of its own; an unbounded one (the
+// debuggers' interactive programs) stays in ours, the terminal's.
+TEST_F(PlatProcess, OnlyABoundedProgramLeadsAProcessGroup) {
+    boot();
+    const std::string out = in_dir("group");
+    // Its process id and its group's, the fifth field of its stat line.
+    const std::string report = program("report", "#!/bin/sh\nread -r pid name state ppid pgrp rest < /proc/$$/stat\n"
+                                                 "echo $pid $pgrp > " + out + "\n");
+    for (const bool bounded : {true, false}) {
+        PlatRunOptions options;
+        options.bounded = bounded;
+        EXPECT_EQ(plat_run_program({report}, options).end, PlatRunResult::End::Exited) << bounded;
+        pid_t pid = 0, group = 0;
+        std::ifstream(out) >> pid >> group;
+        EXPECT_EQ(group, bounded ? pid : ::getpgrp()) << bounded;
+    }
 }
 
 // PATH entries are tried in order; an empty entry is the working

@@ -69,7 +69,7 @@ TEST_F(DisplayCrc, DacValuePackingAndInterlacedSum) {
 // On a Hesper board the second DAC is read only through the dual-CRTC
 // block; without it the routine gives 0 and leaves the extra value alone.
 TEST_F(DisplayCrc, SecondDacNeedsTheDualCrtcBlock) {
-    open(std::string("board1.device = HA\n") + FORCED_DAC2);
+    open(std::string("board1.device = HA\n").append(FORCED_DAC2));
     show();
     ASSERT_NE(QRL_cfgptr->dualcrtc, nullptr);
     set_reg(CRTC2_GEN_CNTL, CRTC2_ON | INTERLACE);

@@ -25,13 +25,13 @@ std::string show(float v) { return "f:" + std::to_string(v); }
 std::string show(const SeVfCntl& v) {
     return "vf:" + std::to_string(v.num_verts) + "/" + std::to_string(v.walk) + "/" + std::to_string(v.prim_type);
 }
-std::string show(const ZEL_Primitive& p) { return show(static_cast<const void*>(&p)); }
 template <class T>
 std::string show(T* p) {
     char t[32];
     std::snprintf(t, sizeof t, "p:%p", static_cast<const void*>(p));
     return t;
 }
+std::string show(const ZEL_Primitive& p) { return show(static_cast<const void*>(&p)); }
 
 // What an operation of the recorder returns, told apart by slot.
 template <class R>

@@ -57,11 +57,11 @@ TEST_F(AgpTest, BothEndsAreFoundWithTheirChipsetModeAndRates) {
         u8 mode, master_rates, target_rates;
     } cases[] = {
         {"AGP 3.x bridge, 8x board", GENERIC_4X, -1, "AGP3.5 compliant", 3, 0x0C, 0x04},
-        {"AGP 3.x bridge of 8x", std::string(GENERIC_4X) + "agp_bridge_rate = 8x\n", -1, "AGP3.5 compliant", 3, 0x0C,
-         0x0C},
+        {"AGP 3.x bridge of 8x", std::string(GENERIC_4X).append("agp_bridge_rate = 8x\n"), -1, "AGP3.5 compliant", 3,
+         0x0C, 0x0C},
         {"Intel i850", I850, INTEL_I850, "Intel i850 (P4)", 2, 0x07, 0x07},
-        {"Intel i850, 2x board", std::string(I850) + "board1.agp_rate = 2x\n", INTEL_I850, "Intel i850 (P4)", 2, 0x03,
-         0x07},
+        {"Intel i850, 2x board", std::string(I850).append("board1.agp_rate = 2x\n"), INTEL_I850, "Intel i850 (P4)", 2,
+         0x03, 0x07},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -147,7 +147,7 @@ TEST_F(AgpTest, AdapterRegionTakesTheSizeAtAnAlignedStart) {
 }
 
 TEST_F(AgpTest, GenericBridgeProbesItsMinimumAndKeepsItsSize) {
-    ASSERT_EQ(detect_both(std::string(GENERIC_4X) + "agp_aperture = 128M\n"), 1);
+    ASSERT_EQ(detect_both(std::string(GENERIC_4X).append("agp_aperture = 128M\n")), 1);
     EXPECT_EQ(agp_get_aperture_size(0), 32);
     EXPECT_EQ(agp_min_aperture_size(0), 63);
     EXPECT_EQ(agp_get_aperture_size(0), 32);  // the probe puts the size back

@@ -78,7 +78,7 @@ TEST_F(MonoDisplay, PrintfWritesCellsAtTheMonoCursorAndLeavesTheColourSide) {
     EXPECT_EQ(plat_peek16(BDA_CURSOR), colour_cursor);
     EXPECT_EQ(disp_printf("%s", std::string(150, 'x').c_str()), 119);
     EXPECT_EQ(row(5, 80), std::string(80, 'x'));
-    EXPECT_EQ(row(6, 40), std::string(39, 'x') + " ");
+    EXPECT_EQ(row(6, 40), std::string(39, 'x').append(" "));
 
     disp_clear_mono();
     EXPECT_EQ(disp_wherex(), 0);

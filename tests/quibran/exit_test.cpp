@@ -53,9 +53,11 @@ TEST_F(QuibranExit, NoWaitWithoutTheFlagOrWithStatusReport) {
 TEST_F(QuibranExit, CodeOneWaitsForTheKeyUnlessNw) {
     boot("keys = x 1\n");
     EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
-    // Without keys left a wait would end the program with code 4.
+    // Without keys left the wait ends the program with code 4 (the test
+    // fixture's answer to a used-up script taken away, as in a program).
     boot("keys = x\n");
-    EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left");
+    EXPECT_EXIT((plat_endings = PlatEndings{}, quibran_exit(&cl, 1)), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS),
+                "No keyboard input left");
     cl.nw = 1;
     EXPECT_EXIT(quibran_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
 }

@@ -132,8 +132,8 @@ TEST_F(ShellLog, LongBannerIsCutAt99Characters) {
     std::string name(150, 'N');
     ::testing::internal::CaptureStdout();
     shell_print_banner(&cl, name.c_str(), "1.06", 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(99, 'N') + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(99, 'N').append("\n"));
     ::testing::internal::CaptureStdout();
     shell_print_banner(&cl, std::string(90, 'N').c_str(), "1.06", 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(90, 'N') + " version \n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(90, 'N').append(" version \n"));
 }

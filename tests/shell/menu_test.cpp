@@ -38,7 +38,7 @@ class Menu : public SimTest {
     // The number of the first item of each page shown.
     std::vector<int> pages_shown() const {
         std::vector<int> firsts;
-        const std::string rule = std::string(78, '=') + "\n[";
+        const std::string rule = std::string(78, '=').append("\n[");
         for (size_t at = screen.find(rule); at != std::string::npos; at = screen.find(rule, at + 1))
             firsts.push_back(std::stoi(screen.substr(at + rule.size())));
         return firsts;
@@ -89,14 +89,15 @@ TEST_F(Menu, ScreenOfAPageInTwoColumns) {
     EXPECT_NE(screen.find("[16 ] - Test 16                         [32 ] - Test 32                        \n\n"),
               std::string::npos);
     // The last page: one item, in the left column.
-    const std::string last_page = std::string(78, '=') + "\n" +
-                                  "[33 ] - Test 33                         \n"
-                                  "\n"
-                                  "[* ] - Run all tests\n"
-                                  "[p ] - previous page                    [s ] - start page\n"
-                                  "[n ] - next page                        [e ] - end page\n"
-                                  "[0 ] - Exit\n\n"
-                                  "Enter selection: 0\n";
+    const std::string last_page = std::string(78, '=').append(
+        "\n"
+        "[33 ] - Test 33                         \n"
+        "\n"
+        "[* ] - Run all tests\n"
+        "[p ] - previous page                    [s ] - start page\n"
+        "[n ] - next page                        [e ] - end page\n"
+        "[0 ] - Exit\n\n"
+        "Enter selection: 0\n");
     ASSERT_GE(screen.size(), last_page.size());
     EXPECT_EQ(screen.substr(screen.size() - last_page.size()), last_page);
 }

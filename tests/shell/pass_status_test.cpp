@@ -251,7 +251,7 @@ TEST_F(PassStatus, LeftoverOutFilesAreReadWithoutHarm) {
         {"a line longer than any group", "Test 001: 01 02 " + std::string(100000, 'x') + "\nTest 001: 06 06 06 \n",
          "Test 001: 01 02 06 \n"},
         {"lines outside a group and binary noise",
-         std::string("\x01\x02noise\n\0\0\0\n", 12) + "Test 001: 08 01 01",  // no line end: two values
+         std::string("\x01\x02noise\n\0\0\0\n", 12).append("Test 001: 08 01 01"),  // no line end: two values
          "Test 001: 08 01 00 \n"},
         {"no test of that number", "Test 007: 02 02 02 \n", ""},
     };

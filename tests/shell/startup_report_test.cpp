@@ -81,7 +81,7 @@ TEST_F(StartupReport, DetectionFailure) {
     c.error_id_set = 0;
     c.debug = 1;
     EXPECT_EQ(report(STARTUP_DETECT, 0),
-              std::string("This program requires an ZEL Brix6 based video adapter.\n") + DETECT_DUMP);
+              std::string("This program requires an ZEL Brix6 based video adapter.\n").append(DETECT_DUMP));
     std::strcpy(c.error_id, "0TB");
     c.error_id_set = 0;
     EXPECT_EQ(report(STARTUP_DETECT, -1), DETECT_DUMP);
@@ -130,7 +130,7 @@ TEST_F(StartupReport, ApertureFailureTable) {
     qrl_cfg.mem_aper_size = 0x04000000;
     qrl_cfg.agp_aper_offset = 0x02000000;
     c.debug = 1;
-    EXPECT_EQ(report(STARTUP_APERTURE, 9), std::string("Error initializing Brix6 aperture.\n") + APERTURE_DUMP);
+    EXPECT_EQ(report(STARTUP_APERTURE, 9), std::string("Error initializing Brix6 aperture.\n").append(APERTURE_DUMP));
     EXPECT_EQ(report(STARTUP_APERTURE, -1), APERTURE_DUMP);
 }
 

@@ -184,7 +184,7 @@ TEST_F(BoardDevicesTest, TheAudioInputIsSelectedByBoardTypeAndChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open(std::string(ALL_AUDIO) + "board1.board_device_identity = 0xE0\n");
+        open(std::string(ALL_AUDIO).append("board1.board_device_identity = 0xE0\n"));
         board_mm_context.board_type = c.board_type;
         board_mm_context.audio_chip_type = c.chip;
         if (c.preset) c.preset(*this);

@@ -195,7 +195,7 @@ TEST_F(K1Test, TheIndirectWindowMasksValueAndAddress) {
 }
 
 TEST_F(K1Test, AnIndirectWindowThatNeverAcknowledgesFailsAfter1000Polls) {
-    open(std::string(ON_DEVICE_1) + "fault = decoder1_no_ack\n");
+    open(std::string(ON_DEVICE_1).append("fault = decoder1_no_ack\n"));
     u32 v = 0xDEADBEEF;
     EXPECT_EQ(k1_read_indirect(5, &v), 0);
     EXPECT_EQ(v, 0xDEADBEEFu);

@@ -66,9 +66,9 @@ TEST_F(VideoStandardTest, HostModeFailuresEndTheSelection) {
         std::vector<u32> commands;
         const char* line;
     } cases[] = {
-        {"busy first command", std::string(FIRMWARE) + "fault = dsp_answer 0x34 0x26\n", false, SELECT_VIDEO_NOT_OK,
-         {0x134}, "***ERROR***: Host Command has not returned DSP_OK status!"},
-        {"unanswered connector", std::string(FIRMWARE) + "fault = dsp_answer 0x37 never\nkeys = ESC\n", false,
+        {"busy first command", std::string(FIRMWARE).append("fault = dsp_answer 0x34 0x26\n"), false,
+         SELECT_VIDEO_NOT_OK, {0x134}, "***ERROR***: Host Command has not returned DSP_OK status!"},
+        {"unanswered connector", std::string(FIRMWARE).append("fault = dsp_answer 0x37 never\nkeys = ESC\n"), false,
          SELECT_VIDEO_NO_ANSWER, {0x134, 0x137}, "After 5 s DSP has not finished. Press ESC to quit, any key for next 5 s..."},
         {"no firmware file", "", false, SELECT_VIDEO_NO_FIRMWARE, {}, "Failed to download bk2_pmem.bin"},
         {"firmware downloaded first", "", true, SELECT_VIDEO_OK, {0x134, 0x137, 0x141}, "Host Command ret: 0x21 (status:33=DSP_OK, info:0)"},

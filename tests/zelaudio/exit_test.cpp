@@ -47,7 +47,9 @@ TEST_F(ZelaudioFrame, ExitWaitsForOneOnlyAfterAFailureWithoutNw) {
     EXPECT_EXIT((screen_to_stderr(), zelaudio_exit(&cl, 1)), ::testing::ExitedWithCode(1),
                 "Press '1' key to continue");
     boot("keys = x\n");
-    EXPECT_EXIT(zelaudio_exit(&cl, 1), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS), "No keyboard input left");
+    // The program's own ending, without the test fixture's answer.
+    EXPECT_EXIT((plat_endings = PlatEndings{}, zelaudio_exit(&cl, 1)), ::testing::ExitedWithCode(PLAT_EXIT_NO_KEYS),
+                "No keyboard input left");
     EXPECT_EXIT(zelaudio_exit(&cl, 0), ::testing::ExitedWithCode(0), "");
     cl.nw = 1;
     EXPECT_EXIT(zelaudio_exit(&cl, 1), ::testing::ExitedWithCode(1), "");
@@ -59,8 +61,8 @@ TEST_F(ZelaudioFrame, TimeoutHandlerReportsTheWaitAndTheTest) {
     cl.var.current_test = 2;
     EXPECT_EXIT((screen_to_stderr(), zelaudio_fifo_timeout_handler(2, 0x80000000u, 0x12345678u)),
                 ::testing::ExitedWithCode(1),
-                std::string("ZELAUDIO application terminated due to FIFO timeout error\\.\n") +
-                "Current test  : UDA1380 Kinetra2->I2S" + std::string(17, ' ') + "\n"
+                "ZELAUDIO application terminated due to FIFO timeout error\\.\n"
+                "Current test  : UDA1380 Kinetra2->I2S {17}\n"
                 "FIFO Function : FIFO_waitforidle\\(\\)\n"
                 "GUI_STAT      : 80000000\n"
                 "PM4_STAT      : 12345678\n\n"
@@ -80,9 +82,9 @@ TEST_F(ZelaudioFrame, AnEngineTimeOutEndsThroughTheHandler) {
     cl.var.current_test = 4;
     zelaudio_arm_timeout(&cl);
     EXPECT_EXIT((screen_to_stderr(), FIFO_waitforidle()), ::testing::ExitedWithCode(1),
-                std::string("ZELAUDIO application terminated due to FIFO timeout error\\.\n") +
-                    "Current test  : UDA1380 VIP->I2S->Vout->Vin->I2S->VIP \n"
-                    "FIFO Function : FIFO_waitforidle\\(\\)\n");
+                "ZELAUDIO application terminated due to FIFO timeout error\\.\n"
+                "Current test  : UDA1380 VIP->I2S->Vout->Vin->I2S->VIP \n"
+                "FIFO Function : FIFO_waitforidle\\(\\)\n");
 }
 
 TEST_F(ZelaudioFrame, KeyCodes) {

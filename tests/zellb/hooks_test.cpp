@@ -175,11 +175,11 @@ TEST_F(ZellbHooks, TheTimeoutHandlerReportsTheWaitAndEndsWithOne) {
     cl.nw = 1;
     cl.var.current_test = 4;
     EXPECT_EXIT((::dup2(2, 1), zellb_fifo_timeout_handler(2, 0x80000000u, 0)), ::testing::ExitedWithCode(1),
-                std::string("ZELLB application terminated due to FIFO timeout error\\.\n") +
-                    "Current test  : S-Video Loopback   KinetraII\n"
-                    "FIFO Function : FIFO_waitforidle\\(\\)\n"
-                    "RBBM_STATUS      : 80000000\n"
-                    "(.|\n)*TEST RESULT SUMMARY");
+                "ZELLB application terminated due to FIFO timeout error\\.\n"
+                "Current test  : S-Video Loopback   KinetraII\n"
+                "FIFO Function : FIFO_waitforidle\\(\\)\n"
+                "RBBM_STATUS      : 80000000\n"
+                "(.|\n)*TEST RESULT SUMMARY");
 }
 
 // The unlisted test reports a missing decoder as its mode's error and, with

@@ -173,7 +173,7 @@ TEST_F(LoopbackStandards, RegisterWritesPerStandard) {
 }
 
 TEST_F(LoopbackStandards, OptionBeforeTheVideoBios) {
-    open(std::string(ON_DEVICE_1) + "board1.bios_tv_standard = 3\n");
+    open(std::string(ON_DEVICE_1).append("board1.bios_tv_standard = 3\n"));
     EXPECT_EQ(loopback_tv_standard(&t_), 2);
     o_.tv_standard = 1;
     EXPECT_EQ(loopback_tv_standard(&t_), 1);
@@ -274,7 +274,7 @@ constexpr const char* DECODER2_FIRMWARE = "board1.vip0 = decoder2\nboard1.dsp_fi
 // Without a signal the banner stands centred on an 800-pixel line at y 264;
 // the TV output and decoder registers the test changes are put back.
 TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
-    open(std::string(DECODER2_FIRMWARE) + "board1.tv_cables = decoder2\nfault = tv_no_signal\n", 6);
+    open(std::string(DECODER2_FIRMWARE).append("board1.tv_cables = decoder2\nfault = tv_no_signal\n"), 6);
     ASSERT_EQ(init_and_probe_decoder(), 1);
     using namespace qrl_reg;
     const u32 tv[] = {TV_LINEAR_GAIN_SETTINGS, TV_MODULATOR_CNTL1, TV_RGB_CNTL};
@@ -296,7 +296,7 @@ TEST_F(LoopbackRun, WithoutASignalTheBannerIsDrawnAndTheRegistersGoBack) {
 // A hue error of 12 degrees fails the six coloured bars, white and black
 // pass.
 TEST_F(LoopbackRun, TheSecondGenerationVerdictStandsUnderEachBar) {
-    open(std::string(DECODER2_FIRMWARE) + "board1.tv_cables = decoder2\nfault = tv_hue 12\n", 6);
+    open(std::string(DECODER2_FIRMWARE).append("board1.tv_cables = decoder2\nfault = tv_hue 12\n"), 6);
     ASSERT_EQ(init_and_probe_decoder(), 1);
     k2_test_setup(&test_, 0);
     set_up_k2_loop();
