@@ -12,7 +12,7 @@
 
 #include "bench/board.h"
 #include "primlib/engine2d/engine2d.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "quibran/quibran.h"

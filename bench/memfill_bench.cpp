@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "inc/qrl.h"
 #include "qrl/openapp.h"
 #include "qrl/pixel.h"

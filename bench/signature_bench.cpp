@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "bench/board.h"
-#include "platform/sim/machine.h"
-#include "platform/sim/outputs.h"
+#include "platform/sim/pc/machine.h"
+#include "platform/sim/adapter/outputs.h"
 #include "inc/qrl.h"
 #include "qrl/regmap.h"
 #include "quibran/quibran.h"

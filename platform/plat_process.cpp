@@ -24,8 +24,8 @@
 #include <cstring>
 
 #include "platform/plat_channel.h"
-#include "platform/sim/keyboard.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/keyboard.h"
+#include "platform/sim/pc/machine.h"
 
 extern char** environ;
 

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/sim/machine.h"
-#include "platform/sim/monitor.h"
+#include "platform/sim/pc/machine.h"
+#include "platform/sim/pc/monitor.h"
 
 namespace plat_detail {
 u8* lin_base = nullptr;

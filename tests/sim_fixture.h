@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sim/machine.h"
-#include "platform/sim/regfile.h"
+#include "platform/sim/pc/machine.h"
+#include "platform/sim/adapter/regfile.h"
 #include "qrl/regmap.h"
 #include "tests/state_fixture.h"
 #include "inc/zel_microcode.h"

@@ -20,7 +20,7 @@
 #include "debugger/dbw_commands_misc.h"
 #include "debugger/dbw_help.h"
 #include "platform/platform.h"
-#include "platform/sim/i2c.h"
+#include "platform/sim/adapter/i2c.h"
 #include "qrl/draw.h"
 #include "qrl/pcilib.h"
 #include "qrl/pixel.h"

@@ -19,7 +19,7 @@
 #include "display/dualcrtc.h"
 #include "display/hwcursor.h"
 #include "platform/platform.h"
-#include "platform/sim/memfaults.h"
+#include "platform/sim/adapter/memfaults.h"
 #include "qrl/cfg.h"
 #include "qrl/draw.h"
 #include "qrl/monodisp.h"

@@ -14,7 +14,7 @@
 
 #include "debugger/console.h"
 #include "debugger/decoder_debugger.h"
-#include "platform/sim/decoder2.h"
+#include "platform/sim/chips/decoder2.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "tests/qrl/qrl_fixture.h"

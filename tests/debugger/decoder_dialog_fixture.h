@@ -10,7 +10,7 @@
 
 #include "debugger/console.h"
 #include "decoder_regs/register_database.h"
-#include "platform/sim/decoder2.h"
+#include "platform/sim/chips/decoder2.h"
 #include "tests/videoin/firmware_fixture.h"
 #include "videoin/vip.h"
 

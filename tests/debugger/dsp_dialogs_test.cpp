@@ -11,7 +11,7 @@
 #include "debugger/decoder_debugger.h"
 #include "debugger/dsp_dialogs.h"
 #include "tests/debugger/dialog_fixture.h"
-#include "platform/sim/dsp_firmware.h"
+#include "platform/sim/chips/dsp_firmware.h"
 #include "videoin/shuttle.h"
 
 namespace {

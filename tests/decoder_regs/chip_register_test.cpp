@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "decoder_regs/register_database.h"
 #include "tests/state_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
 #include "decoder_regs/register_database.h"

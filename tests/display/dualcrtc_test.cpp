@@ -11,7 +11,7 @@
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"
 #include "qrl/rom.h"
-#include "platform/sim/vip.h"
+#include "platform/sim/adapter/vip.h"
 #include "videoin/vip.h"
 
 namespace {

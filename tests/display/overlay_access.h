@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "platform/sim/regmap.h"
 #include "inc/qrl_types.h"
 

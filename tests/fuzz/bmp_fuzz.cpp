@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "inc/qrl.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "primlib/bmp.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"

@@ -7,7 +7,7 @@
 
 #include "display/dualcrtc.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/openapp.h"

@@ -14,7 +14,7 @@
 #include "debugger/dbw.h"
 #include "display/dualcrtc.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "shell/parser.h"
 #include "qrl/cfg.h"
 #include "quibran/quibran.h"

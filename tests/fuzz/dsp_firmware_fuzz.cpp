@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/dsp_download.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "inc/qrl.h"
 #include "qrl/cfg.h"
 #include "videoin/videoin.h"

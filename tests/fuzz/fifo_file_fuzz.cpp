@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/screen_machine.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/cfg.h"
 #include "inc/qrl.h"
 #include "videoin/videoin.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sim/desc.h"
+#include "platform/sim/desc/desc.h"
 
 namespace {
 const std::string NAME = "fuzz.txt";

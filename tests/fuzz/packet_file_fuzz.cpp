@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "inc/qrl.h"
-#include "platform/sim/adapter.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/pc/machine.h"
 #include "platform/sim/regmap.h"
 #include "primlib/pm4/korva4lib.h"
 #include "primlib/primlib.h"

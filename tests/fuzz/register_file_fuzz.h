@@ -9,7 +9,7 @@
 #include "decoder_regs/register_database.h"
 #include "inc/qrl.h"
 #include "platform/platform.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/cfg.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "videoin/videoin.h"

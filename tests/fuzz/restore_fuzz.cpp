@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "utilities/zelpci/zelpci.h"
 
 namespace {

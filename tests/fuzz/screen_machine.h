@@ -6,7 +6,7 @@
 
 #include "display/dualcrtc.h"
 #include "inc/qrl.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/cfg.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -3,7 +3,7 @@
 // the moment the machine is built.
 #include <gtest/gtest.h>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "platform/platform.h"
 #include "tests/sim_fixture.h"
 

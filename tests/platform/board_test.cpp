@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/agp_bridge.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/pc/agp_bridge.h"
 #include "platform/platform.h"
 #include "tests/sim_fixture.h"
 #include "inc/zel_product.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sim/monitor.h"
+#include "platform/sim/pc/monitor.h"
 #include "platform/plat_canvas.h"
 #include "platform/platform.h"
 #include "tests/qrl/qrl_fixture.h"

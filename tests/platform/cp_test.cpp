@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/sim_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The simulated board's display side: palette index/data in both forms,
 // the second palette, vertical blank, the PLL registers and the crystal key.
-#include "platform/sim/adapter.h"
-#include "platform/sim/crtc.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/crtc.h"
 #include "tests/sim_fixture.h"
 
 namespace {

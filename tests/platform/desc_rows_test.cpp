@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/sim/desc_rows.h"
+#include "platform/sim/desc/desc_rows.h"
 
 using namespace sim;
 

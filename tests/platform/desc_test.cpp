@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/sim/desc.h"
+#include "platform/sim/desc/desc.h"
 #include "inc/zel_product.h"
 
 using namespace sim;

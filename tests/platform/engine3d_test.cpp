@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/sim_fixture.h"
 
 namespace {

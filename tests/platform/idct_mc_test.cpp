@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/sim_fixture.h"
 
 namespace {

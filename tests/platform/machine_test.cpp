@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "platform/platform.h"
 #include "tests/sim_fixture.h"
 #include "inc/zel_product.h"

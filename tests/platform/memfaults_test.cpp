@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/memfaults.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/memfaults.h"
 #include "tests/sim_fixture.h"
 
 namespace {

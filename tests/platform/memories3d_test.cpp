@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/sim_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/monitor.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/pc/monitor.h"
 #include "tests/png_picture.h"
 #include "tests/sim_fixture.h"
 

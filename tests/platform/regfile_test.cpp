@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/regfile.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/regfile.h"
 #include "tests/sim_fixture.h"
 
 namespace {

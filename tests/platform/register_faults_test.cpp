@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/sim_fixture.h"
 
 namespace {

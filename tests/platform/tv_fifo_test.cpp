@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "qrl/regmap.h"
 #include "tests/sim_fixture.h"
 #include "videoin/vip.h"

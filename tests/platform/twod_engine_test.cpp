@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "qrl/regmap.h"
 #include "tests/sim_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "tests/sim_fixture.h"
-#include "platform/sim/vga.h"
+#include "platform/sim/adapter/vga.h"
 
 namespace {
 

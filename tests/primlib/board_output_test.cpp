@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/engine2d/engine2d.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "videoin/i2c_bus.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "qrl/regmap.h"
 #include "tests/primlib/packet_fixture.h"

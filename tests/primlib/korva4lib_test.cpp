@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/primlib/packet_fixture.h"
 #include "qrl/regmap.h"
 

@@ -3,7 +3,7 @@
 // report of the memory ranges, the reverse mapping and the tear-down.
 #include <gtest/gtest.h>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/pm4/pci_gart.h"
 #include "qrl/regmap.h"
 #include "tests/primlib/packet_fixture.h"

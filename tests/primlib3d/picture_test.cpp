@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/backends/primlib3d_pm4.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/engine2d/engine2d.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/backends/primlib3d_pm4.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "primlib/plb_gui.h"

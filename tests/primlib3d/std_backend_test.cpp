@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "qrl/regmap.h"
 #include "tests/primlib3d/plb3d_fixture.h"

@@ -8,7 +8,7 @@
 #include <bit>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "qrl/regmap.h"
 #include "tests/primlib3d/setter_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "tests/primlib3d/setter_fixture.h"
 #include "qrl/regmap.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "primlib/primlib.h"
 #include "qrl/regaccess.h"
 #include "qrl/regmap.h"

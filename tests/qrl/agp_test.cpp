@@ -3,7 +3,7 @@
 // aperture pages into system RAM, and the PCI GART's fill.
 #include <gtest/gtest.h>
 
-#include "platform/sim/agp_bridge.h"
+#include "platform/sim/pc/agp_bridge.h"
 #include "qrl/agp.h"
 #include "tests/qrl/qrl_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/crtc.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/crtc.h"
 #include "display/dualcrtc.h"
 #include "inc/qrl.h"
 #include "tests/sim_fixture.h"

@@ -1,7 +1,7 @@
 // DPMI and DOS memory over the simulated host.
 #include <gtest/gtest.h>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "inc/qrl.h"
 #include "tests/sim_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "inc/qrl.h"
 #include "tests/sim_fixture.h"
 #include "inc/zel_product.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "display/dualcrtc.h"
 #include "inc/qrl.h"
 #include "tests/sim_fixture.h"

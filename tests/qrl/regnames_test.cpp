@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/qrl/qrl_fixture.h"
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "qrl/regmap.h"
 #include "qrl/regnames.h"
 #include "shell/shell.h"

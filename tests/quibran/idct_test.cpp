@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quibran/idct.h"
-#include "platform/sim/idct_mc.h"
+#include "platform/sim/adapter/idct_mc.h"
 #include "tests/quibran/memtests_fixture.h"
 #include "tests/scoped_override.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/board_blocks.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/board_blocks.h"
 #include "tests/primlib3d/plb3d_fixture.h"
 
 class Tests3dTest : public Plb3dTest {

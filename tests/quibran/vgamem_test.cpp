@@ -10,7 +10,7 @@
 #include "quibran/quibran.h"
 #include "shell/runner.h"
 #include "tests/sim_fixture.h"
-#include "platform/sim/vga.h"
+#include "platform/sim/adapter/vga.h"
 
 namespace {
 

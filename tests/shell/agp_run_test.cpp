@@ -2,7 +2,7 @@
 // bridge whose GART flush never finishes.
 #include <gtest/gtest.h>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/agp.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "shell/agp_run.h"

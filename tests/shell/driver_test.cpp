@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/dualcrtc.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
 #include "shell/driver.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "shell/options.h"
 #include "shell/parser.h"
 #include "qrl/cfg.h"

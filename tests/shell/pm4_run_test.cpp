@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "qrl/agp.h"
 #include "qrl/pm4.h"
 #include "tests/qrl/qrl_fixture.h"

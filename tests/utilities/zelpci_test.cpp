@@ -14,7 +14,7 @@
 #include "utilities/keywait/keywait_main.h"
 #include "qrl/pcilib.h"
 #include "qrl/regmap.h"
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "platform/platform.h"
 #include "platform/plat_process.h"
 #include "tests/sim_fixture.h"

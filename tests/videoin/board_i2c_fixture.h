@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
-#include "platform/sim/board_i2c.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/chips/board_i2c.h"
 #include "videoin/i2c_bus.h"
 #include "tests/qrl/qrl_fixture.h"
 

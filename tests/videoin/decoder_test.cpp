@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "decoder_regs/reset_values.h"

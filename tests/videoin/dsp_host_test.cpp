@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "debugger/console.h"
 #include "videoin/decoder.h"
 #include "display/dualcrtc.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "tests/videoin/decoder_write_log.h"
-#include "platform/sim/dsp_firmware.h"
+#include "platform/sim/chips/dsp_firmware.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "videoin/videoin.h"
 

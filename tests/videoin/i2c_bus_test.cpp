@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/i2c_bus.h"
 #include "tests/qrl/qrl_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/decoder1.h"
+#include "platform/sim/chips/decoder1.h"
 #include "videoin/k1.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "qrl/regmap.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "display/dualcrtc.h"
 #include "videoin/i2c_bus.h"

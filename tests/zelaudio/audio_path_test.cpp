@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "zelaudio/zelaudio.h"
-#include "platform/sim/audio_codec.h"
-#include "platform/sim/board_i2c.h"
+#include "platform/sim/chips/audio_codec.h"
+#include "platform/sim/chips/board_i2c.h"
 #include "tests/zelaudio/zelaudio_fixture.h"
 #include "videoin/board_devices.h"
 #include "videoin/decoder.h"

@@ -11,12 +11,12 @@
 
 #include "shell/errors.h"
 #include "shell/hooks.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/pc/machine.h"
 #include "platform/platform.h"
 #include "decoder_regs/register_names.h"
 #include "qrl/regmap.h"
-#include "platform/sim/adapter.h"
-#include "platform/sim/vip.h"
+#include "platform/sim/adapter/adapter.h"
+#include "platform/sim/adapter/vip.h"
 #include "tests/sim_fixture.h"
 #include "zelaudio/zelaudio.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/audio_codec.h"
-#include "platform/sim/spdif_board.h"
+#include "platform/sim/chips/audio_codec.h"
+#include "platform/sim/chips/spdif_board.h"
 #include "tests/zelaudio/zelaudio_fixture.h"
 #include "videoin/decoder.h"
 #include "videoin/shuttle.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/adapter.h"
+#include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "zellb/decoder_bus.h"
-#include "platform/sim/i2c_decoder.h"
+#include "platform/sim/chips/i2c_decoder.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "inc/zel_product.h"
 

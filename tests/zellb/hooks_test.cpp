@@ -10,7 +10,7 @@
 
 #include "videoin/decoder.h"
 #include "zellb/decoder_bus.h"
-#include "platform/sim/i2c_decoder.h"
+#include "platform/sim/chips/i2c_decoder.h"
 #include "shell/parser.h"
 #include "qrl/openapp.h"
 #include "tests/qrl/qrl_fixture.h"

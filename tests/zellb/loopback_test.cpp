@@ -12,7 +12,7 @@
 
 #include "decoder_regs/register_database.h"
 #include "platform/platform.h"
-#include "platform/sim/decoder2.h"
+#include "platform/sim/chips/decoder2.h"
 #include "qrl/draw.h"
 #include "qrl/openmode.h"
 #include "qrl/palette.h"
