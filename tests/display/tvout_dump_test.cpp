@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/test_paths.h"
 #include "display/tvout_dump.h"
 #include "tests/display/tvout_fixture.h"
 
@@ -77,7 +78,7 @@ TEST_F(TvoutDump, BothVariantsMatchTheirGoldenFiles) {
         const DUALCRTC_MODESET q = crtc2_mode(c.xres, c.yres);
         tvout_dump_params(&p, &q);
         EXPECT_EQ(files(), std::vector<std::string>{c.file});
-        EXPECT_EQ(file_text(c.file), file_text(std::string(TEST_SOURCE_DIR).append("/display/golden/").append(c.file)));
+        EXPECT_EQ(file_text(c.file), file_text(std::string(test_source_dir()).append("/display/golden/").append(c.file)));
         EXPECT_TRUE(logged().empty());
         std::filesystem::remove(c.file);
     }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/test_paths.h"
 #include "platform/sim/desc/desc_rows.h"
 
 using namespace sim;
@@ -15,7 +16,7 @@ using namespace sim;
 namespace {
 
 std::vector<std::string> doc_lines() {
-    const auto doc = std::filesystem::path(__FILE__).parent_path() / "../../docs/machine-description.md";
+    const auto doc = std::filesystem::path(test_source_dir()) / "../docs/machine-description.md";
     std::ifstream in(doc);
     EXPECT_TRUE(in.good()) << doc;
     std::vector<std::string> lines;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/test_paths.h"
 #include "platform/sim/adapter/adapter.h"
 #include "videoin/decoder.h"
 #include "tests/videoin/decoder_write_log.h"
@@ -43,7 +44,7 @@ class FirmwareTest : public QrlTest {
 
     // The fixture firmware as the build wrote it beside the programs.
     static void copy_fixture(const char* name) {
-        std::filesystem::copy_file(std::filesystem::path(PROGRAM_DIR) / name, name,
+        std::filesystem::copy_file(std::filesystem::path(test_program_dir()) / name, name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
     static void write_image(const char* name, const sim::FirmwareImage& image, bool hex = false) {

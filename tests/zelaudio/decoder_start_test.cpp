@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_paths.h"
 #include "videoin/decoder.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "decoder_regs/reset_values.h"
@@ -144,7 +145,7 @@ TEST_F(ZelaudioDecoderStart, FailuresEndTheRun) {
 TEST_F(ZelaudioDecoderStart, AfterStartUpAndDownloadTheComparedRegistersReadTheirResetValues) {
     open();
     videoin_install();
-    std::filesystem::copy_file(std::filesystem::path(PROGRAM_DIR) / "bk2_pmem.bin", "bk2_pmem.bin");
+    std::filesystem::copy_file(std::filesystem::path(test_program_dir()) / "bk2_pmem.bin", "bk2_pmem.bin");
     ::testing::internal::CaptureStdout();
     zelaudio_start_decoder(&cl, &o_);
     ASSERT_EQ(dsp_download_firmware(ZELAUDIO_DSP_FIRMWARE), 1);
