@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inc/qrl_types.h"
+#include "qrl/regmap.h"
 
 struct ZEL_Color {
     u32 packed = 0;
@@ -154,8 +155,13 @@ void aos_dump_reset_state();
 enum class Family3d { all, not_on_hesper_ilmar, only_on_hesper_ilmar };
 bool on_hesper_ilmar();
 
+// A field and the value a setter puts into it, cut to the field's width.
+// The field is one of the register rows (qrl_field::RE_CNTL_STIPPLE_ON); a
+// run of registers of one layout has its fields named on its first
+// register, and a setter puts them into the register of its unit.
 struct Field3d {
-    u32 shift, width, value;
+    RegField field;
+    u32 value;
 };
 struct Check3d {
     bool ok;
@@ -228,13 +234,16 @@ class Primlib_3d {
     // The same without the write: the value waits for the next write of the register.
     bool set_fields_shadow_only(u32 reg, std::initializer_list<Field3d> fields,
                                 std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
+    // The setter pattern for a register that takes one value whole.
+    void set_word(u32 reg, u32 value, std::initializer_list<Check3d> checks = {}, int line = __builtin_LINE());
     void check_initialized(int line);
     // The shared steps of the transform-and-lighting setters: a blend-control
-    // mode with its parameters in vector 93; a texture-processing field of
-    // set cs (sets 6 and 7 write the register unchanged); one component of
-    // the kept vector 102; a fixed vector of the TCL vector memory.
+    // mode with its parameters in vector 93; the texture-processing field of
+    // set cs, from the fields of sets 0-5 of one register (sets 6 and 7
+    // write the register unchanged); one component of the kept vector 102;
+    // a fixed vector of the TCL vector memory.
     void set_blend_control_mode(u32 mode, u8 select, float x, float y, int line = __builtin_LINE());
-    void set_tex_proc_field(u32 reg, u8 cs, u32 shift, u32 width, u32 value, int line);
+    void set_tex_proc_field(const RegField* fields, u8 cs, u32 value, int line);
     void set_hos_vector102(u32 component, float value, int line);
     void write_fixed_tcl_vector(u32 octword, float x, float y, float z, float w, int line);
     // An operation whose body comes later: "<name>: not built".

@@ -11,6 +11,7 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
@@ -55,15 +56,15 @@ void Primlib_3d::set_rot_matrix(float m00, float m10, float m01, float m11) {
     plb3d_expect(in_matrix_range(m10), "m10 >= minval && m10 <= maxval");
     plb3d_expect(in_matrix_range(m01), "m01 >= minval && m01 <= maxval");
     plb3d_expect(in_matrix_range(m11), "m11 >= minval && m11 <= maxval");
-    reg3d_set(PP_ROT_MATRIX0, {{0, 16, fixed_4_12(m00)}, {16, 16, fixed_4_12(m10)}});
-    reg3d_set(PP_ROT_MATRIX1, {{0, 16, fixed_4_12(m01)}, {16, 16, fixed_4_12(m11)}});
+    reg3d_set(PP_ROT_MATRIX0, {{PP_ROT_MATRIX0_M00, fixed_4_12(m00)}, {PP_ROT_MATRIX0_M10, fixed_4_12(m10)}});
+    reg3d_set(PP_ROT_MATRIX1, {{PP_ROT_MATRIX1_M01, fixed_4_12(m01)}, {PP_ROT_MATRIX1_M11, fixed_4_12(m11)}});
 }
 
 void Primlib_3d::set_lumi_matrix(float scale, float offset) {
     check_initialized(__LINE__);
     plb3d_expect(in_matrix_range(scale), "scale >= minval && scale <= maxval");
     plb3d_expect(in_matrix_range(offset), "offset >= minval && offset <= maxval");
-    reg3d_set(PP_LUMI_MATRIX, {{0, 16, fixed_4_12(scale)}, {16, 16, fixed_4_12(offset)}});
+    reg3d_set(PP_LUMI_MATRIX, {{PP_LUMI_MATRIX_SCALE, fixed_4_12(scale)}, {PP_LUMI_MATRIX_OFFSET, fixed_4_12(offset)}});
 }
 
 // DOT2_ADD in both units b and c, or T0+T1 in b with c's selection off.

@@ -11,6 +11,7 @@
 #include "primlib3d/shadow_write.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
@@ -18,30 +19,31 @@ constexpr u32 PIXEL_UNITS = 8;
 constexpr u32 UNITS = 16;
 constexpr i8 OP_DOT4 = 5;
 
-// Fields of the C0 and A0 words.
-constexpr u32 ARG_A = 0, ARG_B = 5, ARG_C = 10, ARG_WIDTH = 5;
-constexpr u32 MODS_A = 16, MODS_B = 20, MODS_C = 24;
-constexpr u32 OPERATION = 28, OPERATION_WIDTH = 3;
-constexpr u32 COMPLEMENT_A = MODS_A, COMPLEMENT_B = MODS_B, COMPLEMENT_C = MODS_C;
-constexpr u32 HASH_FLAG = 25, MINUS_FLAG = 27;
-// Fields of the C1 and A1 words.
-constexpr u32 SCALE = 8, RANGE = 12, SELECT = 16, B20 = 20, ROTATE = 24;
+// Every unit's words have unit 0's layouts: C0 and A0 that of
+// PP_PIXSHADER_I0_C0, C1 and A1 that of PP_PIXSHADER_I0_C1 except for A1's
+// bit 20; an address unit's two low fields of C1 and A1 are wider.
+// The four modifier bits of each argument of C0 and A0; bit 0 of each is
+// the argument's complement flag, bits 1 and 3 of argument C mark the '#'
+// and the '-' operators.
+constexpr RegField MODS_A[] = {PP_PIXSHADER_I0_C0_ARG_A_MOD_0, PP_PIXSHADER_I0_C0_ARG_A_MOD_1,
+                               PP_PIXSHADER_I0_C0_ARG_A_MOD_2, PP_PIXSHADER_I0_C0_ARG_A_MOD_3};
+constexpr RegField MODS_B[] = {PP_PIXSHADER_I0_C0_ARG_B_MOD_0, PP_PIXSHADER_I0_C0_ARG_B_MOD_1,
+                               PP_PIXSHADER_I0_C0_ARG_B_MOD_2, PP_PIXSHADER_I0_C0_ARG_B_MOD_3};
+constexpr RegField MODS_C[] = {PP_PIXSHADER_I0_C0_ARG_C_MOD_0, PP_PIXSHADER_I0_C0_ARG_C_MOD_1,
+                               PP_PIXSHADER_I0_C0_ARG_C_MOD_2, PP_PIXSHADER_I0_C0_ARG_C_MOD_3};
+constexpr RegField HASH_FLAG = PP_PIXSHADER_I0_C0_ARG_C_MOD_1, MINUS_FLAG = PP_PIXSHADER_I0_C0_ARG_C_MOD_3;
 
-// The unit's enable bit: units 0-6 are bits 12-18 of PP_CNTL, unit 7 is its
-// bit 11, units 8-15 are bits 12-19 of PP_CNTL_X.
-struct EnableBit {
-    u32 reg, bit;
-};
-EnableBit enable_bit(u32 unit) {
-    if (unit < 7) return {PP_CNTL, 12 + unit};
-    if (unit == 7) return {PP_CNTL, 11};
-    plb3d_expect(unit < UNITS, "0");
-    return {PP_CNTL_X, 12 + unit - PIXEL_UNITS};
-}
+// The unit's enable bit: units 0-7 in PP_CNTL, units 8-15 in PP_CNTL_X.
+constexpr RegField ENABLE[UNITS] = {PP_CNTL_BLEND_0_ENABLE,    PP_CNTL_BLEND_1_ENABLE,    PP_CNTL_BLEND_2_ENABLE,
+                                    PP_CNTL_BLEND_3_ENABLE,    PP_CNTL_BLEND_4_ENABLE,    PP_CNTL_BLEND_5_ENABLE,
+                                    PP_CNTL_BLEND_6_ENABLE,    PP_CNTL_BLEND_7_ENABLE,    PP_CNTL_X_BLEND_8_ENABLE,
+                                    PP_CNTL_X_BLEND_9_ENABLE,  PP_CNTL_X_BLEND_10_ENABLE, PP_CNTL_X_BLEND_11_ENABLE,
+                                    PP_CNTL_X_BLEND_12_ENABLE, PP_CNTL_X_BLEND_13_ENABLE, PP_CNTL_X_BLEND_14_ENABLE,
+                                    PP_CNTL_X_BLEND_15_ENABLE};
 
 void enable_unit(u32 unit, u32 on) {
-    const EnableBit e = enable_bit(unit);
-    reg3d_set(e.reg, {{e.bit, 1, on}});
+    plb3d_expect(unit < UNITS, "0");
+    reg3d_set(ENABLE[unit].reg, {{ENABLE[unit], on}});
 }
 
 // A byte argument with its sign carried into the bits above it.
@@ -56,36 +58,42 @@ void set_unit_word(u32 unit, const char* unit_check, BlendWord word, std::initia
     reg3d_set(blend_unit_register(unit, word), fields);
 }
 
-// Fields 0-2 and 4-6 of a control word are 3 bits wide in a pixel unit, 4 in
-// an address unit.
-u32 control_width(u32 unit) { return unit < PIXEL_UNITS ? 3 : 4; }
+// The two low fields of a control word, 3 bits wide in a pixel unit and 4
+// in an address unit.
+struct ControlLow {
+    RegField b0, b4;
+};
+ControlLow control_low(u32 unit) {
+    if (unit < PIXEL_UNITS) return {PP_PIXSHADER_I0_C1_BITS_0_2, PP_PIXSHADER_I0_C1_BITS_4_6};
+    return {PP_ADRSHADER_I0_C1_BITS_0_3, PP_ADRSHADER_I0_C1_BITS_4_7};
+}
 
 // Modifier bit n of the three arguments.
 void set_modifier_bit(u32 unit, BlendWord word, u32 n, bool a, bool b, bool c) {
-    set_unit_word(unit, "blendunit < 16", word, {{MODS_A + n, 1, a}, {MODS_B + n, 1, b}, {MODS_C + n, 1, c}});
+    set_unit_word(unit, "blendunit < 16", word, {{MODS_A[n], a}, {MODS_B[n], b}, {MODS_C[n], c}});
 }
 
 // The four modifier bits of one argument: a zero flag sets its bit.
-void set_argument_modifiers(u32 unit, BlendWord word, u32 first, i8 f0, i8 f1, i8 f2, i8 f3) {
+void set_argument_modifiers(u32 unit, BlendWord word, const RegField (&mods)[4], i8 f0, i8 f1, i8 f2, i8 f3) {
     set_unit_word(unit, "blendunit < 16", word,
-                  {{first, 1, f0 == 0}, {first + 1, 1, f1 == 0}, {first + 2, 1, f2 == 0}, {first + 3, 1, f3 == 0}});
+                  {{mods[0], f0 == 0}, {mods[1], f1 == 0}, {mods[2], f2 == 0}, {mods[3], f3 == 0}});
 }
 
 // The operation in the unit's colour word.
 u32 colour_operation(u32 unit) {
-    return (reg3d_shadow(blend_unit_register(unit, BlendWord::C0)).word >> OPERATION) & 7;
+    return PP_PIXSHADER_I0_C0_OP.get(reg3d_shadow(blend_unit_register(unit, BlendWord::C0)).word);
 }
 
 // The alpha word's arguments; argument C is 0 under a DOT4 colour operation.
 void set_alpha_arguments(u32 unit, i8 a, i8 b, i8 c) {
     const u32 arg_c = colour_operation(unit) == static_cast<u32>(OP_DOT4) ? 0 : byte(c);
     reg3d_set(blend_unit_register(unit, BlendWord::A0),
-              {{ARG_A, ARG_WIDTH, byte(a)}, {ARG_B, ARG_WIDTH, byte(b)}, {ARG_C, ARG_WIDTH, arg_c}});
+              {{PP_PIXSHADER_I0_C0_ARG_A, byte(a)}, {PP_PIXSHADER_I0_C0_ARG_B, byte(b)}, {PP_PIXSHADER_I0_C0_ARG_C, arg_c}});
 }
 
 void set_colour_arguments(u32 unit, i8 a, i8 b, i8 c) {
     reg3d_set(blend_unit_register(unit, BlendWord::C0),
-              {{ARG_A, ARG_WIDTH, byte(a)}, {ARG_B, ARG_WIDTH, byte(b)}, {ARG_C, ARG_WIDTH, byte(c)}});
+              {{PP_PIXSHADER_I0_C0_ARG_A, byte(a)}, {PP_PIXSHADER_I0_C0_ARG_B, byte(b)}, {PP_PIXSHADER_I0_C0_ARG_C, byte(c)}});
 }
 
 // Argument codes.  Colour: |value| - 1.  Alpha: the colour and alpha forms
@@ -115,21 +123,21 @@ u32 scale_field(i32 scale, u8 scale_flag) {
 }
 
 void write_instruction_word(u32 reg, const Compiled& e, const Instruction& kind) {
-    reg3d_insert(reg, {{ARG_A, ARG_WIDTH, kind.code(e.a)},
-                       {ARG_B, ARG_WIDTH, kind.code(e.b)},
-                       {ARG_C, ARG_WIDTH, kind.code(e.c)},
-                       {COMPLEMENT_A, 1, e.a < 0},
-                       {COMPLEMENT_B, 1, e.b < 0},
-                       {COMPLEMENT_C, 1, e.c < 0},
-                       {MINUS_FLAG, 1, 0},
-                       {HASH_FLAG, 1, 0}});
+    reg3d_insert(reg, {{PP_PIXSHADER_I0_C0_ARG_A, kind.code(e.a)},
+                       {PP_PIXSHADER_I0_C0_ARG_B, kind.code(e.b)},
+                       {PP_PIXSHADER_I0_C0_ARG_C, kind.code(e.c)},
+                       {MODS_A[0], e.a < 0},
+                       {MODS_B[0], e.b < 0},
+                       {MODS_C[0], e.c < 0},
+                       {MINUS_FLAG, 0},
+                       {HASH_FLAG, 0}});
     // '-' and '#' are flags of an addition; every other operation is its code.
     if (e.op == 1)
-        reg3d_insert(reg, {{MINUS_FLAG, 1, 1}, {OPERATION, OPERATION_WIDTH, 0}});
+        reg3d_insert(reg, {{MINUS_FLAG, 1}, {PP_PIXSHADER_I0_C0_OP, 0}});
     else if (e.op == 9)
-        reg3d_insert(reg, {{HASH_FLAG, 1, 1}, {OPERATION, OPERATION_WIDTH, 0}});
+        reg3d_insert(reg, {{HASH_FLAG, 1}, {PP_PIXSHADER_I0_C0_OP, 0}});
     else
-        reg3d_insert(reg, {{OPERATION, OPERATION_WIDTH, static_cast<u32>(e.op)}});
+        reg3d_insert(reg, {{PP_PIXSHADER_I0_C0_OP, static_cast<u32>(e.op)}});
     reg3d_write(reg);
 }
 
@@ -140,13 +148,14 @@ void compile(u32 unit, const char* expression, u8 range_flag, u8 scale_flag, con
     PrimLib3D::parse_blending(&e.a, &e.b, &e.c, &e.op, &e.scale, expression);
     write_instruction_word(blend_unit_register(unit, kind.word), e, kind);
     reg3d_set(blend_unit_register(unit, kind.control),
-              {{SCALE, 3, scale_field(e.scale, scale_flag)}, {RANGE, 2, range_flag != 0 ? 1u : 0u}});
+              {{PP_PIXSHADER_I0_C1_SCALE, scale_field(e.scale, scale_flag)},
+               {PP_PIXSHADER_I0_C1_RANGE, range_flag != 0 ? 1u : 0u}});
     enable_unit(unit, 1);
 }
 
 // The select field: texture + 1 when enabled, 0 when not.
 void set_texture_select(u32 unit, BlendWord word, u32 texture, u8 enable) {
-    set_unit_word(unit, "blendunit < 16", word, {{SELECT, 3, enable != 0 ? texture + 1 : 0}},
+    set_unit_word(unit, "blendunit < 16", word, {{PP_PIXSHADER_I0_C1_SELECT, enable != 0 ? texture + 1 : 0}},
                   {{texture < 6, "texture < 6"}});
 }
 
@@ -166,38 +175,41 @@ void Primlib_3d::set_blend_unit_enable(u32 blender, bool on) {
 }
 
 void Primlib_3d::set_pp_cntl_x_b31(bool on) {
-    if (on_hesper_ilmar()) reg3d_set(PP_CNTL_X, {{31, 1, on}});
+    if (on_hesper_ilmar()) reg3d_set(PP_CNTL_X, {{PP_CNTL_X_BIT_31, on}});
 }
 
 void Primlib_3d::set_blend_c1_texture(u32 blendunit, u32 texture, u8 enable) {
     set_texture_select(blendunit, BlendWord::C1, texture, enable);
 }
 void Primlib_3d::set_blend_c1_select(u32 blendunit, i8 select) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{SELECT, 3, byte(select)}}, {{select < 7, "select < 7"}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{PP_PIXSHADER_I0_C1_SELECT, byte(select)}},
+                  {{select < 7, "select < 7"}});
 }
 void Primlib_3d::set_blend_c1_rotate(u32 blendunit, i8 rotate) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{ROTATE, 2, byte(rotate)}}, {{rotate < 7, "rotate < 7"}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{PP_PIXSHADER_I0_C1_ROTATE, byte(rotate)}},
+                  {{rotate < 7, "rotate < 7"}});
 }
 void Primlib_3d::set_blend_c1_b20(u32 blendunit, u8 value) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{B20, 3, value}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{PP_PIXSHADER_I0_C1_BITS_20_22, value}});
 }
 void Primlib_3d::set_blend_a1_select(u32 blendunit, i8 select) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{SELECT, 3, byte(select)}}, {{select < 7, "select < 7"}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{PP_PIXSHADER_I0_C1_SELECT, byte(select)}},
+                  {{select < 7, "select < 7"}});
 }
 void Primlib_3d::set_blend_a1_texture(u32 blendunit, u32 texture, u8 enable) {
     set_texture_select(blendunit, BlendWord::A1, texture, enable);
 }
 void Primlib_3d::set_blend_c1_b12(u32 blendunit, u8 value) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{RANGE, 2, value}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{PP_PIXSHADER_I0_C1_RANGE, value}});
 }
 void Primlib_3d::set_blend_a1_b12(u32 blendunit, u8 value) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{RANGE, 2, value}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{PP_PIXSHADER_I0_C1_RANGE, value}});
 }
 void Primlib_3d::set_blend_c1_scale(u32 blendunit, u8 value) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{SCALE, 3, value}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::C1, {{PP_PIXSHADER_I0_C1_SCALE, value}});
 }
 void Primlib_3d::set_blend_a1_scale(u32 blendunit, u8 value) {
-    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{SCALE, 3, value}});
+    set_unit_word(blendunit, "blendunit <16", BlendWord::A1, {{PP_PIXSHADER_I0_C1_SCALE, value}});
 }
 
 void Primlib_3d::set_blend_unit_color(u32 blendunit, const char* expression, u8 range, u8 scale) {
@@ -210,26 +222,32 @@ void Primlib_3d::set_blend_unit_alpha(u32 blendunit, const char* expression, u8 
 }
 
 void Primlib_3d::set_blend_a1_b20(u32 blendunit, bool on) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{B20, 1, on}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{PP_PIXSHADER_I0_A1_BIT_20, on}});
 }
 void Primlib_3d::set_blend_c1_b0(u32 blendunit, i8 value) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{0, control_width(blendunit), byte(value)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{control_low(blendunit).b0, byte(value)}});
 }
 void Primlib_3d::set_blend_c1_b4(u32 blendunit, i8 value) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{4, control_width(blendunit), byte(value)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{control_low(blendunit).b4, byte(value)}});
 }
 void Primlib_3d::set_blend_a1_b0(u32 blendunit, i8 value) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{0, control_width(blendunit), byte(value)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{control_low(blendunit).b0, byte(value)}});
 }
 void Primlib_3d::set_blend_a1_b4(u32 blendunit, i8 value) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{4, control_width(blendunit), byte(value)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{control_low(blendunit).b4, byte(value)}});
 }
-// Three 2-bit fields at bits 26, 28 and 30 of a control word.
+// Three 2-bit fields of a control word.
 void Primlib_3d::set_blend_c1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1, {{26, 2, byte(a)}, {28, 2, byte(b)}, {30, 2, byte(c)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::C1,
+                  {{PP_PIXSHADER_I0_C1_BITS_26_27, byte(a)},
+                   {PP_PIXSHADER_I0_C1_BITS_28_29, byte(b)},
+                   {PP_PIXSHADER_I0_C1_BITS_30_31, byte(c)}});
 }
 void Primlib_3d::set_blend_a1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1, {{26, 2, byte(a)}, {28, 2, byte(b)}, {30, 2, byte(c)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::A1,
+                  {{PP_PIXSHADER_I0_C1_BITS_26_27, byte(a)},
+                   {PP_PIXSHADER_I0_C1_BITS_28_29, byte(b)},
+                   {PP_PIXSHADER_I0_C1_BITS_30_31, byte(c)}});
 }
 // Modifier bit n of the three arguments of a word, and the four modifier
 // bits of one argument.
@@ -237,9 +255,9 @@ void Primlib_3d::set_blend_a1_b26(u32 blendunit, i8 a, i8 b, i8 c) {
     void Primlib_3d::name(u32 blendunit, bool a, bool b, bool c) { \
         set_modifier_bit(blendunit, BlendWord::word, n, a, b, c);  \
     }
-#define ARGUMENT_MODIFIERS_SETTER(name, word, first)                               \
-    void Primlib_3d::name(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {             \
-        set_argument_modifiers(blendunit, BlendWord::word, first, f0, f1, f2, f3); \
+#define ARGUMENT_MODIFIERS_SETTER(name, word, mods)                               \
+    void Primlib_3d::name(u32 blendunit, i8 f0, i8 f1, i8 f2, i8 f3) {            \
+        set_argument_modifiers(blendunit, BlendWord::word, mods, f0, f1, f2, f3); \
     }
 MODIFIER_BIT_SETTER(set_blend_c0_mod_bit1, C0, 1)
 MODIFIER_BIT_SETTER(set_blend_c0_mod_bit2, C0, 2)
@@ -279,9 +297,9 @@ void Primlib_3d::set_address_color_args(u32 blendunit, i8 a, i8 b, i8 c) {
 // A DOT4 colour operation takes argument C of the unit's alpha word; the
 // caller's byte is compared before it is cut to the field.
 void Primlib_3d::set_blend_c0_op(u32 blendunit, i8 op) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::C0, {{OPERATION, OPERATION_WIDTH, byte(op)}});
-    if (op == OP_DOT4) reg3d_set(blend_unit_register(blendunit, BlendWord::A0), {{ARG_C, ARG_WIDTH, 0}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::C0, {{PP_PIXSHADER_I0_C0_OP, byte(op)}});
+    if (op == OP_DOT4) reg3d_set(blend_unit_register(blendunit, BlendWord::A0), {{PP_PIXSHADER_I0_C0_ARG_C, 0}});
 }
 void Primlib_3d::set_blend_a0_op(u32 blendunit, i8 op) {
-    set_unit_word(blendunit, "blendunit < 16", BlendWord::A0, {{OPERATION, OPERATION_WIDTH, byte(op)}});
+    set_unit_word(blendunit, "blendunit < 16", BlendWord::A0, {{PP_PIXSHADER_I0_C0_OP, byte(op)}});
 }

@@ -13,6 +13,7 @@
 #include "primlib3d/shadow_write.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr u32 PP_TXOFFSET[] = {PP_TXOFFSET_0, PP_TXOFFSET_1, PP_TXOFFSET_2,
 // ISYNC_CNTL goes straight to the adapter through the current register
 // access routine, whichever library type is selected.
 void isync() {
-    reg3d_insert(qrl_2d::ISYNC_CNTL, {{2, 1, 1}, {3, 1, 1}});
+    reg3d_insert(qrl_2d::ISYNC_CNTL, {{ISYNC_CNTL_BIT_2, 1}, {ISYNC_CNTL_BIT_3, 1}});
     FIFO_waitforfifo(1);
     QRL_regw32(qrl_2d::ISYNC_CNTL, reg3d_shadow(qrl_2d::ISYNC_CNTL).word);
 }
@@ -35,9 +36,16 @@ void isync() {
 // stroutes; the plane mask goes twice, round the colour buffer.
 void render_setup_and_pixel_pipe() {
     fixed(SE_CNTL, 0);
-    reg3d_set(RB3D_DSTCACHE_MODE, {{2, 2, 0}, {0, 2, 0}, {8, 2, 3}, {10, 2, 3}, {16, 1, 0}, {24, 1, 0}, {25, 1, 0}});
-    reg3d_set(RE_WIDTH_HEIGHT, {{0, 11, 2047}, {16, 11, 2047}});
-    reg3d_set(RB3D_BLENDCNTL, {{12, 3, 0}, {16, 6, 2}, {24, 6, 1}});
+    reg3d_set(RB3D_DSTCACHE_MODE, {{RB3D_DSTCACHE_MODE_BITS_2_3, 0},
+                                   {RB3D_DSTCACHE_MODE_BITS_0_1, 0},
+                                   {RB3D_DSTCACHE_MODE_BITS_8_9, 3},
+                                   {RB3D_DSTCACHE_MODE_BITS_10_11, 3},
+                                   {RB3D_DSTCACHE_MODE_BIT_16, 0},
+                                   {RB3D_DSTCACHE_MODE_BIT_24, 0},
+                                   {RB3D_DSTCACHE_MODE_BIT_25, 0}});
+    reg3d_set(RE_WIDTH_HEIGHT, {{RE_WIDTH_HEIGHT_WIDTH, 2047}, {RE_WIDTH_HEIGHT_HEIGHT, 2047}});
+    reg3d_set(RB3D_BLENDCNTL,
+              {{RB3D_BLENDCNTL_COMBINE_FUNC, 0}, {RB3D_BLENDCNTL_SRC_FACTOR, 2}, {RB3D_BLENDCNTL_DST_FACTOR, 1}});
     fixed(RB3D_PLANEMASK, 0xFFFFFFFF);
     fixed(qrl_idct::RB3D_COLOROFFSET, 0);
     fixed(qrl_idct::RB3D_COLORPITCH, 0xF0);
@@ -47,11 +55,13 @@ void render_setup_and_pixel_pipe() {
     fixed(RB3D_DEPTHOFFSET, 0x400000);
     fixed(RB3D_DEPTHPITCH, 0x78);
     fixed(RB3D_DEPTHXY_OFFSET, 0);
-    for (u32 reg : PP_TXFORMAT) reg3d_set(reg, {{24, 3, 0}});
+    for (u32 reg : PP_TXFORMAT) reg3d_set(reg, {{PP_TXFORMAT_0_STROUTE, 0}});
 }
 
 void texture_offsets_in_the_shadow() {
-    for (u32 reg : PP_TXOFFSET) reg3d_insert(reg, {{0, 2, 0}, {2, 1, 0}, {3, 2, 0}, {5, 27, 0}});
+    for (u32 reg : PP_TXOFFSET)
+        reg3d_insert(reg, {{PP_TXOFFSET_0_BITS_0_1, 0}, {PP_TXOFFSET_0_BIT_2, 0}, {PP_TXOFFSET_0_BITS_3_4, 0},
+                           {PP_TXOFFSET_0_OFFSET, 0}});
 }
 
 void blend_units_off() {
@@ -61,7 +71,13 @@ void blend_units_off() {
 
 // The back ends write SE_VF_CNTL when they draw.
 void vertex_fetch_in_the_shadow() {
-    reg3d_insert(SE_VF_CNTL, {{6, 1, 0}, {0, 4, 0}, {4, 2, 3}, {10, 1, 0}, {9, 1, 0}, {11, 1, 0}, {16, 16, 0}});
+    reg3d_insert(SE_VF_CNTL, {{SE_VF_CNTL_COLOR_ORDER, 0},
+                              {SE_VF_CNTL_PRIM_TYPE, 0},
+                              {SE_VF_CNTL_PRIM_WALK, 3},
+                              {SE_VF_CNTL_PROG_STREAM_ENABLE, 0},
+                              {SE_VF_CNTL_BIT_9, 0},
+                              {SE_VF_CNTL_BIT_11, 0},
+                              {SE_VF_CNTL_NUM_VERTS, 0}});
 }
 
 void vertex_state_and_arrays() {
@@ -71,10 +87,16 @@ void vertex_state_and_arrays() {
 
 // Bit 1 keeps its shadow value on the Hesper and Ilmar families.
 void vertex_processor(bool hesper_ilmar) {
-    reg3d_insert(SE_VAP_CNTL, {{0, 1, 0}});
-    if (!hesper_ilmar) reg3d_insert(SE_VAP_CNTL, {{1, 1, 0}});
-    reg3d_set(SE_VAP_CNTL, {{2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {16, 1, 0}, {17, 1, 0}, {18, 4, 9}, {22, 1, 0}});
-    reg3d_set(SE_VAP_CNTL_STATUS, {{8, 1, 0}});
+    reg3d_insert(SE_VAP_CNTL, {{SE_VAP_CNTL_TCL_ENABLE, 0}});
+    if (!hesper_ilmar) reg3d_insert(SE_VAP_CNTL, {{SE_VAP_CNTL_BIT_1, 0}});
+    reg3d_set(SE_VAP_CNTL, {{SE_VAP_CNTL_BIT_2, 0},
+                            {SE_VAP_CNTL_BIT_3, 0},
+                            {SE_VAP_CNTL_BIT_4, 0},
+                            {SE_VAP_CNTL_BIT_16, 0},
+                            {SE_VAP_CNTL_BIT_17, 0},
+                            {SE_VAP_CNTL_NUM, 9},
+                            {SE_VAP_CNTL_BIT_22, 0}});
+    reg3d_set(SE_VAP_CNTL_STATUS, {{SE_VAP_CNTL_STATUS_BIT_8, 0}});
 }
 
 constexpr u32 TCL_CLEARED[] = {SE_TCL_OUTPUT_VTX_COMP_SEL, SE_TCL_MATRIX_SEL_0,     SE_TCL_MATRIX_SEL_1,
@@ -88,28 +110,31 @@ void transform_and_lighting_off() {
     for (u32 reg : TCL_CLEARED) fixed(reg, 0);
 }
 
-void input_vector_addresses() {
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_0, {{0, 8, 0}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_1, {{0, 8, 2}, {8, 8, 3}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_2, {{0, 8, 6}, {8, 8, 7}, {16, 8, 8}, {24, 8, 9}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_3, {{0, 8, 10}, {8, 8, 11}});
-}
+void input_vector_addresses() { reg3d_set_input_vector_addresses(); }
 
 void point_sprites_and_vertex_shader_constants() {
-    reg3d_set(SE_TCL_POINT_SPRITE_CNTL, {{8, 1, 0}, {9, 1, 0}, {10, 1, 0}, {11, 1, 0}, {12, 1, 0}, {13, 1, 0}});
-    reg3d_set(SE_PVS_CONST_CNTL, {{0, 8, 0}, {16, 8, 191}});
+    reg3d_set(SE_TCL_POINT_SPRITE_CNTL, {{SE_TCL_POINT_SPRITE_CNTL_TEX_0_FLAG, 0},
+                                         {SE_TCL_POINT_SPRITE_CNTL_TEX_1_FLAG, 0},
+                                         {SE_TCL_POINT_SPRITE_CNTL_TEX_2_FLAG, 0},
+                                         {SE_TCL_POINT_SPRITE_CNTL_TEX_3_FLAG, 0},
+                                         {SE_TCL_POINT_SPRITE_CNTL_TEX_4_FLAG, 0},
+                                         {SE_TCL_POINT_SPRITE_CNTL_TEX_5_FLAG, 0}});
+    reg3d_set(SE_PVS_CONST_CNTL, {{SE_PVS_CONST_CNTL_CONST_BASE, 0}, {SE_PVS_CONST_CNTL_CONST_LAST, 191}});
 }
 
 // The Hesper and Ilmar families have no higher-order surfaces.
 void higher_order_surfaces(bool hesper_ilmar) {
     if (hesper_ilmar) return;
     fixed(SE_HOS_CNTL_0, 0);
-    reg3d_set(SE_HOS_CNTL_1, {{0, 8, 0}, {8, 8, 0}, {16, 4, 11}, {20, 4, 11}});
+    reg3d_set(SE_HOS_CNTL_1, {{SE_HOS_CNTL_1_BITS_0_7, 0},
+                              {SE_HOS_CNTL_1_BITS_8_15, 0},
+                              {SE_HOS_CNTL_1_BITS_16_19, 11},
+                              {SE_HOS_CNTL_1_BITS_20_23, 11}});
 }
 
 void rasteriser_debug(bool hesper_ilmar) {
-    if (!hesper_ilmar) reg3d_insert(RE_DEBUG7, {{0, 4, 2}, {4, 1, 1}});
-    reg3d_set(RE_DEBUG7, {{5, 27, 8}});
+    if (!hesper_ilmar) reg3d_insert(RE_DEBUG7, {{RE_DEBUG7_BITS_0_3, 2}, {RE_DEBUG7_BIT_4, 1}});
+    reg3d_set(RE_DEBUG7, {{RE_DEBUG7_BITS_5_31, 8}});
 }
 
 // Unit 0 passes the diffuse colour and alpha through, on the current
@@ -122,7 +147,7 @@ void blend_unit_0_passes_diffuse() {
 }
 
 void vertex_arrays_count(bool hesper_ilmar) {
-    if (hesper_ilmar) reg3d_set(SE_VTX_NUM_ARRAYS, {{4, 1, 0}});
+    if (hesper_ilmar) reg3d_set(SE_VTX_NUM_ARRAYS, {{SE_VTX_NUM_ARRAYS_BIT_4, 0}});
 }
 
 }  // namespace

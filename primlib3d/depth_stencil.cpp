@@ -8,17 +8,13 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 using namespace qrl_reg;
 
 namespace {
 
-// RB3D_CNTL bits of the depth side.
-constexpr u32 STENCIL_ENABLE = 7, Z_ENABLE = 8, DEPTH_XY_OFFSET_ENABLE = 9;
-// RB3D_ZSTENCILCNTL bits.
-constexpr u32 Z_COMPRESSION = 28, FORCE_Z_DIRTY = 29, Z_WRITE_ENABLE = 30, Z_DECOMPRESSION = 31;
-
-// The surface formats of depth buffers and their codes in RB3D_ZSTENCILCNTL
-// bits 0-3.
+// The surface formats of depth buffers and their codes in RB3D_ZSTENCILCNTL's
+// depth format.
 struct DepthFormat {
     u8 surface;
     u32 code;
@@ -37,63 +33,73 @@ u32 depth_format_code(u8 format, int line) {
 
 }  // namespace
 
-void Primlib_3d::set_zstencil_b27(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{27, 1, on}}); }
+void Primlib_3d::set_zstencil_b27(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_BIT_27, on}}); }
 
 // The depth test and depth writes go on and off together; the Z write
 // enable alone changes depth writes afterwards.
 void Primlib_3d::set_z_enable(bool on) {
-    set_fields(RB3D_CNTL, {{Z_ENABLE, 1, on}});
-    reg3d_set(RB3D_ZSTENCILCNTL, {{Z_WRITE_ENABLE, 1, on}});
+    set_fields(RB3D_CNTL, {{RB3D_CNTL_Z_ENABLE, on}});
+    reg3d_set(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_Z_WRITE_ENABLE, on}});
 }
 
-void Primlib_3d::set_z_func(i8 func) { set_fields(RB3D_ZSTENCILCNTL, {{4, 3, static_cast<u32>(func)}}); }
+void Primlib_3d::set_z_func(i8 func) {
+    set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_DEPTH_FUNC, static_cast<u32>(func)}});
+}
 
-// The pitch lands in bits 5-12 as it stands, rounded down to 32 bytes; the
+// The pitch lands in its field as it stands, rounded down to 32 bytes; the
 // third argument is not used.  A format that is not a depth format fails
 // after the offset and the pitch are written.
 void Primlib_3d::set_depth_buffer(u32 offset, u32 pitch, u32, u8 format) {
     check_initialized(__LINE__);
     Primlib::write_register(RB3D_DEPTHOFFSET, offset, false);
-    reg3d_set(RB3D_DEPTHPITCH, {{5, 8, pitch >> 5}});
-    reg3d_set(RB3D_ZSTENCILCNTL, {{0, 4, depth_format_code(format, __LINE__)}});
+    reg3d_set(RB3D_DEPTHPITCH, {{RB3D_DEPTHPITCH_PITCH, pitch >> 5}});
+    reg3d_set(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_DEPTH_FORMAT, depth_format_code(format, __LINE__)}});
 }
 
-void Primlib_3d::set_stencil_enable(bool on) { set_fields(RB3D_CNTL, {{STENCIL_ENABLE, 1, on}}); }
+void Primlib_3d::set_stencil_enable(bool on) { set_fields(RB3D_CNTL, {{RB3D_CNTL_STENCIL_ENABLE, on}}); }
 
 // The stencil operations in bits 12-14 (a), 20-22 (b), 24-26 (c) and 16-18 (d).
 void Primlib_3d::set_stencil_ops(i8 a, i8 b, i8 c, i8 d) {
-    set_fields(RB3D_ZSTENCILCNTL, {{12, 3, static_cast<u32>(a)},
-                                   {20, 3, static_cast<u32>(b)},
-                                   {24, 3, static_cast<u32>(c)},
-                                   {16, 3, static_cast<u32>(d)}});
+    set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_STENCIL_OP_A, static_cast<u32>(a)},
+                                   {RB3D_ZSTENCILCNTL_STENCIL_OP_B, static_cast<u32>(b)},
+                                   {RB3D_ZSTENCILCNTL_STENCIL_OP_C, static_cast<u32>(c)},
+                                   {RB3D_ZSTENCILCNTL_STENCIL_OP_D, static_cast<u32>(d)}});
 }
 
-void Primlib_3d::set_stencil_mask(u8 mask) { set_fields(RB3D_STENCILREFMASK, {{16, 8, mask}}); }
-void Primlib_3d::set_stencil_ref(u8 ref) { set_fields(RB3D_STENCILREFMASK, {{0, 8, ref}}); }
-void Primlib_3d::set_stencil_write_mask(u8 mask) { set_fields(RB3D_STENCILREFMASK, {{24, 8, mask}}); }
-void Primlib_3d::set_z_write_enable(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{Z_WRITE_ENABLE, 1, on}}); }
+void Primlib_3d::set_stencil_mask(u8 mask) { set_fields(RB3D_STENCILREFMASK, {{RB3D_STENCILREFMASK_STENCIL_MASK, mask}}); }
+void Primlib_3d::set_stencil_ref(u8 ref) { set_fields(RB3D_STENCILREFMASK, {{RB3D_STENCILREFMASK_STENCIL_REF, ref}}); }
+void Primlib_3d::set_stencil_write_mask(u8 mask) {
+    set_fields(RB3D_STENCILREFMASK, {{RB3D_STENCILREFMASK_STENCIL_WRITE_MASK, mask}});
+}
+void Primlib_3d::set_z_write_enable(bool on) {
+    set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_Z_WRITE_ENABLE, on}});
+}
 void Primlib_3d::set_depthpitch_b18(i8 value) {
-    set_fields(RB3D_DEPTHPITCH, {{18, 2, static_cast<u32>(value)}});
+    set_fields(RB3D_DEPTHPITCH, {{RB3D_DEPTHPITCH_BITS_18_19, static_cast<u32>(value)}});
 }
 
-void Primlib_3d::set_zcache_flush(bool on) { set_fields(RB3D_ZCACHE_CTLSTAT, {{0, 1, on}}); }
-void Primlib_3d::set_z_compression_enable(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{Z_COMPRESSION, 1, on}}); }
-void Primlib_3d::set_zcache_mode_b24(bool on) { set_fields(RB3D_ZCACHE_MODE, {{24, 1, on}}); }
-void Primlib_3d::set_zcache_mode_b25(bool on) { set_fields(RB3D_ZCACHE_MODE, {{25, 1, on}}); }
-void Primlib_3d::set_zcache_mode_b27(bool on) { set_fields(RB3D_ZCACHE_MODE, {{27, 1, on}}); }
-void Primlib_3d::set_zcache_free(bool on) { set_fields(RB3D_ZCACHE_CTLSTAT, {{2, 1, on}}); }
-void Primlib_3d::set_zcache_ctlstat_b31(bool on) { set_fields(RB3D_ZCACHE_CTLSTAT, {{31, 1, on}}); }
-void Primlib_3d::set_force_z_dirty(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{FORCE_Z_DIRTY, 1, on}}); }
+void Primlib_3d::set_zcache_flush(bool on) { set_fields(RB3D_ZCACHE_CTLSTAT, {{RB3D_ZCACHE_CTLSTAT_FLUSH, on}}); }
+void Primlib_3d::set_z_compression_enable(bool on) {
+    set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_Z_COMPRESSION_ENABLE, on}});
+}
+void Primlib_3d::set_zcache_mode_b24(bool on) { set_fields(RB3D_ZCACHE_MODE, {{RB3D_ZCACHE_MODE_BIT_24, on}}); }
+void Primlib_3d::set_zcache_mode_b25(bool on) { set_fields(RB3D_ZCACHE_MODE, {{RB3D_ZCACHE_MODE_BIT_25, on}}); }
+void Primlib_3d::set_zcache_mode_b27(bool on) { set_fields(RB3D_ZCACHE_MODE, {{RB3D_ZCACHE_MODE_BIT_27, on}}); }
+void Primlib_3d::set_zcache_free(bool on) { set_fields(RB3D_ZCACHE_CTLSTAT, {{RB3D_ZCACHE_CTLSTAT_FREE, on}}); }
+void Primlib_3d::set_zcache_ctlstat_b31(bool on) {
+    set_fields(RB3D_ZCACHE_CTLSTAT, {{RB3D_ZCACHE_CTLSTAT_BIT_31, on}});
+}
+void Primlib_3d::set_force_z_dirty(bool on) { set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_FORCE_Z_DIRTY, on}}); }
 void Primlib_3d::set_z_decompression_enable(bool on) {
-    set_fields(RB3D_ZSTENCILCNTL, {{Z_DECOMPRESSION, 1, on}});
+    set_fields(RB3D_ZSTENCILCNTL, {{RB3D_ZSTENCILCNTL_Z_DECOMPRESSION_ENABLE, on}});
 }
 
 // The counter's address is dword aligned: its low two bits are dropped.
-void Primlib_3d::set_zpass_addr(u32 address) { set_fields(RB3D_ZPASS_ADDR, {{2, 30, address >> 2}}); }
-void Primlib_3d::set_zpass_data(u32 value) { set_fields(RB3D_ZPASS_DATA, {{0, 32, value}}); }
+void Primlib_3d::set_zpass_addr(u32 address) { set_fields(RB3D_ZPASS_ADDR, {{RB3D_ZPASS_ADDR_ADDR, address >> 2}}); }
+void Primlib_3d::set_zpass_data(u32 value) { set_word(RB3D_ZPASS_DATA, value); }
 
-// x in bits 0-11 and y in bits 16-27, each cut to 12 bits.
+// x and y each cut to 12 bits.
 void Primlib_3d::set_depth_xy_offset(bool on, u32 x, u32 y) {
-    set_fields(RB3D_CNTL, {{DEPTH_XY_OFFSET_ENABLE, 1, on}});
-    reg3d_set(RB3D_DEPTHXY_OFFSET, {{0, 12, x}, {16, 12, y}});
+    set_fields(RB3D_CNTL, {{RB3D_CNTL_DEPTH_XY_OFFSET_ENABLE, on}});
+    reg3d_set(RB3D_DEPTHXY_OFFSET, {{RB3D_DEPTHXY_OFFSET_X, x}, {RB3D_DEPTHXY_OFFSET_Y, y}});
 }

@@ -4,10 +4,9 @@
 
 #include <cstdio>
 
-#include "primlib/primlib.h"
+#include "primlib3d/shadow_write.h"
 #include "qrl/cfg.h"
 #include "qrl/debug.h"
-#include "qrl/engine.h"
 
 namespace {
 Reg3dShadow g_shadow[REG3D_SHADOW_SIZE];
@@ -72,8 +71,7 @@ bool Primlib_3d::set_fields_shadow_only(u32 reg, std::initializer_list<Field3d> 
     check_initialized(line);
     for (const Check3d& c : checks)
         if (!c.ok) QRL_assert_failed(c.text, "plb3d", line);
-    Reg3dShadow& s = reg3d_shadow(reg);
-    for (const Field3d& f : fields) reg_field_insert(&s.word, &s.changed, f.shift, f.width, f.value);
+    reg3d_insert(reg, fields);
     return true;
 }
 
@@ -84,8 +82,13 @@ bool Primlib_3d::set_fields(u32 reg, std::initializer_list<Field3d> fields, Fami
         if (!c.ok) QRL_assert_failed(c.text, "plb3d", line);
     if (family == Family3d::not_on_hesper_ilmar && on_hesper_ilmar()) return false;
     if (family == Family3d::only_on_hesper_ilmar && !on_hesper_ilmar()) return false;
-    Reg3dShadow& s = reg3d_shadow(reg);
-    for (const Field3d& f : fields) reg_field_insert(&s.word, &s.changed, f.shift, f.width, f.value);
-    Primlib::write_register(reg, s.word, false);
+    reg3d_set(reg, fields);
     return true;
+}
+
+void Primlib_3d::set_word(u32 reg, u32 value, std::initializer_list<Check3d> checks, int line) {
+    check_initialized(line);
+    for (const Check3d& c : checks)
+        if (!c.ok) QRL_assert_failed(c.text, "plb3d", line);
+    reg3d_set_word(reg, value);
 }

@@ -3,157 +3,168 @@
 // anti-aliasing jitter table and the single bits and 2-bit fields of
 // RE_CNTL; culling, rounding and shading in SE_CNTL; the viewport-transform
 // enables; the fog colour and the fog and specular enables of PP_CNTL.
+#include <iterator>
+
 #include "primlib3d/shadow_write.h"
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
-// RE_CNTL.
-constexpr u32 STIPPLE_ON = 0, LINE_PATTERN_ON = 2, TEXTURE_FLAG_0 = 8, PAIR_0 = 16;
-constexpr u32 TEXTURE_FLAG_UNITS = 5, PAIR_COUNT = 6;
-// RE_MISC.
-constexpr u32 STIPPLE_X = 0, STIPPLE_Y = 8, STIPPLE_ENABLE = 16, STIPPLE_OFFSETS = 32;
-// RE_LINE_PATTERN.
-constexpr Field3d LINE_PATTERN{0, 16, 0}, LINE_REPEAT{16, 8, 0}, LINE_VALUE{24, 4, 0};
-constexpr u32 LINE_FLAG_0 = 28, LINE_FLAG_1 = 29;
-// SE_CNTL: the 2-bit mode fields.
-constexpr u32 BACK_FACE = 1, FRONT_FACE = 3, FLAT_SHADE_VERTEX = 6, DIFFUSE_SHADE = 8, ALPHA_SHADE = 10,
-              SPECULAR_SHADE = 12, FOG_SHADE = 14, MODE_B24 = 24, ROUND_MODE = 28, MODE_B30 = 30;
-constexpr u32 FRONT_FACE_DIR = 0, VERTEX_PIXEL_CENTER = 27;
-// PP_CNTL.
-constexpr u32 SPECULAR_ENABLE = 21, FOG_ENABLE = 22;
-// The jitter table: four rows of four 4-bit entries, two columns a register.
-constexpr u32 JITTER_ROWS = 4, JITTER_BITS = 4;
-
-Field3d at(Field3d f, u32 value) { return {f.shift, f.width, value}; }
+// RE_CNTL: a flag a texture unit 0-4.
+constexpr RegField RE_CNTL_TEX_FLAG[] = {RE_CNTL_TEX_0_FLAG, RE_CNTL_TEX_1_FLAG, RE_CNTL_TEX_2_FLAG,
+                                         RE_CNTL_TEX_3_FLAG, RE_CNTL_TEX_4_FLAG};
+// The stipple offsets are refused from this value on.
+constexpr u32 STIPPLE_OFFSETS = 32;
+// The jitter table: four rows of four entries.  A register holds two
+// columns, the first in its entries 0-3 row by row, the second in 4-7.
+constexpr u32 JITTER_ROWS = 4;
+constexpr RegField JITTER_ENTRY[] = {RE_JITTER_TABLE0_ENTRY_0, RE_JITTER_TABLE0_ENTRY_1, RE_JITTER_TABLE0_ENTRY_2,
+                                     RE_JITTER_TABLE0_ENTRY_3, RE_JITTER_TABLE0_ENTRY_4, RE_JITTER_TABLE0_ENTRY_5,
+                                     RE_JITTER_TABLE0_ENTRY_6, RE_JITTER_TABLE0_ENTRY_7};
 
 // An enum-like mode is compared by its low byte; the value itself goes in.
 bool mode_at_most(u32 mode, u32 last) { return static_cast<u8>(mode) <= last; }
 
-// Columns c and c + 1 of the table: the first in bits 15-0, row by row from
-// bit 0, the second in bits 31-16.
-u32 jitter_word(const u32* table, u32 c) {
-    u32 word = 0;
-    for (u32 r = 0; r < JITTER_ROWS; ++r) {
-        word |= (table[JITTER_ROWS * r + c] & 0xF) << (JITTER_BITS * r);
-        word |= (table[JITTER_ROWS * r + c + 1] & 0xF) << (16 + JITTER_BITS * r);
-    }
-    return word;
+// Columns c and c + 1 of the table into a register of the jitter table
+// (both registers have the first one's layout), written once.
+void set_jitter_columns(u32 reg, const u32* table, u32 c) {
+    for (u32 e = 0; e < std::size(JITTER_ENTRY); ++e)
+        reg3d_insert(reg, {{JITTER_ENTRY[e], table[JITTER_ROWS * (e % JITTER_ROWS) + c + e / JITTER_ROWS]}});
+    reg3d_write(reg);
 }
 
 // The hierarchical Z is not on the Hesper and Ilmar families.
-void hiz_set(u32 reg, Field3d field) {
-    if (!on_hesper_ilmar()) reg3d_set(reg, {field});
-}
+bool has_hiz() { return !on_hesper_ilmar(); }
 
 }  // namespace
 
 // The start address and the enable, stipple on, then the pattern words one
 // by one into the single data register.
 void Primlib_3d::set_stipple_pattern(const u32* pattern, bool enable, u16 start, u16 count) {
-    set_fields(RE_STIPPLE_ADDR, {{0, 5, start}});
-    set_fields(RE_MISC, {{STIPPLE_ENABLE, 1, enable}});
-    set_fields(RE_CNTL, {{STIPPLE_ON, 1, 1}});
-    for (u32 i = 0; i < count; ++i) set_fields(RE_STIPPLE_DATA, {{0, 32, pattern[i]}});
+    set_fields(RE_STIPPLE_ADDR, {{RE_STIPPLE_ADDR_START, start}});
+    set_fields(RE_MISC, {{RE_MISC_STIPPLE_ENABLE, enable}});
+    set_fields(RE_CNTL, {{RE_CNTL_STIPPLE_ON, 1}});
+    for (u32 i = 0; i < count; ++i) set_word(RE_STIPPLE_DATA, pattern[i]);
 }
 
 void Primlib_3d::set_stipple_offset(u8 xoffset, u8 yoffset) {
     plb3d_expect(xoffset < STIPPLE_OFFSETS, "xoffset < 32");
     plb3d_expect(yoffset < STIPPLE_OFFSETS, "yoffset < 32");
-    reg3d_set(RE_MISC, {{STIPPLE_X, 5, xoffset}, {STIPPLE_Y, 5, yoffset}});
+    reg3d_set(RE_MISC, {{RE_MISC_STIPPLE_X_OFFSET, xoffset}, {RE_MISC_STIPPLE_Y_OFFSET, yoffset}});
 }
 
-void Primlib_3d::set_hiz_offset(u32 offset) { hiz_set(RE_HIZOFFSET, {4, 13, offset >> 4}); }
-void Primlib_3d::set_hiz_read_index(u32 index) { hiz_set(RE_HIZ_RDINDEX, {2, 15, index >> 2}); }
-void Primlib_3d::set_hiz_write_index(u32 index) { hiz_set(RE_HIZ_WRINDEX, {2, 15, index >> 2}); }
-void Primlib_3d::write_hiz_dword(u32 value) { hiz_set(RE_HIZ_DWORD, {0, 32, value}); }
+void Primlib_3d::set_hiz_offset(u32 offset) {
+    if (has_hiz()) reg3d_set(RE_HIZOFFSET, {{RE_HIZOFFSET_OFFSET, offset >> 4}});
+}
+void Primlib_3d::set_hiz_read_index(u32 index) {
+    if (has_hiz()) reg3d_set(RE_HIZ_RDINDEX, {{RE_HIZ_RDINDEX_INDEX, index >> 2}});
+}
+void Primlib_3d::set_hiz_write_index(u32 index) {
+    if (has_hiz()) reg3d_set(RE_HIZ_WRINDEX, {{RE_HIZ_WRINDEX_INDEX, index >> 2}});
+}
+void Primlib_3d::write_hiz_dword(u32 value) {
+    if (has_hiz()) reg3d_set_word(RE_HIZ_DWORD, value);
+}
 
 // Switched off, the pattern register is left as it was.
 void Primlib_3d::set_line_pattern(bool enable, u16 pattern, u8 repeat, u8 value) {
     if (enable)
-        set_fields(RE_LINE_PATTERN,
-                   {at(LINE_PATTERN, pattern), at(LINE_REPEAT, repeat), at(LINE_VALUE, value), {LINE_FLAG_1, 1, 0}});
-    set_fields(RE_CNTL, {{LINE_PATTERN_ON, 1, enable}});
+        set_fields(RE_LINE_PATTERN, {{RE_LINE_PATTERN_PATTERN, pattern},
+                                     {RE_LINE_PATTERN_REPEAT, repeat},
+                                     {RE_LINE_PATTERN_BITS_24_27, value},
+                                     {RE_LINE_PATTERN_BIT_29, 0}});
+    set_fields(RE_CNTL, {{RE_CNTL_LINE_PATTERN_ON, enable}});
 }
 
 void Primlib_3d::set_line_pattern_flags(u16 pattern, u8 repeat, u8 value, u8 flag0, u8 flag1) {
-    set_fields(RE_CNTL, {{LINE_PATTERN_ON, 1, 1}});
-    set_fields(RE_LINE_PATTERN, {at(LINE_PATTERN, pattern),
-                                 at(LINE_REPEAT, repeat),
-                                 at(LINE_VALUE, value),
-                                 {LINE_FLAG_0, 1, flag0 != 0},
-                                 {LINE_FLAG_1, 1, flag1 != 0}});
+    set_fields(RE_CNTL, {{RE_CNTL_LINE_PATTERN_ON, 1}});
+    set_fields(RE_LINE_PATTERN, {{RE_LINE_PATTERN_PATTERN, pattern},
+                                 {RE_LINE_PATTERN_REPEAT, repeat},
+                                 {RE_LINE_PATTERN_BITS_24_27, value},
+                                 {RE_LINE_PATTERN_BIT_28, flag0 != 0},
+                                 {RE_LINE_PATTERN_BIT_29, flag1 != 0}});
 }
 
-void Primlib_3d::set_line_state(u32 a, u32 b) { set_fields(RE_LINE_STATE, {{0, 4, a & 0xF}, {8, 8, b & 0xFF}}); }
+void Primlib_3d::set_line_state(u32 a, u32 b) {
+    set_fields(RE_LINE_STATE, {{RE_LINE_STATE_BITS_0_3, a & 0xF}, {RE_LINE_STATE_BITS_8_15, b & 0xFF}});
+}
 
 void Primlib_3d::set_jitter_table(const u32* table) {
-    reg3d_set(RE_JITTER_TABLE0, {{0, 32, jitter_word(table, 0)}});
-    reg3d_set(RE_JITTER_TABLE1, {{0, 32, jitter_word(table, 2)}});
+    set_jitter_columns(RE_JITTER_TABLE0, table, 0);
+    set_jitter_columns(RE_JITTER_TABLE1, table, 2);
 }
 
-void Primlib_3d::set_re_cntl_b3(bool on) { set_fields(RE_CNTL, {{3, 1, on}}); }
-void Primlib_3d::set_re_cntl_b4(bool on) { set_fields(RE_CNTL, {{4, 1, on}}); }
-void Primlib_3d::set_re_cntl_b5(bool on) { set_fields(RE_CNTL, {{5, 1, on}}); }
+void Primlib_3d::set_re_cntl_b3(bool on) { set_fields(RE_CNTL, {{RE_CNTL_BIT_3, on}}); }
+void Primlib_3d::set_re_cntl_b4(bool on) { set_fields(RE_CNTL, {{RE_CNTL_BIT_4, on}}); }
+void Primlib_3d::set_re_cntl_b5(bool on) { set_fields(RE_CNTL, {{RE_CNTL_BIT_5, on}}); }
 
 void Primlib_3d::set_re_cntl_texture_flag(u32 texture, bool on) {
-    set_fields(RE_CNTL, {{TEXTURE_FLAG_0 + texture, 1, on}}, Family3d::all,
-               {{texture < TEXTURE_FLAG_UNITS, "texture <5"}});
+    set_fields(RE_CNTL, {{field_at(RE_CNTL_TEX_FLAG, texture), on}}, Family3d::all,
+               {{texture < std::size(RE_CNTL_TEX_FLAG), "texture <5"}});
 }
 
 // The six 2-bit fields of RE_CNTL at bits 17-16 to 27-26.
 void Primlib_3d::set_re_cntl_pair(u32 index, u8 value) {
-    set_fields(RE_CNTL, {{PAIR_0 + 2 * index, 2, value}}, Family3d::all, {{index < PAIR_COUNT, "0"}});
+    set_fields(RE_CNTL, {{field_at(RE_CNTL_PAIRS, index), value}}, Family3d::all,
+               {{index < std::size(RE_CNTL_PAIRS), "0"}});
 }
-void Primlib_3d::set_re_cntl_b16(u8 value) { set_fields(RE_CNTL, {{16, 2, value}}); }
-void Primlib_3d::set_re_cntl_b18(u8 value) { set_fields(RE_CNTL, {{18, 2, value}}); }
-void Primlib_3d::set_re_cntl_b20(u8 value) { set_fields(RE_CNTL, {{20, 2, value}}); }
-void Primlib_3d::set_re_cntl_b22(u8 value) { set_fields(RE_CNTL, {{22, 2, value}}); }
-void Primlib_3d::set_re_cntl_b24(u8 value) { set_fields(RE_CNTL, {{24, 2, value}}); }
-void Primlib_3d::set_re_cntl_b26(u8 value) { set_fields(RE_CNTL, {{26, 2, value}}); }
+void Primlib_3d::set_re_cntl_b16(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_16_17, value}}); }
+void Primlib_3d::set_re_cntl_b18(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_18_19, value}}); }
+void Primlib_3d::set_re_cntl_b20(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_20_21, value}}); }
+void Primlib_3d::set_re_cntl_b22(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_22_23, value}}); }
+void Primlib_3d::set_re_cntl_b24(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_24_25, value}}); }
+void Primlib_3d::set_re_cntl_b26(u8 value) { set_fields(RE_CNTL, {{RE_CNTL_BITS_26_27, value}}); }
 
-void Primlib_3d::set_front_face_dir(bool on) { set_fields(SE_CNTL, {{FRONT_FACE_DIR, 1, on}}); }
+void Primlib_3d::set_front_face_dir(bool on) { set_fields(SE_CNTL, {{SE_CNTL_FRONT_FACE_DIR, on}}); }
 void Primlib_3d::set_vertex_pixel_center(u32 mode) {
-    set_fields(SE_CNTL, {{VERTEX_PIXEL_CENTER, 1, mode}}, Family3d::all, {{mode_at_most(mode, 1), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_VERTEX_PIXEL_CENTER, mode}}, Family3d::all, {{mode_at_most(mode, 1), "0"}});
 }
 void Primlib_3d::set_round_mode(u32 mode) {
-    set_fields(SE_CNTL, {{ROUND_MODE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_ROUND_MODE, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
 }
-void Primlib_3d::set_se_cntl_b30(u8 value) { set_fields(SE_CNTL, {{MODE_B30, 2, value}}); }
+void Primlib_3d::set_se_cntl_b30(u8 value) { set_fields(SE_CNTL, {{SE_CNTL_BITS_30_31, value}}); }
 void Primlib_3d::set_back_face_mode(u32 mode) {
-    set_fields(SE_CNTL, {{BACK_FACE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_BACK_FACE_MODE, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
 }
 void Primlib_3d::set_front_face_mode(u32 mode) {
-    set_fields(SE_CNTL, {{FRONT_FACE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_FRONT_FACE_MODE, mode}}, Family3d::all, {{mode_at_most(mode, 3), "0"}});
 }
 void Primlib_3d::set_flat_shade_vertex(u32 vtx) {
-    set_fields(SE_CNTL, {{FLAT_SHADE_VERTEX, 2, vtx}}, Family3d::all, {{vtx < 4, "vtx<4"}});
+    set_fields(SE_CNTL, {{SE_CNTL_FLAT_SHADE_VERTEX, vtx}}, Family3d::all, {{vtx < 4, "vtx<4"}});
 }
 void Primlib_3d::set_diffuse_shade(u32 mode) {
-    set_fields(SE_CNTL, {{DIFFUSE_SHADE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_DIFFUSE_SHADE, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 void Primlib_3d::set_alpha_shade(u32 mode) {
-    set_fields(SE_CNTL, {{ALPHA_SHADE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_ALPHA_SHADE, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 void Primlib_3d::set_specular_shade(u32 mode) {
-    set_fields(SE_CNTL, {{SPECULAR_SHADE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_SPECULAR_SHADE, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 void Primlib_3d::set_fog_shade(u32 mode) {
-    set_fields(SE_CNTL, {{FOG_SHADE, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_FOG_SHADE, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 void Primlib_3d::set_se_cntl_b24(u32 mode) {
-    set_fields(SE_CNTL, {{MODE_B24, 2, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
+    set_fields(SE_CNTL, {{SE_CNTL_BITS_24_25, mode}}, Family3d::all, {{mode_at_most(mode, 2), "0"}});
 }
 
 // The x pair is bits 0 and 1, the y pair bits 2 and 3, the z pair 4 and 5.
 void Primlib_3d::set_viewport_xy_enable(bool on) {
-    set_fields(SE_VTE_CNTL, {{0, 1, on}, {1, 1, on}, {2, 1, on}, {3, 1, on}});
+    set_fields(SE_VTE_CNTL, {{SE_VTE_CNTL_BIT_0, on}, {SE_VTE_CNTL_BIT_1, on}, {SE_VTE_CNTL_BIT_2, on},
+                             {SE_VTE_CNTL_BIT_3, on}});
 }
-void Primlib_3d::set_viewport_x_enable(bool on) { set_fields(SE_VTE_CNTL, {{0, 1, on}, {1, 1, on}}); }
-void Primlib_3d::set_viewport_y_enable(bool on) { set_fields(SE_VTE_CNTL, {{2, 1, on}, {3, 1, on}}); }
-void Primlib_3d::set_viewport_z_enable(bool on) { set_fields(SE_VTE_CNTL, {{4, 1, on}, {5, 1, on}}); }
+void Primlib_3d::set_viewport_x_enable(bool on) {
+    set_fields(SE_VTE_CNTL, {{SE_VTE_CNTL_BIT_0, on}, {SE_VTE_CNTL_BIT_1, on}});
+}
+void Primlib_3d::set_viewport_y_enable(bool on) {
+    set_fields(SE_VTE_CNTL, {{SE_VTE_CNTL_BIT_2, on}, {SE_VTE_CNTL_BIT_3, on}});
+}
+void Primlib_3d::set_viewport_z_enable(bool on) {
+    set_fields(SE_VTE_CNTL, {{SE_VTE_CNTL_BIT_4, on}, {SE_VTE_CNTL_BIT_5, on}});
+}
 
 // Through the object's table, so that a variant's fog colour takes it.
 void Primlib_3d::set_fog_color_rgb(u8 red, u8 green, u8 blue) {
@@ -161,6 +172,6 @@ void Primlib_3d::set_fog_color_rgb(u8 red, u8 green, u8 blue) {
     this->set_fog_color(static_cast<u32>(red) << 16 | static_cast<u32>(green) << 8 | blue);
 }
 // Bits 31-24 keep what the shadow holds.
-void Primlib_3d::set_fog_color(u32 colour) { set_fields(PP_FOG_COLOR, {{0, 24, colour}}); }
-void Primlib_3d::set_fog_enable(bool on) { set_fields(PP_CNTL, {{FOG_ENABLE, 1, on}}); }
-void Primlib_3d::set_specular_enable(bool on) { set_fields(PP_CNTL, {{SPECULAR_ENABLE, 1, on}}); }
+void Primlib_3d::set_fog_color(u32 colour) { set_fields(PP_FOG_COLOR, {{PP_FOG_COLOR_COLOR, colour}}); }
+void Primlib_3d::set_fog_enable(bool on) { set_fields(PP_CNTL, {{PP_CNTL_FOG_ENABLE, on}}); }
+void Primlib_3d::set_specular_enable(bool on) { set_fields(PP_CNTL, {{PP_CNTL_SPECULAR_ENABLE, on}}); }

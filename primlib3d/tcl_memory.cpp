@@ -19,11 +19,10 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
-// Both index registers: the offset in bits 0-9, the stride in 16-22.
-constexpr u32 OFFSET_SHIFT = 0, OFFSET_WIDTH = 10, STRIDE_SHIFT = 16, STRIDE_WIDTH = 7;
 constexpr u32 COMPONENTS = 4;
 // Every run in the library moves on one octword or dword at a time.
 constexpr u32 STRIDE = 1;
@@ -68,7 +67,8 @@ u32 matrix_octword(u32 m) {
     return 4 * m + 192;
 }
 
-u32 index_offset(u32 reg) { return reg3d_shadow(reg).word & ((1u << OFFSET_WIDTH) - 1); }
+// The offset an index register's shadow holds.
+u32 index_offset(RegField offset) { return offset.get(reg3d_shadow(offset.reg).word); }
 
 // The loaders take floats and pass their bit patterns.
 struct Octword {
@@ -80,12 +80,12 @@ Octword bits_of(const float* p) { return {{std::bit_cast<u32>(p[0]), std::bit_ca
 // One octword at the index shadow's octword, the copies of 94 and 102 kept.
 void write_octword(Primlib_3d& lib, const u32* v, int line) {
     plb3d_expect(lib.getInitialized(), "this->getInitialized()", line);
-    const u32 octword = index_offset(SE_TCL_VECTOR_INDX_REG);
+    const u32 octword = index_offset(SE_TCL_VECTOR_INDX_REG_OFFSET);
     plb3d_expect(inside(VECTOR_RUNS, octword), VECTOR_RANGE, line);
     u32* copy = octword == EYE_VECTOR ? lib.tclVector94 : octword == KEPT_VECTOR ? lib.tclVector102 : nullptr;
     if (copy != nullptr)
         for (u32 c = 0; c < COMPONENTS; ++c) copy[c] = v[c];
-    for (u32 c = 0; c < COMPONENTS; ++c) reg3d_set(SE_TCL_VECTOR_DATA_REG, {{0, 32, v[c]}});
+    for (u32 c = 0; c < COMPONENTS; ++c) reg3d_set_word(SE_TCL_VECTOR_DATA_REG, v[c]);
 }
 
 // Four reads of the data register from the position the chip holds.
@@ -150,29 +150,30 @@ constexpr u32 RESET_TO_ZERO[] = {
     SE_TCL_LIGHT_MODEL_CNTL_0,  SE_TCL_LIGHT_MODEL_CNTL_1, SE_TCL_PER_LIGHT_CNTL_0,   SE_TCL_PER_LIGHT_CNTL_1,
     SE_TCL_PER_LIGHT_CNTL_2,    SE_TCL_PER_LIGHT_CNTL_3,   SE_VTE_CNTL,
 };
-// SE_VAP_CNTL_STATUS bit 8.
-constexpr u32 VERTEX_PROCESSOR_B8 = 8;
-
-void stop_vertex_processor() { reg3d_set(SE_VAP_CNTL_STATUS, {{VERTEX_PROCESSOR_B8, 1, 0}}); }
+void stop_vertex_processor() { reg3d_set(SE_VAP_CNTL_STATUS, {{SE_VAP_CNTL_STATUS_BIT_8, 0}}); }
 void zero_transform_controls() {
     for (u32 reg : RESET_TO_ZERO) Primlib::write_register(reg, 0, false);
 }
-// Which vector of the input vertex each of its first twelve components
-// reaches: the bytes of the four address registers.
-void set_input_vector_addresses() {
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_0, {{0, 8, 0}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_1, {{0, 8, 2}, {8, 8, 3}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_2, {{0, 8, 6}, {8, 8, 7}, {16, 8, 8}, {24, 8, 9}});
-    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_3, {{0, 8, 10}, {8, 8, 11}});
-}
-
 }  // namespace
+
+void reg3d_set_input_vector_addresses() {
+    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_0, {{SE_TCL_INPUT_VTX_VECTOR_ADDR_0_ADDR_0, 0}});
+    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_1,
+              {{SE_TCL_INPUT_VTX_VECTOR_ADDR_1_ADDR_0, 2}, {SE_TCL_INPUT_VTX_VECTOR_ADDR_1_ADDR_1, 3}});
+    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_2,
+              {{SE_TCL_INPUT_VTX_VECTOR_ADDR_2_ADDR_0, 6},
+               {SE_TCL_INPUT_VTX_VECTOR_ADDR_2_ADDR_1, 7},
+               {SE_TCL_INPUT_VTX_VECTOR_ADDR_2_ADDR_2, 8},
+               {SE_TCL_INPUT_VTX_VECTOR_ADDR_2_ADDR_3, 9}});
+    reg3d_set(SE_TCL_INPUT_VTX_VECTOR_ADDR_3,
+              {{SE_TCL_INPUT_VTX_VECTOR_ADDR_3_ADDR_0, 10}, {SE_TCL_INPUT_VTX_VECTOR_ADDR_3_ADDR_1, 11}});
+}
 
 void Primlib_3d::reset_tcl_state() {
     check_initialized(__LINE__);
     stop_vertex_processor();
     zero_transform_controls();
-    set_input_vector_addresses();
+    reg3d_set_input_vector_addresses();
     fill_tcl_memory(0.0f);
     fill_tcl_scalar_memory(0.0f);
 }
@@ -206,7 +207,7 @@ void Primlib_3d::set_tcl_vector_index(u32 octword_offset, u32 stride) {
     check_initialized(__LINE__);
     plb3d_expect(inside(VECTOR_RUNS, octword_offset), VECTOR_RANGE);
     reg3d_set(SE_TCL_VECTOR_INDX_REG,
-              {{OFFSET_SHIFT, OFFSET_WIDTH, octword_offset}, {STRIDE_SHIFT, STRIDE_WIDTH, stride}});
+              {{SE_TCL_VECTOR_INDX_REG_OFFSET, octword_offset}, {SE_TCL_VECTOR_INDX_REG_STRIDE, stride}});
 }
 
 void Primlib_3d::write_tcl_vector(u32 x, u32 y, u32 z, u32 w) {
@@ -219,13 +220,13 @@ void Primlib_3d::write_tcl_vector_ptr(const u32* values) { write_octword(*this, 
 void Primlib_3d::read_tcl_vector(u32* x, u32* y, u32* z, u32* w) {
     check_initialized(__LINE__);
     reg3d_shadow(SE_TCL_VECTOR_INDX_REG).word = QRL_regr32(SE_TCL_VECTOR_INDX_REG);
-    plb3d_expect(inside(VECTOR_RUNS, index_offset(SE_TCL_VECTOR_INDX_REG)), VECTOR_RANGE);
+    plb3d_expect(inside(VECTOR_RUNS, index_offset(SE_TCL_VECTOR_INDX_REG_OFFSET)), VECTOR_RANGE);
     u32* out[COMPONENTS] = {x, y, z, w};
     read_octword(out);
 }
 void Primlib_3d::read_tcl_vector_ptr(u32* values) {
     check_initialized(__LINE__);
-    plb3d_expect(inside(VECTOR_RUNS, index_offset(SE_TCL_VECTOR_INDX_REG)), VECTOR_RANGE);
+    plb3d_expect(inside(VECTOR_RUNS, index_offset(SE_TCL_VECTOR_INDX_REG_OFFSET)), VECTOR_RANGE);
     for (u32 c = 0; c < COMPONENTS; ++c) values[c] = QRL_regr32(SE_TCL_VECTOR_DATA_REG);
 }
 
@@ -324,16 +325,16 @@ void Primlib_3d::set_tcl_scalar_index(u32 dword_offset, u32 stride) {
     check_initialized(__LINE__);
     plb3d_expect(inside(SCALAR_RUNS, dword_offset), SCALAR_RANGE);
     reg3d_set(SE_TCL_SCALAR_INDX_REG,
-              {{OFFSET_SHIFT, OFFSET_WIDTH, dword_offset}, {STRIDE_SHIFT, STRIDE_WIDTH, stride}});
+              {{SE_TCL_SCALAR_INDX_REG_OFFSET, dword_offset}, {SE_TCL_SCALAR_INDX_REG_STRIDE, stride}});
 }
 void Primlib_3d::write_tcl_scalar(float value) {
     check_initialized(__LINE__);
-    plb3d_expect(inside(SCALAR_RUNS, index_offset(SE_TCL_SCALAR_INDX_REG)), SCALAR_RANGE);
-    reg3d_set(SE_TCL_SCALAR_DATA_REG, {{0, 32, std::bit_cast<u32>(value)}});
+    plb3d_expect(inside(SCALAR_RUNS, index_offset(SE_TCL_SCALAR_INDX_REG_OFFSET)), SCALAR_RANGE);
+    reg3d_set_word(SE_TCL_SCALAR_DATA_REG, std::bit_cast<u32>(value));
 }
 float Primlib_3d::read_tcl_scalar() {
     check_initialized(__LINE__);
-    plb3d_expect(inside(SCALAR_RUNS, index_offset(SE_TCL_SCALAR_INDX_REG)), SCALAR_RANGE);
+    plb3d_expect(inside(SCALAR_RUNS, index_offset(SE_TCL_SCALAR_INDX_REG_OFFSET)), SCALAR_RANGE);
     return std::bit_cast<float>(QRL_regr32(SE_TCL_SCALAR_DATA_REG));
 }
 

@@ -2,7 +2,8 @@
 // of the pixel pipe: each unit's format, size and pitch with its mipmap
 // levels, its filter, clamps, level-of-detail bias, offset, border colour and
 // control bits, and the eight texture factors.  A unit's registers are found
-// by its number once the number has been checked.
+// by its number once the number has been checked; they all have unit 0's
+// layout, whose fields the register rows name.
 #include <algorithm>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
@@ -37,20 +39,9 @@ constexpr UnitRegisters UNIT[UNITS] = {
 constexpr u32 TFACTOR[FACTORS] = {PP_TFACTOR_0, PP_TFACTOR_1, PP_TFACTOR_2, PP_TFACTOR_3,
                                   PP_TFACTOR_4, PP_TFACTOR_5, PP_TFACTOR_6, PP_TFACTOR_7};
 
-// PP_TXFORMAT_n.
-constexpr u32 FORMAT_CODE = 0, ALPHA_PRESENT = 6, EXPLICIT_SIZE = 7, LOG2_WIDTH = 8, LOG2_HEIGHT = 12,
-              FORMAT_ROUTE = 24;
-// PP_TXFILTER_n.
-constexpr u32 FILTER_ON = 0, FILTER_CODE = 1, FILTER_MODE = 5, MAX_MIP_LEVEL = 16, YUV_CONVERSION = 20, CLAMP_S = 23,
-              CLAMP_T = 27, BORDER_MODE = 31;
-// PP_TXFORMAT_X_n.
-constexpr u32 CLAMP_R = 9, LOD_BIAS = 19, LOD_BIAS_WIDTH = 13;
-// PP_TXMULTI_CTL_n.
-constexpr u32 MULTI_ROUTE = 4;
-// PP_CNTL: one texture enable a unit from bit 4.
-constexpr u32 TEXTURE_ENABLE_0 = 4;
-// The colour buffer.
-constexpr u32 COLOR_OFFSET = 4, COLOR_PITCH = 3, COLOR_FORMAT = 10;
+// PP_CNTL: one texture enable a unit.
+constexpr RegField TEXTURE_ENABLE[UNITS] = {PP_CNTL_TEX_0_ENABLE, PP_CNTL_TEX_1_ENABLE, PP_CNTL_TEX_2_ENABLE,
+                                            PP_CNTL_TEX_3_ENABLE, PP_CNTL_TEX_4_ENABLE, PP_CNTL_TEX_5_ENABLE};
 
 constexpr float MIN_LOD_BIAS = -16.0f, MAX_LOD_BIAS = 15.99f, LOD_BIAS_UNITS = 256.0f;
 constexpr u32 MAX_TEXTURE_SIZE = 2048, MIP_LEVELS = 16, PITCH_ALIGN = 32;
@@ -110,7 +101,7 @@ const TextureFormat& texture_format(u8 surface) {
 // flag: RGB buffers keep it, a YUV buffer takes only YUV textures and
 // converts nothing; any other code is no colour buffer the texture can go to.
 bool yuv_conversion(bool yuv) {
-    switch ((reg3d_shadow(RB3D_CNTL).word >> COLOR_FORMAT) & 0xF) {
+    switch (RB3D_CNTL_COLOR_FORMAT.get(reg3d_shadow(RB3D_CNTL).word)) {
         case 3:
         case 4:
         case 6:
@@ -153,43 +144,43 @@ void Primlib_3d::set_color_buffer(u32 offset, u32 pitch, u8 format) {
         Primlib::print("\nWARNING: Destination is not on a 16-byte boundary. Lsbs will be truncated\n");
     if ((pitch & 7) != 0)
         Primlib::print("\nWARNING: Destination is not on an 8-byte boundary. Lsbs will be truncated\n");
-    reg3d_set(qrl_idct::RB3D_COLOROFFSET, {{COLOR_OFFSET, 28, offset >> 4}});
-    reg3d_set(qrl_idct::RB3D_COLORPITCH, {{COLOR_PITCH, 10, pitch >> 3}});
-    reg3d_set(RB3D_CNTL, {{COLOR_FORMAT, 4, colour->code}});
+    reg3d_set(qrl_idct::RB3D_COLOROFFSET, {{RB3D_COLOROFFSET_OFFSET, offset >> 4}});
+    reg3d_set(qrl_idct::RB3D_COLORPITCH, {{RB3D_COLORPITCH_PITCH, pitch >> 3}});
+    reg3d_set(RB3D_CNTL, {{RB3D_CNTL_COLOR_FORMAT, colour->code}});
 }
 
 void Primlib_3d::set_texture_stroute(u32 texture, i8 stroute) {
     const UnitRegisters& u = unit(*this, texture, "texture < 6");
     plb3d_expect(stroute < 6, "stroute < 6");
-    reg3d_set(u.format, {{FORMAT_ROUTE, 3, byte(stroute)}});
+    reg3d_set(u.format, {{PP_TXFORMAT_0_STROUTE, byte(stroute)}});
 }
 
 void Primlib_3d::set_txfilter_b30(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture<6").filter, {{30, 1, on}});
+    reg3d_set(unit(*this, texture, "texture<6").filter, {{PP_TXFILTER_0_BIT_30, on}});
 }
 void Primlib_3d::set_txformat_b27(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture<6").format, {{27, 1, on}});
+    reg3d_set(unit(*this, texture, "texture<6").format, {{PP_TXFORMAT_0_BIT_27, on}});
 }
 void Primlib_3d::set_txmulti_ctl_b0(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{0, 1, on}});
+    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{PP_TXMULTI_CTL_0_BIT_0, on}});
 }
 void Primlib_3d::set_txformat_x_bits16_18(u32 texture, u8 value) {
-    reg3d_set(unit(*this, texture, "texture<6").format_x, {{16, 3, value}});
+    reg3d_set(unit(*this, texture, "texture<6").format_x, {{PP_TXFORMAT_X_0_BITS_16_18, value}});
 }
 // The same bit as slot 77; both stay in the table.
 void Primlib_3d::set_txmulti_ctl_b0_dup(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{0, 1, on}});
+    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{PP_TXMULTI_CTL_0_BIT_0, on}});
 }
 void Primlib_3d::set_txmulti_ctl_b1(u32 texture, u8 value) {
-    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{1, 3, value}});
+    reg3d_set(unit(*this, texture, "texture<6").multi_ctl, {{PP_TXMULTI_CTL_0_BITS_1_3, value}});
 }
 void Primlib_3d::set_txmulti_stroute(u32 texture, i8 stroute) {
     const UnitRegisters& u = unit(*this, texture, "texture < 6");
     plb3d_expect(stroute < 6, "stroute < 6");
-    reg3d_set(u.multi_ctl, {{MULTI_ROUTE, 4, byte(stroute)}});
+    reg3d_set(u.multi_ctl, {{PP_TXMULTI_CTL_0_STROUTE, byte(stroute)}});
 }
 void Primlib_3d::set_txmulti_ctl_b24(u32 texture, u8 value) {
-    reg3d_set(unit(*this, texture, "texture < 6").multi_ctl, {{24, 3, value}});
+    reg3d_set(unit(*this, texture, "texture < 6").multi_ctl, {{PP_TXMULTI_CTL_0_BITS_24_26, value}});
 }
 
 // The bias in 1/256 units, truncated toward zero, as a 13-bit two's
@@ -199,27 +190,29 @@ void Primlib_3d::set_texture_lod_bias(u32 texture, float bias) {
     const float minval = MIN_LOD_BIAS, maxval = MAX_LOD_BIAS;
     plb3d_expect(bias >= minval && bias <= maxval, "bias >= minval && bias <= maxval");
     const i32 units = static_cast<i32>(bias * LOD_BIAS_UNITS);
-    reg3d_set(u.format_x, {{LOD_BIAS, LOD_BIAS_WIDTH, static_cast<u32>(units)}});
+    reg3d_set(u.format_x, {{PP_TXFORMAT_X_0_LOD_BIAS, static_cast<u32>(units)}});
 }
 
 void Primlib_3d::set_tex_size_b30(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture < 6").size, {{30, 1, on}});
+    reg3d_set(unit(*this, texture, "texture < 6").size, {{PP_TEX_SIZE_0_BIT_30, on}});
 }
 void Primlib_3d::set_tex_size_b31(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture < 6").size, {{31, 1, on}});
+    reg3d_set(unit(*this, texture, "texture < 6").size, {{PP_TEX_SIZE_0_BIT_31, on}});
 }
 
 void Primlib_3d::set_texture_filter(u32 texture, u8 enable, u8 code) {
-    reg3d_set(unit(*this, texture, "texture<6").filter, {{FILTER_ON, 1, enable != 0}, {FILTER_CODE, 4, code}});
+    reg3d_set(unit(*this, texture, "texture<6").filter,
+              {{PP_TXFILTER_0_FILTER_ENABLE, enable != 0}, {PP_TXFILTER_0_FILTER_CODE, code}});
 }
 
 void Primlib_3d::set_texture_clamp(u32 texture, u32 s_mode, u32 t_mode) {
-    reg3d_set(unit(*this, texture, "texture<6").filter, {{CLAMP_S, 3, clamp(s_mode)}, {CLAMP_T, 3, clamp(t_mode)}});
+    reg3d_set(unit(*this, texture, "texture<6").filter,
+              {{PP_TXFILTER_0_CLAMP_S, clamp(s_mode)}, {PP_TXFILTER_0_CLAMP_T, clamp(t_mode)}});
 }
 void Primlib_3d::set_texture_clamp_str(u32 texture, u32 s_mode, u32 t_mode, u32 r_mode) {
     const UnitRegisters& u = unit(*this, texture, "texture<6");
-    reg3d_set(u.filter, {{CLAMP_S, 3, clamp(s_mode)}, {CLAMP_T, 3, clamp(t_mode)}});
-    reg3d_set(u.format_x, {{CLAMP_R, 3, clamp(r_mode)}});
+    reg3d_set(u.filter, {{PP_TXFILTER_0_CLAMP_S, clamp(s_mode)}, {PP_TXFILTER_0_CLAMP_T, clamp(t_mode)}});
+    reg3d_set(u.format_x, {{PP_TXFORMAT_X_0_CLAMP_R, clamp(r_mode)}});
 }
 
 // A texture of two powers of two is described by its log2 sizes; any other,
@@ -247,55 +240,57 @@ void Primlib_3d::set_texture(u32 texture, i8 format, u32 width, u32 height, u8 m
     const TextureFormat& f = texture_format(surface);
     const bool yuv = yuv_conversion(f.yuv);
 
-    reg3d_insert(u.format, {{FORMAT_CODE, 5, f.code}});
-    reg3d_insert(u.filter, {{YUV_CONVERSION, 1, yuv}});
-    reg3d_insert(u.format, {{ALPHA_PRESENT, 1, f.alpha}});
+    reg3d_insert(u.format, {{PP_TXFORMAT_0_FORMAT, f.code}});
+    reg3d_insert(u.filter, {{PP_TXFILTER_0_YUV_CONVERSION, yuv}});
+    reg3d_insert(u.format, {{PP_TXFORMAT_0_ALPHA_PRESENT, f.alpha}});
     if (pow2) {
-        reg3d_insert(u.format, {{LOG2_WIDTH, 4, this->floor_log2(width)}, {LOG2_HEIGHT, 4, this->floor_log2(height)}});
-        reg3d_insert(u.filter, {{MAX_MIP_LEVEL, 4, maxmip_level}});
-        reg3d_insert(u.format, {{EXPLICIT_SIZE, 1, 0}});
+        reg3d_insert(u.format, {{PP_TXFORMAT_0_LOG2_WIDTH, this->floor_log2(width)},
+                                {PP_TXFORMAT_0_LOG2_HEIGHT, this->floor_log2(height)}});
+        reg3d_insert(u.filter, {{PP_TXFILTER_0_MAX_MIP_LEVEL, maxmip_level}});
+        reg3d_insert(u.format, {{PP_TXFORMAT_0_EXPLICIT_SIZE, 0}});
     } else {
-        reg3d_insert(u.filter, {{MAX_MIP_LEVEL, 4, maxmip_level}});
-        reg3d_insert(u.format, {{EXPLICIT_SIZE, 1, 1}});
-        reg3d_set(u.size, {{0, 11, width - 1}, {16, 11, height - 1}});
+        reg3d_insert(u.filter, {{PP_TXFILTER_0_MAX_MIP_LEVEL, maxmip_level}});
+        reg3d_insert(u.format, {{PP_TXFORMAT_0_EXPLICIT_SIZE, 1}});
+        reg3d_set(u.size, {{PP_TEX_SIZE_0_WIDTH, width - 1}, {PP_TEX_SIZE_0_HEIGHT, height - 1}});
         Primlib::write_register(u.pitch, pitch.value, false);
         if (mipmap == 1)
-            reg3d_insert(u.format, {{LOG2_WIDTH, 4, log2_ceil(width)}, {LOG2_HEIGHT, 4, log2_ceil(height)}});
+            reg3d_insert(u.format,
+                         {{PP_TXFORMAT_0_LOG2_WIDTH, log2_ceil(width)}, {PP_TXFORMAT_0_LOG2_HEIGHT, log2_ceil(height)}});
     }
     reg3d_write(u.format);
     reg3d_write(u.filter);
 }
 
 void Primlib_3d::set_txformat_b5(u32 texture, bool on) {
-    reg3d_set(unit(*this, texture, "texture<6").format, {{5, 1, on}});
+    reg3d_set(unit(*this, texture, "texture<6").format, {{PP_TXFORMAT_0_BIT_5, on}});
 }
 
 void Primlib_3d::set_texture_enable(u32 texture, bool on) {
     unit(*this, texture, "texture <6");
-    reg3d_set(PP_CNTL, {{TEXTURE_ENABLE_0 + texture, 1, on}});
+    reg3d_set(PP_CNTL, {{TEXTURE_ENABLE[texture], on}});
 }
 
 // The offset in 32-byte units; its low five bits are dropped.
 void Primlib_3d::set_texture_offset(u32 texture, u32 offset) {
-    reg3d_set(unit(*this, texture, "texture < 6").offset, {{5, 27, offset >> 5}});
+    reg3d_set(unit(*this, texture, "texture < 6").offset, {{PP_TXOFFSET_0_OFFSET, offset >> 5}});
 }
 
 void Primlib_3d::set_txpitch_b30(u32 texture, u8 value) {
-    reg3d_set(unit(*this, texture, "texture < 6").pitch, {{30, 2, value}});
+    reg3d_set(unit(*this, texture, "texture < 6").pitch, {{PP_TXPITCH_0_BITS_30_31, value}});
 }
 
 // The border-colour mode in the filter, then the colour itself.
 void Primlib_3d::set_texture_border_color(u32 texture, u8 mode, u32 colour) {
     const UnitRegisters& u = unit(*this, false, texture, "texture<6");
     plb3d_expect(mode <= 1, "0");
-    reg3d_set(u.filter, {{BORDER_MODE, 1, mode}});
+    reg3d_set(u.filter, {{PP_TXFILTER_0_BORDER_MODE, mode}});
     Primlib::write_register(u.border, colour, false);
 }
 
 void Primlib_3d::set_txfilter_b5(u32 texture, u32 mode) {
     const UnitRegisters& u = unit(*this, texture, "texture<6");
     plb3d_expect(static_cast<u8>(mode) <= 4, "0");
-    reg3d_set(u.filter, {{FILTER_MODE, 3, mode}});
+    reg3d_set(u.filter, {{PP_TXFILTER_0_FILTER_MODE, mode}});
 }
 
 void Primlib_3d::set_texture_factor(u32 texture, u32 colour) {

@@ -13,6 +13,7 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace {
 
@@ -34,21 +35,25 @@ constexpr u32 CUBIC_OFFSET_UNIT_STEP = 0x18;
 static_assert(PP_CUBIC_OFFSET_F1_0 + 4 * 4 + 5 * CUBIC_OFFSET_UNIT_STEP == 0x2D8C);
 static_assert(PP_CUBIC_OFFSET_F1_0 - 4 + 3 * CUBIC_OFFSET_UNIT_STEP == PP_TXOFFSET_3, "face 0 sits before face 1");
 
-// A face offset register: control bits 0-1, 2 and 3-4, the offset in 32-byte units from bit 5.
-constexpr u32 FACE_B0 = 0, FACE_B2 = 2, FACE_B3 = 3, FACE_OFFSET = 5, OFFSET_UNIT_BITS = 5;
-// PP_TXFILTER_n, PP_TXFORMAT_n, PP_TXFORMAT_X_n bits.
-constexpr u32 FILTER_B21 = 21, FORMAT_B28 = 28, FORMAT_B29 = 29, FORMAT_X_B16 = 16;
-// PP_CNTL (PIPE_*), PP_MISC and PP_FOG_COLOR bits.
-constexpr u32 PIPE_B10 = 10, PIPE_B19 = 19, PIPE_B23 = 23;
-constexpr u32 MISC_VALUE = 0, MISC_CODE = 8, MISC_B16 = 16, MISC_B18 = 18, MISC_B24 = 24, MISC_CODES = 8;
-constexpr u32 FOG_ON = 24, FOG_MODE = 25;
+// Every face offset register has PP_TXOFFSET_0's layout: control bits
+// 0-1, 2 and 3-4, the offset in 32-byte units above them.
+constexpr u32 OFFSET_UNIT_BITS = 5;
+// The PP_MISC codes it takes.
+constexpr u32 MISC_CODES = 8;
 
-// A face's size: log2 of width and height, a nibble each, width below.
+// A face's size: log2 of width and height, in the unit's PP_TXFORMAT or
+// its PP_CUBIC_FACES (unit 0's layouts).
 struct FaceSize {
     bool in_format;  // PP_TXFORMAT of the unit, else PP_CUBIC_FACES
-    u32 width_shift;
+    RegField log2_width, log2_height;
 };
-constexpr FaceSize FACE_SIZE[FACES] = {{true, 8}, {false, 0}, {false, 8}, {false, 16}, {false, 24}, {true, 16}};
+constexpr FaceSize FACE_SIZE[FACES] = {
+    {true, PP_TXFORMAT_0_LOG2_WIDTH, PP_TXFORMAT_0_LOG2_HEIGHT},
+    {false, PP_CUBIC_FACES_0_FACE_1_LOG2_WIDTH, PP_CUBIC_FACES_0_FACE_1_LOG2_HEIGHT},
+    {false, PP_CUBIC_FACES_0_FACE_2_LOG2_WIDTH, PP_CUBIC_FACES_0_FACE_2_LOG2_HEIGHT},
+    {false, PP_CUBIC_FACES_0_FACE_3_LOG2_WIDTH, PP_CUBIC_FACES_0_FACE_3_LOG2_HEIGHT},
+    {false, PP_CUBIC_FACES_0_FACE_4_LOG2_WIDTH, PP_CUBIC_FACES_0_FACE_4_LOG2_HEIGHT},
+    {true, PP_TXFORMAT_0_FACE_5_LOG2_WIDTH, PP_TXFORMAT_0_FACE_5_LOG2_HEIGHT}};
 constexpr u32 MAX_LOG2 = 12;
 
 constexpr u32 MAX_TEXTURE_SIZE = 2048;
@@ -85,12 +90,12 @@ void halve(u32& width, u32& height) {
 
 }  // namespace
 
-void Primlib_3d::set_txfilter0_b21(bool on) { reg3d_set(PP_TXFILTER_0, {{FILTER_B21, 1, on}}); }
+void Primlib_3d::set_txfilter0_b21(bool on) { reg3d_set(PP_TXFILTER_0, {{PP_TXFILTER_0_BIT_21, on}}); }
 // The texture is checked before the initialised state.
 void Primlib_3d::set_txfilter_b21(u32 texture, bool on) {
     const UnitRegisters& u = unit(texture, __LINE__);
     check_initialized(__LINE__);
-    reg3d_set(u.filter, {{FILTER_B21, 1, on}});
+    reg3d_set(u.filter, {{PP_TXFILTER_0_BIT_21, on}});
 }
 
 u32 Primlib_3d::upload_texture(u32 address, u8 format, u32 width, u32 height, u32 count, ...) {
@@ -136,7 +141,7 @@ u32 Primlib_3d::upload_tiled_texture(u32 address, u8 format, u32 width, u32 heig
 }
 
 // Bit 10 is set whatever the byte says.
-void Primlib_3d::set_pp_cntl_b10(u8) { reg3d_set(PP_CNTL, {{PIPE_B10, 1, 1}}); }
+void Primlib_3d::set_pp_cntl_b10(u8) { reg3d_set(PP_CNTL, {{PP_CNTL_BIT_10, 1}}); }
 
 // They keep their places among the operations and do nothing.
 void Primlib_3d::set_noop_flag197(bool) {}
@@ -146,37 +151,41 @@ void Primlib_3d::set_noop_flag201(bool) {}
 void Primlib_3d::check_id(u32 id) { plb3d_expect(id < 0x1000000, "id < 0x1000000"); }
 
 void Primlib_3d::set_txformat_b29(u32 texture, bool on) {
-    reg3d_set(unit(texture, __LINE__).format, {{FORMAT_B29, 1, on}});
+    reg3d_set(unit(texture, __LINE__).format, {{PP_TXFORMAT_0_BIT_29, on}});
 }
-void Primlib_3d::set_pp_misc_b16(bool on, u8 value) { reg3d_set(PP_MISC, {{MISC_B18, 1, on}, {MISC_B16, 2, value}}); }
-void Primlib_3d::set_chroma_color(u32 value) { reg3d_set(PP_CHROMA_COLOR, {{0, 32, value}}); }
+void Primlib_3d::set_pp_misc_b16(bool on, u8 value) {
+    reg3d_set(PP_MISC, {{PP_MISC_BIT_18, on}, {PP_MISC_BITS_16_17, value}});
+}
+void Primlib_3d::set_chroma_color(u32 value) { reg3d_set_word(PP_CHROMA_COLOR, value); }
 // Written whole; it keeps no shadow.
 void Primlib_3d::set_chroma_mask(u32 value) { Primlib::write_register(PP_CHROMA_MASK, value, false); }
 void Primlib_3d::set_txoffset_b0(u32 texture, u8 value) {
-    reg3d_set(unit(texture, __LINE__).offset, {{FACE_B0, 2, value}});
+    reg3d_set(unit(texture, __LINE__).offset, {{PP_TXOFFSET_0_BITS_0_1, value}});
 }
 void Primlib_3d::set_txoffset_b3(u32 texture, u8 value) {
-    reg3d_set(unit(texture, __LINE__).offset, {{FACE_B3, 2, value}});
+    reg3d_set(unit(texture, __LINE__).offset, {{PP_TXOFFSET_0_BITS_3_4, value}});
 }
 void Primlib_3d::set_txoffset_b2(u32 texture, bool on) {
-    reg3d_set(unit(texture, __LINE__).offset, {{FACE_B2, 1, on}});
+    reg3d_set(unit(texture, __LINE__).offset, {{PP_TXOFFSET_0_BIT_2, on}});
 }
-void Primlib_3d::set_fog_mode(bool on, u8 mode) { reg3d_set(PP_FOG_COLOR, {{FOG_ON, 1, on}, {FOG_MODE, 3, mode}}); }
-void Primlib_3d::set_fog_table_index(u8 index) { reg3d_set(PP_FOG_TABLE_INDEX, {{0, 8, index}}); }
-void Primlib_3d::write_fog_table_data(u8 value) { reg3d_set(PP_FOG_TABLE_DATA, {{0, 8, value}}); }
+void Primlib_3d::set_fog_mode(bool on, u8 mode) {
+    reg3d_set(PP_FOG_COLOR, {{PP_FOG_COLOR_FOG_ON, on}, {PP_FOG_COLOR_FOG_MODE, mode}});
+}
+void Primlib_3d::set_fog_table_index(u8 index) { reg3d_set(PP_FOG_TABLE_INDEX, {{PP_FOG_TABLE_INDEX_INDEX, index}}); }
+void Primlib_3d::write_fog_table_data(u8 value) { reg3d_set(PP_FOG_TABLE_DATA, {{PP_FOG_TABLE_DATA_DATA, value}}); }
 // The value first, then the code; a code above 7 writes nothing.
 void Primlib_3d::set_pp_misc_b0(u8 value, u8 code) {
-    reg3d_insert(PP_MISC, {{MISC_VALUE, 8, value}});
+    reg3d_insert(PP_MISC, {{PP_MISC_VALUE, value}});
     plb3d_expect(code < MISC_CODES, "0");
-    reg3d_set(PP_MISC, {{MISC_CODE, 3, code}});
+    reg3d_set(PP_MISC, {{PP_MISC_CODE, code}});
 }
-void Primlib_3d::set_pp_cntl_b23(bool on) { reg3d_set(PP_CNTL, {{PIPE_B23, 1, on}}); }
+void Primlib_3d::set_pp_cntl_b23(bool on) { reg3d_set(PP_CNTL, {{PP_CNTL_BIT_23, on}}); }
 void Primlib_3d::set_txformat_b28(u32 texture, bool on) {
-    reg3d_set(unit(texture, __LINE__).format, {{FORMAT_B28, 1, on}});
+    reg3d_set(unit(texture, __LINE__).format, {{PP_TXFORMAT_0_BIT_28, on}});
 }
 // Any non-zero flag stores 1 in the three bits.
 void Primlib_3d::set_txformat_x_b16(u32 texture, u8 flag) {
-    reg3d_set(unit(texture, __LINE__).format_x, {{FORMAT_X_B16, 3, flag != 0 ? 1u : 0u}});
+    reg3d_set(unit(texture, __LINE__).format_x, {{PP_TXFORMAT_X_0_BITS_16_18, flag != 0 ? 1u : 0u}});
 }
 
 void Primlib_3d::set_cube_face_size(u32 texture, u32 face, u32 log2_w, u32 log2_h) {
@@ -185,21 +194,21 @@ void Primlib_3d::set_cube_face_size(u32 texture, u32 face, u32 log2_w, u32 log2_
     plb3d_expect(log2_h < MAX_LOG2, "log2_h < 12");
     plb3d_expect(log2_w < MAX_LOG2, "log2_w < 12");
     const FaceSize& f = FACE_SIZE[face];
-    reg3d_set(f.in_format ? u.format : u.cubic_faces, {{f.width_shift, 4, log2_w}, {f.width_shift + 4, 4, log2_h}});
+    reg3d_set(f.in_format ? u.format : u.cubic_faces, {{f.log2_width, log2_w}, {f.log2_height, log2_h}});
 }
-void Primlib_3d::set_pp_misc_b24(bool on) { reg3d_set(PP_MISC, {{MISC_B24, 1, on}}); }
+void Primlib_3d::set_pp_misc_b24(bool on) { reg3d_set(PP_MISC, {{PP_MISC_BIT_24, on}}); }
 
 void Primlib_3d::set_cube_face_offset(u32 texture, u32 face, u32 offset) {
-    reg3d_set(face_register(*this, texture, face, __LINE__), {{FACE_OFFSET, 32 - FACE_OFFSET, offset >> OFFSET_UNIT_BITS}});
+    reg3d_set(face_register(*this, texture, face, __LINE__), {{PP_TXOFFSET_0_OFFSET, offset >> OFFSET_UNIT_BITS}});
 }
 void Primlib_3d::set_cube_face_offset_b0(u32 texture, u32 face, u8 value) {
-    reg3d_set(face_register(*this, texture, face, __LINE__), {{FACE_B0, 2, value}});
+    reg3d_set(face_register(*this, texture, face, __LINE__), {{PP_TXOFFSET_0_BITS_0_1, value}});
 }
 void Primlib_3d::set_cube_face_offset_b3(u32 texture, u32 face, u8 value) {
-    reg3d_set(face_register(*this, texture, face, __LINE__), {{FACE_B3, 2, value}});
+    reg3d_set(face_register(*this, texture, face, __LINE__), {{PP_TXOFFSET_0_BITS_3_4, value}});
 }
 void Primlib_3d::set_cube_face_offset_b2(u32 texture, u32 face, bool on) {
-    reg3d_set(face_register(*this, texture, face, __LINE__), {{FACE_B2, 1, on}});
+    reg3d_set(face_register(*this, texture, face, __LINE__), {{PP_TXOFFSET_0_BIT_2, on}});
 }
 
-void Primlib_3d::set_pp_cntl_b19(bool on) { set_fields(PP_CNTL, {{PIPE_B19, 1, on}}); }
+void Primlib_3d::set_pp_cntl_b19(bool on) { set_fields(PP_CNTL, {{PP_CNTL_BIT_19, on}}); }

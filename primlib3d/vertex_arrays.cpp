@@ -7,22 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "primlib/primlib.h"
 #include "primlib3d/vertex_layout.h"
 #include "inc/primlib_3d.h"
+#include "primlib3d/shadow_write.h"
 #include "qrl/debug.h"
 #include "qrl/engine.h"
 #include "qrl/regmap.h"
 #include "shell/strutil.h"
 
+using namespace qrl_field;
+
 namespace {
 
 constexpr u32 REGISTER_ARRAYS = 12;  // arrays with registers; later ones get data only
 constexpr u32 NO_ARRAY_ADDRESS = 0xFFFFFFFF;
-constexpr u32 COLOUR_ORDER_BIT = 6;  // of SE_VF_CNTL
 constexpr u32 FILLER = 0xDEADBEEF;
 constexpr u8 ARGB8888 = 8;
 
@@ -34,8 +37,14 @@ constexpr u32 AOS_ADDR[REGISTER_ARRAYS] = {
     qrl_3d::SE_VTX_AOS_ADDR0, qrl_3d::SE_VTX_AOS_ADDR1, qrl_3d::SE_VTX_AOS_ADDR2,  qrl_3d::SE_VTX_AOS_ADDR3,
     qrl_3d::SE_VTX_AOS_ADDR4, qrl_3d::SE_VTX_AOS_ADDR5, qrl_3d::SE_VTX_AOS_ADDR6,  qrl_3d::SE_VTX_AOS_ADDR7,
     qrl_3d::SE_VTX_AOS_ADDR8, qrl_3d::SE_VTX_AOS_ADDR9, qrl_3d::SE_VTX_AOS_ADDR10, qrl_3d::SE_VTX_AOS_ADDR11};
-// Count and stride of an even array, then of an odd one (shift, width).
-constexpr Field3d EVEN_COUNT{0, 7, 0}, EVEN_STRIDE{8, 7, 0}, ODD_COUNT{16, 7, 0}, ODD_STRIDE{24, 7, 0};
+// Count and stride of the even array of a pair, then of the odd one; every
+// count-and-stride register has SE_VTX_AOS_ATTR01's layout, and every
+// address register SE_VTX_AOS_ADDR0's.
+struct ArrayFields {
+    RegField count, stride;
+};
+constexpr ArrayFields ARRAY_HALF[2] = {{SE_VTX_AOS_ATTR01_COUNT_0, SE_VTX_AOS_ATTR01_STRIDE_0},
+                                       {SE_VTX_AOS_ATTR01_COUNT_1, SE_VTX_AOS_ATTR01_STRIDE_1}};
 
 static_assert(offsetof(ZEL_Vertex, PVMS) == 4 * vw::PVMS && offsetof(ZEL_Vertex, color) == 4 * vw::COLOUR &&
               offsetof(ZEL_Vertex, tex) == 4 * vw::TEX && offsetof(ZEL_Vertex, x2) == 4 * vw::POS2 &&
@@ -134,28 +143,30 @@ void aos_dump_reset_state() {
 // ---------------------------------------------------------------------------
 
 void Primlib_3d::set_num_arrays(u8 num_arrays) {
-    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{0, 4, num_arrays}}, Family3d::all, {{num_arrays < 32, "num_arrays < 32"}});
+    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{SE_VTX_NUM_ARRAYS_NUM_ARRAYS, num_arrays}}, Family3d::all,
+               {{num_arrays < 32, "num_arrays < 32"}});
 }
 
-void Primlib_3d::set_num_arrays_b4(bool on) { set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{4, 1, on ? 1u : 0u}}); }
+void Primlib_3d::set_num_arrays_b4(bool on) {
+    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{SE_VTX_NUM_ARRAYS_BIT_4, on ? 1u : 0u}});
+}
 
 void Primlib_3d::set_num_arrays_b14(u8 value) {
-    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{14, 2, value}}, Family3d::all, {{value <= 2, "0"}});
+    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{SE_VTX_NUM_ARRAYS_BITS_14_15, value}}, Family3d::all, {{value <= 2, "0"}});
 }
 
 void Primlib_3d::set_aos_attr(u8 attrib, u8 cnt, u8 stride) {
     check_initialized(__LINE__);
     if (attrib >= 8) fail("attrib < 8", __LINE__);
-    const bool odd = attrib % 2 != 0;
-    const Field3d s = odd ? ODD_STRIDE : EVEN_STRIDE, c = odd ? ODD_COUNT : EVEN_COUNT;
-    set_fields(AOS_ATTR[attrib / 2], {{s.shift, s.width, stride}, {c.shift, c.width, cnt}}, Family3d::all,
+    const ArrayFields& half = ARRAY_HALF[attrib % 2];
+    set_fields(AOS_ATTR[attrib / 2], {{half.stride, stride}, {half.count, cnt}}, Family3d::all,
                {{cnt < 32, "cnt < 32"}, {stride < 32, "stride < 32"}});
 }
 
 void Primlib_3d::set_aos_addr(u8 addr_select, u32 address) {
     check_initialized(__LINE__);
     if (addr_select >= 8) fail("addr_select < 8", __LINE__);
-    set_fields(AOS_ADDR[addr_select], {{2, 30, address}});
+    set_fields(AOS_ADDR[addr_select], {{SE_VTX_AOS_ADDR0_ADDR, address}});
 }
 
 // ---------------------------------------------------------------------------
@@ -167,10 +178,10 @@ void Primlib_3d::draw_aos_primitive(const ZEL_Primitive& prim) {
     if (prim.vtx_aos.base_addr == NO_ARRAY_ADDRESS) fail("prim.vtx_aos.base_addr != 0xffffffff", __LINE__);
     // Format words exist for arrays 0-11 only.
     if (!prim.psc && prim.num_arrays > REGISTER_ARRAYS) fail("prim.num_arrays <= 12", __LINE__);
-    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{0, 4, prim.num_arrays}});
+    set_fields(qrl_3d::SE_VTX_NUM_ARRAYS, {{SE_VTX_NUM_ARRAYS_NUM_ARRAYS, prim.num_arrays}});
 
     const u32 verts = prim.se_vf_cntl.num_verts;
-    const bool colour_order = (reg3d_shadow(qrl_3d::SE_VF_CNTL).word >> COLOUR_ORDER_BIT & 1) != 0;
+    const bool colour_order = SE_VF_CNTL_COLOR_ORDER.get(reg3d_shadow(qrl_3d::SE_VF_CNTL).word) != 0;
     // Each array's dwords per vertex, as vertex 0 gives them; the buffer
     // holds exactly what all arrays produce.
     u32 size[256] = {};
@@ -191,11 +202,9 @@ void Primlib_3d::draw_aos_primitive(const ZEL_Primitive& prim) {
         for (u32 j = 0; j < verts; ++j) vertex_of_array(prim, i, j, colour_order, s);
         if (i < REGISTER_ARRAYS) {
             const bool odd = i % 2 != 0;
-            const Field3d st = odd ? ODD_STRIDE : EVEN_STRIDE, ct = odd ? ODD_COUNT : EVEN_COUNT;
-            Reg3dShadow& attr = reg3d_shadow(AOS_ATTR[i / 2]);
-            reg_field_insert(&attr.word, &attr.changed, st.shift, st.width, size[i]);
-            reg_field_insert(&attr.word, &attr.changed, ct.shift, ct.width, size[i]);
-            if (odd || i + 1 == prim.num_arrays) Primlib::write_register(AOS_ATTR[i / 2], attr.word, false);
+            const ArrayFields& half = ARRAY_HALF[i % 2];
+            reg3d_insert(AOS_ATTR[i / 2], {{half.stride, size[i]}, {half.count, size[i]}});
+            if (odd || i + 1 == prim.num_arrays) reg3d_write(AOS_ATTR[i / 2]);
             Primlib::write_register(AOS_ADDR[i], address, false);
         }
         total += verts * size[i];
@@ -214,24 +223,31 @@ u32 vertex_word(const ZEL_Vertex& v, u32 at) {
 
 void hardware_vertex_layout(const ZEL_Vertex& v, bool with_xy, u32 f0, u32 f1, bool colour_order, VertexSink& s) {
     const auto word = vertex_word;
-    auto bit = [f0](u32 b) { return (f0 >> b & 1) != 0; };
+    auto has = [f0](RegField f) { return f.get(f0) != 0; };
     if (with_xy) {
         s.put(word(v, vw::X));
         s.put(word(v, vw::Y));
     }
-    if (bit(0)) s.put(word(v, vw::Z));
-    if (bit(1)) s.put(word(v, vw::W));
-    const u32 weights = f0 >> 2 & 7;
+    if (has(SE_VTX_FMT_0_POS_0_Z)) s.put(word(v, vw::Z));
+    if (has(SE_VTX_FMT_0_POS_0_W)) s.put(word(v, vw::W));
+    const u32 weights = SE_VTX_FMT_0_BLEND_WEIGHTS.get(f0);
     if (weights >= 1 && weights <= 4)
         for (u32 k = 0; k < weights; ++k) s.put(word(v, vw::BLEND + k));
-    if (bit(5)) s.put(word(v, vw::PVMS));
-    if (bit(6))
+    if (has(SE_VTX_FMT_0_PVMS)) s.put(word(v, vw::PVMS));
+    if (has(SE_VTX_FMT_0_NORM_0))
         for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL + k));
-    const u32 singles[] = {vw::POINT_SIZE, vw::FOG, vw::SHININESS_0, vw::SHININESS_1};
-    for (u32 k = 0; k < 4; ++k)
-        if (bit(7 + k)) s.put(word(v, singles[k]));
-    for (u32 c = 0; c < 8; ++c) {
-        const u32 code = f0 >> (11 + 2 * c) & 3;
+    struct Single {
+        RegField field;
+        u32 at;
+    };
+    constexpr Single SINGLES[] = {{SE_VTX_FMT_0_PNT_SPRT_SZ, vw::POINT_SIZE},
+                                  {SE_VTX_FMT_0_DISC_FOG, vw::FOG},
+                                  {SE_VTX_FMT_0_SHININESS_0, vw::SHININESS_0},
+                                  {SE_VTX_FMT_0_SHININESS_1, vw::SHININESS_1}};
+    for (const Single& single : SINGLES)
+        if (has(single.field)) s.put(word(v, single.at));
+    for (u32 c = 0; c < std::size(F0_COLOURS); ++c) {
+        const u32 code = F0_COLOURS[c].get(f0);
         const u32 at = vw::COLOUR + vw::COLOUR_WORDS * c;
         if (code == 1) {
             const u32 p = word(v, at);
@@ -242,16 +258,16 @@ void hardware_vertex_layout(const ZEL_Vertex& v, bool with_xy, u32 f0, u32 f1, b
             if (code == 3) s.put(word(v, at + 4));
         }
     }
-    for (u32 t = 0; t < 8; ++t) {
-        const u32 m = f1 >> (3 * t) & 7;
+    for (u32 t = 0; t < std::size(F1_COUNTS); ++t) {
+        const u32 m = F1_COUNTS[t].get(f1);
         for (u32 k = 0; k < m; ++k) s.put(word(v, vw::TEX + vw::TEX_WORDS * t + k));
     }
-    if (bit(28)) {
+    if (has(SE_VTX_FMT_0_POS_1_XY)) {
         s.put(word(v, vw::POS2));
         s.put(word(v, vw::POS2 + 1));
     }
-    if (bit(29)) s.put(word(v, vw::POS2 + 2));
-    if (bit(30)) s.put(word(v, vw::POS2 + 3));
-    if (bit(31))
+    if (has(SE_VTX_FMT_0_POS_1_Z)) s.put(word(v, vw::POS2 + 2));
+    if (has(SE_VTX_FMT_0_POS_1_W)) s.put(word(v, vw::POS2 + 3));
+    if (has(SE_VTX_FMT_0_NORM_1))
         for (u32 k = 0; k < 3; ++k) s.put(word(v, vw::NORMAL2 + k));
 }

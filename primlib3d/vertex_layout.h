@@ -11,6 +11,30 @@ constexpr u32 X = 0, Y = 1, Z = 2, W = 3, BLEND = 4, PVMS = 8, NORMAL = 9, POINT
               NORMAL2 = 92;
 }  // namespace vw
 
+// The format words in the layouts of SE_VTX_FMT_0 (F0) and SE_VTX_FMT_1
+// (F1): the one-bit parts of a vertex that F0 names, with the dwords each
+// takes; the code of each colour in F0; the coordinate count of each
+// texture set in F1.
+struct F0Part {
+    RegField field;
+    u32 dwords;
+};
+inline constexpr F0Part F0_PARTS[] = {
+    {qrl_field::SE_VTX_FMT_0_POS_0_Z, 1},     {qrl_field::SE_VTX_FMT_0_POS_0_W, 1},
+    {qrl_field::SE_VTX_FMT_0_PVMS, 1},        {qrl_field::SE_VTX_FMT_0_NORM_0, 3},
+    {qrl_field::SE_VTX_FMT_0_PNT_SPRT_SZ, 1}, {qrl_field::SE_VTX_FMT_0_DISC_FOG, 1},
+    {qrl_field::SE_VTX_FMT_0_SHININESS_0, 1}, {qrl_field::SE_VTX_FMT_0_SHININESS_1, 1},
+    {qrl_field::SE_VTX_FMT_0_POS_1_XY, 2},    {qrl_field::SE_VTX_FMT_0_POS_1_Z, 1},
+    {qrl_field::SE_VTX_FMT_0_POS_1_W, 1},     {qrl_field::SE_VTX_FMT_0_NORM_1, 3}};
+inline constexpr RegField F0_COLOURS[] = {qrl_field::SE_VTX_FMT_0_COLOR_0, qrl_field::SE_VTX_FMT_0_COLOR_1,
+                                          qrl_field::SE_VTX_FMT_0_COLOR_2, qrl_field::SE_VTX_FMT_0_COLOR_3,
+                                          qrl_field::SE_VTX_FMT_0_COLOR_4, qrl_field::SE_VTX_FMT_0_COLOR_5,
+                                          qrl_field::SE_VTX_FMT_0_COLOR_6, qrl_field::SE_VTX_FMT_0_COLOR_7};
+inline constexpr RegField F1_COUNTS[] = {qrl_field::SE_VTX_FMT_1_TEX_0_COUNT, qrl_field::SE_VTX_FMT_1_TEX_1_COUNT,
+                                         qrl_field::SE_VTX_FMT_1_TEX_2_COUNT, qrl_field::SE_VTX_FMT_1_TEX_3_COUNT,
+                                         qrl_field::SE_VTX_FMT_1_TEX_4_COUNT, qrl_field::SE_VTX_FMT_1_TEX_5_COUNT,
+                                         qrl_field::SE_VTX_FMT_1_TEX_6_COUNT, qrl_field::SE_VTX_FMT_1_TEX_7_COUNT};
+
 u32 vertex_word(const ZEL_Vertex& v, u32 at);
 
 // Appends dwords, or only counts them while it has no buffer.

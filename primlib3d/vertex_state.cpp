@@ -4,9 +4,11 @@
 // vertex counts when its first position is written.
 #include <bit>
 #include <initializer_list>
+#include <iterator>
 
 #include "primlib/primlib.h"
 #include "inc/primlib_3d.h"
+#include "primlib3d/shadow_write.h"
 #include "qrl/debug.h"
 #include "qrl/engine.h"
 #include "qrl/regmap.h"
@@ -21,11 +23,18 @@ constexpr u32 POS_0_X_4 = 0, NORM_0_X = 4, PVMS = 7, CLR_0_R = 8, TEX_0_S = 40, 
 }  // namespace st
 
 constexpr u32 state_register(u32 index) { return qrl_3d::SE_VTX_ST_POS_0_X_4 + 4 * index; }
-static_assert(state_register(st::END_OF_PKT) == qrl_3d::SE_VTX_ST_END_OF_PKT);
+static_assert(state_register(st::END_OF_PKT) == qrl_3d::SE_VTX_ST_END_OF_PKT &&
+              state_register(st::PVMS) == qrl_3d::SE_VTX_ST_PVMS);
 
-// The state-index registers: four 7-bit entries each.
-constexpr u32 IND_ENTRIES = 64, IND_REGISTERS = 16, IND_ENTRY_BITS = 7;
+// The state-index registers: four 7-bit entries each, all of
+// SE_VTX_STATE_IND_REG_0's layout.
+constexpr u32 IND_ENTRIES = 64, IND_REGISTERS = 16;
+constexpr RegField IND_ENTRY[] = {qrl_field::SE_VTX_STATE_IND_REG_0_ENTRY_0, qrl_field::SE_VTX_STATE_IND_REG_0_ENTRY_1,
+                                  qrl_field::SE_VTX_STATE_IND_REG_0_ENTRY_2, qrl_field::SE_VTX_STATE_IND_REG_0_ENTRY_3};
 constexpr u32 index_register(u32 r) { return qrl_3d::SE_VTX_STATE_IND_REG_0 + 4 * r; }
+// The four matrix selections of SE_VTX_ST_PVMS.
+constexpr RegField PVMS_MATRIX[] = {qrl_field::SE_VTX_ST_PVMS_MATRIX_0, qrl_field::SE_VTX_ST_PVMS_MATRIX_1,
+                                    qrl_field::SE_VTX_ST_PVMS_MATRIX_2, qrl_field::SE_VTX_ST_PVMS_MATRIX_3};
 
 constexpr u32 COLOURS = 8, USER_COLOUR = 8, TEXTURE_SETS = 6, BLEND_WEIGHTS = 4, MATRIX_SELECTS = 64;
 
@@ -51,14 +60,12 @@ void Primlib_3d::write_vertex_state(i8 start, u32 count, const u32* values) {
     for (u32 i = 0; i < count; ++i) {
         const u32 index = static_cast<u32>(static_cast<i32>(start)) + i;
         if (index >= st::BANK) fail("0", __LINE__);
-        Reg3dShadow& s = reg3d_shadow(state_register(index));
-        reg_field_insert(&s.word, &s.changed, 0, 32, values[i]);
-        Primlib::write_register(state_register(index), s.word, false);
+        reg3d_set_word(state_register(index), values[i]);
     }
 }
 
-// Entry e lives in register e / 4 at bits 8 x (e mod 4); the registers are
-// written once each after all entries are in their shadows.
+// Entry e is entry e mod 4 of register e / 4; the registers are written
+// once each after all entries are in their shadows.
 void Primlib_3d::set_vertex_state_indices(u32 offset, u32 num_indices, const u32* data_ptr) {
     check_initialized(__LINE__);
     if (offset + num_indices > IND_ENTRIES) fail("(offset + num_indices) <= 64", __LINE__);
@@ -70,11 +77,9 @@ void Primlib_3d::set_vertex_state_indices(u32 offset, u32 num_indices, const u32
             Primlib::print("\nWARNING: SE_VTX_STATE_IND_REG_%d.ADDR_%d is being set to %d\n", static_cast<int>(e / 4),
                            static_cast<int>(e), static_cast<int>(data_ptr[i]));
         if (e >= IND_ENTRIES || e / 4 >= IND_REGISTERS) fail("0", __LINE__);
-        Reg3dShadow& s = reg3d_shadow(index_register(e / 4));
-        reg_field_insert(&s.word, &s.changed, 8 * (e % 4), IND_ENTRY_BITS, data_ptr[i]);
+        reg3d_insert(index_register(e / 4), {{IND_ENTRY[e % std::size(IND_ENTRY)], data_ptr[i]}});
     }
-    for (u32 r = offset / 4; r <= (offset + num_indices - 1) / 4; ++r)
-        Primlib::write_register(index_register(r), reg3d_shadow(index_register(r)).word, false);
+    for (u32 r = offset / 4; r <= (offset + num_indices - 1) / 4; ++r) reg3d_write(index_register(r));
 }
 
 void Primlib_3d::begin_primitive(u8 type) {
@@ -82,7 +87,9 @@ void Primlib_3d::begin_primitive(u8 type) {
     openGLStaticData.num_verts = 0;
     openGLStaticData.walk = 0;
     openGLStaticData.prim_type = type;
-    set_fields(qrl_3d::SE_VF_CNTL, {{16, 16, 0}, {4, 2, 0}, {0, 4, type}});
+    set_fields(qrl_3d::SE_VF_CNTL, {{qrl_field::SE_VF_CNTL_NUM_VERTS, 0},
+                                    {qrl_field::SE_VF_CNTL_PRIM_WALK, 0},
+                                    {qrl_field::SE_VF_CNTL_PRIM_TYPE, type}});
     openGLStaticData.flag = 0;
     openGLStaticData.begun = true;
 }
@@ -133,8 +140,10 @@ void Primlib_3d::emit_matrix_select(u8 ms0, u8 ms1, u8 ms2, u8 ms3) {
     check_initialized(__LINE__);
     if (!(ms0 < MATRIX_SELECTS && ms1 < MATRIX_SELECTS && ms2 < MATRIX_SELECTS && ms3 < MATRIX_SELECTS))
         fail("(ms0 < 64) && (ms1 < 64) && (ms2 < 64) && (ms3 < 64)", __LINE__);
-    Primlib::write_register(state_register(st::PVMS), ms0 | ms1 << 8 | ms2 << 16 | static_cast<u32>(ms3) << 24,
-                            false);
+    const u8 selects[std::size(PVMS_MATRIX)] = {ms0, ms1, ms2, ms3};
+    u32 word = 0;
+    for (u32 k = 0; k < std::size(PVMS_MATRIX); ++k) word = PVMS_MATRIX[k].put(word, selects[k]);
+    Primlib::write_register(qrl_3d::SE_VTX_ST_PVMS, word, false);
 }
 
 void Primlib_3d::emit_color3(u8 colour, float r, float g, float b) {

@@ -17,10 +17,12 @@ namespace {
 class TestLib : public Primlib_3d {
   public:
     static constexpr u32 REG = qrl_3d::SE_CNTL;
-    bool low(u32 v) { return set_fields(REG, {{0, 4, v}}); }
-    bool high(u32 v) { return set_fields(REG, {{8, 8, v}}, Family3d::all, {{v < 200, "v < 200"}}); }
-    bool skip_family(u32 v) { return set_fields(REG, {{0, 1, v}}, Family3d::not_on_hesper_ilmar); }
-    bool only_family(u32 v) { return set_fields(REG, {{0, 1, v}}, Family3d::only_on_hesper_ilmar); }
+    static constexpr RegField LOW = qrl_field::SE_CNTL_BACK_FACE_MODE, HIGH = qrl_field::SE_CNTL_DIFFUSE_SHADE,
+                              BIT = qrl_field::SE_CNTL_FRONT_FACE_DIR;
+    bool low(u32 v) { return set_fields(REG, {{LOW, v}}); }
+    bool high(u32 v) { return set_fields(REG, {{HIGH, v}}, Family3d::all, {{v < 200, "v < 200"}}); }
+    bool skip_family(u32 v) { return set_fields(REG, {{BIT, v}}, Family3d::not_on_hesper_ilmar); }
+    bool only_family(u32 v) { return set_fields(REG, {{BIT, v}}, Family3d::only_on_hesper_ilmar); }
 };
 
 class Frame3d : public Engine2d {
@@ -39,7 +41,7 @@ TEST_F(Frame3d, GuardedSetterBeforeInitialisationIsAnAssertion) {
     EXPECT_TRUE(lib.getInitialized());
     record();
     EXPECT_TRUE(lib.low(1));
-    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x1}}));
+    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x2}}));
     EXPECT_EXIT(lib.high(200), testing::ExitedWithCode(3), "Assertion failed: v < 200, file plb3d");
 }
 
@@ -48,10 +50,10 @@ TEST_F(Frame3d, SecondFieldWriteCarriesTheFirstAndTheShadowIsShared) {
     a.setInitialized();
     b.setInitialized();
     record();
-    a.low(0x1F);  // cut to four bits
-    b.high(0x12);
-    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x0F}, {TestLib::REG, 0x120F}}));
-    EXPECT_EQ(reg3d_shadow(TestLib::REG).word, 0x120Fu);
+    a.low(0x1F);  // cut to two bits, 2-1
+    b.high(0x12);  // 9-8
+    EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x006}, {TestLib::REG, 0x206}}));
+    EXPECT_EQ(reg3d_shadow(TestLib::REG).word, 0x206u);
     EXPECT_EQ(reg3d_shadow(TestLib::REG).changed, 1);
     primlib_reset_state();
     EXPECT_EQ(reg3d_shadow(TestLib::REG).word, 0u);
