@@ -27,7 +27,6 @@ DbwModule dbw_module;
 namespace {
 constexpr u16 VERSION = 0x104;
 constexpr u32 KEEP_OFF_MONO = 0x80000000u;  // in both colours: never the monochrome display
-constexpr u32 CRTC_OFFSET_KEPT_BITS = 0x01FFFFFFu;  // bits 25-31 are cleared when the offset is put back
 
 // The editor's prompt, cursors and blank.
 constexpr const char* PROMPT = ">";
@@ -110,7 +109,7 @@ Kept keep_display_start(const DbwCall& c) {
 void restore_display_start(const Kept& k) {
     if (QRL_cfgptr->surface_offset != k.surface_offset) QRL_cfgptr->surface_offset = k.surface_offset;
     if (k.crtc != 0 && QRL_regr32(crtc_offset_register(k.crtc)) != k.crtc_offset)
-        QRL_regw32(crtc_offset_register(k.crtc), k.crtc_offset & CRTC_OFFSET_KEPT_BITS);
+        QRL_regw32(crtc_offset_register(k.crtc), k.crtc_offset & qrl_field::CRTC_OFFSET_OFFSET.mask());
 }
 
 // The banner, the font by the horizontal resolution and the centred window

@@ -61,7 +61,7 @@ bool bios(u8 function, REGS& r) {
 
 void snapshot(Snapshot* s) {
     std::memcpy(&s->cfg, QRL_cfgptr, sizeof(QRL_CFG));
-    s->overlay_divider = static_cast<u8>((QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) >> 8) & 3);
+    s->overlay_divider = static_cast<u8>(qrl_field::VCLK_ECP_CNTL_ECP_DIVIDER.get(QRL_pllr32(qrl_pll::VCLK_ECP_CNTL)));
 }
 
 void restore(const Snapshot& s) { std::memcpy(QRL_cfgptr, &s.cfg, sizeof(QRL_CFG)); }
@@ -188,9 +188,11 @@ i16 openmode_half(DUALCRTC_MODE& m) {
                         m.timing, static_cast<u32>(static_cast<i32>(m.arg1)), m.arg2);
 }
 
-u8 select_byte(u32 reg, u8 mask, u8 zero_when) {
-    const u8 v = QRL_regr8(reg) & mask;
-    return v == zero_when ? 0 : v;
+// A CRTC1 source selection in its place in its byte; a selection of 1
+// (CRTC2) reads as 0.
+u8 select_byte(RegField f) {
+    const u8 v = QRL_regr8(f.byte()) & f.byte_mask();
+    return f.get_byte(v) == 1 ? 0 : v;
 }
 
 bool same(const DUALCRTC_ROUTING& a, const DUALCRTC_ROUTING& b) {
@@ -318,11 +320,11 @@ i16 dualcrtc_set_overlay_crtc(i16 crtc) {
     DUALCRTC_BLOCK* b = block();
     if (!b || !b->active) return 0;
     if (crtc != 1 && crtc != 2) return 1;
-    const u8 scale = QRL_regr8(OV0_SCALE_CNTL + 1);
-    QRL_regw8(OV0_SCALE_CNTL + 1, crtc == 1 ? static_cast<u8>(scale & ~0x40) : static_cast<u8>(scale | 0x40));
+    constexpr RegField ON_CRTC2 = qrl_field::OV0_SCALE_CNTL_CRTC2;
+    QRL_regw8(ON_CRTC2.byte(), ON_CRTC2.put_byte(QRL_regr8(ON_CRTC2.byte()), crtc == 1 ? 0 : 1));
     const u8 divider = (crtc == 1 ? crtc1_snapshot : crtc2_snapshot).overlay_divider;
     const u32 ecp = QRL_pllr32(qrl_pll::VCLK_ECP_CNTL);
-    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, (ecp & ~0x300u) | (static_cast<u32>(divider & 3) << 8));
+    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, qrl_field::VCLK_ECP_CNTL_ECP_DIVIDER.put(ecp, divider));
     return 1;
 }
 
@@ -506,7 +508,8 @@ void prepare_routing(const ModeRequest& q) {
 // bit 5 of DAC_CNTL2 cleared.
 void route_crtc(const DUALCRTC_ROUTING& r, i16 crtc) {
     dualcrtc_bios_write(r, crtc);
-    QRL_regw8(DAC_CNTL2, QRL_regr8(DAC_CNTL2) & ~0x20);
+    constexpr RegField BIT_5 = qrl_field::DAC_CNTL2_BIT_5;
+    QRL_regw8(BIT_5.byte(), BIT_5.put_byte(QRL_regr8(BIT_5.byte()), 0));
 }
 
 // CRTC2 first: the library's mode set aimed at CRTC2, its snapshot, and the
@@ -528,16 +531,18 @@ void set_crtc2(ModeRequest& q) {
 // The CRTC1 source selections that the chip group's apply routine reads,
 // taken after the CRTC1 mode set.
 void take_panel_selects() {
-    dualcrtc_panel_selects[0] = select_byte(DISP_OUTPUT_CNTL, 0x03, 0x01);
-    dualcrtc_panel_selects[1] = select_byte(FP_GEN_CNTL + 1, 0x0C, 0x04);
-    dualcrtc_panel_selects[2] = select_byte(FP2_GEN_CNTL + 1, 0x0C, 0x04);
-    if (QRL_cap(is_kessik_lum) && !loopback()) dualcrtc_panel_selects[3] = select_byte(LVDS_PLL_CNTL + 2, 0x0C, 0x04);
+    dualcrtc_panel_selects[0] = select_byte(qrl_field::DISP_OUTPUT_CNTL_CRT_SOURCE);
+    dualcrtc_panel_selects[1] = select_byte(qrl_field::FP_GEN_CNTL_SOURCE);
+    dualcrtc_panel_selects[2] = select_byte(qrl_field::FP2_GEN_CNTL_SOURCE);
+    if (QRL_cap(is_kessik_lum) && !loopback())
+        dualcrtc_panel_selects[3] = select_byte(qrl_field::LVDS_PLL_CNTL_SOURCE);
 }
 
 // A panel on CRTC1 is driven without interlace.
 void panel_without_interlace(const DUALCRTC_ROUTING& r) {
-    if ((r.tmds == 1 || r.ext_tmds == 1 || r.lvds == 1) && (QRL_regr8(CRTC_GEN_CNTL) & 0x02))
-        QRL_regw8(CRTC_GEN_CNTL, QRL_regr8(CRTC_GEN_CNTL) & ~0x02);
+    constexpr RegField INTERLACE = qrl_field::CRTC_GEN_CNTL_INTERLACE;
+    if ((r.tmds == 1 || r.ext_tmds == 1 || r.lvds == 1) && (QRL_regr8(INTERLACE.byte()) & INTERLACE.byte_mask()))
+        QRL_regw8(INTERLACE.byte(), INTERLACE.put_byte(QRL_regr8(INTERLACE.byte()), 0));
 }
 
 // Then CRTC1: its mode set, the panel selections, its snapshot, and CRTC2's

@@ -18,20 +18,17 @@ void dualcrtc_transfer_reset_state() { dualcrtc_crtc_state = CRTC_PARAMETERS{}; 
 
 namespace {
 using namespace qrl_reg;
+using namespace qrl_field;
 
 constexpr i16 ON_CRTC2 = 2;
-constexpr u32 PPLL_RESET_BIT = 1u << 17;            // cleared in the captured ppll_cntl
-constexpr u32 EXTERNAL_MASTER_KEEP = 0xFFFFFF04;    // VIP 40h bits kept by the capture
-constexpr u32 INTERNAL_MASTER_KEEP = 0xFFFFFFE4;    // TV_MASTER_CNTL bits kept by the capture
-constexpr u32 MASTER_HOST_ACCESS = 0x80;            // in TV_MASTER_CNTL's top byte: the host reaches the FIFO
-constexpr u32 DIVIDER_WRITE_BIT = 0x8000;
-constexpr u32 HTOTAL_WRITE_BIT = 0x10000000;
-constexpr u32 PANEL_STRETCH_BITS = 0xF;             // CRTC_MORE_CNTL bits 0-3
-constexpr u32 PITCH_BITS = 0x7FF;
-constexpr u32 FP_CRTC2_SOURCE = 0x2000;             // FP_GEN_CNTL / FP2_GEN_CNTL bit 13: fed by CRTC2
-constexpr u32 LVDS_CRTC2_SOURCE = 0x00800000;       // LVDS_GEN_CNTL bit 23 (outside the Kessik family)
-constexpr u32 LVDS_SOURCE_FIELD = 0x000C0000;       // LVDS_PLL_CNTL bits 18-19 on the Kessik family
-constexpr u32 LVDS_SOURCE_CRTC2 = 0x00040000;
+// The TV master control's bits that the capture clears: bits 0, 1, 3 and 4
+// of the chip's encoder, and also 5-7 of the external one (VIP 40h).
+constexpr u32 INTERNAL_MASTER_CLEARED = TV_MASTER_CNTL_BIT_0.mask() | TV_MASTER_CNTL_BIT_1.mask() |
+                                        TV_MASTER_CNTL_BIT_3.mask() | TV_MASTER_CNTL_BIT_4.mask();
+constexpr u32 EXTERNAL_MASTER_CLEARED = INTERNAL_MASTER_CLEARED | TV_MASTER_CNTL_BITS_5_7.mask();
+// PIXCLKS_CNTL's low byte, CRTC2's pixel clock: the record's vclk_cntl.
+constexpr u32 PIXCLKS_LOW_BYTE = PIXCLKS_CNTL_CLOCK_SOURCE.mask() | PIXCLKS_CNTL_BITS_2_5.mask() |
+                                 PIXCLKS_CNTL_BIT_6.mask() | PIXCLKS_CNTL_BIT_7.mask();
 
 bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
 bool hesper_or_ilmar() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
@@ -44,13 +41,14 @@ bool external_tv_on_crtc2(const DUALCRTC_ROUTING& r) {
 }
 bool internal_tv_on_crtc2(const DUALCRTC_ROUTING& r) { return r.tv == ON_CRTC2 && tvout_has_internal_encoder(); }
 
-void set_bit8(u32 reg, int bit) { QRL_regw8(reg, static_cast<u8>(QRL_regr8(reg) | (1u << bit))); }
+// A one-bit field of a register byte.
+void set_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) | f.byte_mask())); }
 
 // The capture's steps.
 void capture_pixel_pll(CRTC_PARAMETERS& p) {
-    p.ppll_cntl = QRL_pllr32(qrl_pll::PPLL_CNTL) & ~PPLL_RESET_BIT;
+    p.ppll_cntl = PPLL_CNTL_RESET.put(QRL_pllr32(qrl_pll::PPLL_CNTL), 0);
     p.ppll_ref_div = QRL_pllr32(qrl_pll::PPLL_REF_DIV);
-    const u32 divider = (QRL_regr32(CLOCK_CNTL_INDEX) >> 8) & 3;
+    const u32 divider = CLOCK_CNTL_INDEX_PPLL_DIV_SEL.get(QRL_regr32(CLOCK_CNTL_INDEX));
     p.ppll_div = QRL_pllr32(qrl_pll::PPLL_DIV_0 + divider);
     p.vclk_cntl = static_cast<u8>(QRL_pllr32(qrl_pll::VCLK_ECP_CNTL));
     p.htotal_cntl = QRL_pllr32(qrl_pll::HTOTAL_CNTL);
@@ -76,7 +74,7 @@ void capture_external_encoder(CRTC_PARAMETERS& p) {
     p.disp_output_cntl = QRL_regr16(DISP_OUTPUT_CNTL + 2);
     p.disp_tv_out_cntl = QRL_regr32(DISP_TV_OUT_CNTL);
     p.byte_clk_aux_cntl = QRL_pllr32(qrl_pll::BYTE_CLK_AUX_CNTL);
-    p.tv_master_cntl = qrl_vip_access.read32(qrl_vip_tv::MASTER_CNTL) & EXTERNAL_MASTER_KEEP;
+    p.tv_master_cntl = qrl_vip_access.read32(qrl_vip_tv::MASTER_CNTL) & ~EXTERNAL_MASTER_CLEARED;
     p.tv_rgb_cntl = qrl_vip_access.read32(qrl_vip_tv::RGB_CNTL);
     tvout_read_block(TVOUT_BLOCK_EXTERNAL_TIMING, &p);
     p.tv_uv_adr = qrl_vip_access.read32(qrl_vip_tv::UV_ADR);
@@ -84,17 +82,18 @@ void capture_external_encoder(CRTC_PARAMETERS& p) {
     tvout_read_block(TVOUT_BLOCK_EXTERNAL_CLOCKS, &p);
 }
 
-// The chip's encoder gives the host its FIFO while bit 7 of the master
-// control's top byte is set.
+// The chip's encoder gives the host its FIFO while bit 31 of the master
+// control is set, written through its top byte.
 void capture_internal_encoder(CRTC_PARAMETERS& p) {
-    p.chip_tv_master_cntl = QRL_regr32(TV_MASTER_CNTL) & INTERNAL_MASTER_KEEP;
+    constexpr RegField HOST_ACCESS = TV_MASTER_CNTL_TV_ON;
+    p.chip_tv_master_cntl = QRL_regr32(TV_MASTER_CNTL) & ~INTERNAL_MASTER_CLEARED;
     p.chip_tv_rgb_cntl = QRL_regr32(TV_RGB_CNTL);
     tvout_read_block(TVOUT_BLOCK_INTERNAL, &p);
     p.chip_tv_uv_adr = QRL_regr32(TV_UV_ADR);
     const u8 master_top = static_cast<u8>(p.chip_tv_master_cntl >> 24);
-    QRL_regw8(TV_MASTER_CNTL + 3, static_cast<u8>(master_top | MASTER_HOST_ACCESS));
+    QRL_regw8(HOST_ACCESS.byte(), static_cast<u8>(master_top | HOST_ACCESS.byte_mask()));
     tvout_read_internal_fifo(&p);
-    QRL_regw8(TV_MASTER_CNTL + 3, master_top);
+    QRL_regw8(HOST_ACCESS.byte(), master_top);
     p.chip_tv_pll_fine_cntl = QRL_pllr32(qrl_pll::TV_PLL_FINE_CNTL);
     p.chip_tv_pll_cntl = QRL_pllr32(qrl_pll::TV_PLL_CNTL);
     p.chip_tv_pll_cntl1 = QRL_pllr32(qrl_pll::TV_PLL_CNTL1);
@@ -113,7 +112,7 @@ struct Crtc2Timing {
 u32 margin(u32 panel, u32 mode) { return mode <= panel ? (panel - mode) >> 1 : 0; }
 
 Crtc2Timing crtc2_timing(const CRTC_PARAMETERS& p) {
-    if ((p.crtc_more_cntl & PANEL_STRETCH_BITS) == 0)
+    if (CRTC_MORE_CNTL_PANEL_STRETCH.get(p.crtc_more_cntl) == 0)
         return {false,         p.crtc_h_total_disp,  p.crtc_h_sync_strt_wid, p.crtc_v_total_disp,
                 p.crtc_v_sync_strt_wid, p.ovr_wid_left_right, p.ovr_wid_top_bottom};
     const u32 panel_h = (p.fp_horz_vert_active >> 16) & 0x1FF, panel_v = p.fp_horz_vert_active & 0xFFF;
@@ -148,9 +147,9 @@ u32 crtc2_gen_cntl(const CRTC_PARAMETERS& p) {
 void write_second_pixel_pll(const CRTC_PARAMETERS& p) {
     QRL_pllw32(qrl_pll::P2PLL_CNTL, p.ppll_cntl);
     QRL_pllw32(qrl_pll::P2PLL_REF_DIV, p.ppll_ref_div);
-    QRL_pllw32(qrl_pll::P2PLL_DIV_0, p.ppll_div | DIVIDER_WRITE_BIT);
-    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, (QRL_pllr32(qrl_pll::PIXCLKS_CNTL) & 0xFFFFFF00u) | p.vclk_cntl);
-    QRL_pllw32(qrl_pll::HTOTAL2_CNTL, p.htotal_cntl | HTOTAL_WRITE_BIT);
+    QRL_pllw32(qrl_pll::P2PLL_DIV_0, p.ppll_div | P2PLL_DIV_0_UPDATE.mask());
+    QRL_pllw32(qrl_pll::PIXCLKS_CNTL, (QRL_pllr32(qrl_pll::PIXCLKS_CNTL) & ~PIXCLKS_LOW_BYTE) | p.vclk_cntl);
+    QRL_pllw32(qrl_pll::HTOTAL2_CNTL, p.htotal_cntl | HTOTAL2_CNTL_UPDATE.mask());
 }
 
 void write_crtc2_timing(const Crtc2Timing& t) {
@@ -167,11 +166,13 @@ void write_crtc2_surface(const CRTC_PARAMETERS& p) {
     QRL_regw32(CRTC2_GEN_CNTL, crtc2_gen_cntl(p));
     QRL_regw32(CRTC2_OFFSET, p.crtc_offset);
     QRL_regw32(CRTC2_OFFSET_CNTL, p.crtc_offset_cntl);
-    QRL_regw32(CRTC2_PITCH, p.crtc_pitch & PITCH_BITS);
+    QRL_regw32(CRTC2_PITCH, CRTC2_PITCH_PITCH.put(0, p.crtc_pitch));
 }
 
 // A panel on CRTC2 is not stretched from CRTC1.
-void stop_panel_stretch(const CRTC_PARAMETERS& p) { QRL_regw32(CRTC_MORE_CNTL, p.crtc_more_cntl & ~PANEL_STRETCH_BITS); }
+void stop_panel_stretch(const CRTC_PARAMETERS& p) {
+    QRL_regw32(CRTC_MORE_CNTL, CRTC_MORE_CNTL_PANEL_STRETCH.put(p.crtc_more_cntl, 0));
+}
 
 void write_crtc2_overscan(const CRTC_PARAMETERS& p, const Crtc2Timing& t) {
     QRL_regw32(GRPH2_BUFFER_CNTL, p.grph_buffer_cntl);
@@ -180,11 +181,13 @@ void write_crtc2_overscan(const CRTC_PARAMETERS& p, const Crtc2Timing& t) {
     QRL_regw32(OVR2_WID_TOP_BOTTOM, t.overscan_top_bottom);
 }
 
+// The CRT's source selection 1: CRTC2.
 void crt_to_crtc2() {
+    constexpr RegField SOURCE = DISP_OUTPUT_CNTL_CRT_SOURCE;
     if (hesper_or_ilmar())
-        set_bit8(DAC_CNTL2, 0);
+        set_bit8(DAC_CNTL2_CRT_CRTC2);
     else
-        QRL_regw8(DISP_OUTPUT_CNTL, static_cast<u8>((QRL_regr8(DISP_OUTPUT_CNTL) & ~3u) | 1u));
+        QRL_regw8(SOURCE.byte(), SOURCE.put_byte(QRL_regr8(SOURCE.byte()), 1));
 }
 
 void panel_syncs_to_crtc2(const CRTC_PARAMETERS& p, const Crtc2Timing& t) {
@@ -194,7 +197,8 @@ void panel_syncs_to_crtc2(const CRTC_PARAMETERS& p, const Crtc2Timing& t) {
 
 void tmds_to_crtc2(const CRTC_PARAMETERS& p) {
     const u32 fp = p.fp_gen_cntl;
-    QRL_regw16(FP_GEN_CNTL, static_cast<u16>(hesper_or_ilmar() ? fp | FP_CRTC2_SOURCE : (fp & 0xF3FFu) | 0x0400u));
+    QRL_regw16(FP_GEN_CNTL,
+               static_cast<u16>(hesper_or_ilmar() ? fp | FP_GEN_CNTL_CRTC2.mask() : FP_GEN_CNTL_SOURCE.put(fp, 1)));
     QRL_regw32(TMDS_CNTL, p.tmds_cntl);
     QRL_regw32(TMDS_SYNC_CHAR_SETA, p.tmds_sync_char_seta);
     QRL_regw32(TMDS_SYNC_CHAR_SETB, p.tmds_sync_char_setb);
@@ -207,16 +211,16 @@ void tmds_to_crtc2(const CRTC_PARAMETERS& p) {
 // the capture reads FP_GEN_CNTL only with TMDS on CRTC2.
 void ext_tmds_enables(const CRTC_PARAMETERS& p, bool crtc2) {
     const u32 fp = p.fp_gen_cntl;
-    QRL_regw16(FP2_GEN_CNTL,
-               static_cast<u16>(((fp & 1u) << 2) | (fp & 0x0F7Au) | (crtc2 ? FP_CRTC2_SOURCE : 0u)));
+    QRL_regw16(FP2_GEN_CNTL, static_cast<u16>(FP2_GEN_CNTL_BIT_2.place(FP_GEN_CNTL_BIT_0.get(fp)) | (fp & 0x0F7Au) |
+                                              FP2_GEN_CNTL_CRTC2.place(crtc2 ? 1 : 0)));
 }
 
 void lvds_to_crtc2(const CRTC_PARAMETERS& p) {
     if (QRL_cap(is_kessik_lum) && !loopback()) {
         QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl);
-        QRL_regw32(LVDS_PLL_CNTL, (p.lvds_pll_cntl & ~LVDS_SOURCE_FIELD) | LVDS_SOURCE_CRTC2);
+        QRL_regw32(LVDS_PLL_CNTL, LVDS_PLL_CNTL_SOURCE.put(p.lvds_pll_cntl, 1));
     } else {
-        QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl | LVDS_CRTC2_SOURCE);
+        QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl | LVDS_GEN_CNTL_CRTC2.mask());
         QRL_regw32(LVDS_PLL_CNTL, p.lvds_pll_cntl);
     }
 }
@@ -249,5 +253,5 @@ void dualcrtc_transfer_to_crtc2(const DUALCRTC_ROUTING* routing, const CRTC_PARA
     if (r.lvds == ON_CRTC2) lvds_to_crtc2(p);
     if (external_tv_on_crtc2(r)) tvout_program_external_encoder(&p);
     if (internal_tv_on_crtc2(r)) tvout_program_internal_encoder(&p);
-    if ((r.tv == 3 || r.tv == 4) && tvout_has_internal_encoder()) set_bit8(DAC_CNTL2, 1);
+    if ((r.tv == 3 || r.tv == 4) && tvout_has_internal_encoder()) set_bit8(DAC_CNTL2_TV_DAC_SECOND);
 }

@@ -16,27 +16,18 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_reg;
+using namespace qrl_field;
 
 namespace {
 
 constexpr int BUFFERS = 6;
 
-// The fourth byte of OV0_SCALE_CNTL: overlay on (bit 30) and overlay reset
-// (bit 31).
-constexpr u32 SCALE_CNTL_TOP = OV0_SCALE_CNTL + 3;
-constexpr u8 OVERLAY_ON = 1u << (30 - 24);
-constexpr u8 OVERLAY_RESET = 1u << (31 - 24);
-// Bit 15 of OV0_SCALE_CNTL, bit 7 of its second byte: which CRTC's
-// interlace the defaults read.
-constexpr u8 SCALE_BIT15 = 1u << (15 - 8);
-
-constexpr u32 CRTC_INTERLACED = 1u << 1;  // CRTC_GEN_CNTL and CRTC2_GEN_CNTL
-constexpr u32 CRTC_ENABLE = 1u << 25;
-constexpr u32 CLOCK_DIVIDER_SHIFT = 8;  // VCLK_ECP_CNTL bits 8-9
-constexpr u8 SOFT_FLIP = 1u << 6;       // OV0_AUTO_FLIP_CNTRL
-constexpr u8 TEMPORAL_BIT3 = 1u << 3;   // OV0_TEMPORAL_DEINT_CNTL
-constexpr u8 SECOND_PASS_BITS = 0x09;   // OV0_TEMPORAL_DEINT_CNTL bits 0 and 3
-constexpr u32 WINDOW_COLLAPSED = 0x00010001;
+// OV0_SCALE_CNTL's overlay on and reset, both in its fourth byte.
+constexpr RegField OVERLAY_ON = OV0_SCALE_CNTL_ON, OVERLAY_RESET = OV0_SCALE_CNTL_RESET;
+constexpr u32 SCALE_CNTL_TOP = OVERLAY_ON.byte();
+static_assert(OVERLAY_RESET.byte() == SCALE_CNTL_TOP);
+// The windows collapsed to a pixel.
+constexpr u32 WINDOW_COLLAPSED = OV0_Y_X_END_X.place(1) | OV0_Y_X_END_Y.place(1);
 constexpr int CONFIGURE_FRAMES = 3;
 constexpr int DISABLE_FRAMES = 1;
 
@@ -49,8 +40,8 @@ void update_byte(u32 at, u8 clear, u8 set) { QRL_regw8(at, static_cast<u8>((QRL_
 
 // Each enabled CRTC shows the given number of frames, the first CRTC first.
 void wait_frames(int frames) {
-    if (QRL_regr32(CRTC_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank(frames);
-    if (QRL_regr32(CRTC2_GEN_CNTL) & CRTC_ENABLE) QRL_wait_vblank2(frames);
+    if (CRTC_GEN_CNTL_ENABLE.get(QRL_regr32(CRTC_GEN_CNTL))) QRL_wait_vblank(frames);
+    if (CRTC2_GEN_CNTL_ENABLE.get(QRL_regr32(CRTC2_GEN_CNTL))) QRL_wait_vblank2(frames);
 }
 
 // ovl_configure's first step: the records the driver fills anew.
@@ -189,9 +180,11 @@ void run_stages() {
     ProgramOv0Registers(&m.image);
 }
 
-void release_reset() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET, 0); }
-void set_temporal_bits(u8 bits) { update_byte(OV0_TEMPORAL_DEINT_CNTL, 0, bits); }
-void clear_soft_flip() { QRL_regw32(OV0_AUTO_FLIP_CNTRL, QRL_regr32(OV0_AUTO_FLIP_CNTRL) & ~u32{SOFT_FLIP}); }
+void release_reset() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET.byte_mask(), 0); }
+void set_temporal_bits(u32 bits) { update_byte(OV0_TEMPORAL_DEINT_CNTL, 0, static_cast<u8>(bits)); }
+void clear_soft_flip() {
+    QRL_regw32(OV0_AUTO_FLIP_CNTRL, OV0_AUTO_FLIP_CNTRL_SOFT_FLIP.put(QRL_regr32(OV0_AUTO_FLIP_CNTRL), 0));
+}
 void program_buffers() { ProgramVideoBuffers(&ovl_model.video_buffers, &ovl_model.image); }
 
 OvlBufferDesc buffer_desc() {
@@ -206,14 +199,17 @@ bool needs_second_pass(const OVERLAY_REQUEST& r) {
     return (QRL_cap(is_pardo) || QRL_cap(is_kessik_lum)) && r.HwAutoFlip == 0;
 }
 
-// Bit 1 of the control register of the CRTC whose interlace the overlay
-// follows: the second CRTC's when bit 15 of OV0_SCALE_CNTL is set.
+// The interlace bit of the control register of the CRTC whose interlace
+// the overlay follows: the second CRTC's when bit 15 of OV0_SCALE_CNTL is
+// set (read through its second byte).
 u16 display_interlaced() {
-    const u32 gen_cntl = (QRL_regr8(OV0_SCALE_CNTL + 1) & SCALE_BIT15) ? CRTC2_GEN_CNTL : CRTC_GEN_CNTL;
-    return (QRL_regr32(gen_cntl) & CRTC_INTERLACED) ? 1 : 0;
+    constexpr RegField SECOND = OV0_SCALE_CNTL_BIT_15;
+    if (QRL_regr8(SECOND.byte()) & SECOND.byte_mask())
+        return static_cast<u16>(CRTC2_GEN_CNTL_INTERLACE.get(QRL_regr32(CRTC2_GEN_CNTL)));
+    return static_cast<u16>(CRTC_GEN_CNTL_INTERLACE.get(QRL_regr32(CRTC_GEN_CNTL)));
 }
 
-u16 clock_divider() { return static_cast<u16>((QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) >> CLOCK_DIVIDER_SHIFT) & 3); }
+u16 clock_divider() { return static_cast<u16>(VCLK_ECP_CNTL_ECP_DIVIDER.get(QRL_pllr32(qrl_pll::VCLK_ECP_CNTL))); }
 
 }  // namespace
 
@@ -251,8 +247,8 @@ void ovl_set_defaults(OVERLAY_REQUEST* r) {
     r->TemporalBits12_13 = 0;
     r->TemporalBit14 = 0;
     r->TemporalBits16_20 = 0;
-    QRL_regw32(OV0_BASE_ADDR, (QRL_regr32(MC_FB_LOCATION) & 0xFFFF) << 16);
-    update_byte(OV0_AUTO_FLIP_CNTRL, SOFT_FLIP, 0);
+    QRL_regw32(OV0_BASE_ADDR, OV0_BASE_ADDR_BASE.place(MC_FB_LOCATION_START.get(QRL_regr32(MC_FB_LOCATION))));
+    update_byte(OV0_AUTO_FLIP_CNTRL, OV0_AUTO_FLIP_CNTRL_SOFT_FLIP.byte_mask(), 0);
 }
 
 OvlBufferDesc ovl_configure(const OVERLAY_REQUEST* request) {
@@ -266,7 +262,7 @@ OvlBufferDesc ovl_configure(const OVERLAY_REQUEST* request) {
     run_stages();
     ovl_enable();
     wait_frames(CONFIGURE_FRAMES);
-    set_temporal_bits(TEMPORAL_BIT3);
+    set_temporal_bits(OV0_TEMPORAL_DEINT_CNTL_BIT_3.mask());
     clear_soft_flip();
     program_buffers();
     const OvlBufferDesc shown = buffer_desc();
@@ -280,14 +276,15 @@ OvlBufferDesc ovl_reconfigure(const OVERLAY_REQUEST* request) {
     copy_windows_and_modes(*request);
     create_surface();
     run_stages();
-    set_temporal_bits(SECOND_PASS_BITS);
+    set_temporal_bits(OV0_TEMPORAL_DEINT_CNTL_BIT_0.mask() | OV0_TEMPORAL_DEINT_CNTL_BIT_3.mask());
     FlipVideoBuffer(&ovl_model.video_buffers, &ovl_model.image);
     return buffer_desc();
 }
 
 void ovl_set_key_control(i8 video, i8 graphics, i8 mix) {
     const u32 v = static_cast<u8>(video), g = static_cast<u8>(graphics), m = static_cast<u8>(mix);
-    QRL_regw32(OV0_KEY_CNTL, g | m << 4 | v << 8);
+    QRL_regw32(OV0_KEY_CNTL,
+               g << OV0_KEY_CNTL_BITS_0_3.shift | m << OV0_KEY_CNTL_BITS_4_7.shift | v << OV0_KEY_CNTL_BITS_8_11.shift);
 }
 
 void ovl_key_default() { ovl_set_key_control(0, 1, 1); }
@@ -302,7 +299,7 @@ void ovl_set_video_key(u8 low0, u8 high0, u8 low1, u8 high1, u8 low2, u8 high2) 
     QRL_regw32(OV0_VID_KEY_CLR_HIGH, bytes(high0, high1, high2));
 }
 
-void ovl_enable() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET, OVERLAY_ON); }
+void ovl_enable() { update_byte(SCALE_CNTL_TOP, OVERLAY_RESET.byte_mask(), OVERLAY_ON.byte_mask()); }
 
 // The windows collapse, the overlay stops, and each running CRTC shows one
 // more frame before the caller moves the surface.
@@ -311,6 +308,6 @@ void ovl_disable() {
     QRL_regw32(OV0_Y_X_END, WINDOW_COLLAPSED);
     QRL_regw32(OV1_Y_X_START, 0);
     QRL_regw32(OV1_Y_X_END, WINDOW_COLLAPSED);
-    update_byte(SCALE_CNTL_TOP, OVERLAY_ON, OVERLAY_RESET);
+    update_byte(SCALE_CNTL_TOP, OVERLAY_ON.byte_mask(), OVERLAY_RESET.byte_mask());
     wait_frames(DISABLE_FRAMES);
 }

@@ -94,6 +94,7 @@ void tvout_reset_state() { tvout_state = TvoutState{{}, TVOUT_NO_GAIN_OVERRIDE};
 
 namespace {
 using namespace qrl_reg;
+using namespace qrl_field;
 
 // A register and the record field written to it, plus 1 for the horizontal
 // starts.
@@ -246,26 +247,19 @@ constexpr FieldWrite INTERNAL_WRITES[] = {
 };
 #undef AT
 
-// TV_MASTER_CNTL / VIP 40h while the encoder is programmed, and the RGB
-// source bits 8-9 (10b: the CRTC).
-constexpr u32 MASTER_PROGRAMMING = 0x1B;
-constexpr u32 MASTER_TIMING_SET = 0x0B;
-constexpr u32 MASTER_FIFO_LOAD_CLEAR = 0xFFFFFFEF;  // external: bit 4 off
-constexpr u32 MASTER_FIFO_LOAD_SET = 0x01;
-constexpr u32 MASTER_CLOCKS_SET = 0x09;
-constexpr u32 MASTER_RUNNING = 0x08;
-constexpr u32 MASTER_HOST_ACCESS = 0x80;  // in the register's top byte: the host reaches the FIFO
-constexpr u32 RGB_SOURCE_CLEAR = 0xFFFFFCFF;
-constexpr u32 RGB_SOURCE_CRTC = 0x200;
-// The FIFO's index register: store the write data at the entry, and done.
-constexpr u32 FIFO_STORE = 0x4000;
-constexpr u32 FIFO_STORED = 0x8000;
-// ... and load the entry into the read data register, and done.
-constexpr u32 FIFO_LOAD = 0x1000;
-constexpr u32 FIFO_LOADED = 0x2000;
-constexpr u32 DIVIDER_WRITE_BIT = 0x8000;
-constexpr u32 HTOTAL_WRITE_BIT = 0x10000000;
-constexpr u32 PIXCLKS_TV_CLOCK = 0x100;
+// TV_MASTER_CNTL (VIP 40h on the external encoder) while the encoder is
+// programmed, its FIFO loaded and its clocks set, and running.
+constexpr u32 MASTER_PROGRAMMING = TV_MASTER_CNTL_BIT_0.mask() | TV_MASTER_CNTL_BIT_1.mask() |
+                                   TV_MASTER_CNTL_BIT_3.mask() | TV_MASTER_CNTL_BIT_4.mask();
+constexpr u32 MASTER_TIMING_SET =
+    TV_MASTER_CNTL_BIT_0.mask() | TV_MASTER_CNTL_BIT_1.mask() | TV_MASTER_CNTL_BIT_3.mask();
+constexpr u32 MASTER_CLOCKS_SET = TV_MASTER_CNTL_BIT_0.mask() | TV_MASTER_CNTL_BIT_3.mask();
+constexpr u32 MASTER_RUNNING = TV_MASTER_CNTL_BIT_3.mask();
+// The RGB source: the CRTC.
+constexpr u32 RGB_SOURCE_CRTC = 2;
+// VCLK_ECP_CNTL's low byte, which the record's vclk_cntl holds.
+constexpr u32 VCLK_ECP_LOW_BYTE = VCLK_ECP_CNTL_CLOCK_SOURCE.mask() | VCLK_ECP_CNTL_BITS_2_5.mask() |
+                                  VCLK_ECP_CNTL_BIT_6.mask() | VCLK_ECP_CNTL_BIT_7.mask();
 
 bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
 
@@ -310,6 +304,7 @@ bool index_shows() {
 }
 u32 vip_read(u32 reg) { return qrl_vip_access.read32(reg); }
 u32 mmio_read(u32 reg) { return QRL_regr32(reg); }
+constexpr u32 FIFO_STORED = TV_HOST_RD_WT_CNTL_STORED.mask(), FIFO_LOADED = TV_HOST_RD_WT_CNTL_LOADED.mask();
 constexpr FifoPort VIP_FIFO = {&VIP_BUS, qrl_vip_tv::HOST_WRITE_DATA, qrl_vip_tv::HOST_READ_DATA,
                                qrl_vip_tv::HOST_RD_WT_CNTL,
                                index_shows<vip_read, qrl_vip_tv::HOST_RD_WT_CNTL, FIFO_STORED>,
@@ -322,7 +317,7 @@ void load_fifo(const FifoPort& port, const CRTC_PARAMETERS& p, size_t table) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
         port.bus->write(port.write_data, value_at(p, table + 4 * i));
         port.bus->write(port.index, i);
-        port.bus->write(port.index, i | FIFO_STORE);
+        port.bus->write(port.index, i | TV_HOST_RD_WT_CNTL_STORE.mask());
         if (!FIFO_poll(FIFO_WAIT_IDLE, port.stored)) return;
     }
 }
@@ -330,7 +325,7 @@ void load_fifo(const FifoPort& port, const CRTC_PARAMETERS& p, size_t table) {
 bool read_fifo(const FifoPort& port, CRTC_PARAMETERS* p, size_t table) {
     for (u32 i = 0; i < TVO_FIFO_SIZE; ++i) {
         port.bus->write(port.index, i);
-        port.bus->write(port.index, i | FIFO_LOAD);
+        port.bus->write(port.index, i | TV_HOST_RD_WT_CNTL_LOAD.mask());
         if (!FIFO_poll(FIFO_WAIT_IDLE, port.loaded)) return false;
         const u32 entry = port.bus->read(port.read_data);
         std::memcpy(reinterpret_cast<u8*>(p) + table + 4 * i, &entry, sizeof entry);
@@ -338,18 +333,19 @@ bool read_fifo(const FifoPort& port, CRTC_PARAMETERS* p, size_t table) {
     return true;
 }
 
-void clear_bit8(u32 reg, int bit) { QRL_regw8(reg, static_cast<u8>(QRL_regr8(reg) & ~(1u << bit))); }
-void set_bit8(u32 reg, int bit) { QRL_regw8(reg, static_cast<u8>(QRL_regr8(reg) | (1u << bit))); }
-void set_pll_bits(u32 index, u32 bits) { QRL_pllw32(index, QRL_pllr32(index) | bits); }
+// A one-bit field of a register byte.
+void clear_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) & ~f.byte_mask())); }
+void set_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) | f.byte_mask())); }
+void set_pll_bit(RegField f) { QRL_pllw32(f.reg, QRL_pllr32(f.reg) | f.mask()); }
 
 // The writing steps.
 void write_pixel_pll(const CRTC_PARAMETERS& p) {
     QRL_pllw32(qrl_pll::PPLL_CNTL, p.ppll_cntl);
     QRL_pllw32(qrl_pll::PPLL_REF_DIV, p.ppll_ref_div);
-    const u32 divider = (QRL_regr32(CLOCK_CNTL_INDEX) >> 8) & 3;
-    QRL_pllw32(qrl_pll::PPLL_DIV_0 + divider, p.ppll_div | DIVIDER_WRITE_BIT);
-    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, (QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) & 0xFFFFFF00u) | p.vclk_cntl);
-    QRL_pllw32(qrl_pll::HTOTAL_CNTL, p.htotal_cntl | HTOTAL_WRITE_BIT);
+    const u32 divider = CLOCK_CNTL_INDEX_PPLL_DIV_SEL.get(QRL_regr32(CLOCK_CNTL_INDEX));
+    QRL_pllw32(qrl_pll::PPLL_DIV_0 + divider, p.ppll_div | PPLL_DIV_0_UPDATE.mask());
+    QRL_pllw32(qrl_pll::VCLK_ECP_CNTL, (QRL_pllr32(qrl_pll::VCLK_ECP_CNTL) & ~VCLK_ECP_LOW_BYTE) | p.vclk_cntl);
+    QRL_pllw32(qrl_pll::HTOTAL_CNTL, p.htotal_cntl | HTOTAL_CNTL_UPDATE.mask());
 }
 
 void write_crtc(const CRTC_PARAMETERS& p) { write_fields(MMIO_BUS, p, CRTC_WRITES); }
@@ -359,13 +355,14 @@ void write_flat_panel(const CRTC_PARAMETERS& p) { write_fields(MMIO_BUS, p, FLAT
 // The TMDS transmitter on CRTC1: the panel enabled with its CRTC bit 13
 // clear.
 void write_tmds(const CRTC_PARAMETERS& p) {
-    QRL_regw16(FP_GEN_CNTL, static_cast<u16>(p.fp_gen_cntl & ~0x2000u));
+    QRL_regw16(FP_GEN_CNTL, static_cast<u16>(FP_GEN_CNTL_CRTC2.put(p.fp_gen_cntl, 0)));
     write_fields(MMIO_BUS, p, TMDS_WRITES);
 }
 
 // The external TMDS transmitter takes the panel's enables, bit 0 moved to 2.
 void write_ext_tmds(const CRTC_PARAMETERS& p) {
-    QRL_regw16(FP2_GEN_CNTL, static_cast<u16>(((p.fp_gen_cntl & 1u) << 2) | (p.fp_gen_cntl & 0x027Au)));
+    QRL_regw16(FP2_GEN_CNTL, static_cast<u16>(FP2_GEN_CNTL_BIT_2.place(FP_GEN_CNTL_BIT_0.get(p.fp_gen_cntl)) |
+                                              (p.fp_gen_cntl & 0x027Au)));
 }
 
 // LVDS on CRTC1: the Kessik family keeps the LVDS source selection taken at
@@ -373,10 +370,10 @@ void write_ext_tmds(const CRTC_PARAMETERS& p) {
 void write_lvds(const CRTC_PARAMETERS& p) {
     if (QRL_cap(is_kessik_lum) && !loopback()) {
         QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl);
-        const u32 selection = (dualcrtc_panel_selects[3] >> 2) & 3u;
-        QRL_regw32(LVDS_PLL_CNTL, (p.lvds_pll_cntl & ~(3u << 18)) | selection << 18);
+        const u32 selection = LVDS_PLL_CNTL_SOURCE.get_byte(dualcrtc_panel_selects[3]);
+        QRL_regw32(LVDS_PLL_CNTL, LVDS_PLL_CNTL_SOURCE.put(p.lvds_pll_cntl, selection));
     } else {
-        QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl & ~(1u << 23));
+        QRL_regw32(LVDS_GEN_CNTL, LVDS_GEN_CNTL_CRTC2.put(p.lvds_gen_cntl, 0));
         QRL_regw32(LVDS_PLL_CNTL, p.lvds_pll_cntl);
     }
 }
@@ -386,13 +383,13 @@ void program_external_encoder(const CRTC_PARAMETERS& p) {
     QRL_regw32(DISP_TV_OUT_CNTL, p.disp_tv_out_cntl);
     QRL_pllw32(qrl_pll::BYTE_CLK_AUX_CNTL, p.byte_clk_aux_cntl);
     VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, p.tv_master_cntl | MASTER_PROGRAMMING);
-    VIP_BUS.write(qrl_vip_tv::RGB_CNTL, (p.tv_rgb_cntl & RGB_SOURCE_CLEAR) | RGB_SOURCE_CRTC);
+    VIP_BUS.write(qrl_vip_tv::RGB_CNTL, TV_RGB_CNTL_RGB_SOURCE.put(p.tv_rgb_cntl, RGB_SOURCE_CRTC));
     write_fields(VIP_BUS, p, EXTERNAL_TIMING_WRITES);
     VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, p.tv_master_cntl | MASTER_TIMING_SET);
     VIP_BUS.write(qrl_vip_tv::UV_ADR, p.tv_uv_adr);
-    VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, (p.tv_master_cntl & MASTER_FIFO_LOAD_CLEAR) | MASTER_FIFO_LOAD_SET);
+    VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, TV_MASTER_CNTL_BIT_4.put(p.tv_master_cntl, 0) | TV_MASTER_CNTL_BIT_0.mask());
     load_fifo(VIP_FIFO, p, offsetof(CRTC_PARAMETERS, tv_fifo));
-    set_pll_bits(qrl_pll::PIXCLKS_CNTL, PIXCLKS_TV_CLOCK);
+    set_pll_bit(PIXCLKS_CNTL_TV_CLOCK);
     write_fields(VIP_BUS, p, EXTERNAL_CLOCK_WRITES);
     VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, p.tv_master_cntl | MASTER_CLOCKS_SET);
     VIP_BUS.write(qrl_vip_tv::MASTER_CNTL, p.tv_master_cntl | MASTER_RUNNING);
@@ -403,19 +400,20 @@ bool has_internal_encoder() {
 }
 
 void program_internal_encoder(const CRTC_PARAMETERS& p) {
+    constexpr RegField HOST_ACCESS = TV_MASTER_CNTL_TV_ON;  // in the top byte: the host reaches the FIFO
     const u8 master_top = static_cast<u8>(p.chip_tv_master_cntl >> 24);
-    clear_bit8(DAC_CNTL2, 1);
+    clear_bit8(DAC_CNTL2_TV_DAC_SECOND);
     QRL_regw32(TV_MASTER_CNTL, p.chip_tv_master_cntl | MASTER_PROGRAMMING);
-    QRL_regw32(TV_RGB_CNTL, (p.chip_tv_rgb_cntl & RGB_SOURCE_CLEAR) | RGB_SOURCE_CRTC);
+    QRL_regw32(TV_RGB_CNTL, TV_RGB_CNTL_RGB_SOURCE.put(p.chip_tv_rgb_cntl, RGB_SOURCE_CRTC));
     write_fields(MMIO_BUS, p, INTERNAL_WRITES);
     QRL_regw32(TV_MASTER_CNTL, p.chip_tv_master_cntl | MASTER_TIMING_SET);
     QRL_regw32(TV_UV_ADR, p.chip_tv_uv_adr);
-    QRL_regw8(TV_MASTER_CNTL + 3, static_cast<u8>(master_top | MASTER_HOST_ACCESS));
+    QRL_regw8(HOST_ACCESS.byte(), static_cast<u8>(master_top | HOST_ACCESS.byte_mask()));
     load_fifo(CHIP_FIFO, p, offsetof(CRTC_PARAMETERS, chip_tv_fifo));
-    QRL_regw8(TV_MASTER_CNTL + 3, master_top);
+    QRL_regw8(HOST_ACCESS.byte(), master_top);
     QRL_regw32(TV_MASTER_CNTL, p.chip_tv_master_cntl | MASTER_CLOCKS_SET);
     QRL_regw32(TV_MASTER_CNTL, p.chip_tv_master_cntl | MASTER_RUNNING);
-    set_pll_bits(qrl_pll::PIXCLKS_CNTL, PIXCLKS_TV_CLOCK);
+    set_pll_bit(PIXCLKS_CNTL_TV_CLOCK);
     QRL_pllw32(qrl_pll::TV_PLL_FINE_CNTL, p.chip_tv_pll_fine_cntl);
     QRL_pllw32(qrl_pll::TV_PLL_CNTL, p.chip_tv_pll_cntl);
     QRL_pllw32(qrl_pll::TV_PLL_CNTL1, p.chip_tv_pll_cntl1);
@@ -435,18 +433,29 @@ void report_no_set(const CRTC_TIMING* t) {
     qrl_hooks.log_print(text);
 }
 
+// One pixel PLL's reference divider and divider registers, with their
+// update bits and post-divider field.
+struct PixelPll {
+    u32 ref_div_reg, div_reg;
+    RegField ref_update, post_divider;
+};
+constexpr PixelPll CRTC2_PLL = {qrl_pll::P2PLL_REF_DIV, qrl_pll::P2PLL_DIV_0, P2PLL_REF_DIV_UPDATE,
+                                P2PLL_DIV_0_POST_DIVIDER};
+
 // The correction of one pixel PLL running with post divider 2 or 3 (codes
-// 1 and 4).
-void correct_pixel_pll(u32 ref_div_reg, u32 div_reg) {
-    const u32 div = QRL_pllr32(div_reg);
-    const u32 post_code = (div >> 16) & 7;
+// 1 and 4): the reference divider (bits 0-8) doubled into bits 0-15 while
+// below 8, else the feedback divider's bits 0-9 halved and the post
+// divider cleared.
+void correct_pixel_pll(const PixelPll& pll) {
+    const u32 div = QRL_pllr32(pll.div_reg);
+    const u32 post_code = pll.post_divider.get(div);
     if (post_code != 1 && post_code != 4) return;
-    const u32 ref = QRL_pllr32(ref_div_reg);
+    const u32 ref = QRL_pllr32(pll.ref_div_reg);
     const u32 r = ref & 0x1FF;
     if (r < 8)
-        QRL_pllw32(ref_div_reg, ((2 * r) & 0xFFFF) | (ref & 0xFFFF0000u) | DIVIDER_WRITE_BIT);
+        QRL_pllw32(pll.ref_div_reg, ((2 * r) & 0xFFFF) | (ref & 0xFFFF0000u) | pll.ref_update.mask());
     else
-        QRL_pllw32(div_reg, ((div & 0x3FF) >> 1) | (div & 0xFFF87800u));
+        QRL_pllw32(pll.div_reg, ((div & 0x3FF) >> 1) | (div & 0xFFF87800u));
 }
 }  // namespace
 
@@ -457,7 +466,7 @@ bool tvout_select_params(CRTC_PARAMETERS* params, const CRTC_TIMING* timing) {
     if (!set) return false;
     tvout_params_fill(*set, params);
     if (!loopback() && tvout_state.ppll_gain != TVOUT_NO_GAIN_OVERRIDE)
-        params->ppll_cntl = (params->ppll_cntl & ~0xFF00u) | tvout_state.ppll_gain;
+        params->ppll_cntl = (params->ppll_cntl & ~qrl_field::PPLL_CNTL_GAIN.mask()) | tvout_state.ppll_gain;
     return true;
 }
 
@@ -465,7 +474,7 @@ void tvout_write_registers(const DUALCRTC_ROUTING* r, const CRTC_PARAMETERS* par
     const CRTC_PARAMETERS& p = *params;
     write_pixel_pll(p);
     write_crtc(p);
-    if (r->crt == 1) clear_bit8(DAC_CNTL2, 0);
+    if (r->crt == 1) clear_bit8(qrl_field::DAC_CNTL2_CRT_CRTC2);
     write_flat_panel(p);
     if (r->tmds == 1) write_tmds(p);
     if (r->ext_tmds == 1) write_ext_tmds(p);
@@ -474,7 +483,7 @@ void tvout_write_registers(const DUALCRTC_ROUTING* r, const CRTC_PARAMETERS* par
     if (r->tv == 1 && has_internal_encoder())
         program_internal_encoder(p);
     else if (r->tv == 3 || r->tv == 4)
-        set_bit8(DAC_CNTL2, 1);
+        set_bit8(qrl_field::DAC_CNTL2_TV_DAC_SECOND);
 }
 
 bool tvout_program(const CRTC_TIMING* timing, i16 pixel_width, const DUALCRTC_ROUTING* routing) {
@@ -484,8 +493,9 @@ bool tvout_program(const CRTC_TIMING* timing, i16 pixel_width, const DUALCRTC_RO
     }
     tvout_write_registers(routing, &tvout_state.params);
     dualcrtc_run_prepare(*routing);
-    const u8 gen = QRL_regr8(CRTC_GEN_CNTL + 1);
-    QRL_regw8(CRTC_GEN_CNTL + 1, static_cast<u8>((gen & 0xF0) | static_cast<u8>(pixel_width)));
+    constexpr RegField WIDTH = qrl_field::CRTC_GEN_CNTL_PIX_WIDTH;
+    const u8 gen = QRL_regr8(WIDTH.byte());
+    QRL_regw8(WIDTH.byte(), static_cast<u8>((gen & ~WIDTH.byte_mask()) | static_cast<u8>(pixel_width)));
     return true;
 }
 
@@ -499,15 +509,17 @@ QrlTvClock tvout_pixel_clock(const CRTC_TIMING* timing, i16 pixel_width) {
     return programmed ? QRL_TV_PROGRAMMED : QRL_TV_FAILED;
 }
 
-void tvout_set_ppll_gain(u32 v) { tvout_state.ppll_gain = (v << 8) & 0xFF00u; }
+void tvout_set_ppll_gain(u32 v) { tvout_state.ppll_gain = qrl_field::PPLL_CNTL_GAIN.place(v); }
 
 void tvout_adjust_pixel_pll(const DUALCRTC_MODESET* request, int crtc1_outputs, int crtc2_outputs) {
     const i16 tv = request->routing.tv;
     if (tv == 1 && request->crtc1.xres == 1024 && crtc2_outputs > 0) {
-        correct_pixel_pll(qrl_pll::P2PLL_REF_DIV, qrl_pll::P2PLL_DIV_0);
+        correct_pixel_pll(CRTC2_PLL);
     } else if (tv == 2 && request->crtc2.xres == 1024 && crtc1_outputs > 0) {
-        const u32 divider = QRL_regr8(CLOCK_CNTL_INDEX + 1) & 3u;
-        correct_pixel_pll(qrl_pll::PPLL_REF_DIV, qrl_pll::PPLL_DIV_0 + divider);
+        constexpr RegField SELECT = qrl_field::CLOCK_CNTL_INDEX_PPLL_DIV_SEL;
+        const u32 divider = SELECT.get_byte(QRL_regr8(SELECT.byte()));
+        correct_pixel_pll({qrl_pll::PPLL_REF_DIV, qrl_pll::PPLL_DIV_0 + divider, qrl_field::PPLL_REF_DIV_UPDATE,
+                           qrl_field::PPLL_DIV_0_POST_DIVIDER});
     }
 }
 

@@ -5,7 +5,7 @@
 #include "qrl/regmap.h"
 
 // The register spaces: an offset names one register in its block.
-enum class RegBlock : u8 { aperture, pll, mc, vip_tv };
+enum class RegBlock : u8 { aperture, pll, mc, vip_tv, k1 };
 
 struct RegisterRow {
     const char* group;  // the namespace of its name
@@ -18,6 +18,7 @@ struct RegisterRow {
 };
 
 struct FieldRow {
+    const char* group;  // the namespace of its register's name
     const char* reg;
     const char* name;
     RegField field;
@@ -34,10 +35,11 @@ inline constexpr RegisterRow REGISTER_ROWS[] = {
 #define QRL_MC(name, index, table) {"qrl_mc", #name, RegBlock::mc, index, 0xFFFF, qrl_access::RW, qrl_table::table},
 #define QRL_VIP_TV(name, offset) \
     {"qrl_vip_tv", #name, RegBlock::vip_tv, offset, 0xFFFF, qrl_access::RW, qrl_table::UNNAMED},
+#define QRL_K1(name, index) {"qrl_k1", #name, RegBlock::k1, index, 0xFFFF, qrl_access::RW, qrl_table::UNNAMED},
 #include "qrl/register_rows.inc"
 };
 
 inline constexpr FieldRow FIELD_ROWS[] = {
-#define QRL_FIELD(group, reg, name, shift, width) {#reg, #name, qrl_field::reg##_##name},
+#define QRL_FIELD(group, reg, name, shift, width) {#group, #reg, #name, qrl_field::reg##_##name},
 #include "qrl/register_rows.inc"
 };

@@ -21,6 +21,18 @@ struct RegField {
     constexpr u32 put(u32 value, u32 v) const { return (value & ~mask()) | ((v << shift) & mask()); }
     // Whether v fits the field.
     constexpr bool fits(u32 v) const { return width >= 32 || (v >> width) == 0; }
+    // The low bits of v in the field's place, every other bit 0.
+    constexpr u32 place(u32 v) const { return (v << shift) & mask(); }
+    // For a field within one byte: the byte's register offset and the
+    // field's bits in that byte.
+    constexpr u32 byte() const { return reg + shift / 8u; }
+    constexpr u8 byte_mask() const { return static_cast<u8>(mask() >> (shift / 8u * 8u)); }
+    // The field's value in that byte's value, and that byte with the field
+    // replaced by the low bits of v.
+    constexpr u32 get_byte(u8 b) const { return (b & byte_mask()) >> (shift % 8u); }
+    constexpr u8 put_byte(u8 b, u32 v) const {
+        return static_cast<u8>((b & ~byte_mask()) | ((v << (shift % 8u)) & byte_mask()));
+    }
 };
 
 // The access column of the rows.
@@ -29,7 +41,8 @@ constexpr u16 RW = 0, WO = 1, RO = 2;
 }  // namespace qrl_access
 
 // The adapter's registers, its PLL and memory-controller indexes, the VIP TV
-// encoder's registers and the named fields.  A register that only the I/O
+// encoder's registers, the first-generation decoder's registers and the
+// named fields.  A register that only the I/O
 // window reaches is named by its I/O offset.
 #define QRL_REG(group, name, offset, io, access, table)                     \
     namespace group {                                                       \
@@ -47,11 +60,18 @@ constexpr u16 RW = 0, WO = 1, RO = 2;
     namespace qrl_vip_tv {              \
     inline constexpr u32 name = offset; \
     }
+#define QRL_K1(name, index)            \
+    namespace qrl_k1 {                 \
+    inline constexpr u16 name = index; \
+    }
 #define QRL_FIELD(group, reg, name, shift, width)                      \
     namespace qrl_field {                                             \
     inline constexpr RegField reg##_##name{group::reg, shift, width}; \
     }
 #include "qrl/register_rows.inc"
+
+// A first-generation decoder register's VIP address: its index x 4.
+constexpr u16 k1_vip_address(u32 index) { return static_cast<u16>(index * 4); }
 
 // CPU model-specific registers.
 namespace qrl_msr {
@@ -160,64 +180,3 @@ constexpr u8 ALI_CACHE = 0xD0;
 // Intel I815.
 constexpr u8 I815_REVISION = 0x08;
 }  // namespace qrl_agp
-
-// The first-generation decoder's registers, named by their index (VIP
-// address = index x 4).
-namespace qrl_k1 {
-constexpr u16 K1_VIP_ID = 0x000;
-constexpr u16 K1_REVISION = 0x003;  // the low byte
-constexpr u16 K1_REG_004 = 0x004;
-constexpr u16 K1_REG_010 = 0x010;
-constexpr u16 K1_REG_034 = 0x034;
-constexpr u16 K1_VIN_PLL = 0x035;  // M in bits 10..0, N in 21..11, P in 27..24
-constexpr u16 K1_REG_03F = 0x03F;
-// The indirect window onto the 512 indirect registers.
-constexpr u16 K1_INDIRECT_READ_DATA = 0x060;
-constexpr u16 K1_INDIRECT_WRITE_DATA = 0x061;
-constexpr u16 K1_INDIRECT_CNTL = 0x062;
-constexpr u16 K1_REG_07A = 0x07A;
-constexpr u16 K1_REG_100 = 0x100;  // bits 2..0: the video input
-constexpr u16 K1_REG_102 = 0x102;  // bits 1..0: the colour system; bit 2: S-video
-constexpr u16 K1_COMB_0 = 0x110;   // the comb filter, 0x110-0x113
-constexpr u16 K1_COMB_1 = 0x111;
-constexpr u16 K1_COMB_2 = 0x112;
-constexpr u16 K1_COMB_3 = 0x113;
-constexpr u16 K1_REG_120 = 0x120;
-constexpr u16 K1_REG_121 = 0x121;
-constexpr u16 K1_REG_122 = 0x122;
-constexpr u16 K1_REG_123 = 0x123;
-constexpr u16 K1_REG_124 = 0x124;
-constexpr u16 K1_REG_125 = 0x125;
-constexpr u16 K1_REG_130 = 0x130;
-constexpr u16 K1_REG_131 = 0x131;
-constexpr u16 K1_REG_132 = 0x132;
-constexpr u16 K1_REG_140 = 0x140;
-constexpr u16 K1_REG_141 = 0x141;
-constexpr u16 K1_REG_142 = 0x142;
-constexpr u16 K1_REG_143 = 0x143;
-constexpr u16 K1_REG_145 = 0x145;
-constexpr u16 K1_REG_146 = 0x146;
-constexpr u16 K1_REG_14A = 0x14A;
-constexpr u16 K1_REG_150 = 0x150;
-constexpr u16 K1_REG_151 = 0x151;
-constexpr u16 K1_REG_152 = 0x152;
-constexpr u16 K1_REG_154 = 0x154;
-constexpr u16 K1_REG_160 = 0x160;
-constexpr u16 K1_REG_161 = 0x161;
-constexpr u16 K1_REG_162 = 0x162;
-constexpr u16 K1_REG_163 = 0x163;
-constexpr u16 K1_REG_164 = 0x164;
-constexpr u16 K1_REG_165 = 0x165;
-constexpr u16 K1_REG_16E = 0x16E;
-constexpr u16 K1_REG_16F = 0x16F;
-constexpr u16 K1_REG_170 = 0x170;
-constexpr u16 K1_REG_171 = 0x171;
-constexpr u16 K1_REG_172 = 0x172;
-constexpr u16 K1_REG_173 = 0x173;
-constexpr u16 K1_REG_180 = 0x180;
-constexpr u16 K1_REG_181 = 0x181;
-constexpr u16 K1_REG_182 = 0x182;
-constexpr u16 K1_REG_184 = 0x184;
-constexpr u16 K1_REG_186 = 0x186;
-constexpr u16 K1_REG_187 = 0x187;  // bits 24..16: active lines per field
-}  // namespace qrl_k1

@@ -15,7 +15,8 @@ case_() {
   mkdir -p "$tree/qrl" "$tree/$(dirname "$file")"
   printf '%s\n' 'QRL_REG(qrl_reg, CRTC_STATUS, 0x005C, 0x005C, RW, NAMED)' \
                 'QRL_REG(qrl_io, GENENB, 0xFFFF, 0x03C3, RO, NAMED)' \
-                'QRL_PLL(MCLK_CNTL, 0x12, NAMED)' > "$tree/qrl/register_rows.inc"
+                'QRL_PLL(MCLK_CNTL, 0x12, NAMED)' \
+                'QRL_K1(K1_REG_100, 0x100)' > "$tree/qrl/register_rows.inc"
   printf '%s\n' 'namespace qrl_port {' 'constexpr u16 SEQ_INDEX = 0x3C4;' '}' > "$tree/qrl/regmap.h"
   printf '%s\n' "$line" >> "$tree/$file"
   if "$checker" "$tree" > "$work/$name.out" 2>&1; then got=ok; else got=fail; fi
@@ -49,6 +50,31 @@ case_ second_name_same_port fail qrl/register_rows.inc 'QRL_REG(qrl_io, GEN_ENAB
 case_ second_name_same_index fail qrl/register_rows.inc 'QRL_PLL(MEM_CLOCK, 0x12, NAMED)'
 case_ one_name_twice       fail qrl/register_rows.inc 'QRL_REG(qrl_reg, CRTC_STATUS, 0x0060, 0xFFFF, RW, NAMED)'
 case_ row_name_again       fail shell/a.cpp      'constexpr u32 GENENB = 0x3C3;'
+
+# Offsets and fields at the calls of the library and the programs.
+case_ named_offset_at_call     ok   display/a.cpp 'QRL_regw8(qrl_reg::CRTC_STATUS + 1, 0);'
+case_ literal_offset_at_call   fail display/a.cpp 'u32 s = QRL_regr32(0x5C);'
+case_ literal_offset_plus_byte fail display/a.cpp 'QRL_regw8(0x005C + 1, 0);'
+case_ literal_offset_next_line fail zellb/a.cpp "$(printf 'QRL_regw32(\n    0x5c, v);')"
+case_ literal_through_table    fail debugger/a.cpp    'v = reg_access.regr32(92);'
+case_ literal_io_port          fail debugger/a.cpp    'QRL_iow8(0x3C3, 1);'
+case_ literal_pll_index        fail display/a.cpp 'QRL_pllw32(0x12, 0);'
+case_ literal_k1_index         fail videoin/a.cpp 'k1_write_reg(0x100, 0);'
+case_ literal_k1_vip_address   fail zelaudio/a.cpp 'vip_write(device, 0x400, v, 4);'
+case_ offset_no_row_names      ok   display/a.cpp 'u32 s = QRL_regr32(0x60);'
+case_ number_equal_to_offset   ok   display/a.cpp 'u32 n = scale(0x5C, 3);'
+case_ literal_offset_in_comment ok  display/a.cpp 'x = 1;  // QRL_regr32(0x5C) reads the status'
+case_ literal_offset_in_a_test ok   tests/display/a_test.cpp 'u32 s = QRL_regr32(0x5C);'
+case_ named_field_insert       ok   primlib3d/a.cpp 'reg_field_insert(&w, &c, F.shift, F.width, v);'
+case_ literal_shift_insert     fail primlib3d/a.cpp 'reg_field_insert(&w, &c, 3, 1, v);'
+case_ literal_width_insert     fail primlib3d/a.cpp 'reg_field_insert(&w, &c, F.shift, 4, v);'
+case_ named_field_list         ok   primlib3d/a.cpp 'set_fields(RE_CNTL, {{F.shift, F.width, on}});'
+case_ literal_field_list       fail primlib3d/a.cpp 'set_fields(RE_CNTL, {{F.shift, F.width, on}, {3, 1, on}});'
+case_ named_field_value_list   ok   primlib3d/a.cpp 'reg3d_insert(SE_CNTL, {{SE_CNTL_BIT_17, 1}});'
+case_ literal_field_value_list fail primlib3d/a.cpp 'reg3d_insert(SE_CNTL, {{17, 1}});'
+case_ literal_field3d          fail primlib3d/a.cpp 'constexpr Field3d MODE{F.shift, F.width, 0}, LINE{0, 16, 0};'
+case_ literal_regfield         fail display/a.cpp 'constexpr RegField LOW{qrl_reg::CRTC_STATUS, 0, 12};'
+case_ named_regfield_copy      ok   display/a.cpp 'constexpr RegField LOW = qrl_field::CRTC_STATUS_LOW;'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -13,11 +13,9 @@ using namespace qrl_field;
 
 namespace {
 constexpr u32 CLOCK_ON = 1, CLOCK_OFF = 4;  // FCP_CNTL
-// CAP0_CONFIG bits 11..0 as one group.
-constexpr RegField CONFIG_LOW{CAP0_CONFIG, 0, 12};
-
-// The field's bits := value, the other bits kept.
-void set_field(const RegField& f, u32 value) { QRL_regw32(f.reg, (QRL_regr32(f.reg) & ~f.mask()) | value); }
+// The register's masked bits := value, the other bits kept.
+void set_bits(u32 reg, u32 mask, u32 value) { QRL_regw32(reg, (QRL_regr32(reg) & ~mask) | value); }
+void set_field(const RegField& f, u32 value) { set_bits(f.reg, f.mask(), value); }
 u32 get_field(const RegField& f) { return QRL_regr32(f.reg) & f.mask(); }
 u16 field_value(const RegField& f) { return static_cast<u16>(f.get(QRL_regr32(f.reg))); }
 
@@ -82,7 +80,7 @@ void cap0_get_vbi_window(CapWindow* window) {
 
 void cap0_set_cfg0_11(u32 bits_5_4, u32 bits_8_7, u32 bit_2, u32 bit_0, u32 bit_1, u32 other, u32 bit_9,
                       u32 bit_10) {
-    set_field(CONFIG_LOW, bits_5_4 | bits_8_7 | bit_2 | bit_0 | bit_1 | other | bit_9 | bit_10);
+    set_bits(CAP0_CONFIG, CAP0_CONFIG_LOW, bits_5_4 | bits_8_7 | bit_2 | bit_0 | bit_1 | other | bit_9 | bit_10);
 }
 
 void cap0_get_config(CapConfig* config) {

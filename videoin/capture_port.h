@@ -4,6 +4,7 @@
 // shifted); a value with bits outside its field sets those bits too.
 #pragma once
 #include "inc/qrl_types.h"
+#include "qrl/regmap.h"
 
 struct CapWindow {
     u16 first_pixel;  // CAP0_H_WINDOW bits 11..0
@@ -36,6 +37,12 @@ void cap0_set_vbi_window(u16 a, u16 b, u16 c, u16 d);
 void cap0_get_vbi_window(CapWindow* window);
 // Bits 11..0 := the OR of the values, in the order of CapConfig's first
 // eight slots.
+// CAP0_CONFIG bits 11..0, which cap0_set_cfg0_11 writes as one group.
+inline constexpr u32 CAP0_CONFIG_LOW =
+    qrl_field::CAP0_CONFIG_BIT_0.mask() | qrl_field::CAP0_CONFIG_BIT_1.mask() | qrl_field::CAP0_CONFIG_BIT_2.mask() |
+    qrl_field::CAP0_CONFIG_BIT_3.mask() | qrl_field::CAP0_CONFIG_BITS_4_5.mask() | qrl_field::CAP0_CONFIG_BIT_6.mask() |
+    qrl_field::CAP0_CONFIG_BITS_7_8.mask() | qrl_field::CAP0_CONFIG_BIT_9.mask() |
+    qrl_field::CAP0_CONFIG_BIT_10.mask() | qrl_field::CAP0_CONFIG_BIT_11.mask();
 void cap0_set_cfg0_11(u32 bits_5_4, u32 bits_8_7, u32 bit_2, u32 bit_0, u32 bit_1, u32 other, u32 bit_9,
                       u32 bit_10);
 void cap0_get_config(CapConfig* config);

@@ -14,23 +14,15 @@
 using namespace qrl_k1;
 
 namespace {
+using namespace qrl_field;
+
 constexpr K1State LOAD_STATE = {1, 0, 2, 29, 2};
 constexpr u32 ALL = 0xFFFFFFFF;
-constexpr u32 INDIRECT_ADDRESS = 0x1FF;
-constexpr u32 INDIRECT_VALUE = 0x0FFFFFFF;
-constexpr u32 READ_REQUEST = 1u << 12, READ_DONE = 1u << 13;
-constexpr u32 WRITE_REQUEST = 1u << 14, WRITE_DONE = 1u << 15;
 constexpr int INDIRECT_POLLS = 1000;
 constexpr u32 INPUT_SETTLE_MS = 400;
-constexpr u32 INPUT_BITS = 0x7;
-constexpr u32 INPUT_CHANGE_PULSE = 0x08000080;  // bits 27 and 7 of register 0x100
+constexpr u32 INPUT_CHANGE_PULSE = K1_REG_100_BIT_7.mask() | K1_REG_100_BIT_27.mask();
 constexpr u8 LAST_COMPOSITE_INPUT = 4, LAST_SVIDEO_INPUT = 6;
 constexpr u8 COMPOSITE_COMB = 0, SVIDEO_COMB = 5, STANDARD_2_COMB = 2;
-constexpr u32 PATH_RESET = 1u << 5;  // register 0x010
-constexpr u32 PLL_HOLD = 1u << 1;    // register 0x03F
-constexpr u32 PLL_RUN = 1u << 7;     // register 0x034
-constexpr u32 SVIDEO = 1u << 2;      // register 0x102
-constexpr u32 COLOUR_BITS = 0x3;     // register 0x102
 
 // The colour system of each standard (register 0x102 bits 1..0); the
 // standards with colour system 0 are the 525-line ones.
@@ -41,58 +33,58 @@ struct FieldWrite {
     u32 owned;  // ALL: the whole register
     u32 value;
 };
+// A field's bits := v.
+constexpr FieldWrite put(RegField f, u32 v) { return {static_cast<u16>(f.reg), f.mask(), f.place(v)}; }
 
 // The start-up writes, in order.
 constexpr FieldWrite START_WRITES[] = {
-    {K1_REG_03F, 0x0000000A, 0},           // clear bits 1 and 3
-    {K1_REG_034, 0x00000080, 0x80},        // set bit 7
-    {K1_REG_164, 0x000000FF, 0xCD},
-    {K1_REG_164, 0x0000FF00, 0xC000},
-    {K1_REG_184, 0x00000001, 1},
-    {K1_REG_010, 0x00000020, 0},           // clear bit 5
-    {K1_REG_010, 0x00000080, 0},           // clear bit 7
+    {K1_REG_03F, K1_REG_03F_PLL_HOLD.mask() | K1_REG_03F_BIT_3.mask(), 0},
+    put(K1_REG_034_PLL_RUN, 1),
+    put(K1_REG_164_BITS_0_7, 0xCD),
+    put(K1_REG_164_BITS_8_15, 0xC0),
+    put(K1_REG_184_BIT_0, 1),
+    put(K1_REG_010_PATH_RESET, 0),
+    put(K1_REG_010_BIT_7, 0),
     {K1_REG_16E, ALL, 0},
     {K1_REG_100, ALL, 0x03253379},
-    {K1_REG_125, 0x000007FF, 0x05F},
+    put(K1_REG_125_BITS_0_10, 0x05F),
     {K1_REG_145, ALL, 0x3B0},
-    {K1_COMB_0, 0x000000FF, 0x90},
+    put(K1_COMB_0_BITS_0_7, 0x90),
     {K1_REG_151, ALL, 0x0008020B},
     {K1_REG_122, ALL, 0x73},
     {K1_REG_187, ALL, 0x00F002F4},
     {K1_REG_182, ALL, 0},
-    {K1_REG_150, 0x000007FF, 0x2AA},
-    {K1_REG_151, 0x000003FF, 0x206},
-    {K1_REG_152, 0x000001FF, 0x105},
+    put(K1_REG_150_BITS_0_10, 0x2AA),
+    put(K1_REG_151_BITS_0_9, 0x206),
+    put(K1_REG_152_BITS_0_8, 0x105),
 };
 
 // The line group's registers of a standard change.
 constexpr u32 LINES_525 = 240, LINES_625 = 288;
-constexpr u32 ACTIVE_LINES = 0x01FF0000;  // register 0x187 bits 24..16
-constexpr u32 NO_625_LINES = 1u << 30;   // register 0x180
-constexpr u32 LINE_SETUP = 0x1080;       // register 0x16E while the group changes
+constexpr u32 LINE_SETUP = 0x1080;  // register 0x16E while the group changes
 constexpr u32 LINE_TIMING_525 = 0x9800, LINE_TIMING_625 = 0xB800;
 
-void set_bits(u16 index, u32 bits) { k1_write_field(index, bits, bits); }
-void clear_bits(u16 index, u32 bits) { k1_write_field(index, bits, 0); }
+void set_bit(RegField f) { k1_write_field(f, 1); }
+void clear_bit(RegField f) { k1_write_field(f, 0); }
 
 bool chip_answers() {
     for (u8 device = 0; device < 4; ++device) {
         u32 id = 0;
-        if (vip_read(device, 0, &id, 4) && id == zel_product::DECODER1_VIP_ID) return true;
+        if (vip_read(device, k1_vip_address(K1_VIP_ID), &id, 4) && id == zel_product::DECODER1_VIP_ID) return true;
     }
     return false;
 }
 
 void set_line_group(u8 standard) {
     const u8 colour = COLOUR_SYSTEM[standard];
-    k1_write_field(K1_REG_102, COLOUR_BITS, colour);
+    k1_write_field(K1_REG_102_COLOUR_SYSTEM, colour);
     if (colour == 0) {
-        clear_bits(K1_REG_180, NO_625_LINES);
-        k1_write_field(K1_REG_187, ACTIVE_LINES, LINES_525 << 16);
+        clear_bit(K1_REG_180_BIT_30);
+        k1_write_field(K1_REG_187_ACTIVE_LINES, LINES_525);
         k1_write_reg(K1_REG_16E, LINE_SETUP);
         k1_write_reg(K1_REG_181, LINE_TIMING_525);
     } else {
-        k1_write_field(K1_REG_187, ACTIVE_LINES, LINES_625 << 16);
+        k1_write_field(K1_REG_187_ACTIVE_LINES, LINES_625);
         k1_write_reg(K1_REG_16E, LINE_SETUP);
         k1_write_reg(K1_REG_181, LINE_TIMING_625);
     }
@@ -101,11 +93,11 @@ void set_line_group(u8 standard) {
 
 // The video PLL is held while it is reprogrammed.
 void reprogram_pll(u8 standard) {
-    clear_bits(K1_REG_034, PLL_RUN);
-    set_bits(K1_REG_03F, PLL_HOLD);
+    clear_bit(K1_REG_034_PLL_RUN);
+    set_bit(K1_REG_03F_PLL_HOLD);
     k1_program_pll(standard);
-    clear_bits(K1_REG_03F, PLL_HOLD);
-    set_bits(K1_REG_034, PLL_RUN);
+    clear_bit(K1_REG_03F_PLL_HOLD);
+    set_bit(K1_REG_034_PLL_RUN);
 }
 
 // The comb filter the current input wants under the standard.
@@ -117,12 +109,12 @@ void program_comb_for_input(u8 standard) {
 
 // Waits for the indirect window's done bit; 1 with the acknowledgement
 // written, 0 after the polls.
-int acknowledge(u32 done) {
+int acknowledge(RegField done) {
     for (int poll = 0; poll < INDIRECT_POLLS; ++poll) {
         u32 control = 0;
         k1_read_reg(K1_INDIRECT_CNTL, &control);
-        if (control & done) {
-            k1_write_reg(K1_INDIRECT_CNTL, control & ~done);
+        if (done.get(control)) {
+            k1_write_reg(K1_INDIRECT_CNTL, done.put(control, 0));
             return 1;
         }
     }
@@ -144,15 +136,15 @@ constexpr u8 OPTION_SET = 0x0B, OPTION_CLEAR = 0x09, OPTION_BIT = 0x02;
 
 K1State k1_state = LOAD_STATE;
 
-int k1_read_reg(u16 index, u32* value) { return vip_read(k1_state.device, static_cast<u16>(index * 4), value, 4); }
-int k1_read_reg16(u16 index, u32* value) { return vip_read(k1_state.device, static_cast<u16>(index * 4), value, 2); }
-int k1_read_reg8(u16 index, u32* value) { return vip_read(k1_state.device, static_cast<u16>(index * 4), value, 1); }
-int k1_write_reg(u16 index, u32 value) { return vip_write(k1_state.device, static_cast<u16>(index * 4), value, 4); }
+int k1_read_reg(u16 index, u32* value) { return vip_read(k1_state.device, k1_vip_address(index), value, 4); }
+int k1_read_reg16(u16 index, u32* value) { return vip_read(k1_state.device, k1_vip_address(index), value, 2); }
+int k1_read_reg8(u16 index, u32* value) { return vip_read(k1_state.device, k1_vip_address(index), value, 1); }
+int k1_write_reg(u16 index, u32 value) { return vip_write(k1_state.device, k1_vip_address(index), value, 4); }
 int k1_write_reg16(u16 index, u32 value) {
-    return vip_write(k1_state.device, static_cast<u16>(index * 4), value & 0xFFFF, 2);
+    return vip_write(k1_state.device, k1_vip_address(index), value & 0xFFFF, 2);
 }
 int k1_write_reg8(u16 index, u32 value) {
-    return vip_write(k1_state.device, static_cast<u16>(index * 4), value & 0xFF, 1);
+    return vip_write(k1_state.device, k1_vip_address(index), value & 0xFF, 1);
 }
 
 void k1_write_field(u16 index, u32 owned, u32 value) {
@@ -165,19 +157,21 @@ void k1_write_field(u16 index, u32 owned, u32 value) {
     k1_write_reg(index, (v & ~owned) | value);
 }
 
+void k1_write_field(RegField f, u32 value) { k1_write_field(static_cast<u16>(f.reg), f.mask(), f.place(value)); }
+
 int k1_write_indirect(u16 address, u32 value) {
-    const u32 at = address & INDIRECT_ADDRESS;
-    k1_write_reg(K1_INDIRECT_WRITE_DATA, value & INDIRECT_VALUE);
+    const u32 at = K1_INDIRECT_CNTL_ADDRESS.place(address);
+    k1_write_reg(K1_INDIRECT_WRITE_DATA, K1_INDIRECT_WRITE_DATA_VALUE.place(value));
     k1_write_reg(K1_INDIRECT_CNTL, at);
-    k1_write_reg16(K1_INDIRECT_CNTL, at | WRITE_REQUEST);
-    return acknowledge(WRITE_DONE);
+    k1_write_reg16(K1_INDIRECT_CNTL, at | K1_INDIRECT_CNTL_WRITE_REQUEST.mask());
+    return acknowledge(K1_INDIRECT_CNTL_WRITE_DONE);
 }
 
 int k1_read_indirect(u16 address, u32* value) {
-    const u32 at = address & INDIRECT_ADDRESS;
+    const u32 at = K1_INDIRECT_CNTL_ADDRESS.place(address);
     k1_write_reg(K1_INDIRECT_CNTL, at);
-    k1_write_reg(K1_INDIRECT_CNTL, at | READ_REQUEST);
-    if (!acknowledge(READ_DONE)) return 0;
+    k1_write_reg(K1_INDIRECT_CNTL, at | K1_INDIRECT_CNTL_READ_REQUEST.mask());
+    if (!acknowledge(K1_INDIRECT_CNTL_READ_DONE)) return 0;
     k1_read_reg(K1_INDIRECT_READ_DATA, value);
     return 1;
 }
@@ -201,19 +195,19 @@ int k1_start() {
 }
 
 void k1_stop() {
-    set_bits(K1_REG_010, PATH_RESET);
-    set_bits(K1_REG_03F, PLL_HOLD);
+    set_bit(K1_REG_010_PATH_RESET);
+    set_bit(K1_REG_03F_PLL_HOLD);
     k1_write_reg(K1_REG_184, 0);
 }
 
 void k1_set_standard(u8 standard) {
     if (standard >= NUM_VID_STDS) return;
-    set_bits(K1_REG_010, PATH_RESET);
+    set_bit(K1_REG_010_PATH_RESET);
     set_line_group(standard);
     reprogram_pll(standard);
     k1_program_standard(standard);
     k1_state.standard = standard;
-    clear_bits(K1_REG_010, PATH_RESET);
+    clear_bit(K1_REG_010_PATH_RESET);
     program_comb_for_input(standard);
     k1_select_input(k1_state.input);
 }
@@ -225,15 +219,15 @@ void k1_select_input(u8 input) {
     u32 v = 0;
     k1_read_reg(K1_REG_100, &v);
     k1_write_reg(K1_REG_100, v | INPUT_CHANGE_PULSE);
-    k1_write_reg(K1_REG_100, (v & ~INPUT_BITS) | input);
+    k1_write_reg(K1_REG_100, (v & ~K1_REG_100_INPUT.mask()) | input);
     k1_read_reg(K1_REG_100, &v);
     QRL_delay_ms(INPUT_SETTLE_MS);
     k1_write_reg(K1_REG_100, v & ~INPUT_CHANGE_PULSE);
     if (input <= LAST_COMPOSITE_INPUT) {
-        clear_bits(K1_REG_102, SVIDEO);
+        clear_bit(K1_REG_102_SVIDEO);
         k1_program_comb(COMPOSITE_COMB);
     } else if (input <= LAST_SVIDEO_INPUT) {
-        set_bits(K1_REG_102, SVIDEO);
+        set_bit(K1_REG_102_SVIDEO);
         k1_program_comb(SVIDEO_COMB);
     }
     k1_state.input = input;

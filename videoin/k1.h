@@ -5,6 +5,7 @@
 // their writers are in k1_standards.h.
 #pragma once
 #include "inc/qrl_types.h"
+#include "qrl/regmap.h"
 
 constexpr u8 NUM_VID_STDS = 9;
 
@@ -29,6 +30,8 @@ int k1_write_reg8(u16 index, u32 value);
 // The owned bits of a register := value: a whole write when every bit is
 // owned, else a read-modify-write that keeps the others.
 void k1_write_field(u16 index, u32 owned, u32 value);
+// A named field of the rows := value.
+void k1_write_field(RegField f, u32 value);
 // Through the indirect window: 1 done, 0 not acknowledged within 1000
 // polls (a failed read leaves *value as it was).
 int k1_write_indirect(u16 address, u32 value);

@@ -12,13 +12,17 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_k1;
+using namespace qrl_field;
 
 namespace {
 constexpr u32 ALL = 0xFFFFFFFF;
 constexpr int COMB_MODES = 7;
 
-// Bits hi..lo.
-constexpr u32 bits(int hi, int lo) { return (hi == 31 ? ALL : (1u << (hi + 1)) - 1) & ~((1u << lo) - 1); }
+// The bits of a register's named fields.
+template <class... Field>
+constexpr u32 owned(Field... f) {
+    return (f.mask() | ...);
+}
 
 using PerStandard = std::array<u32, NUM_VID_STDS>;
 
@@ -39,54 +43,60 @@ struct StandardRow {
 
 // clang-format off
 constexpr StandardRow STANDARD_ROWS[] = {
-    {K1_REG_142, bits(13, 0), {0x3FF0, 0xA6, 0x3FF0, 0x3FF0, 0x3FF0, 0x9A, 0x9A, 0x9A, 0x9A}},
-    {K1_REG_143, bits(7, 0), {0x6A, 0x62, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A}},
-    {K1_REG_140, ALL, {0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39,
-                       0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39}, After::SetBits004},
-    {K1_REG_141, bits(7, 0), {0xD5, 0xD5, 0xD5, 0xD5, 0xD5, 0xC6, 0xC6, 0xC6, 0xC6}},
-    {K1_REG_145, bits(10, 0), {0x406, 0x406, 0x4FC, 0x406, 0x59C, 0x488, 0x59C, 0x59C, 0x57A}},
-    {K1_REG_146, bits(9, 0) | bits(25, 16), {0x021C00B3, 0x021C00B3, 0x021B00B3, 0x021B00B3, 0x01C20096,
-                                             0x01C20096, 0x01C20096, 0x021B00B3, 0x01C20096}},
-    {K1_REG_14A, bits(9, 0) | bits(25, 16), {0x00210206, 0x00210206, 0x00210203, 0x00210206, 0x002C0263,
-                                             0x002C0263, 0x002C0263, 0x00210206, 0x002C0263}},
-    {K1_REG_160, ALL, {0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000,
-                       0x21400000, 0x21400000, 0x21400000, 0x653E7A28}},
-    {K1_REG_161, bits(2, 0), {5, 5, 5, 5, 5, 5, 5, 5, 5}},
-    {K1_REG_162, bits(7, 0), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {K1_REG_163, bits(8, 0) | bits(24, 16), {0x00A60076, 0x009A006D, 0x00A60076, 0x00A60076, 0x00A60076,
-                                             0x00A50075, 0x00A50075, 0x00A50075, 0x01FF01FF}},
-    {K1_REG_164, bits(19, 0), {0x2C0CD, 0x2C0CD, 0x2C0CD, 0x28C91, 0x28C91, 0x2909C, 0x2909C, 0x2909C, 0x36066}},
-    {K1_REG_165, bits(9, 0) | bits(25, 16), {0x00A60076, 0x009A006D, 0x00A60076, 0x00A60076, 0x00A60076,
-                                             0x00A50075, 0x00A50075, 0x00A50075, 0x01FF01FF}},
-    {K1_REG_16F, bits(9, 0) | bits(25, 16), {0x000E0207, 0x000E0207, 0x000E0207, 0x000E0207, 0x000E0269,
-                                             0x00120269, 0x00120269, 0x000E0207, 0x00120269}},
-    {K1_REG_120, bits(10, 0), {0x38E, 0x38E, 0x46F, 0x38D, 0x46F, 0x395, 0x46F, 0x467, 0x46F}},
-    {K1_REG_121, bits(19, 0), {0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000}},
-    {K1_REG_122, bits(7, 0), {0x82, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75}},
-    {K1_REG_123, bits(15, 0), {0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422}},
-    {K1_REG_125, bits(10, 0) | bits(26, 16), {0x01B700A0, 0x01B700A0, 0x022800C7, 0x01B700A0, 0x022800C7,
-                                              0x01BB00A0, 0x022800C7, 0x022400C7, 0x022800C7}},
-    {K1_REG_150, bits(10, 0) | bits(26, 16), {0x001702AA, 0x001702AA, 0x001C0353, 0x001702AA, 0x001C0353,
-                                              0x001702B0, 0x001C0353, 0x001C034D, 0x001C0353}},
-    {K1_REG_151, bits(9, 0) | bits(25, 16), {0x000A0206, 0x000A0206, 0x000A0206, 0x000A0206, 0x002A026B,
-                                             0x002A026B, 0x002A026B, 0x000A0206, 0x002A026B}},
-    {K1_REG_152, bits(8, 0), {0x105, 0x105, 0x105, 0x105, 0x137, 0x137, 0x137, 0x105, 0x137}},
-    {K1_REG_154, bits(9, 0), {0x217, 0x217, 0x217, 0x217, 0x27B, 0x27B, 0x27B, 0x217, 0x27B}},
-    {K1_REG_170, bits(10, 0) | bits(26, 16), {0x0363006B, 0x0363006B, 0x042A007E, 0x03630067, 0x0439009A,
-                                              0x0366007D, 0x0439009A, 0x03630084, 0x04390095}, After::Copy186Low},
-    {K1_REG_171, bits(9, 0) | bits(25, 16), {0x02040025, 0x02040025, 0x02040025, 0x02040025, 0x0269002E,
-                                             0x0269002E, 0x0269002E, 0x02040025, 0x0269002E}, After::Copy186HighLess2},
-    {K1_REG_172, bits(10, 0) | bits(26, 16), {0x03660064, 0x03660064, 0x03660064, 0x03660064, 0x041F0084,
-                                              0x041F0084, 0x041F0084, 0x03660064, 0x041F0084}},
-    {K1_REG_173, bits(9, 0) | bits(25, 16), {0x0024000B, 0x0024000B, 0x0024000B, 0x002D000B, 0x002D0008,
-                                             0x002D0008, 0x002D0008, 0x0024000B, 0x002D0008}},
-    {K1_REG_130, bits(11, 0), {0xF31, 0xF31, 0xF46, 0xF31, 0xF46, 0xF46, 0xF46, 0xF31, 0xF46}},
-    {K1_REG_131, bits(10, 0) | bits(15, 12), {0xF372, 0xF372, 0xF453, 0xF371, 0xF453, 0xF379, 0xF453, 0xF44B, 0xF453}},
-    {K1_REG_132, bits(15, 0), {0xFF3B, 0xFF3B, 0xFF52, 0xFF3B, 0xFF52, 0xFF3B, 0xFF52, 0xFF3C, 0xFF68}},
+    {K1_REG_142, owned(K1_REG_142_BITS_0_13), {0x3FF0, 0xA6, 0x3FF0, 0x3FF0, 0x3FF0, 0x9A, 0x9A, 0x9A, 0x9A}},
+    {K1_REG_143, owned(K1_REG_143_BITS_0_7), {0x6A, 0x62, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A}},
+    {K1_REG_140, ALL,
+     {0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39,
+      0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39}, After::SetBits004},
+    {K1_REG_141, owned(K1_REG_141_BITS_0_7), {0xD5, 0xD5, 0xD5, 0xD5, 0xD5, 0xC6, 0xC6, 0xC6, 0xC6}},
+    {K1_REG_145, owned(K1_REG_145_BITS_0_10), {0x406, 0x406, 0x4FC, 0x406, 0x59C, 0x488, 0x59C, 0x59C, 0x57A}},
+    {K1_REG_146, owned(K1_REG_146_BITS_0_9, K1_REG_146_BITS_16_25),
+     {0x021C00B3, 0x021C00B3, 0x021B00B3, 0x021B00B3, 0x01C20096, 0x01C20096, 0x01C20096, 0x021B00B3, 0x01C20096}},
+    {K1_REG_14A, owned(K1_REG_14A_BITS_0_9, K1_REG_14A_BITS_16_25),
+     {0x00210206, 0x00210206, 0x00210203, 0x00210206, 0x002C0263, 0x002C0263, 0x002C0263, 0x00210206, 0x002C0263}},
+    {K1_REG_160, ALL,
+     {0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x653E7A28}},
+    {K1_REG_161, owned(K1_REG_161_BITS_0_2), {5, 5, 5, 5, 5, 5, 5, 5, 5}},
+    {K1_REG_162, owned(K1_REG_162_BITS_0_7), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {K1_REG_163, owned(K1_REG_163_BITS_0_8, K1_REG_163_BITS_16_24),
+     {0x00A60076, 0x009A006D, 0x00A60076, 0x00A60076, 0x00A60076, 0x00A50075, 0x00A50075, 0x00A50075, 0x01FF01FF}},
+    {K1_REG_164, owned(K1_REG_164_BITS_0_7, K1_REG_164_BITS_8_15, K1_REG_164_BITS_16_19),
+     {0x2C0CD, 0x2C0CD, 0x2C0CD, 0x28C91, 0x28C91, 0x2909C, 0x2909C, 0x2909C, 0x36066}},
+    {K1_REG_165, owned(K1_REG_165_BITS_0_9, K1_REG_165_BITS_16_25),
+     {0x00A60076, 0x009A006D, 0x00A60076, 0x00A60076, 0x00A60076, 0x00A50075, 0x00A50075, 0x00A50075, 0x01FF01FF}},
+    {K1_REG_16F, owned(K1_REG_16F_BITS_0_9, K1_REG_16F_BITS_16_25),
+     {0x000E0207, 0x000E0207, 0x000E0207, 0x000E0207, 0x000E0269, 0x00120269, 0x00120269, 0x000E0207, 0x00120269}},
+    {K1_REG_120, owned(K1_REG_120_BITS_0_10), {0x38E, 0x38E, 0x46F, 0x38D, 0x46F, 0x395, 0x46F, 0x467, 0x46F}},
+    {K1_REG_121, owned(K1_REG_121_BITS_0_19),
+     {0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000, 0x40000}},
+    {K1_REG_122, owned(K1_REG_122_BITS_0_7), {0x82, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75, 0x75}},
+    {K1_REG_123, owned(K1_REG_123_BITS_0_15), {0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422, 0x6422}},
+    {K1_REG_125, owned(K1_REG_125_BITS_0_10, K1_REG_125_BITS_16_26),
+     {0x01B700A0, 0x01B700A0, 0x022800C7, 0x01B700A0, 0x022800C7, 0x01BB00A0, 0x022800C7, 0x022400C7, 0x022800C7}},
+    {K1_REG_150, owned(K1_REG_150_BITS_0_10, K1_REG_150_BITS_16_26),
+     {0x001702AA, 0x001702AA, 0x001C0353, 0x001702AA, 0x001C0353, 0x001702B0, 0x001C0353, 0x001C034D, 0x001C0353}},
+    {K1_REG_151, owned(K1_REG_151_BITS_0_9, K1_REG_151_BITS_16_25),
+     {0x000A0206, 0x000A0206, 0x000A0206, 0x000A0206, 0x002A026B, 0x002A026B, 0x002A026B, 0x000A0206, 0x002A026B}},
+    {K1_REG_152, owned(K1_REG_152_BITS_0_8), {0x105, 0x105, 0x105, 0x105, 0x137, 0x137, 0x137, 0x105, 0x137}},
+    {K1_REG_154, owned(K1_REG_154_BITS_0_9), {0x217, 0x217, 0x217, 0x217, 0x27B, 0x27B, 0x27B, 0x217, 0x27B}},
+    {K1_REG_170, owned(K1_REG_170_BITS_0_10, K1_REG_170_BITS_16_26),
+     {0x0363006B, 0x0363006B, 0x042A007E, 0x03630067, 0x0439009A,
+      0x0366007D, 0x0439009A, 0x03630084, 0x04390095}, After::Copy186Low},
+    {K1_REG_171, owned(K1_REG_171_BITS_0_9, K1_REG_171_BITS_16_25),
+     {0x02040025, 0x02040025, 0x02040025, 0x02040025, 0x0269002E,
+      0x0269002E, 0x0269002E, 0x02040025, 0x0269002E}, After::Copy186HighLess2},
+    {K1_REG_172, owned(K1_REG_172_BITS_0_10, K1_REG_172_BITS_16_26),
+     {0x03660064, 0x03660064, 0x03660064, 0x03660064, 0x041F0084, 0x041F0084, 0x041F0084, 0x03660064, 0x041F0084}},
+    {K1_REG_173, owned(K1_REG_173_BITS_0_9, K1_REG_173_BITS_16_25),
+     {0x0024000B, 0x0024000B, 0x0024000B, 0x002D000B, 0x002D0008, 0x002D0008, 0x002D0008, 0x0024000B, 0x002D0008}},
+    {K1_REG_130, owned(K1_REG_130_BITS_0_11), {0xF31, 0xF31, 0xF46, 0xF31, 0xF46, 0xF46, 0xF46, 0xF31, 0xF46}},
+    {K1_REG_131, owned(K1_REG_131_BITS_0_10, K1_REG_131_BITS_12_15),
+     {0xF372, 0xF372, 0xF453, 0xF371, 0xF453, 0xF379, 0xF453, 0xF44B, 0xF453}},
+    {K1_REG_132, owned(K1_REG_132_BITS_0_15), {0xFF3B, 0xFF3B, 0xFF52, 0xFF3B, 0xFF52, 0xFF3B, 0xFF52, 0xFF3C, 0xFF68}},
 };
 
-// The video-input PLL (M in bits 10..0, N in 21..11, P in 27..24) by crystal.
-constexpr u32 PLL_OWNED = bits(27, 0);
+// The video-input PLL by crystal: M, N and P, and the bits between them.
+constexpr u32 PLL_OWNED = owned(K1_VIN_PLL_M, K1_VIN_PLL_N, K1_VIN_PLL_BITS_22_23, K1_VIN_PLL_P);
 constexpr PerStandard PLL_27 = {0x0602300B, 0x0602300B, 0x0707A821, 0x0602300B, 0x0509082C,
                                 0x080E9837, 0x0509082C, 0x0509082C, 0x0509082C};
 constexpr PerStandard PLL_29 = {0x060A6039, 0x060A6039, 0x0603280E, 0x0709582C, 0x0603280E,
@@ -156,9 +166,6 @@ constexpr bool comb_rows_cover_each_standard_once() {
 }
 static_assert(comb_rows_cover_each_standard_once());
 
-constexpr u32 REG_004_BITS = bits(15, 12);
-constexpr u32 REG_186_LOW = bits(10, 0), REG_186_HIGH = bits(25, 16);
-constexpr u32 READ_BACK_171 = bits(9, 0);
 
 void check_standard(u8 standard, int line) {
     QRL_assert(standard < NUM_VID_STDS, "std < NUM_VID_STDS", "bkprgm", line);
@@ -167,12 +174,12 @@ void check_standard(u8 standard, int line) {
 void after(After what, u32 value) {
     switch (what) {
         case After::Nothing: return;
-        case After::SetBits004: k1_write_field(K1_REG_004, REG_004_BITS, REG_004_BITS); return;
-        case After::Copy186Low: k1_write_field(K1_REG_186, REG_186_LOW, value & REG_186_LOW); return;
+        case After::SetBits004: k1_write_field(K1_REG_004_BITS_12_15, 0xF); return;
+        case After::Copy186Low: k1_write_field(K1_REG_186_BITS_0_10, K1_REG_170_BITS_0_10.get(value)); return;
         case After::Copy186HighLess2: {
             u32 back = 0;
             k1_read_reg(K1_REG_171, &back);
-            k1_write_field(K1_REG_186, REG_186_HIGH, (((back & READ_BACK_171) - 2) << 16) & REG_186_HIGH);
+            k1_write_field(K1_REG_186_BITS_16_25, K1_REG_171_BITS_0_9.get(back) - 2);
             return;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "decoder_regs/register_names.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 #include "qrl/regaccess.h"
@@ -165,7 +166,7 @@ int vip_check_device(u8 device, u16 vendor) {
     init_port(&cfg);
     QRL_regw32(VIPH_TIMEOUT_STAT, QRL_regr32(VIPH_TIMEOUT_STAT) | STAT_TIMEOUT);
     u32 v = 0;
-    vip_read(device, 0, &v, 4);
+    vip_read(device, qrl_decoder::VIP_VENDOR_DEVICE_ID, &v, 4);
     return (v & 0xFFFF) == vendor ? 1 : 0;
 }
 
@@ -174,7 +175,7 @@ u8 vip_find_device() {
     init_port(&cfg);
     for (u8 device : {1, 2, 3, 0}) {
         u32 v = 0;
-        if (vip_read(device, 0, &v, 2) && v == zel_product::VENDOR_ID) return device;
+        if (vip_read(device, qrl_decoder::VIP_VENDOR_DEVICE_ID, &v, 2) && v == zel_product::VENDOR_ID) return device;
     }
     return 4;
 }

@@ -14,6 +14,7 @@
 #include "videoin/i2c_bus.h"
 #include "platform/platform.h"
 #include "qrl/dpmi.h"
+#include "qrl/regmap.h"
 #include "qrl/engine.h"
 #include "qrl/regaccess.h"
 #include "inc/zel_product.h"
@@ -33,8 +34,7 @@ constexpr u32 CHANNELS_RUN_SECONDS = 4;
 constexpr u32 CYCLE_BUSY = 1u << 13;  // VIPH_CONTROL
 constexpr u32 BUS_MASTER_DISABLE = 0x40;  // BUS_CNTL
 constexpr int FLUSH_READS = 11;
-constexpr u32 FIFO_RW_MODE_SHIFT = 20;
-constexpr u32 FIFO_RW_MODE_MASK = 0x300000;
+constexpr RegField FIFO_RW_MODE = decoder_field("HOSTINTF_PORT_CNTL", "FIFO_RW_MODE");
 constexpr u32 A11_DV_LAT = 0x80002;
 constexpr u8 NO_VIP_DEVICE = 0xFF;
 // Injection moves 3072 bytes a transfer through an 8 KB block; capture 1024
@@ -268,7 +268,7 @@ int vip_dma_wait(i16 channel, u32 count) {
     }
     QRL_flush_cache();
     if (variant().reads_after_flush)
-        for (int i = 0; i < FLUSH_READS; ++i) (void)QRL_regr32(0);
+        for (int i = 0; i < FLUSH_READS; ++i) (void)QRL_regr32(qrl_reg::MM_INDEX);
     return ready ? 1 : 0;
 }
 
@@ -311,13 +311,13 @@ int vip_dma_transfer(VipDmaRequest* ch0, VipDmaRequest* ch1, VipDmaRequest* ch2,
 u32 fifo_get_capture_source() {
     u32 v = 0;
     decoder_read_reg(qrl_decoder::HOSTINTF_PORT_CNTL, &v);
-    return (v & FIFO_RW_MODE_MASK) >> FIFO_RW_MODE_SHIFT;
+    return FIFO_RW_MODE.get(v);
 }
 
 void fifo_set_capture_source(u32 value) {
     u32 v = 0;
     decoder_read_reg(qrl_decoder::HOSTINTF_PORT_CNTL, &v);
-    decoder_write_reg(qrl_decoder::HOSTINTF_PORT_CNTL, (v & ~FIFO_RW_MODE_MASK) | value << FIFO_RW_MODE_SHIFT);
+    decoder_write_reg(qrl_decoder::HOSTINTF_PORT_CNTL, (v & ~FIFO_RW_MODE.mask()) | value << FIFO_RW_MODE.shift);
 }
 
 u16 fifo_set_endianness(u16 port, u16 /*endianness*/) { return port; }

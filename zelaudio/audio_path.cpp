@@ -35,12 +35,19 @@
 
 namespace {
 constexpr u32 ADC_CNTL0 = decoder_register_offset("ADC_CNTL0");
-constexpr u32 I2S_TRANSMIT = 0x818, I2S_RECEIVE = 0x81C, I2S_TX_COUNT = 0x824;
-constexpr u32 K1_AUDIO_OUT_A = 0x804, K1_AUDIO_OUT_B = 0x808, K1_MASTER = 0x40;
-constexpr u32 BIT_18_19 = 0xC0000, BIT_20 = 0x100000, BIT_21 = 0x200000, BIT_6 = 0x40;
-constexpr u32 TX_COUNT_KEEP = 0x01000000;
+// The first-generation decoder's registers, at their byte addresses.
+constexpr u32 I2S_TRANSMIT = k1_vip_address(qrl_k1::K1_I2S_TRANSMIT);
+constexpr u32 I2S_RECEIVE = k1_vip_address(qrl_k1::K1_I2S_RECEIVE);
+constexpr u32 I2S_TX_COUNT = k1_vip_address(qrl_k1::K1_I2S_TX_COUNT);
+constexpr u32 AUDIO_OUT_A = k1_vip_address(qrl_k1::K1_AUDIO_OUT_A);
+constexpr u32 AUDIO_OUT_B = k1_vip_address(qrl_k1::K1_AUDIO_OUT_B);
+constexpr u32 K1_MASTER = k1_vip_address(qrl_k1::K1_REG_010);
+constexpr u32 AUDIO_ENABLE = k1_vip_address(qrl_k1::K1_AUDIO_ENABLE);
+// The two audio outputs take one layout.
+constexpr u32 OUT_BITS_18_19 = qrl_field::K1_AUDIO_OUT_A_BITS_18_19.mask();
+constexpr u32 OUT_BIT_20 = qrl_field::K1_AUDIO_OUT_A_BIT_20.mask(), OUT_BIT_21 = qrl_field::K1_AUDIO_OUT_A_BIT_21.mask();
 constexpr u32 TRANSMIT_START = 0xC4100001, TRANSMIT_RUN = 0xC4100041, RECEIVE_RUN = 0x41;
-constexpr u32 K1_AUDIO_ENABLE = 0xE8, K1_AUDIO_ENABLE_VALUE = 3;
+constexpr u32 AUDIO_ENABLE_VALUE = 3;
 
 constexpr u32 DSP_SETTLE_MS = 500, PATH_SETTLE_MS = 2000;
 constexpr u32 BUS_MASTER_DISABLE = 0x40;
@@ -237,18 +244,18 @@ void clear_bits(u32 reg, u32 bits) {
 }
 
 void prepare_first_generation() {
-    for (u32 reg : {K1_AUDIO_OUT_A, K1_AUDIO_OUT_B}) {
-        set_bits(reg, BIT_21);
-        clear_bits(reg, BIT_20);
+    for (u32 reg : {AUDIO_OUT_A, AUDIO_OUT_B}) {
+        set_bits(reg, OUT_BIT_21);
+        clear_bits(reg, OUT_BIT_20);
     }
-    clear_bits(K1_MASTER, BIT_6);
-    for (u32 reg : {K1_AUDIO_OUT_A, K1_AUDIO_OUT_B}) {
-        set_bits(reg, BIT_18_19);
-        clear_bits(reg, BIT_21);
+    clear_bits(K1_MASTER, qrl_field::K1_REG_010_BIT_6.mask());
+    for (u32 reg : {AUDIO_OUT_A, AUDIO_OUT_B}) {
+        set_bits(reg, OUT_BITS_18_19);
+        clear_bits(reg, OUT_BIT_21);
     }
     u32 v = 0;
     decoder_read_reg(I2S_TX_COUNT, &v);
-    decoder_write_reg(I2S_TX_COUNT, v & TX_COUNT_KEEP);
+    decoder_write_reg(I2S_TX_COUNT, v & qrl_field::K1_I2S_TX_COUNT_BIT_24.mask());
     decoder_read_reg(I2S_TX_COUNT, &v);
     decoder_write_reg(I2S_TX_COUNT, 0);
     decoder_write_reg(I2S_TRANSMIT, TRANSMIT_START);
@@ -351,7 +358,7 @@ DpmiBlock::~DpmiBlock() {
 
 void decoder_audio_setup(TEST* t) {
     if (!second_generation(t)) {
-        decoder_write_reg(K1_AUDIO_ENABLE, K1_AUDIO_ENABLE_VALUE);
+        decoder_write_reg(AUDIO_ENABLE, AUDIO_ENABLE_VALUE);
         return;
     }
     if (options_of(t).nodsphc) return;

@@ -3,6 +3,7 @@
 
 #include "videoin/decoder.h"
 #include "videoin/i2c_bus.h"
+#include "qrl/regmap.h"
 #include "videoin/vip.h"
 #include "inc/zel_product.h"
 
@@ -41,9 +42,12 @@ constexpr u16 RESET_OUTPUTS = decoder_register_offset("GPIO_INOUT");
 constexpr u16 RESET_CONTROL = qrl_decoder::GPIO_CNTL;
 constexpr u8 AUDIO_RESET_BIT = 0x08;
 // The first generation's clock, PLL and output set-up before its pulse.
-constexpr u16 K1_CLOCKS = 0xD0, K1_PLL = 0xFC, K1_CLKOUT = 0x38;
-constexpr u32 K1_CLOCK_BITS = 0x2800, K1_PLL_VALUE = 0xACACAC70, K1_CLKOUT_KEEP = 0x00FFF0FF,
-              K1_CLKOUT_SET = 0x01000000;
+constexpr u16 K1_CLOCKS = k1_vip_address(qrl_k1::K1_REG_034), K1_PLL = k1_vip_address(qrl_k1::K1_REG_03F),
+              K1_CLKOUT = k1_vip_address(qrl_k1::K1_REG_00E);
+constexpr u32 K1_CLOCK_BITS = qrl_field::K1_REG_034_BIT_11.mask() | qrl_field::K1_REG_034_BIT_13.mask();
+constexpr u32 K1_PLL_VALUE = 0xACACAC70;
+constexpr u32 K1_CLKOUT_KEEP = ~(qrl_field::K1_REG_00E_BITS_8_11.mask() | qrl_field::K1_REG_00E_BITS_24_31.mask()),
+              K1_CLKOUT_SET = qrl_field::K1_REG_00E_BITS_24_31.place(1);
 constexpr u8 K1_GPIO_OUTPUTS = 0x0C, K1_GPIO_ENABLE = 0x04;
 constexpr u32 K1_PULSE_WAIT_MS = 10;
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "decoder_regs/register_names.h"
 #include "videoin/decoder.h"
 #include "videoin/i2c_bus.h"
 #include "qrl/regaccess.h"
@@ -108,7 +109,7 @@ bool vip_id_accepted(u32 id) { return id == zel_product::DECODER1_VIP_ID || id =
 u32 vip_id(u8 device) {
     QRL_regw32(qrl_viph::VIPH_TIMEOUT_STAT, QRL_regr32(qrl_viph::VIPH_TIMEOUT_STAT) | VIP_TIMED_OUT);
     u32 id = 0;
-    vip_read(device, 0, &id, 4);
+    vip_read(device, qrl_decoder::VIP_VENDOR_DEVICE_ID, &id, 4);
     if (QRL_regr32(qrl_viph::VIPH_TIMEOUT_STAT) & VIP_TIMED_OUT) id = 0;
     return id;
 }
@@ -116,7 +117,7 @@ u32 vip_id(u8 device) {
 bool i2c_id_at(u16 address, u8 is_ten_bit) {
     decoder_device.i2c_10bit = is_ten_bit;
     decoder_device.i2c_address = address;
-    return i2c_decoder_read(0) == zel_product::DECODER2_VIP_ID;
+    return i2c_decoder_read(qrl_decoder::VIP_VENDOR_DEVICE_ID) == zel_product::DECODER2_VIP_ID;
 }
 
 void bus_read(u16 reg, u32* value, u8 width) {

@@ -26,15 +26,18 @@
 #include "zellb/zellb.h"
 
 using namespace qrl_reg;
-using qrl_k1::K1_REG_07A, qrl_k1::K1_REG_122, qrl_k1::K1_REG_124;
+using namespace qrl_k1;
+using namespace qrl_field;
 
 namespace {
 constexpr u32 FIELD_BYTES = 720 * 240 * 2;
 constexpr u32 CAPTURE_PITCH = 1440;
-constexpr u32 CONFIG_BIT_29 = 1u << 29, CONFIG_LOW = 0xFFF, CONFIG_15_8 = 0xFF00, CONFIG_K1_FORMAT = 0x91;
-constexpr u32 CONFIG_23_24 = 0x800000;
+// CAP0_CONFIG bits 15..8, and the first-generation decoder's capture format.
+constexpr u32 CONFIG_15_8 = CAP0_CONFIG_BITS_7_8.place(2) | CAP0_CONFIG_BIT_9.mask() | CAP0_CONFIG_BIT_10.mask() |
+                            CAP0_CONFIG_BIT_11.mask() | CAP0_CONFIG_BITS_12_15.mask();
+constexpr u32 CONFIG_K1_FORMAT =
+    CAP0_CONFIG_BIT_0.mask() | CAP0_CONFIG_BITS_4_5.place(1) | CAP0_CONFIG_BITS_7_8.place(1);
 constexpr u16 FIRST_LINE_K1 = 22;
-constexpr u32 AUTO_FLIP_9_8 = 0x300, OV0_TEST_BIT_4 = 0x10, OVERLAY_ENABLE = 1u << 30, CRTC_ON = 1u << 25;
 constexpr i32 EDGE_LINE = 120, FIRST_COMPARE_LINE = 121, COMPARE_LINES = 100;
 constexpr int EDGE_TRIES = 10, COMPARE_TRIES = 10, COMPARE_RUNS = 3, BODY_TRIES = 3;
 constexpr u32 MIN_SAMPLES = 5;
@@ -82,11 +85,11 @@ u32 loopback_field_offset(const QRL_CFG* cfg) {
 void setup_loopback_capture(TEST* t) {
     const u32 b = frame_bytes(t->cfg);
     cap0_reset();
-    cap0_set_cfg29(CONFIG_BIT_29);
+    cap0_set_cfg29(CAP0_CONFIG_BIT_29.mask());
     QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CONFIG_15_8);
-    QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CONFIG_LOW) | CONFIG_K1_FORMAT);
+    QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CAP0_CONFIG_LOW) | CONFIG_K1_FORMAT);
     cap0_trigger(1);
-    cap0_set_cfg23_24(CONFIG_23_24);
+    cap0_set_cfg23_24(CAP0_CONFIG_BITS_23_24.place(1));
     cap0_set_cfg19_20(0);
     cap0_set_cfg21_22(0);
     cap0_set_window(0, FIRST_LINE_K1, 720, 240);
@@ -96,8 +99,8 @@ void setup_loopback_capture(TEST* t) {
     cap0_set_buf1_even(b + 3 * FIELD_BYTES);
     videomux_set_bits(1);
     cap0_clock_on();
-    QRL_regw32(OV0_AUTO_FLIP_CNTRL, QRL_regr32(OV0_AUTO_FLIP_CNTRL) & ~AUTO_FLIP_9_8);
-    QRL_regw32(OV0_TEST, QRL_regr32(OV0_TEST) | OV0_TEST_BIT_4);
+    QRL_regw32(OV0_AUTO_FLIP_CNTRL, QRL_regr32(OV0_AUTO_FLIP_CNTRL) & ~OV0_AUTO_FLIP_CNTRL_SOURCE.mask());
+    QRL_regw32(OV0_TEST, QRL_regr32(OV0_TEST) | OV0_TEST_BIT_4.mask());
     cap0_enable();
 }
 
@@ -125,8 +128,8 @@ void show_capture_overlay(TEST* t, i32 width, i32 height) {
 }
 
 void hide_capture_overlay(TEST*) {
-    QRL_regw32(OV0_SCALE_CNTL, QRL_regr32(OV0_SCALE_CNTL) & ~OVERLAY_ENABLE);
-    if (QRL_regr32(CRTC_GEN_CNTL) & CRTC_ON) QRL_wait_vblank(1);
+    QRL_regw32(OV0_SCALE_CNTL, QRL_regr32(OV0_SCALE_CNTL) & ~OV0_SCALE_CNTL_ON.mask());
+    if (QRL_regr32(CRTC_GEN_CNTL) & CRTC_GEN_CNTL_ENABLE.mask()) QRL_wait_vblank(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +274,7 @@ i16 compare_bar_levels_k1(TEST* t, const BarLevel expected[BAR_COUNT], const i32
 
 i16 measure_loopback_k1(TEST* t) {
     i32 edges[EDGE_COUNT] = {};
-    vip_write(get_k1_vip_device(), K1_REG_07A * 4, 0x01000100, 4);
+    vip_write(get_k1_vip_device(), k1_vip_address(K1_REG_07A), 0x01000100, 4);
     draw_color_bars(t, 0, 0, t->cfg->xres, t->cfg->yres);
     YCbCr yuv[BAR_COUNT];
     BarLevel expected[BAR_COUNT];
@@ -288,25 +291,25 @@ void program_k1_standard(u8 standard) {
     switch (standard) {
         case 1:
             k1_set_standard(6);
-            k1_write_reg(0x186, 0x002C009A);
-            k1_write_reg(0x187, 0x00F002D0);
-            k1_write_reg(0x180, 0x00012549);
-            k1_write_reg(0x181, 0x0000B6B6);
-            k1_write_reg(0x182, 0x00029052);
+            k1_write_reg(K1_REG_186, 0x002C009A);
+            k1_write_reg(K1_REG_187, 0x00F002D0);
+            k1_write_reg(K1_REG_180, 0x00012549);
+            k1_write_reg(K1_REG_181, 0x0000B6B6);
+            k1_write_reg(K1_REG_182, 0x00029052);
             break;
         case 2:
             k1_program_standard(8);
-            k1_write_reg(0x180, 0x00010000);
-            k1_write_reg(0x170, 0x0439009A);
-            k1_write_reg(0x186, 0x002C00F0);
-            k1_write_reg(0x187, 0x01200400);
+            k1_write_reg(K1_REG_180, 0x00010000);
+            k1_write_reg(K1_REG_170, 0x0439009A);
+            k1_write_reg(K1_REG_186, 0x002C00F0);
+            k1_write_reg(K1_REG_187, 0x01200400);
             return;  // the capture size stays
         default:
             k1_program_standard(0);
-            k1_write_reg(0x180, 0x00010000);
-            k1_write_reg(0x170, 0x0363006B);
-            k1_write_reg(0x186, 0x0023006B);
-            k1_write_reg(0x187, 0x00F002F4);
+            k1_write_reg(K1_REG_180, 0x00010000);
+            k1_write_reg(K1_REG_170, 0x0363006B);
+            k1_write_reg(K1_REG_186, 0x0023006B);
+            k1_write_reg(K1_REG_187, 0x00F002F4);
             break;
     }
     loopback_params.capture_width = 720;

@@ -1,5 +1,6 @@
 // Two test functions of the shell's form that no row of zellb's table uses:
 // the second-generation decoder's presence and the board's VIP connector.
+#include "decoder_regs/register_names.h"
 #include "videoin/decoder.h"
 #include "zellb/decoder_bus.h"
 #include "shell/errors.h"
@@ -24,7 +25,7 @@ i16 test_k2_detect(TEST* t) {
     for (t->var->subtest_current = 0; t->var->subtest_current < t->var->subtest_repeat; ++t->var->subtest_current)
         if (init_and_probe_decoder() != 1) zellb_report_error(&error_flag, &status, saved_status, t, "Kinetra 2 not detected");
     u32 id = 0;
-    if (decoder_device.vip_device != 0xFF && vip_read(decoder_device.vip_device, 0, &id, 4) &&
+    if (decoder_device.vip_device != 0xFF && vip_read(decoder_device.vip_device, qrl_decoder::VIP_VENDOR_DEVICE_ID, &id, 4) &&
         id == zel_product::DECODER1_VIP_ID)
         t->description = K1_DESCRIPTION;
     shell_test_end(saved_status, abort_request, &status, t);

@@ -9,6 +9,7 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_reg;
+using namespace qrl_field;
 
 namespace {
 
@@ -16,31 +17,45 @@ constexpr int CURVES = 8;
 constexpr int SEGMENTS = 18;
 constexpr int SHORT_SEGMENTS = 6;
 
-// A segment register and the masks of its two fields.
+// A gamma register: its offset bits (the low field) and slope bits (from
+// bit 16), in place.
 struct Segment {
     u32 reg;
-    u32 offset_mask;  // low field
-    u32 slope_mask;   // bits 16 and up
+    u32 offset_bits;
+    u32 slope_bits;
 };
+constexpr Segment segment(RegField offset, RegField slope) { return {offset.reg, offset.mask(), slope.mask()}; }
+constexpr Segment segment(RegField offset, RegField offset_high, RegField slope) {
+    return {offset.reg, offset.mask() | offset_high.mask(), slope.mask()};
+}
+constexpr Segment short_segment(RegField offset, RegField slope, RegField slope_high) {
+    return {offset.reg, offset.mask(), slope.mask() | slope_high.mask()};
+}
+#define GAMMA(r) OV0_GAMMA_##r##_OFFSET, OV0_GAMMA_##r##_SLOPE
 
 // The long form's registers: the four short ranges below 0x80 take a 9- or
 // 10-bit offset and an 11-bit slope, the fourteen ranges of 64 codes an
 // 11-bit offset and a 9-bit slope.
 constexpr Segment LONG_SEGMENTS[SEGMENTS] = {
-    {OV0_GAMMA_0_F, 0x1FF, 0x7FF},     {OV0_GAMMA_10_1F, 0x1FF, 0x7FF},   {OV0_GAMMA_20_3F, 0x3FF, 0x7FF},
-    {OV0_GAMMA_40_7F, 0x3FF, 0x7FF},   {OV0_GAMMA_80_BF, 0x7FF, 0x1FF},   {OV0_GAMMA_C0_FF, 0x7FF, 0x1FF},
-    {OV0_GAMMA_100_13F, 0x7FF, 0x1FF}, {OV0_GAMMA_140_17F, 0x7FF, 0x1FF}, {OV0_GAMMA_180_1BF, 0x7FF, 0x1FF},
-    {OV0_GAMMA_1C0_1FF, 0x7FF, 0x1FF}, {OV0_GAMMA_200_23F, 0x7FF, 0x1FF}, {OV0_GAMMA_240_27F, 0x7FF, 0x1FF},
-    {OV0_GAMMA_280_2BF, 0x7FF, 0x1FF}, {OV0_GAMMA_2C0_2FF, 0x7FF, 0x1FF}, {OV0_GAMMA_300_33F, 0x7FF, 0x1FF},
-    {OV0_GAMMA_340_37F, 0x7FF, 0x1FF}, {OV0_GAMMA_380_3BF, 0x7FF, 0x1FF}, {OV0_GAMMA_3C0_3FF, 0x7FF, 0x1FF},
+    segment(GAMMA(0_F)),     segment(GAMMA(10_1F)),   segment(GAMMA(20_3F)),   segment(GAMMA(40_7F)),
+    segment(GAMMA(80_BF)),   segment(GAMMA(C0_FF)),   segment(GAMMA(100_13F)), segment(GAMMA(140_17F)),
+    segment(GAMMA(180_1BF)), segment(GAMMA(1C0_1FF)), segment(GAMMA(200_23F)), segment(GAMMA(240_27F)),
+    segment(GAMMA(280_2BF)), segment(GAMMA(2C0_2FF)), segment(GAMMA(300_33F)), segment(GAMMA(340_37F)),
+    segment(OV0_GAMMA_380_3BF_OFFSET, OV0_GAMMA_380_3BF_OFFSET_HIGH, OV0_GAMMA_380_3BF_SLOPE),
+    segment(OV0_GAMMA_3C0_3FF_OFFSET, OV0_GAMMA_3C0_3FF_OFFSET_HIGH, OV0_GAMMA_3C0_3FF_SLOPE),
 };
 
 // The short form's registers: the four short ranges and the last two; the
 // last two take an 11-bit slope and a 9-bit offset here.
 constexpr Segment SHORT_FORM_SEGMENTS[SHORT_SEGMENTS] = {
-    {OV0_GAMMA_0_F, 0x1FF, 0x7FF},     {OV0_GAMMA_10_1F, 0x1FF, 0x7FF},   {OV0_GAMMA_20_3F, 0x3FF, 0x7FF},
-    {OV0_GAMMA_40_7F, 0x3FF, 0x7FF},   {OV0_GAMMA_380_3BF, 0x1FF, 0x7FF}, {OV0_GAMMA_3C0_3FF, 0x1FF, 0x7FF},
+    segment(GAMMA(0_F)),
+    segment(GAMMA(10_1F)),
+    segment(GAMMA(20_3F)),
+    segment(GAMMA(40_7F)),
+    short_segment(OV0_GAMMA_380_3BF_OFFSET, OV0_GAMMA_380_3BF_SLOPE, OV0_GAMMA_380_3BF_SLOPE_HIGH),
+    short_segment(OV0_GAMMA_3C0_3FF_OFFSET, OV0_GAMMA_3C0_3FF_SLOPE, OV0_GAMMA_3C0_3FF_SLOPE_HIGH),
 };
+#undef GAMMA
 
 // The long form: per curve 18 pairs (offset, slope), one per register above.
 // Output codes are 11 bits; a slope counts output codes per 128 input codes
@@ -119,12 +134,13 @@ void check_curve(i8 curve, int line) {
 }
 
 void write_segment(const Segment& s, u32 offset, u32 slope) {
-    QRL_regw32(s.reg, (slope & s.slope_mask) << 16 | (offset & s.offset_mask));
+    QRL_regw32(s.reg, ((slope << OV0_GAMMA_0_F_SLOPE.shift) & s.slope_bits) | (offset & s.offset_bits));
 }
 
 // Bits 5-7 of OV0_SCALE_CNTL: the gamma selection of the short form.
-constexpr u8 GAMMA_SELECT_SHIFT = 5;
-constexpr u8 GAMMA_SELECT_KEEP = 0x1F;
+constexpr RegField GAMMA_SELECT_LOW = OV0_SCALE_CNTL_BIT_5;
+constexpr u8 GAMMA_SELECT = OV0_SCALE_CNTL_BIT_5.byte_mask() | OV0_SCALE_CNTL_BIT_6.byte_mask() |
+                            OV0_SCALE_CNTL_BIT_7.byte_mask();
 
 }  // namespace
 
@@ -141,7 +157,8 @@ void ovl_set_gamma(i8 curve) {
 void ovl_set_gamma_short(i8 curve) {
     check_curve(curve, 2);
     const u8 low = QRL_regr8(OV0_SCALE_CNTL);
-    QRL_regw8(OV0_SCALE_CNTL, static_cast<u8>((low & GAMMA_SELECT_KEEP) | (curve & 7) << GAMMA_SELECT_SHIFT));
+    QRL_regw8(OV0_SCALE_CNTL,
+              static_cast<u8>((low & ~GAMMA_SELECT) | ((static_cast<u32>(curve) << GAMMA_SELECT_LOW.shift) & GAMMA_SELECT)));
     const u16* pairs = SHORT_FORM[curve];
     for (int k = 0; k < SHORT_SEGMENTS; ++k) write_segment(SHORT_FORM_SEGMENTS[k], pairs[2 * k + 1], pairs[2 * k]);
 }

@@ -77,14 +77,14 @@ TEST(RegisterRows, EveryNamedRowIsInEveryTableOfItsBlockInOrder) {
 TEST(RegisterRows, FieldsLieInsideTheirRegisterWithoutOverlapping) {
     std::map<std::string, u32> used;
     for (const FieldRow& f : FIELD_ROWS) {
-        const std::string name = std::string(f.reg) + "_" + f.name;
+        const std::string reg = std::string(f.group) + "::" + f.reg, name = reg + "_" + f.name;
         EXPECT_GE(f.field.width, 1) << name;
         EXPECT_LE(f.field.shift + f.field.width, 32) << name;
         bool known = false;
         for (const RegisterRow& r : REGISTER_ROWS)
-            known |= r.block == RegBlock::aperture && std::string(r.name) == f.reg && r.offset == f.field.reg;
+            known |= r.group + std::string("::") + r.name == reg && r.offset == f.field.reg;
         EXPECT_TRUE(known) << name << ": not a register of the rows";
-        EXPECT_EQ(used[f.reg] & f.field.mask(), 0u) << name << " overlaps another field of " << f.reg;
-        used[f.reg] |= f.field.mask();
+        EXPECT_EQ(used[reg] & f.field.mask(), 0u) << name << " overlaps another field of " << reg;
+        used[reg] |= f.field.mask();
     }
 }
