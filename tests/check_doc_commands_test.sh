@@ -53,6 +53,10 @@ case_ output_missing fail "$b"'console
 $ scripts/quibran 0 -nw
 args: 0 -nw 4
 '"$b"
+case_ output_part_of_a_line fail "$b"'console
+$ scripts/quibran 0 -nw
+args: 0
+'"$b"
 case_ machine_in_tmp ok "$b"'console
 $ printf "clock = virtual\n" > /tmp/m.txt
 $ SIMPC_MACHINE=/tmp/m.txt build/bin/quibran 0
