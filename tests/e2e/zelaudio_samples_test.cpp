@@ -1,5 +1,5 @@
 // zelaudio with the files the build writes beside it: every row of its
-// table passes on the default machine with the key script the README gives,
+// table passes on the default machine with the key script docs/programs.md gives,
 // a fault of the audio paths fails its rows in the same run, and the
 // program's own spectral analysis finds the tone pairs of the sample files.
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "tests/e2e/harness.h"
 
 namespace {
-// The machine descriptions of the three paths are the ones README.md gives;
+// The machine descriptions of the three paths are the ones docs/programs.md gives;
 // the first row of each table shows every row of its path passing on them.
 const std::string ONBOARD_LOOP = "board1.vip1 = decoder1\nboard1.tv_cables = onboard\n";
 
