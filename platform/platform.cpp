@@ -1,5 +1,6 @@
 // The platform calls, answered by the simulated PC.
 #include "platform/platform.h"
+#include "platform/plat_assert.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,13 @@ void plat_exit(int code) {
             std::fprintf(stderr, "%s\n", logged.c_str());
     std::fflush(stderr);
     std::exit(code);
+}
+
+PlatAssertEnding plat_assert_ending;
+
+void plat_assertion_failed(const char* report) {
+    if (plat_assert_ending.assertion_failed != nullptr) plat_assert_ending.assertion_failed(report);
+    plat_exit(PLAT_EXIT_ASSERT);
 }
 
 // ---------------------------------------------------------------------------
