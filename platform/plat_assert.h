@@ -15,6 +15,7 @@ struct PlatAssertEnding {
 };
 extern PlatAssertEnding plat_assert_ending;
 
-// The end of a program after one of its assertions has shown `report`:
-// exit code 3 (PLAT_EXIT_ASSERT), unless plat_assert_ending says otherwise.
+// The end of a program after one of its assertions has shown `report`: the
+// exit hooks, then the handler, then exit code 3 (PLAT_EXIT_ASSERT) when the
+// handler returns or there is none.
 [[noreturn]] void plat_assertion_failed(const char* report);

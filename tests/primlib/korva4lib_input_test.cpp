@@ -133,13 +133,13 @@ TEST_F(PacketLists, ATokenThatIsNotANumberIsTracedAndEndsTheRun) {
         RESTART_FIXTURE();
         write("p.txt", c.body);
         const size_t traced = trace().size();
-        EXPECT_ASSERTION(lib().input_file_packets("p.txt", false),
-                    literal("Assertion failed: 0, file pm4lib"));
+        EXPECT_ASSERTION(lib().input_file_packets("p.txt", false), literal("Assertion failed: 0, file pm4lib"));
         const std::string text = trace().substr(traced);
         const std::string line =
             std::string("Korva4Lib::input_file_packets: not a hexadecimal word <") + c.token + "> in <p.txt>\n";
-        // The path line, this line once, then the trace's end as the run ends.
-        EXPECT_EQ(text.substr(text.find('\n') + 1), line + "\n//This is the end of the trace file.\n");
+        // The path line and this line once; the trace's end follows as the
+        // program ends.
+        EXPECT_EQ(text.substr(text.find('\n') + 1), line);
     }
 }
 

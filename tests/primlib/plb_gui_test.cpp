@@ -83,11 +83,8 @@ TEST_F(Waits, ABoundedWaitCountsTheReadsThatFoundTheEngineBusy) {
     }
 }
 
-// The trace's last line, which the program's end writes after the wait's.
-const std::string TRACE_END = "\n//This is the end of the trace file.\n";
-
 // A wait whose register stays busy through the limit traces its line and
-// ends the run; the vertex and raster waits find the FIFO empty first.
+// ends the run (the trace's last line follows when the program ends); the vertex and raster waits find the FIFO empty first.
 TEST_F(Waits, AnExhaustedLimitIsTracedWithTheWaitsNameAndEndsTheRun) {
     struct Case {
         const char* name;
@@ -107,7 +104,7 @@ TEST_F(Waits, AnExhaustedLimitIsTracedWithTheWaitsNameAndEndsTheRun) {
         set_max_timeout(3);
         const size_t traced = trace().size();
         EXPECT_ASSERTION(k.wait(), literal("Assertion failed: 0, file plb_gui"));
-        EXPECT_EQ(trace().substr(traced), std::string("Error: ") + k.name + "() - timeout = 3 = max_timeout\n" + TRACE_END);
+        EXPECT_EQ(trace().substr(traced), std::string("Error: ") + k.name + "() - timeout = 3 = max_timeout\n");
     }
 }
 
@@ -117,7 +114,7 @@ TEST_F(Waits, ALimitOfZeroTimesOutAtOnce) {
     set_max_timeout(0);
     size_t traced = trace().size();
     EXPECT_ASSERTION(wait_cmdfifo_idle(), literal("Assertion failed: 0, file plb_gui"));
-    EXPECT_EQ(trace().substr(traced), "Error: wait_cmdfifo_idle() - timeout = 0 = max_timeout\n" + TRACE_END);
+    EXPECT_EQ(trace().substr(traced), "Error: wait_cmdfifo_idle() - timeout = 0 = max_timeout\n");
     traced = trace().size();
     EXPECT_TRUE(wait_cp_idle_timeout());
     EXPECT_EQ(trace().substr(traced), "Error: wait_cp_idle_timeout() - timeout = 0 = max_timeout\n");
@@ -165,7 +162,7 @@ TEST_F(Waits, TheTracedWaitEndsTheRunInsteadOfHanging) {
     const size_t traced = trace().size();
     EXPECT_ASSERTION(wait_gui_idle_traced(), literal("Assertion failed: 0, file plb_gui"));
     EXPECT_EQ(trace().substr(traced),
-              "Begin - WAIT GUI IDLE\nError: wait_gui_idle() - timeout = 400 = max_timeout\n" + TRACE_END);
+              "Begin - WAIT GUI IDLE\nError: wait_gui_idle() - timeout = 400 = max_timeout\n");
 }
 
 TEST_F(Waits, TheFatalCommandProcessorWaitDumpsTheScreenFirst) {

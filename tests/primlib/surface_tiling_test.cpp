@@ -161,9 +161,8 @@ TEST_F(SurfaceTiling, UnsupportedShapesEndTheRun) {
         TiledData r{};
         EXPECT_ASSERTION(Primlib::tile_data(source.data(), k.pitch, k.width, 2, r, ARGB8888, false, k.micro, k.mode),
                          literal(std::string("Assertion failed: ") + k.assertion + ", file primlib"));
-        // The program's end writes the trace's last line.
-        EXPECT_EQ(trace().substr(traced), std::string(k.trace_line ? k.trace_line : "") +
-                                              "\n//This is the end of the trace file.\n");
+        // The trace's last line follows when the program ends.
+        EXPECT_EQ(trace().substr(traced), std::string(k.trace_line ? k.trace_line : ""));
     }
 }
 
