@@ -1,5 +1,6 @@
 // The platform calls, answered by the simulated PC.
 #include "platform/platform.h"
+#include "platform/plat_assert.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,12 @@ std::vector<void (*)()>& exit_hooks() {
     static std::vector<void (*)()> hooks;
     return hooks;
 }
+
+void run_exit_hooks() {
+    std::vector<void (*)()> hooks;
+    hooks.swap(exit_hooks());  // a hook that exits again does not loop
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+}
 }  // namespace
 
 PlatEndings plat_endings;
@@ -166,9 +173,7 @@ PlatEndings plat_endings;
 void plat_at_exit(void (*fn)()) { exit_hooks().push_back(fn); }
 
 void plat_exit(int code) {
-    std::vector<void (*)()> hooks;
-    hooks.swap(exit_hooks());  // a hook that exits again does not loop
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    run_exit_hooks();
     std::fflush(stdout);
     // What the simulated boards logged and the run could not see.
     if (sim::booted())
@@ -176,6 +181,17 @@ void plat_exit(int code) {
             std::fprintf(stderr, "%s\n", logged.c_str());
     std::fflush(stderr);
     std::exit(code);
+}
+
+PlatAssertEnding plat_assert_ending;
+
+// The exit hooks (the log and trace flushes) run first, as at every end of
+// the program, so that a handler that does not end the process finds the
+// files as the program leaves them.
+void plat_assertion_failed(const char* report) {
+    run_exit_hooks();
+    if (plat_assert_ending.assertion_failed != nullptr) plat_assert_ending.assertion_failed(report);
+    plat_exit(PLAT_EXIT_ASSERT);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/plat_assert.h"
 #include "platform/platform.h"
 #include "qrl/cfg.h"
 
@@ -39,11 +41,16 @@ void QRL_assert_set_restore(u8 flag, u16 video_mode) {
     restore_mode = video_mode;
 }
 
+// The screen back in text mode when the program asked for it, the report on
+// standard error, then the platform's end of an assertion: exit code 3 in a
+// program.
 void QRL_assert_failed(const char* expression, const char* file, int line) {
     if (restore_flag && qrl_hooks.assert_text_mode) qrl_hooks.assert_text_mode(restore_mode);
     std::fflush(stdout);
-    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
-    plat_exit(PLAT_EXIT_ASSERT);
+    const std::string report =
+        std::string("Assertion failed: ") + expression + ", file " + file + ", line " + std::to_string(line) + "\n";
+    std::fputs(report.c_str(), stderr);
+    plat_assertion_failed(report.c_str());
 }
 
 void QRL_width_check_failed(u32 width, const char* file, int line) {

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/plat_assert.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr const char* LOG_NAME = "ovlhwlib.log";
-
-void exit_step(const char*) { plat_exit(PLAT_EXIT_ASSERT); }
 
 u16 log_on = 0;       // logging on
 u16 log_created = 0;  // the first text of the run has opened the file
@@ -39,8 +38,6 @@ std::string format(const char* fmt, ...) {
 
 }  // namespace
 
-OvlTerminateStep ovl_terminate_step = exit_step;
-
 // Logged first, then shown, then the end: the log is complete even when the
 // screen is not readable.  The model used to end here with exit code 0, the
 // code of a passed run; it ends with the assertion code like every other
@@ -51,8 +48,7 @@ void ovl_report(const char* module, int check, const char* message) {
     OvlLog(report.c_str());
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    ovl_terminate_step(report.c_str());
-    plat_exit(PLAT_EXIT_ASSERT);
+    plat_assertion_failed(report.c_str());
 }
 
 void OvlLogEnable() { log_on = 1; }
@@ -85,5 +81,4 @@ void ovl_logf(const char* fmt, ...) {
 void ovl_report_reset_state() {
     log_on = 0;
     log_created = 0;
-    ovl_terminate_step = exit_step;
 }

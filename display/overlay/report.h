@@ -7,16 +7,10 @@
 
 // Formats "\nHOLMIR Assertion failed in <module> on line <check>\n\n<message>
 // \n\n!! ABORTING !!\n\n", writes it to the trace log, prints it on standard
-// output and ends the program through the terminate step.  No check of the
+// output and ends the program as the library's assertion does (exit code 3,
+// or the platform's assertion ending that a test installs).  No check of the
 // model returns to its caller.
 [[noreturn]] void ovl_report(const char* module, int check, const char* message);
-
-// The step that ends the program after a report: plat_exit with the
-// assertion code 3, as the library's assertion does.  A test may put in a
-// step that leaves another way (an exception) to read the report; a step that
-// returns is followed by the exit all the same.
-using OvlTerminateStep = void (*)(const char* report);
-extern OvlTerminateStep ovl_terminate_step;
 
 // The record given, or a new zeroed one for a caller that gives none (the
 // stage's Free function gives it back); a failed allocation is the stage's
@@ -41,6 +35,5 @@ void OvlLog(const char* text);
 // OvlLog of a printf-style text, formatted only while logging is on.
 void ovl_logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Logging off, no file created yet and the exit as the terminate step, as at
-// program start.
+// Logging off and no file created yet, as at program start.
 void ovl_report_reset_state();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "debugger/decoder_debugger.h"
 #include "debugger/dsp_dialogs.h"
 #include "tests/debugger/dialog_fixture.h"
@@ -255,8 +256,8 @@ TEST_F(DspDialogTest, MemoryFilledFromAFileDumpsBackToTheSameWords) {
 // An action that is neither of the dialog's ends the program.
 TEST_F(DspDialogTest, AnUnknownActionIsAProgrammingError) {
     open();
-    EXPECT_EXIT(captureInjectDialog(2), testing::ExitedWithCode(3), "file k2dbwext, line [0-9]+");
-    EXPECT_EXIT(fillDumpDialog(-1), testing::ExitedWithCode(3), "file k2dbwext, line [0-9]+");
+    EXPECT_ASSERTION(captureInjectDialog(2), "file k2dbwext, line [0-9]+");
+    EXPECT_ASSERTION(fillDumpDialog(-1), "file k2dbwext, line [0-9]+");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // against the simulated chip at each register's own byte offset, the dump,
 // building without hardware access, the path that reaches no chip and the
 // offset assertion.
+#include "tests/assertion_ending.h"
 #include "decoder_regs/chip_register.h"
 
 #include <gtest/gtest.h>
@@ -143,8 +144,7 @@ TEST_F(ChipRegisterFields, AnAccessThatReachesNoChipReadsZero) {
 // The assertion ends the program before any chip access, naming the
 // program's source: K2REGFLD, or the one a program sets (reg in zellb).
 TEST_F(ChipRegisterFields, AnOffsetBeyondSixteenBitsEndsTheProgram) {
-    decoder_regs_access = {[](u32, u32*) { std::fputs("chip read\n", stderr); },
-                           [](u32, u32) { std::fputs("chip write\n", stderr); }};
+    static int chip_accesses = 0;
     const struct {
         const char* what;
         const char* source;  // nullptr: the default
@@ -157,10 +157,13 @@ TEST_F(ChipRegisterFields, AnOffsetBeyondSixteenBitsEndsTheProgram) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        RESTART_FIXTURE();
+        chip_accesses = 0;
+        decoder_regs_access = {[](u32, u32*) { ++chip_accesses; }, [](u32, u32) { ++chip_accesses; }};
         if (c.source != nullptr) decoder_regs_assert_source = c.source;
         OneField far(31, 0, 0x10000);
-        EXPECT_EXIT(c.access(far), testing::ExitedWithCode(3),
-                    std::string("^Assertion failed: 0xffff >= offset, ") + c.message + "\n$");
+        EXPECT_ASSERTION(c.access(far), std::string("^Assertion failed: 0xffff >= offset, ") + c.message + "\n$");
+        EXPECT_EQ(chip_accesses, 0);
     }
 }
 

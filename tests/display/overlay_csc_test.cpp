@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "display/overlay/csc.h"
 #include "display/overlay/cscmath.h"
 #include "platform/sim/regmap.h"
@@ -244,10 +245,10 @@ TEST_F(OverlayCsc, PrintsShowTheTransformAndItsFields) {
 TEST_F(OverlayCsc, AValueOutsideItsTableEndsInTheAssertion) {
     CSC_CONTROLS k = NEUTRAL;
     Mat34 t;
-    EXPECT_EXIT(csc_build(4, 0, &k, t), testing::ExitedWithCode(3), "conversion >= 0 && conversion < 4");
-    EXPECT_EXIT(csc_build(0, 4, &k, t), testing::ExitedWithCode(3), "selection >= 0 && selection < 4");
+    EXPECT_ASSERTION(csc_build(4, 0, &k, t), "conversion >= 0 && conversion < 4");
+    EXPECT_ASSERTION(csc_build(0, 4, &k, t), "selection >= 0 && selection < 4");
     double x = 0;
-    EXPECT_EXIT(fixed_quantize(5, &x), testing::ExitedWithCode(3), "format >= 0 && format < CSC_FORMATS");
+    EXPECT_ASSERTION(fixed_quantize(5, &x), "format >= 0 && format < CSC_FORMATS");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "display/overlay.h"
 #include "display/overlay/model.h"
 #include "tests/display/overlay_access.h"
@@ -277,18 +278,11 @@ TEST_F(OverlayDriver, ConfigureDerivesTheBuffersTheRequestLeavesZero) {
 TEST_F(OverlayDriver, AnUnalignedBaseEndsInTheSurfaceReport) {
     open_board();
     ScratchDir dir;
-    const std::string text =
-        report_text("surface", 115, "The surface base address must be alligned to a 16 byte boundary");
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            ::dup2(2, 1);  // the screen text where the death test reads it
-            ovl_log_on();
-            const OVERLAY_REQUEST r = request(12, 640, 480, 8);
-            ovl_configure(&r);
-        },
-        testing::ExitedWithCode(3), "^" + text + "$");
-    EXPECT_EQ(read_file("ovlhwlib.log"), text);
+    const char* message = "The surface base address must be alligned to a 16 byte boundary";
+    ovl_log_on();
+    const OVERLAY_REQUEST r = request(12, 640, 480, 8);
+    EXPECT_EQ(report_of([&] { ovl_configure(&r); }), std::string("surface 115: ") + message);
+    EXPECT_EQ(read_file("ovlhwlib.log"), report_text("surface", 115, message));
 }
 
 // The Pardo and Kessik families take the scaler registers twice with
@@ -437,11 +431,12 @@ TEST_F(OverlayDriver, ACurveOutsideZeroToSevenEndsInTheAssertion) {
     } cases[] = {{"BA", 8}, {"HA", 8}, {"BA", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.device << " curve " << int{c.curve});
+        RESTART_FIXTURE();
         open_board(std::string("board1.device = ") + c.device + "\n");
-        EXPECT_EXIT(ovl_set_gamma(c.curve), testing::ExitedWithCode(3),
+        EXPECT_ASSERTION(ovl_set_gamma(c.curve),
                     "^Assertion failed: curve >= 0 && curve < 8, file ovlgamma, line 1\n$");
     }
-    EXPECT_EXIT(ovl_set_gamma_short(8), testing::ExitedWithCode(3), "curve >= 0 && curve < 8, file ovlgamma, line 2");
+    EXPECT_ASSERTION(ovl_set_gamma_short(8), "curve >= 0 && curve < 8, file ovlgamma, line 2");
 }
 
 // ---------------------------------------------------------------------------

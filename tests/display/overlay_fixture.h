@@ -15,28 +15,24 @@
 #include "display/overlay/ov0prog.h"
 #include "display/overlay/report.h"
 #include "tests/scoped_override.h"
+#include "tests/assertion_ending.h"
 
 namespace overlay_test {
 
-struct ModelReport {
-    std::string text;
-};
-[[noreturn]] inline void throw_report(const char* text) { throw ModelReport{text}; }
-
-// "module check: message" of the report that a call of the model ends in,
-// or "" when the call returns.  The screen must show the report as logged.
+// "module check: message" of the report that a call of the model ends in
+// (the assertion handler of the test carries it), or "" when the call
+// returns.  The screen must show the report as logged.
 template <class F>
 std::string report_of(F&& call) {
-    ScopedOverride<OvlTerminateStep> step(ovl_terminate_step, throw_report);
     testing::internal::CaptureStdout();
-    std::string text;
-    try {
-        call();
-    } catch (const ModelReport& r) {
-        text = r.text;
-    }
+    const AssertionOutcome outcome = assertion_outcome(call);
     const std::string shown = testing::internal::GetCapturedStdout();
-    if (text.empty()) return "";
+    if (!outcome.handler_installed) {
+        ADD_FAILURE() << "the assertion handler is not installed: the call was not made";
+        return "(not run)";
+    }
+    if (!outcome.report) return "";
+    const std::string text = *outcome.report;
     EXPECT_EQ(shown, text);
     // "\nHOLMIR Assertion failed in %s on line %d\n\n%s\n\n!! ABORTING !!\n\n"
     const std::string head = "\nHOLMIR Assertion failed in ", line = " on line ", tail = "\n\n!! ABORTING !!\n\n";

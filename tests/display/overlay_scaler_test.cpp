@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/assertion_ending.h"
 #include "display/overlay/calch.h"
 #include "display/overlay/formats.h"
 #include "display/overlay/ov0systm.h"
@@ -372,16 +373,10 @@ TEST_F(OverlayScaler, AZoomWindowOrDestinationWithoutExtentIsReported) {
     }
 }
 
-TEST_F(OverlayScaler, AZoomWindowWithoutWidthEndsTheProgramWithTheAssertionCode) {
+TEST_F(OverlayScaler, AZoomWindowWithoutWidthIsTheScalerSystemsAssertion) {
     one_to_one();
     ovl_model.zoom_window.RightY = ovl_model.zoom_window.LeftY;
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            ::dup2(2, 1);  // the screen text where the death test reads it
-            calc_system();
-        },
-        testing::ExitedWithCode(3), "HOLMIR Assertion failed in ov0systm on line 403\n");
+    EXPECT_ASSERTION(calc_system(), "HOLMIR Assertion failed in ov0systm on line 403\n");
 }
 
 }  // namespace

@@ -27,8 +27,6 @@ TEST_F(OverlayState, EveryObjectComesBackFromAnyChange) {
              ovl_model.surface.Format = 12;
              ovl_model.image.v_inc = 4096;
          }},
-        {"terminate step", &ovl_terminate_step, sizeof ovl_terminate_step,
-         [] { ovl_terminate_step = throw_report; }},
         {"conversion tables", &csc_tables, sizeof csc_tables, [] { csc_init_tables(); }},
         {"flip state", &ovl_flip_state, sizeof ovl_flip_state,
          [] {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "display/dualcrtc.h"
 #include "display/overlay/surface.h"
 #include "tests/display/overlay_fixture.h"
@@ -189,20 +190,14 @@ TEST_F(OverlayLimits, NarrowOnTheHesperAndIlmarFamilies) {
     }
 }
 
-// Logged first, then shown, and the program ends with the assertion code:
+// Logged first, then shown, and an assertion (exit code 3 in a program):
 // the model's report never looks like a passed run.
-TEST_F(OverlaySurface, AReportIsLoggedShownAndEndsWithTheAssertionCode) {
+TEST_F(OverlaySurface, AReportIsLoggedThenShownAndIsAnAssertion) {
     ScratchDir dir;
-    const std::string text = report_text("surface", 115, "The surface base address must be alligned to a 16 byte boundary");
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            ::dup2(2, 1);  // the screen text where the death test reads it
-            OvlLogEnable();
-            create_surface(12, 64, 4, 8);
-        },
-        testing::ExitedWithCode(3), "^" + text + "$");
-    EXPECT_EQ(read_file("ovlhwlib.log"), text);
+    const char* message = "The surface base address must be alligned to a 16 byte boundary";
+    OvlLogEnable();
+    EXPECT_EQ(report_of([] { create_surface(12, 64, 4, 8); }), std::string("surface 115: ") + message);
+    EXPECT_EQ(read_file("ovlhwlib.log"), report_text("surface", 115, message));
 }
 
 TEST_F(OverlaySurface, TheTraceLogIsCreatedByTheFirstTextAndAppendedAfter) {
@@ -276,7 +271,7 @@ TEST_F(OverlayCopy, AStuckVideoMemoryBitShowsInTheCopy) {
 TEST_F(OverlayCopy, APieceOfNoBytesEndsInTheLibraryAssertion) {
     open();
     const u8 image[4] = {};
-    EXPECT_EXIT(CopyToFrameBuffer(image, 0x1000, 4, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(CopyToFrameBuffer(image, 0x1000, 4, 0),
                 "^Assertion failed: piece_size != 0, file surface, line 401\n$");
 }
 

@@ -49,4 +49,14 @@ TEST_F(EngineE2e, EngineFaultsFailTheTestsTheySpoil) {
     }
 }
 
+// An engine that never goes idle, with no time-out armed: the library's
+// wait gives up with its assertion, which ends the program with exit code 3
+// and the assertion's line, and nothing is reported as passed.
+TEST_F(EngineE2e, AHungEngineEndsTheProgramWithTheLibrarysAssertion) {
+    RunResult r = run("enginetest", {"-nw", "1"}, "fault = engine_busy\n");
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("Assertion failed: engine wait ended, file fifo, line "), std::string::npos) << r.err;
+    EXPECT_FALSE(r.has_line("No failures detected.")) << r.out;
+}
+
 }  // namespace

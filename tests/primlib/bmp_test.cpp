@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "primlib/bmp.h"
 #include "tests/primlib/packet_fixture.h"
 
@@ -266,9 +267,10 @@ TEST_F(BmpLoader, AFileOutsideWhatTheLoaderTakesEndsTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RESTART_FIXTURE();
         write("x.bmp", c.bmp.bytes());
         const size_t before = trace_size();
-        EXPECT_EXIT(loadBMP(false, "x.bmp", card(0), 8, false, 0), testing::ExitedWithCode(3),
+        EXPECT_ASSERTION(loadBMP(false, "x.bmp", card(0), 8, false, 0),
                     literal(std::string("Assertion failed: ") + c.check + ", file primlib"));
         if (c.traced) {
             EXPECT_NE(trace().find(c.traced, before), std::string::npos) << trace().substr(before);
@@ -277,9 +279,9 @@ TEST_F(BmpLoader, AFileOutsideWhatTheLoaderTakesEndsTheProgram) {
 
     // A file shorter than the header.
     write("x.bmp", Bmp{32, 1, 8, 0, 1, 40, 1, "BM", {}, {}}.bytes().substr(0, 30));
-    EXPECT_EXIT(loadBMP(false, "x.bmp"), testing::ExitedWithCode(3), "Assertion failed: headerBytes == 54, file primlib");
+    EXPECT_ASSERTION(loadBMP(false, "x.bmp"), "Assertion failed: headerBytes == 54, file primlib");
     // A format of 24 bits a pixel is refused before the file is looked for.
-    EXPECT_EXIT(loadBMP(false, "missing.bmp", card(0), 7, false, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(loadBMP(false, "missing.bmp", card(0), 7, false, 0),
                 literal("Assertion failed: Bpp==1 || Bpp==2 || Bpp==4, file primlib"));
 }
 

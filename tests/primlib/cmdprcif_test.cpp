@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib/packet_fixture.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "qrl/regmap.h"
@@ -122,7 +123,8 @@ TEST_F(CpInterface, ArgumentsOutOfRangeAreAssertions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        EXPECT_EXIT(c.set(cp()), testing::ExitedWithCode(3),
+        RESTART_FIXTURE();
+        EXPECT_ASSERTION(c.set(cp()),
                     literal(std::string("Assertion failed: ") + c.expression + ", file cmdprcif"));
     }
 }

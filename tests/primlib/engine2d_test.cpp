@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "primlib/engine2d/engine2d.h"
 #include "tests/primlib/engine2d_fixture.h"
 #include "qrl/regmap.h"
@@ -177,9 +178,13 @@ TEST_F(Engine2d, AFieldValueWiderThanItsFieldFailsTheWidthCheck) {
         {[] { QRL_set_gmc_brush_type(0x10); }, "\\(0x04\\)\\) == 0, file setcntl"},
         {[] { QRL_set_rop3(0x100); }, "\\(0x08\\)\\) == 0, file setcntl"},
     };
-    mode(640, 480, 8);
-    QRL_init_control_shadow();
-    for (const Case& c : cases) EXPECT_EXIT(c.call(), testing::ExitedWithCode(3), c.check);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        RESTART_FIXTURE();
+        mode(640, 480, 8);
+        QRL_init_control_shadow();
+        EXPECT_ASSERTION(c.call(), c.check);
+    }
 }
 
 TEST_F(Engine2d, ScreenBlitOverlappingAboveLeftWalksFromTheBottomRight) {

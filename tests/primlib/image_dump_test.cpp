@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "platform/platform.h"
 #include "primlib/data_files.h"
 #include "primlib/primlib.h"
@@ -118,10 +119,10 @@ TEST_F(ImageDump, AgpMemoryIsReadThroughItsApertureAndPciMemoryNotAtAll) {
 
 TEST_F(ImageDump, AnUnknownSpaceOrARectanglePastMemoryEndsTheRun) {
     open();
-    EXPECT_EXIT(Primlib::dump_image(7, BASE, 8, 2u, 1u, 6, 2, 2), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(Primlib::dump_image(7, BASE, 8, 2u, 1u, 6, 2, 2),
                 literal("Assertion failed: 0, file primlib"));
     EXPECT_NE(trace().find("fill_data error\n"), std::string::npos);
-    EXPECT_EXIT(Primlib::dump_image_fb(QRL_cfgptr->mem_size - 4, 8, 0u, 0u, 8, 1, 2), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(Primlib::dump_image_fb(QRL_cfgptr->mem_size - 4, 8, 0u, 0u, 8, 1, 2),
                 literal("Assertion failed: block fits its memory space"));
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "qrl/regmap.h"
@@ -181,39 +182,29 @@ TEST_F(IndirectBuffers, MisuseIsALibraryAssertionAndAppendsNothing) {
         {"type 1 register index", &IB, [](Korva4Lib& k, const Stream& s) { (k.*s.type1)(0x800, 1, 0, 0); },
          "regIndex1 < 0x800"},
     };
-    start_cp("", 0x2000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RESTART_FIXTURE();
+        start_cp("", 0x2000);
         const Stream& s = *c.s;
-        EXPECT_EXIT(
-            {
-                Korva4Lib& k = lib();
-                static const Stream* current = nullptr;
-                static u32 filled = 0;
-                current = &s;
-                filled = 0;
-                // What the buffer holds beyond the type-2 fillers the
-                // misuse appended on its way.
-                plat_at_exit([] {
-                    const Korva4Lib& lib = *Korva4Lib::instance();
-                    const std::vector<u32>& h = (lib.*current->host)();
-                    for (u32 i = 0; i < Korva4Lib::IB_BUF_SIZE; ++i)
-                        if (h[i] != 0x80000000) ++filled;
-                    std::fprintf(stderr, "non-filler words %u\n", filled);
-                });
-                c.misuse(k, s);
-            },
-            testing::ExitedWithCode(3),
-            literal("Assertion failed: " + c.expression + ", file pm4lib") + "(.|\n)*non-filler words 0");
+        EXPECT_ASSERTION(c.misuse(lib(), s), literal("Assertion failed: " + c.expression + ", file pm4lib"));
+        // What the buffer holds beyond the type-2 fillers the misuse
+        // appended on its way.
+        const std::vector<u32>& h = (Korva4Lib::instance()->*s.host)();
+        u32 filled = 0;
+        for (u32 i = 0; i < Korva4Lib::IB_BUF_SIZE; ++i)
+            if (h[i] != 0x80000000) ++filled;
+        EXPECT_EQ(filled, 0u) << "non-filler words";
     }
 }
 
 TEST_F(IndirectBuffers, WithoutAnIndirectBufferTheFirstPacketIsRefused) {
-    start_cp("", 0x2000, CP_CSQ_CNTL_PBM_IDIS);
     for (const Stream* s : {&IB, &IB2}) {
         SCOPED_TRACE(s->name);
+        RESTART_FIXTURE();
+        start_cp("", 0x2000, CP_CSQ_CNTL_PBM_IDIS);
         EXPECT_EQ((lib().*s->avail)(), 0u);
-        EXPECT_EXIT((lib().*s->open3)(0x10), testing::ExitedWithCode(3),
+        EXPECT_ASSERTION((lib().*s->open3)(0x10),
                     literal(std::string("Assertion failed: ") + s->avail_text + ", file pm4lib"));
     }
 }

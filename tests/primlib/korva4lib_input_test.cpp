@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "tests/primlib/packet_fixture.h"
 
@@ -113,8 +114,9 @@ TEST_F(PacketLists, BadFilesAndArraysEndTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RESTART_FIXTURE();
         if (c.body != nullptr) write("p.txt", c.body);
-        EXPECT_EXIT(c.load(lib()), testing::ExitedWithCode(3),
+        EXPECT_ASSERTION(c.load(lib()),
                     literal(std::string("Assertion failed: ") + c.expression + ", file pm4lib"));
     }
 }
@@ -128,15 +130,16 @@ TEST_F(PacketLists, ATokenThatIsNotANumberIsTracedAndEndsTheRun) {
     } cases[] = {{"00010500 zz 1", "zz"}, {"0xg0", "0xg0"}, {"80000000 -1", "-1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
+        RESTART_FIXTURE();
         write("p.txt", c.body);
         const size_t traced = trace().size();
-        EXPECT_EXIT(lib().input_file_packets("p.txt", false), testing::ExitedWithCode(3),
-                    literal("Assertion failed: 0, file pm4lib"));
+        EXPECT_ASSERTION(lib().input_file_packets("p.txt", false), literal("Assertion failed: 0, file pm4lib"));
         const std::string text = trace().substr(traced);
         const std::string line =
             std::string("Korva4Lib::input_file_packets: not a hexadecimal word <") + c.token + "> in <p.txt>\n";
-        // The path line, this line once, then the trace's end as the run ends.
-        EXPECT_EQ(text.substr(text.find('\n') + 1), line + "\n//This is the end of the trace file.\n");
+        // The path line and this line once; the trace's end follows as the
+        // program ends.
+        EXPECT_EQ(text.substr(text.find('\n') + 1), line);
     }
 }
 

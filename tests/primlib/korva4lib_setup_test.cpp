@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "primlib/pm4/cmdprcif.h"
 #include "qrl/regmap.h"
@@ -158,7 +159,8 @@ TEST_F(PacketSetup, PlacesOutsideVideoMemoryOrNotYetGivenEndTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        EXPECT_EXIT(c.misuse(lib()), testing::ExitedWithCode(3), literal(std::string("Assertion failed: ") + c.expression));
+        RESTART_FIXTURE();
+        EXPECT_ASSERTION(c.misuse(lib()), literal(std::string("Assertion failed: ") + c.expression));
     }
 }
 }  // namespace

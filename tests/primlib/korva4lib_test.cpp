@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "tests/primlib/packet_fixture.h"
 #include "qrl/regmap.h"
@@ -107,10 +108,11 @@ TEST_F(PacketLib, MisuseIsALibraryAssertion) {
         {"packetOpen", [](Korva4Lib& k) { k.push(1); }},
         {"needed < RB_BUF_SIZE", [](Korva4Lib& k) { k.wait_ring_space(Korva4Lib::RB_BUF_SIZE); }},
     };
-    start_cp();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        EXPECT_EXIT(c.misuse(lib()), testing::ExitedWithCode(3),
+        RESTART_FIXTURE();
+        start_cp();
+        EXPECT_ASSERTION(c.misuse(lib()),
                     literal(std::string("Assertion failed: ") + c.expression + ", file pm4lib"));
     }
 }
@@ -122,23 +124,27 @@ TEST_F(PacketLib, APacketThatCannotBeSentLeavesTheRingAsItWas) {
         const char* expression;
         u32 data_words;
     } cases[] = {{"packetIndx >= 2", 0}, {"packetIndx < RB_BUF_SIZE", 1023}};
-    start_cp("", 0x2000);  // a ring of 1024 words
-    ASSERT_EQ(lib().host_write_index(), 0u);
+    // Each row and the last check from the fixture's reset, on a ring of
+    // 1024 words.
+    const auto arrange = [this] {
+        RESTART_FIXTURE();
+        start_cp("", 0x2000);
+        ASSERT_EQ(lib().host_write_index(), 0u);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        EXPECT_EXIT(
+        arrange();
+        EXPECT_ASSERTION(
             {
                 lib().open_type3_packet(0x10);
                 for (u32 i = 0; i < c.data_words; ++i) lib().push(i);
-                // Said as the run ends, after the assertion's line.
-                plat_at_exit([] {
-                    if (FIFO_cfgptr->write_index == 0 && plat_peek32(FIFO_cfgptr->pm4buf_laddress) == 0)
-                        std::fprintf(stderr, "ring untouched\n");
-                });
                 lib().close_packet(false);
             },
-            testing::ExitedWithCode(3), literal(std::string("Assertion failed: ") + c.expression) + ".*ring untouched");
+            literal(std::string("Assertion failed: ") + c.expression));
+        EXPECT_EQ(FIFO_cfgptr->write_index, 0u) << "ring untouched";
+        EXPECT_EQ(plat_peek32(FIFO_cfgptr->pm4buf_laddress), 0u) << "ring untouched";
     }
+    arrange();
     lib().open_type3_packet(0x10);
     for (u32 i = 0; i < 1022; ++i) lib().push(i);
     lib().close_packet(false);  // 1023 words fit
@@ -147,8 +153,8 @@ TEST_F(PacketLib, APacketThatCannotBeSentLeavesTheRingAsItWas) {
 
 TEST_F(PacketLib, InitWithoutAPlacedRingIsAnAssertion) {
     ASSERT_EQ(detect_and_open(), QRL_OPEN_OK);
-    EXPECT_EXIT(Korva4Lib::instance()->init(false), testing::ExitedWithCode(3),
-                literal("Assertion failed: FIFO_cfgptr->pm4buf_location != FIFO_RB_LOC_UNDEFINED"));
+    EXPECT_ASSERTION(Korva4Lib::instance()->init(false),
+                     literal("Assertion failed: FIFO_cfgptr->pm4buf_location != FIFO_RB_LOC_UNDEFINED"));
 }
 
 TEST_F(PacketLib, InitPlacesTheSyncWordAndTracesItsSummaryOnce) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib/packet_fixture.h"
 #include "platform/platform.h"
 #include "primlib/primlib.h"
@@ -25,13 +26,13 @@ using namespace qrl_reg;
 constexpr u32 RING_BYTES = 0x10000;
 
 // What a failing check may not have written: the bytes of one watched
-// range, compared when the assertion ends the program.
+// range, compared after the assertion.
 u32 watched_at = 0, watched_bytes = 0;
-void report_watched(int) {
+bool watched_untouched() {
     const u8* p = plat_lin(watched_at);
     bool untouched = true;
     for (u32 i = 0; i < watched_bytes; ++i) untouched = untouched && p[i] == 0;
-    std::fprintf(stderr, untouched ? "nothing written\n" : "something written\n");
+    return untouched;
 }
 
 class MemoryWrites : public PacketTest {
@@ -55,14 +56,11 @@ class MemoryWrites : public PacketTest {
     static u32 agp_memory(u32 offset) { return cl.var.agp_mem_linear + offset; }
     static u32 ring(u32 offset) { return FIFO_cfgptr->ring_address + offset; }
 
-    // The range the failing statement may not write, zeroed, and the hook
-    // that reports on it when the assertion fires.
+    // The range the failing statement may not write, zeroed.
     static void watch(u32 linear, u32 bytes) {
         std::memset(plat_lin(linear), 0, bytes);
         watched_at = linear;
         watched_bytes = bytes;
-        qrl_hooks.assert_text_mode = report_watched;
-        QRL_assert_set_restore(1, 3);
     }
 };
 
@@ -112,12 +110,10 @@ TEST_F(MemoryWrites, ABlockPastTheEndOfItsSpaceFailsAndWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                watch(c.first_row, 8);
-                Primlib::write_block(c.address, 4, 0u, 0u, 2, 2, 8, TWO_ROWS, 4, 0);
-            },
-            testing::ExitedWithCode(3), "nothing written\nAssertion failed: block fits its memory space");
+        watch(c.first_row, 8);
+        EXPECT_ASSERTION(Primlib::write_block(c.address, 4, 0u, 0u, 2, 2, 8, TWO_ROWS, 4, 0),
+                         "Assertion failed: block fits its memory space");
+        EXPECT_TRUE(watched_untouched()) << "written before the assertion";
         // One byte less fits.
         if (c.address != pci_start() + RING_BYTES)
             Primlib::write_block(c.address - 1, 4, 0u, 0u, 2, 2, 8, TWO_ROWS, 4, 0);
@@ -126,12 +122,10 @@ TEST_F(MemoryWrites, ABlockPastTheEndOfItsSpaceFailsAndWritesNothing) {
 
 TEST_F(MemoryWrites, WithoutAgpMemoryTheAgpSpaceTakesNothing) {
     open_board(false);
-    EXPECT_EXIT(
-        {
-            watch(0, 16);
-            Primlib::fill_solid(MEMS_AGP, 0, 4, 0, 0, 4, 1, 8, 0x12345678);
-        },
-        testing::ExitedWithCode(3), "nothing written\nAssertion failed: block fits its memory space");
+    watch(0, 16);
+    EXPECT_ASSERTION(Primlib::fill_solid(MEMS_AGP, 0, 4, 0, 0, 4, 1, 8, 0x12345678),
+                     "Assertion failed: block fits its memory space");
+    EXPECT_TRUE(watched_untouched()) << "written before the assertion";
     // The AGP range is off: a low card address is the frame buffer's.
     Primlib::write_block(fb_start() + 0x10, 2, 0u, 0u, 2, 1, 8, DATA, 2, 0);
     EXPECT_EQ(std::memcmp(plat_lin(vram(0x10)), DATA, 8), 0);
@@ -195,9 +189,9 @@ TEST_F(MemoryWrites, FillGradientStepsItsChannelsAcrossAndDown) {
     // Format 9: red in bits 24-31, alpha in 0-7.
     Primlib::fill_gradient(fb_start() + 0x3000, 1, 0u, 0u, 1, 1, 9, 0x80400000, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(plat_peek32(vram(0x3000)), 0x40000080u);
-    EXPECT_EXIT(Primlib::fill_gradient(0, 4, 0u, 0u, 8, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(Primlib::fill_gradient(0, 4, 0u, 0u, 8, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0),
                 "Assertion failed: pitch >= width");
-    EXPECT_EXIT(Primlib::fill_gradient(0, 8, 0u, 0u, 8, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(Primlib::fill_gradient(0, 8, 0u, 0u, 8, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0),
                 "Assertion failed: 0");
 }
 
@@ -256,9 +250,9 @@ TEST_F(MemoryWrites, ReadByteAndTheRefusedSpacesTraceTheirLines) {
     EXPECT_EQ(Primlib::read_byte(MEMS_PCI, ring(0)), 0);
     EXPECT_EQ(trace().substr(heading), "fill_data MEMS_PCI - not supported\n");
     // The child's lines join the same trace before the assertion ends it.
-    EXPECT_EXIT(set_AGP_space(), testing::ExitedWithCode(3), "Assertion failed: 0, file primlib");
+    EXPECT_ASSERTION(set_AGP_space(), "Assertion failed: 0, file primlib");
     EXPECT_NE(trace().find("\n\nERROR - set_AGP_space is no longer supported in PrimLib.....\n"), std::string::npos);
-    EXPECT_EXIT(Primlib::fill_solid(MEMS_PCI, 0, 4, 0, 0, 1, 1, 8, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(Primlib::fill_solid(MEMS_PCI, 0, 4, 0, 0, 1, 1, 8, 0),
                 "Assertion failed: 0, file primlib");
     EXPECT_NE(trace().find("fill_solid error\n"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "primlib/plb_gui.h"
 #include "qrl/regmap.h"
 #include "shell/shell.h"
@@ -82,11 +83,8 @@ TEST_F(Waits, ABoundedWaitCountsTheReadsThatFoundTheEngineBusy) {
     }
 }
 
-// The trace's last line, which the program's end writes after the wait's.
-const std::string TRACE_END = "\n//This is the end of the trace file.\n";
-
 // A wait whose register stays busy through the limit traces its line and
-// ends the run; the vertex and raster waits find the FIFO empty first.
+// ends the run (the trace's last line follows when the program ends); the vertex and raster waits find the FIFO empty first.
 TEST_F(Waits, AnExhaustedLimitIsTracedWithTheWaitsNameAndEndsTheRun) {
     struct Case {
         const char* name;
@@ -99,13 +97,14 @@ TEST_F(Waits, AnExhaustedLimitIsTracedWithTheWaitsNameAndEndsTheRun) {
         {"wait_vap_idle", "fault = busy_bits 0x0E40 0x100000\n", wait_vap_idle},
         {"wait_re_idle", "fault = busy_bits 0x0E40 0x200000\n", wait_re_idle},
     };
-    set_max_timeout(3);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        RESTART_FIXTURE();
         open(k.fault);
+        set_max_timeout(3);
         const size_t traced = trace().size();
-        EXPECT_EXIT(k.wait(), testing::ExitedWithCode(3), literal("Assertion failed: 0, file plb_gui"));
-        EXPECT_EQ(trace().substr(traced), std::string("Error: ") + k.name + "() - timeout = 3 = max_timeout\n" + TRACE_END);
+        EXPECT_ASSERTION(k.wait(), literal("Assertion failed: 0, file plb_gui"));
+        EXPECT_EQ(trace().substr(traced), std::string("Error: ") + k.name + "() - timeout = 3 = max_timeout\n");
     }
 }
 
@@ -114,8 +113,8 @@ TEST_F(Waits, ALimitOfZeroTimesOutAtOnce) {
     open();
     set_max_timeout(0);
     size_t traced = trace().size();
-    EXPECT_EXIT(wait_cmdfifo_idle(), testing::ExitedWithCode(3), literal("Assertion failed: 0, file plb_gui"));
-    EXPECT_EQ(trace().substr(traced), "Error: wait_cmdfifo_idle() - timeout = 0 = max_timeout\n" + TRACE_END);
+    EXPECT_ASSERTION(wait_cmdfifo_idle(), literal("Assertion failed: 0, file plb_gui"));
+    EXPECT_EQ(trace().substr(traced), "Error: wait_cmdfifo_idle() - timeout = 0 = max_timeout\n");
     traced = trace().size();
     EXPECT_TRUE(wait_cp_idle_timeout());
     EXPECT_EQ(trace().substr(traced), "Error: wait_cp_idle_timeout() - timeout = 0 = max_timeout\n");
@@ -125,12 +124,7 @@ TEST_F(Waits, ALimitOfZeroTimesOutAtOnce) {
 TEST_F(Waits, ADmaRegisterHeldBusyIsPolledToTheLimit) {
     open("fault = busy_bits 0x07B0 0x200000\n");
     set_max_timeout(25);
-    EXPECT_EXIT(
-        {
-            wait_dma_idle();
-            std::fprintf(stderr, "not reached\n");
-        },
-        testing::ExitedWithCode(3), literal("Assertion failed: 0, file plb_gui"));
+    EXPECT_ASSERTION(wait_dma_idle(), literal("Assertion failed: 0, file plb_gui"));
     EXPECT_NE(trace().find("Error: wait_dma_idle() - timeout = 25 = max_timeout\n"), std::string::npos);
 }
 
@@ -166,9 +160,9 @@ TEST_F(Waits, TheTracedWaitEndsTheRunInsteadOfHanging) {
 
     open("fault = busy_bits 0x0E40 0x80000000\n");
     const size_t traced = trace().size();
-    EXPECT_EXIT(wait_gui_idle_traced(), testing::ExitedWithCode(3), literal("Assertion failed: 0, file plb_gui"));
+    EXPECT_ASSERTION(wait_gui_idle_traced(), literal("Assertion failed: 0, file plb_gui"));
     EXPECT_EQ(trace().substr(traced),
-              "Begin - WAIT GUI IDLE\nError: wait_gui_idle() - timeout = 400 = max_timeout\n" + TRACE_END);
+              "Begin - WAIT GUI IDLE\nError: wait_gui_idle() - timeout = 400 = max_timeout\n");
 }
 
 TEST_F(Waits, TheFatalCommandProcessorWaitDumpsTheScreenFirst) {
@@ -178,7 +172,7 @@ TEST_F(Waits, TheFatalCommandProcessorWaitDumpsTheScreenFirst) {
     image_dump_reset_state();
     cl.var.current_test = 0;
     set_max_timeout(5);
-    EXPECT_EXIT(wait_cp_idle(), testing::ExitedWithCode(3), literal("Assertion failed: 0, file plb_gui"));
+    EXPECT_ASSERTION(wait_cp_idle(), literal("Assertion failed: 0, file plb_gui"));
     std::ifstream dump("001_000._r");
     std::string line;
     std::vector<std::string> defines;

@@ -2,6 +2,7 @@
 // the surface format conversions and the trace routine.
 #include <gtest/gtest.h>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib/packet_fixture.h"
 #include "qrl/fifo.h"
 #include "qrl/regmap.h"
@@ -65,11 +66,12 @@ TEST_F(RegisterPath, ThePacketLibrarySendsTheRegisterIndex) {
 }
 
 TEST_F(RegisterPath, APacketWriteBeforeThePacketLibraryIsSetUpIsAnAssertion) {
-    start_cp();
     for (u8 type : {PRIMLIB_3D_NONE, PRIMLIB_3D_PM4}) {
         SCOPED_TRACE(static_cast<int>(type));
+        RESTART_FIXTURE();
+        start_cp();
         primlib_test_set_3d_type(type);
-        EXPECT_EXIT(Primlib::write_register(OFFSET, 1), testing::ExitedWithCode(3),
+        EXPECT_ASSERTION(Primlib::write_register(OFFSET, 1),
                     literal("Assertion failed: theKorva4Lib->is_initialized()"));
     }
 }
@@ -86,10 +88,12 @@ TEST(SurfaceFormats, DepthsAndCodesConvert) {
     for (const Code& c : codes) EXPECT_EQ(Primlib::format_bpp(c.code), c.bpp) << c.code;
 }
 
-TEST(SurfaceFormatsDeathTest, UnknownDepthsAndCodesAreAssertions) {
-    EXPECT_EXIT(Primlib::surface_format(12, 565), testing::ExitedWithCode(3), "Assertion failed");
+class SurfaceFormatChecks : public StateTest {};
+
+TEST_F(SurfaceFormatChecks, UnknownDepthsAndCodesAreAssertions) {
+    EXPECT_ASSERTION(Primlib::surface_format(12, 565), "Assertion failed");
     for (u32 code : {0u, 10u, 25u, 55u})
-        EXPECT_EXIT(Primlib::format_bpp(code), testing::ExitedWithCode(3), "Assertion failed") << code;
+        EXPECT_ASSERTION(Primlib::format_bpp(code), "Assertion failed") << code;
 }
 
 class Print : public PacketTest {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "platform/platform.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
@@ -155,13 +156,13 @@ TEST_F(SurfaceTiling, UnsupportedShapesEndTheRun) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        RESTART_FIXTURE();
         const size_t traced = trace().size();
         TiledData r{};
-        EXPECT_EXIT(Primlib::tile_data(source.data(), k.pitch, k.width, 2, r, ARGB8888, false, k.micro, k.mode),
-                    testing::ExitedWithCode(3), literal(std::string("Assertion failed: ") + k.assertion + ", file primlib"));
-        // The program's end writes the trace's last line.
-        EXPECT_EQ(trace().substr(traced), std::string(k.trace_line ? k.trace_line : "") +
-                                              "\n//This is the end of the trace file.\n");
+        EXPECT_ASSERTION(Primlib::tile_data(source.data(), k.pitch, k.width, 2, r, ARGB8888, false, k.micro, k.mode),
+                         literal(std::string("Assertion failed: ") + k.assertion + ", file primlib"));
+        // The trace's last line follows when the program ends.
+        EXPECT_EQ(trace().substr(traced), std::string(k.trace_line ? k.trace_line : ""));
     }
 }
 
@@ -194,23 +195,16 @@ TEST_F(SurfaceTiling, ADepthImageIsSwizzledIntoItsPaddedTile) {
     }
 }
 
-bool g_depth_untouched = false;
-void report_depth(int) { std::fprintf(stderr, g_depth_untouched ? "nothing written\n" : "something written\n"); }
-
-TEST_F(SurfaceTiling, ADepthImagePastItsPaddingOrOfAnUnknownFormatEndsTheRun) {
+TEST_F(SurfaceTiling, ADepthImagePastItsPaddingOrOfAnUnknownFormatIsAnAssertion) {
     std::vector<u16> source(8 * 9, 0x1234);
-    EXPECT_EXIT(Primlib::write_swizzled_depth(source.data(), 8, 8, 49, QRL_fb_rgn_start() + DEPTH_AT),
-                testing::ExitedWithCode(3), literal("Assertion failed: 0, file primlib"));
+    EXPECT_ASSERTION(Primlib::write_swizzled_depth(source.data(), 8, 8, 49, QRL_fb_rgn_start() + DEPTH_AT),
+                     literal("Assertion failed: 0, file primlib"));
     // Rows from 8 on would land past the 32 x 16 buffer.
     std::memset(plat_lin(QRL_cfgptr->fb_pointer + DEPTH_AT), 0, 32 * 16 * 2);
-    qrl_hooks.assert_text_mode = [](int mode) {
-        const u8* p = plat_lin(QRL_cfgptr->fb_pointer + DEPTH_AT);
-        g_depth_untouched = std::all_of(p, p + 32 * 16 * 2, [](u8 b) { return b == 0; });
-        report_depth(mode);
-    };
-    QRL_assert_set_restore(1, 3);
-    EXPECT_EXIT(Primlib::write_swizzled_depth(source.data(), 8 * 9, 8, Z16, QRL_fb_rgn_start() + DEPTH_AT),
-                testing::ExitedWithCode(3), "nothing written\nAssertion failed: h / E < W \\* H");
+    EXPECT_ASSERTION(Primlib::write_swizzled_depth(source.data(), 8 * 9, 8, Z16, QRL_fb_rgn_start() + DEPTH_AT),
+                     "Assertion failed: h / E < W \\* H");
+    const u8* p = plat_lin(QRL_cfgptr->fb_pointer + DEPTH_AT);
+    EXPECT_TRUE(std::all_of(p, p + 32 * 16 * 2, [](u8 b) { return b == 0; })) << "written before the assertion";
 }
 
 }  // namespace

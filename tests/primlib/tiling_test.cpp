@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "display/dualcrtc.h"
 #include "display/dualcrtc_services.h"
 #include "primlib/engine2d/engine2d.h"
@@ -150,8 +151,9 @@ TEST_F(Tiling, SurfaceChecksEndTheProgramWithTheirText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        RESTART_FIXTURE();
         board_in_mode(c.device, 1024, 768, 16, 1024);
-        EXPECT_EXIT(c.call(), testing::ExitedWithCode(3), "Assertion failed: " + literal(c.text));
+        EXPECT_ASSERTION(c.call(), "Assertion failed: " + literal(c.text));
     }
     // The granules that pass: 2 KB on the others, 32 bytes on Pardo.
     board_in_mode("BA", 1024, 768, 16, 1024);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "primlib/plb_3d.h"
 #include "primlib/primlib.h"
 #include "tests/state_fixture.h"
@@ -205,9 +206,9 @@ TEST_F(Facade3d, FloorLog2IsTheModuleHelper) {
 TEST_F(Facade3d, AnOperationNotBuiltFailsThroughTheFacade) {
     class Plain : public Primlib_3d {} plain;
     plb_3d_test_set_current(&plain);
-    EXPECT_EXIT(draw_point_f1(nullptr), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(draw_point_f1(nullptr),
                 "Assertion failed: draw_point_f1: not built, file plb3d");
-    EXPECT_EXIT(plain.draw_vertices_t1(SeVfCntl{}, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(plain.draw_vertices_t1(SeVfCntl{}, 0),
                 "Assertion failed: draw_vertices_t1: not built, file plb3d");
 }
 

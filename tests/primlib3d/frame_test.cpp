@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib/engine2d_fixture.h"
 #include "primlib/primlib.h"
 #include "inc/primlib_3d.h"
@@ -36,13 +37,13 @@ class Frame3d : public Engine2d {
 TEST_F(Frame3d, GuardedSetterBeforeInitialisationIsAnAssertion) {
     TestLib lib;
     EXPECT_FALSE(lib.getInitialized());
-    EXPECT_EXIT(lib.low(1), testing::ExitedWithCode(3), "Assertion failed: this->getInitialized\\(\\), file plb3d");
+    EXPECT_ASSERTION(lib.low(1), "Assertion failed: this->getInitialized\\(\\), file plb3d");
     lib.setInitialized();
     EXPECT_TRUE(lib.getInitialized());
     record();
     EXPECT_TRUE(lib.low(1));
     EXPECT_EQ(writes(), (std::vector<Write>{{TestLib::REG, 0x2}}));
-    EXPECT_EXIT(lib.high(200), testing::ExitedWithCode(3), "Assertion failed: v < 200, file plb3d");
+    EXPECT_ASSERTION(lib.high(200), "Assertion failed: v < 200, file plb3d");
 }
 
 TEST_F(Frame3d, SecondFieldWriteCarriesTheFirstAndTheShadowIsShared) {
@@ -134,9 +135,11 @@ TEST(Frame3dSlots, NamesOfTheSlotTable) {
 
 class Bare : public Primlib_3d {};
 
-TEST(Frame3dSlots, AStubSlotFailsNotBuilt) {
+class Frame3dStubs : public StateTest {};
+
+TEST_F(Frame3dStubs, AStubSlotFailsNotBuilt) {
     Bare lib;
-    EXPECT_EXIT(lib.set_input_vertex_format(0, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib.set_input_vertex_format(0, 0),
                 "Assertion failed: set_input_vertex_format: not built, file plb3d");
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "qrl/debug.h"
 #include "qrl/logtrace.h"
 #include "qrl/regmap.h"
+#include "tests/assertion_ending.h"
 
 class Lib3dTest : public Engine2d {
   protected:
@@ -54,14 +56,13 @@ class Lib3dTest : public Engine2d {
         return s.str();
     }
 
-    // Inside a death test: when the assertion fires, the number of register
-    // writes made since record() goes to stderr before its message.
-    void count_writes_at_assertion() {
-        record();
-        qrl_hooks.assert_text_mode = [](int) {
-            std::fprintf(stderr, "%zu writes\n", MmioWrites::count());
-        };
-        QRL_assert_set_restore(1, 3);
+    // A row of a table of failing calls from the fixture's reset, with a new
+    // initialised library object.
+    void restart_with_new_object() {
+        TearDown();
+        std::destroy_at(&lib);
+        std::construct_at(&lib);
+        SetUp();
     }
     struct MmioWrites {
         static size_t count() {
@@ -77,3 +78,10 @@ class Lib3dTest : public Engine2d {
     std::filesystem::path saved_dir_, dir_;
     size_t heading_ = 0;
 };
+
+// The statement ends in the assertion `pattern` before any register write.
+#define EXPECT_ASSERTION_BEFORE_ANY_WRITE(statement, pattern)           \
+    do {                                                                \
+        EXPECT_ASSERTION(record(); statement, pattern);                 \
+        EXPECT_EQ(MmioWrites::count(), 0u) << "register writes before the assertion of " #statement; \
+    } while (0)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "inc/primlib_3d.h"
 #include "qrl/fifo.h"
 #include "tests/scoped_override.h"
+#include "tests/assertion_ending.h"
 
 // A register write as a failing check shows it: "w32 1C38=00001000".
 inline void PrintTo(const Write& w, std::ostream* os) {
@@ -27,15 +29,6 @@ inline void PrintTo(const Write& w, std::ostream* os) {
 
 // An object of the library with nothing overridden.
 class Lib3d : public Primlib_3d {};
-
-// Said on stderr as a run ends, after an assertion's line: how many
-// registers the program wrote since logging began.
-inline void say_register_writes() {
-    size_t n = 0;
-    for (const sim::AccessRecord& a : sim::current().access_log)
-        if (a.kind == sim::AccessRecord::Mmio && a.write) ++n;
-    std::fprintf(stderr, "register writes: %zu\n", n);
-}
 
 class Plb3dTest : public PacketTest {
   protected:
@@ -48,15 +41,33 @@ class Plb3dTest : public PacketTest {
 
     // A new board of that description with the standard library type.
     void open(const std::string& machine = "") {
+        opened_ = {machine, false};
         ASSERT_EQ(detect_and_open(machine), QRL_OPEN_OK);
         use_board(PRIMLIB_3D_STD);
     }
     // A new board whose command processor runs the ring, with the packet
     // library set up on it and selected.
     void open_with_ring(const std::string& machine = "") {
+        opened_ = {machine, true};
         start_cp(machine);
         lib();
         use_board(PRIMLIB_3D_PM4);
+    }
+
+    // A row of a table of assertions starts from the fixture's reset and a
+    // new library object, on a board opened as the test opened its board and
+    // with the object initialised as the test left it.
+    void restart_as_arranged() {
+        const Opened opened = opened_;
+        const bool initialized = plb.initialized;
+        RESTART_FIXTURE();
+        std::destroy_at(&plb);
+        std::construct_at(&plb);
+        if (opened.with_ring)
+            open_with_ring(opened.machine);
+        else if (opened.machine != opened_.machine)
+            open(opened.machine);
+        plb.initialized = initialized;
     }
 
     // Logs the register writes and FIFO reservations from here on.
@@ -84,12 +95,9 @@ class Plb3dTest : public PacketTest {
         return w;
     }
 
-    // The regular expression of an assertion of the library followed by the
-    // number of registers written before it.
-    static std::string assertion(const std::string& text, size_t register_writes = 0) {
-        return literal("Assertion failed: " + text + ", file plb3d") +
-               ".*register writes: " + std::to_string(register_writes) + "\n";
-    }
+    // The regular expression of an assertion of the library.
+    static std::string assertion(const std::string& text) { return literal("Assertion failed: " + text + ", file plb3d"); }
+    static size_t writes_expected(size_t register_writes = 0) { return register_writes; }
 
     Lib3d plb;
 
@@ -100,15 +108,17 @@ class Plb3dTest : public PacketTest {
         machine_ptr() = &sim::current();
     }
     std::optional<ScopedOverride<FIFO_WAITS>> waits_;
+    struct Opened {
+        std::string machine;
+        bool with_ring = false;
+    } opened_;
 };
 
-// The statement ends the program with the assertion `text`; the registers it
-// wrote before are counted.
-#define EXPECT_PLB3D_ASSERTION(statement, text, ...) \
-    EXPECT_EXIT(                                     \
-        {                                            \
-            record();                                \
-            plat_at_exit(say_register_writes);       \
-            statement;                               \
-        },                                           \
-        testing::ExitedWithCode(3), assertion(text __VA_OPT__(, ) __VA_ARGS__))
+// The statement ends the program with the assertion `text` after writing
+// that many registers (none when not given).
+#define EXPECT_PLB3D_ASSERTION(statement, text, ...)                                 \
+    do {                                                                             \
+        EXPECT_ASSERTION(record(); statement, assertion(text));                      \
+        EXPECT_EQ(writes().size(), writes_expected(__VA_ARGS__))                     \
+            << "register writes before the assertion of " #statement;               \
+    } while (0)

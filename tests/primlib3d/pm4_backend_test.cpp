@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "primlib/backends/primlib3d_pm4.h"
 #include "primlib/backends/primlib3d_std.h"
@@ -114,7 +115,7 @@ TEST_F(Pm4Backend, VertexFormatsGoAsOneTwoRegisterPacketAndTheVteRegisterThrough
     EXPECT_EQ(packets(), (Packets{"00010824: 00002803 0000001B"}));
     EXPECT_TRUE(reservations().empty()) << "no FIFO wait of its own";
     EXPECT_EQ(reg(SE_VTX_FMT_1), 0x1Bu) << "the processor wrote the second register of the packet";
-    EXPECT_EXIT(lib->set_input_vertex_format(5u << 21, 3), testing::ExitedWithCode(3), pm4_assertion("0"));
+    EXPECT_ASSERTION(lib->set_input_vertex_format(5u << 21, 3), pm4_assertion("0"));
 }
 
 TEST_F(Pm4Backend, ATriangleIsOneDrawPacketOfItsVerticesAfterTheFormats) {
@@ -163,11 +164,11 @@ TEST_F(Pm4Backend, EachDirectDrawSendsItsVerticesInOneDrawPacket) {
     mark();
     lib->draw_line_t1(&a, &b, 63.9375f);
     EXPECT_EQ(packets().at(3), reg_write(SE_LINE_WIDTH, 0xABCD03FF));
-    EXPECT_EXIT(lib->draw_line_t1(&a, &b, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib->draw_line_t1(&a, &b, 0),
                 pm4_assertion("(width > 0) && (width <= ((float)0x3FF/16.0))"));
-    EXPECT_EXIT(lib->draw_point_t1(nullptr), testing::ExitedWithCode(3), pm4_assertion("pV0"));
+    EXPECT_ASSERTION(lib->draw_point_t1(nullptr), pm4_assertion("pV0"));
     lib->initialized = false;
-    EXPECT_EXIT(lib->draw_rect_t1(&a, &a, &a), testing::ExitedWithCode(3), pm4_assertion("this->getInitialized()"));
+    EXPECT_ASSERTION(lib->draw_rect_t1(&a, &a, &a), pm4_assertion("this->getInitialized()"));
 }
 
 TEST_F(Pm4Backend, DrawVerticesProgramsTheAddressTimesFourAndSendsItAsGiven) {
@@ -221,28 +222,27 @@ TEST_F(Pm4Walks, EveryWalkWaitsForAnEmptyCommandFifoBeforeAnythingElse) {
         u8 state_index;
     };
     const Case cases[] = {{"walk 0", 0, 0}, {"walk 0, index form", 0, 1}, {"walk 1", 1, 0}, {"walk 2", 2, 0}, {"walk 3", 3, 0}};
-    primlib_reset_state();
-    open_with_ring("fault = fifo_full\n");
-    lib = PrimLib3D_pm4::instance();
-    plb_3d_test_set_current(lib);
-    lib->init_3d_defaults();
-    set_max_timeout(3);
+    // Each row from the fixture's reset, on the board with the full FIFO.
+    const auto arrange = [this] {
+        RESTART_FIXTURE();
+        primlib_reset_state();
+        open_with_ring("fault = fifo_full\n");
+        lib = PrimLib3D_pm4::instance();
+        plb_3d_test_set_current(lib);
+        lib->init_3d_defaults();
+        set_max_timeout(3);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        arrange();
         ZEL_Primitive p = c.walk == 1 ? indexed({0, 1, 2}) : primitive(3, c.walk, 4);
         p.vtx_fmt_0 = 0x3;
         p.state_index = c.state_index;
-        const std::string ends = "Assertion failed: 0, file plb_gui.*register writes: 0\n";
-        EXPECT_EXIT(
-            {
-                record();
-                plat_at_exit(say_register_writes);
-                lib->draw_primitive(p);
-            },
-            testing::ExitedWithCode(3), ends);
+        EXPECT_ASSERTION(record(); lib->draw_primitive(p), "Assertion failed: 0, file plb_gui");
+        EXPECT_EQ(writes().size(), 0u) << "register writes before the time-out's assertion";
+        arrange();
         lib->initialized = false;
         EXPECT_PLB3D_ASSERTION(lib->draw_primitive(p), "this->getInitialized()");
-        lib->initialized = true;
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(Pm4Walks, TheStateIndexFormPacksTheIndexListAndStreamsEachVertex) {
     EXPECT_EQ(packets().at(6).substr(0, 9), "000F0862:");
     EXPECT_EQ(packets().at(8).substr(0, 9), "003F08C0:");
     p.vtx_fmt_0 |= 1u << 8;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), pm4_assertion("(offset + num_indices) <= 64"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), pm4_assertion("(offset + num_indices) <= 64"));
 }
 
 // Walks 0 and 3 keep SE_VF_CNTL bit 10 as it was; walks 1 and 2 take it
@@ -379,7 +379,7 @@ TEST_F(Pm4Walks, WalkOneSendsItsIndicesAsOnePacketToTheIndexPort) {
     lib->draw_primitive(p);
     EXPECT_EQ(packets().back(), type0(SE_PORT_IDX0, {2, 0x00FFFFFF, 1}, true));
     p.indx_list[1] = 0x01000000;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib->draw_primitive(p),
                 pm4_assertion("(prim.indx_list[i] & 0xff000000) == 0"));
 
     p.se_vf_cntl.num_verts = 0;
@@ -423,7 +423,7 @@ TEST_F(Pm4Walks, WalkTwoProgramsTheStreamsAndWalkOneChecksThem) {
     EXPECT_EQ(traced(), multiple + multiple);
     EXPECT_EQ(reg3d_shadow(SE_PROG_STREAM_CNTL_0).word, 0u);
     q.streams[0].aos_id = 1;
-    EXPECT_EXIT(lib->draw_primitive(q), testing::ExitedWithCode(3), pm4_assertion("user_array_valid[i] > 0"));
+    EXPECT_ASSERTION(lib->draw_primitive(q), pm4_assertion("user_array_valid[i] > 0"));
 }
 
 TEST_F(Pm4Walks, WalkThreeSendsTheHardwareLayoutInOneDrawPacket) {
@@ -439,7 +439,7 @@ TEST_F(Pm4Walks, WalkThreeSendsTheHardwareLayoutInOneDrawPacket) {
     EXPECT_EQ(all.back(), packet(0xC0132900, body));
     for (const std::string& s : all) EXPECT_NE(s.substr(0, 8), hex(SE_VF_CNTL >> 2)) << "SE_VF_CNTL travels in the packet only";
     p.vtx_fmt_1 = 5u << 3;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), pm4_assertion("num_components < 5"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), pm4_assertion("num_components < 5"));
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +483,7 @@ TEST_F(Selection, InitSelectsTheStandardLibraryOnceAndRunsTheDefaultsEachTime) {
     EXPECT_EQ(traced(), "\nIgnoring \"Korva4Select\" registry and using the test selected 3D library type.\n"
                         "Primlib_3d::init is using the Standard Primlib Libraries:\n");
     EXPECT_TRUE(PrimLib3D_std::instance()->initialized) << "the defaults ran again";
-    EXPECT_EXIT(select_primlib_3d(3), testing::ExitedWithCode(3), "Assertion failed: 0, file plb_3d,");
+    EXPECT_ASSERTION(select_primlib_3d(3), "Assertion failed: 0, file plb_3d,");
 }
 
 TEST_F(Selection, InitWithPacketsSelectsThePacketLibraryAndSetsUpThePacketLibrary) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tests/assertion_ending.h"
 #include "inc/primlib_3d.h"
 #include "tests/state_fixture.h"
 
@@ -67,7 +68,7 @@ TEST_F(DrawRecords, NoVerticesNoArraysWhateverTheWalk) {
 }
 
 TEST_F(DrawRecords, AnUnknownWalkEndsTheProgram) {
-    EXPECT_EXIT(ZEL_Primitive(3, 4, 4), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(ZEL_Primitive(3, 4, 4),
                 "Assertion failed: 0, file primlib_3d, line 587");
 }
 

@@ -36,7 +36,8 @@ class Setter3dTest : public Plb3dTest {
     }
 
     // A call that ends the program with its assertion before any register
-    // is written.
+    // is written; each row from the fixture's reset on the board the test
+    // arranged.
     struct Failing {
         const char* text;
         Call call;
@@ -44,6 +45,7 @@ class Setter3dTest : public Plb3dTest {
     void expect_assertions(std::initializer_list<Failing> cases) {
         for (const Failing& c : cases) {
             SCOPED_TRACE(c.text);
+            restart_as_arranged();
             EXPECT_PLB3D_ASSERTION(c.call(plb), c.text);
         }
     }

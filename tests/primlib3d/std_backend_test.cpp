@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "primlib/backends/primlib3d_std.h"
 #include "qrl/regmap.h"
@@ -216,22 +217,22 @@ TEST_F(StdBackend, ALineWritesItsWidthInSixteenths) {
         EXPECT_EQ(sim::current().boards()[0]->regs().peek(SE_LINE_WIDTH), sixteenths);
     }
     EXPECT_EQ(last().type, 2u);
-    EXPECT_EXIT(lib->draw_line_t1(&a, &b, 0), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib->draw_line_t1(&a, &b, 0),
                 literal("Assertion failed: (width > 0) && (width <= ((float)0x3FF/16.0)), file plb3dstd"));
-    EXPECT_EXIT(lib->draw_line_t1(&a, &b, 64), testing::ExitedWithCode(3), "width > 0");
+    EXPECT_ASSERTION(lib->draw_line_t1(&a, &b, 64), "width > 0");
 }
 
 TEST_F(StdBackend, TheChecksEndTheRunBeforeAnyWrite) {
     const VertexT1 a{0, 0, 0, 1, 0, 0, 0, 0, 0};
     EXPECT_PLB3D_ASSERTION(lib->draw_triangle_t1(&a, nullptr, &a), "pV1");
     EXPECT_PLB3D_ASSERTION(lib->draw_point_t1(nullptr), "pV0");
-    EXPECT_EXIT(lib->send_packet_opcode37(1, 2, 3), testing::ExitedWithCode(3), "Assertion failed: 0, file primLib3D_std,");
-    EXPECT_EXIT(lib->send_packet_opcode32(1, 2, 3), testing::ExitedWithCode(3), "Assertion failed: 0, file primLib3D_std,");
+    EXPECT_ASSERTION(lib->send_packet_opcode37(1, 2, 3), "Assertion failed: 0, file primLib3D_std,");
+    EXPECT_ASSERTION(lib->send_packet_opcode32(1, 2, 3), "Assertion failed: 0, file primLib3D_std,");
     ZEL_Primitive p = primitive(1, 0, 1);
     p.se_vf_cntl.walk = 4;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("0"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), std_assertion("0"));
     lib->initialized = false;
-    EXPECT_EXIT(lib->draw_rect_t1(&a, &a, &a), testing::ExitedWithCode(3), std_assertion("this->getInitialized()"));
+    EXPECT_ASSERTION(lib->draw_rect_t1(&a, &a, &a), std_assertion("this->getInitialized()"));
 }
 
 TEST_F(StdBackend, DrawVerticesProgramsTheArrayAndTheEngineFetchesIt) {
@@ -315,7 +316,7 @@ TEST_F(StdIndexed, ThirtyTwoBitIndicesGoOneADwordAndLargeSixteenBitOnesFail) {
     lib->draw_primitive(p);
     EXPECT_EQ(index_writes(), (std::vector<Write>{{0x2040, 2}, {0x2040, 0x10000}, {0x2040, 1}}));
     reg3d_shadow(SE_VF_CNTL).word &= ~(1u << 11);
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("prim.indx_list[i] < 0x10000"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), std_assertion("prim.indx_list[i] < 0x10000"));
 }
 
 TEST_F(StdIndexed, ProgrammableStreamsAreProgrammedAndFallingIdsWarnedOnce) {
@@ -367,7 +368,7 @@ TEST_F(StdIndexed, AVertexListChecksThatEveryArrayAndStreamIsUsed) {
     p.num_arrays = 2;
     p.psc = 1;
     p.streams[0] = {0, 0, 0, 0, data, 0};
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("user_array_valid[i] > 0"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), std_assertion("user_array_valid[i] > 0"));
 }
 
 // ---------------------------------------------------------------------------
@@ -472,10 +473,10 @@ TEST_F(StdBackend, WalkThreeSendsTheHardwareLayoutThroughTheDataPort) {
               (Dwords{word(0, 0), word(0, 1), word(0, 19), word(0, 18), word(0, 17), word(0, 20), 0x11443322,
                       word(0, 56 + 28)}));
     p.vtx_fmt_1 = 5u << 3;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("num_components < 5"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), std_assertion("num_components < 5"));
     p.vtx_fmt_1 = 0;
     p.vtx_fmt_0 = 5u << 2;
-    EXPECT_EXIT(lib->draw_primitive(p), testing::ExitedWithCode(3), std_assertion("0"));
+    EXPECT_ASSERTION(lib->draw_primitive(p), std_assertion("0"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib3d/lib3d_fixture.h"
 #include "qrl/csregion.h"
 
@@ -52,12 +53,7 @@ class VertexArrays : public Lib3dTest {
     }
     // The upload of the primitive fails the check before any register write.
     void expect_refused_before_writes(const std::string& check) {
-        EXPECT_EXIT(
-            {
-                count_writes_at_assertion();
-                lib.draw_aos_primitive(prim_);
-            },
-            testing::ExitedWithCode(3), "0 writes\nAssertion failed: " + check);
+        EXPECT_ASSERTION_BEFORE_ANY_WRITE(lib.draw_aos_primitive(prim_), "Assertion failed: " + check);
     }
     u32 base() const { return prim_.vtx_aos.base_addr; }
 
@@ -170,7 +166,8 @@ TEST_F(VertexArrays, Setters) {
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.text);
-        EXPECT_EXIT(f.call(lib), testing::ExitedWithCode(3), std::string("Assertion failed: ") + f.text + ", file plb3d");
+        restart_with_new_object();
+        EXPECT_ASSERTION(f.call(lib), std::string("Assertion failed: ") + f.text + ", file plb3d");
     }
 }
 

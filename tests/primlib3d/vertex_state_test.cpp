@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/primlib3d/lib3d_fixture.h"
 
 namespace {
@@ -29,8 +30,8 @@ TEST_F(VertexState, WriteVertexStateGoesThroughTheShadowsWhichEndPrimitiveSends)
     record();
     lib.end_primitive();
     EXPECT_EQ(writes(), (std::vector<Write>{{SE_VTX_ST_END_OF_PKT, 4}}));
-    EXPECT_EXIT(lib.write_vertex_state(-1, 1, v), testing::ExitedWithCode(3), "Assertion failed: 0, file plb3d");
-    EXPECT_EXIT(lib.write_vertex_state(103, 2, v), testing::ExitedWithCode(3), "Assertion failed: 0, file plb3d");
+    EXPECT_ASSERTION(lib.write_vertex_state(-1, 1, v), "Assertion failed: 0, file plb3d");
+    EXPECT_ASSERTION(lib.write_vertex_state(103, 2, v), "Assertion failed: 0, file plb3d");
 }
 
 TEST_F(VertexState, StateIndicesAreWrittenOnceAfterAllEntriesAreIn) {
@@ -44,10 +45,10 @@ TEST_F(VertexState, StateIndicesAreWrittenOnceAfterAllEntriesAreIn) {
     lib.set_vertex_state_indices(3, 2, data);
     lib.set_vertex_state_indices(64, 0, data);
     EXPECT_EQ(writes(), (std::vector<Write>{{index_reg(0), 5u << 24}, {index_reg(1), 70}}));
-    EXPECT_EXIT(lib.set_vertex_state_indices(60, 5, data), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib.set_vertex_state_indices(60, 5, data),
                 "Assertion failed: \\(offset \\+ num_indices\\) <= 64");
     const u32 wide[] = {128};
-    EXPECT_EXIT(lib.set_vertex_state_indices(0, 1, wide), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(lib.set_vertex_state_indices(0, 1, wide),
                 "Assertion failed: data_ptr\\[indx\\] < 128");
 }
 
@@ -59,7 +60,7 @@ TEST_F(VertexState, APrimitiveStaysOpenUntilAVertexIsComplete) {
     record();
     lib.end_primitive();
     EXPECT_TRUE(writes().empty());
-    EXPECT_EXIT(lib.set_immediate_flag(true), testing::ExitedWithCode(3), "Assertion failed: !openGLStaticData.begin");
+    EXPECT_ASSERTION(lib.set_immediate_flag(true), "Assertion failed: !openGLStaticData.begin");
 
     lib.emit_position3(true, 1, 2, 3);
     lib.emit_position3(true, 1, 2, 3);
@@ -69,8 +70,8 @@ TEST_F(VertexState, APrimitiveStaysOpenUntilAVertexIsComplete) {
     lib.end_primitive();
     EXPECT_FALSE(lib.openGLStaticData.begun);
     lib.set_immediate_flag(true);
-    EXPECT_EXIT(lib.emit_position2(false, 0, 0), testing::ExitedWithCode(3), "Assertion failed: openGLStaticData.begin");
-    EXPECT_EXIT(lib.end_primitive(), testing::ExitedWithCode(3), "Assertion failed: openGLStaticData.begin");
+    EXPECT_ASSERTION(lib.emit_position2(false, 0, 0), "Assertion failed: openGLStaticData.begin");
+    EXPECT_ASSERTION(lib.end_primitive(), "Assertion failed: openGLStaticData.begin");
 }
 
 TEST_F(VertexState, EachEmitterWritesItsRegistersInOrder) {
@@ -128,15 +129,11 @@ TEST_F(VertexState, EmittersRefuseWhatTheBankDoesNotHave) {
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.text);
-        EXPECT_EXIT(
-            {
-                count_writes_at_assertion();
-                f.call(lib);
-            },
-            testing::ExitedWithCode(3), std::string("0 writes\nAssertion failed: ") + f.text + ", file plb3d");
+        restart_with_new_object();
+        EXPECT_ASSERTION_BEFORE_ANY_WRITE(f.call(lib), std::string("Assertion failed: ") + f.text + ", file plb3d");
     }
     Lib fresh;
-    EXPECT_EXIT(fresh.emit_fog(0), testing::ExitedWithCode(3), "Assertion failed: this->getInitialized\\(\\)");
+    EXPECT_ASSERTION(fresh.emit_fog(0), "Assertion failed: this->getInitialized\\(\\)");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Chip-space regions.
+#include "tests/assertion_ending.h"
 #include "tests/qrl/qrl_fixture.h"
 
 using namespace qrl_reg;
@@ -59,9 +60,9 @@ TEST_F(CsRegion, ConversionsBetweenChipAndLinearAddresses) {
     EXPECT_EQ(QRL_graph_to_logical(0x08001234), base + 0x1234);
     EXPECT_EQ(QRL_logical_to_graph(base + 0x1234), 0x08001234u);
     EXPECT_EQ(QRL_graph_to_logical(0x0A000010), base + 0x02000010);  // above the region: as it is
-    EXPECT_EXIT(QRL_graph_to_logical(0x07FFFFFF), ::testing::ExitedWithCode(PLAT_EXIT_ASSERT),
+    EXPECT_ASSERTION(QRL_graph_to_logical(0x07FFFFFF),
                 "Assertion failed: fb_graphaddr >= chip_space_base, file csregion, line 377");
-    EXPECT_EXIT(QRL_logical_to_graph(base - 1), ::testing::ExitedWithCode(PLAT_EXIT_ASSERT),
+    EXPECT_ASSERTION(QRL_logical_to_graph(base - 1),
                 "Assertion failed: fb_logicaladdress >= logical_base, file csregion, line 409");
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // DPMI and DOS memory over the simulated host.
 #include <gtest/gtest.h>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "inc/qrl.h"
 #include "tests/sim_fixture.h"
@@ -89,7 +90,7 @@ TEST_F(Dpmi, SimulatedRealModeInterruptAndSelectors) {
     ASSERT_EQ(dpmi_seg_to_sel(0xB800, &s1), 1);
     ASSERT_EQ(dpmi_seg_to_sel(0xB800, &s2), 1);
     EXPECT_EQ(s1, s2);
-    EXPECT_DEATH(dpmi_seg_to_sel(0xB800, nullptr), "Assertion failed: mapped_selector != NULL, file dpmi002, line 47");
+    EXPECT_ASSERTION(dpmi_seg_to_sel(0xB800, nullptr), "Assertion failed: mapped_selector != NULL, file dpmi002, line 47");
 }
 
 TEST_F(Dpmi, ProcessorStateForThePageWalk) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/qrl/qrl_fixture.h"
 #include "qrl/regmap.h"
 
@@ -95,7 +96,7 @@ TEST_F(Engine, DmaStatusFieldsOfEachChannel) {
     const i16 busy[] = {1, 0, 1, 0, 1, 0};
     for (i16 ch = 0; ch < 7; ++ch) EXPECT_EQ(bm_dma_count(ch), counts[ch]) << ch;
     for (i16 ch = 0; ch < 6; ++ch) EXPECT_EQ(bm_dma_busy(ch), busy[ch]) << ch;
-    EXPECT_EXIT(bm_dma_busy(7), ::testing::ExitedWithCode(3), "file bm");
+    EXPECT_ASSERTION(bm_dma_busy(7), "file bm");
     EXPECT_EQ(bm_dma_wait_done(5, 3), 1);
     EXPECT_EQ(bm_dma_wait_count(4, 3, 0x13), 0);  // reached, but the channel stays busy
     EXPECT_EQ(bm_dma_wait_count(5, 3, 5), 1);

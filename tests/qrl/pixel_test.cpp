@@ -2,6 +2,7 @@
 // text with bitmap fonts, the window scroll and the rectangle fill.
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/qrl/display_fixture.h"
 #include "tests/scoped_override.h"
 
@@ -149,8 +150,8 @@ TEST_F(PixelTest, CopiesMoveExactlyTheBytesAskedFor) {
 }
 
 TEST_F(PixelTest, NullCpuPointerIsAnAssertion) {
-    EXPECT_EXIT(QRL_cpu_to_fb(nullptr, 0, 4), testing::ExitedWithCode(3), "Assertion failed: cpuptr, file xfer, line 112");
-    EXPECT_EXIT(QRL_fb_to_cpu(nullptr, 0, 4), testing::ExitedWithCode(3), "Assertion failed: cpuptr, file xfer, line 183");
+    EXPECT_ASSERTION(QRL_cpu_to_fb(nullptr, 0, 4), "Assertion failed: cpuptr, file xfer, line 112");
+    EXPECT_ASSERTION(QRL_fb_to_cpu(nullptr, 0, 4), "Assertion failed: cpuptr, file xfer, line 183");
 }
 
 TEST_F(PixelTest, ClearFbFillsWholeDwordsFromTheSurface) {
@@ -181,9 +182,9 @@ TEST_F(PixelTest, ClearFbAssertsTheCallsOwnRangeAndStopsAtTheEndOfMemory) {
     EXPECT_EQ(vram32(mem - 4), 2u);
     EXPECT_EQ(vram32(mem), 0x5A5A5A5Au);
     // What the call asks for past the memory size is an assertion.
-    EXPECT_EXIT(QRL_clear_fb(mem - 4, 5, 2), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(QRL_clear_fb(mem - 4, 5, 2),
                 "Assertion failed: offset\\+size <= QRL_cfgptr->mem_size, file clrmem, line 41");
-    EXPECT_EXIT(QRL_clear_fb(0xFFFFFFF0u, 0x20, 2), testing::ExitedWithCode(3), "file clrmem, line 41");
+    EXPECT_ASSERTION(QRL_clear_fb(0xFFFFFFF0u, 0x20, 2), "file clrmem, line 41");
 }
 
 TEST_F(PixelTest, FillsStopAtTheEndOfTheFrameBufferMapping) {

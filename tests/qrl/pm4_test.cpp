@@ -4,6 +4,7 @@
 // indirect buffers, and the vertex-buffer allocator.
 #include <gtest/gtest.h>
 
+#include "tests/assertion_ending.h"
 #include "qrl/pm4.h"
 #include "qrl/vtxbuf.h"
 #include "tests/qrl/qrl_fixture.h"
@@ -57,9 +58,11 @@ TEST(PacketHeaders, EachTypeHasItsLayoutAndOnlyListedOpcodesAreValid) {
     EXPECT_EQ(pm4_ring_space(4, 5, 0x8000), 1u);
 }
 
-TEST(PacketHeadersDeathTest, AnOpcodeOutsideTheListIsAnAssertion) {
-    EXPECT_EXIT(pkthead_type3(0, 0x2B), testing::ExitedWithCode(3), "OpcodeValid\\(opcode\\)");
-    EXPECT_EXIT(pkthead_type0(0x4000, 0, 0), testing::ExitedWithCode(3), "0x3FFF");
+class PacketHeaderChecks : public StateTest {};
+
+TEST_F(PacketHeaderChecks, AnOpcodeOutsideTheListIsAnAssertion) {
+    EXPECT_ASSERTION(pkthead_type3(0, 0x2B), "OpcodeValid\\(opcode\\)");
+    EXPECT_ASSERTION(pkthead_type0(0x4000, 0, 0), "0x3FFF");
 }
 
 TEST_F(Pm4Test, InitWritesTheRingSizeNoUpdateAndQueueModeOfEachMode) {

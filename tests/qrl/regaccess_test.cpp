@@ -1,5 +1,6 @@
 // Register access paths: memory-mapped routines, the I/O window and its
 // index/data pair, the PLL and memory-controller pairs, the sense routines.
+#include "tests/assertion_ending.h"
 #include "tests/qrl/qrl_fixture.h"
 
 using namespace qrl_reg;
@@ -45,8 +46,9 @@ TEST_F(RegAccess, NullRegisterPointerIsAnAssertion) {
         {[] { (void)mmreg_regr16(0); }, 127}, {[] { (void)mmreg_regr32(0); }, 147},
     };
     for (const Case& k : cases) {
+        RESTART_FIXTURE();
         start();
-        EXPECT_EXIT(k.fn(), ::testing::ExitedWithCode(PLAT_EXIT_ASSERT),
+        EXPECT_ASSERTION(k.fn(),
                     "Assertion failed: QRL_cfgptr->reg_pointer != NULL, file mmreg, line " + std::to_string(k.line));
     }
 }

@@ -404,8 +404,7 @@ TEST_F(ImmediateLayer, MisuseEndsTheProgramBeforeAnythingIsWritten) {
          "FIFO_cfgptr->vertex_memsize > vertBufSizeBytes"},
         {"vertex outside a primitive", [] { imm_vertex(0, 0, 0, 1); }, "betweenBeginEnd"},
     };
-    imm_set_emit_path(IMM_EMIT_REGISTERS);
-    expect_assertions(cases, "utils");
+    expect_assertions(cases, "utils", [] { imm_set_emit_path(IMM_EMIT_REGISTERS); });
 }
 
 }  // namespace

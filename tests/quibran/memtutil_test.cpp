@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/quibran/memtests_fixture.h"
 #include "quibran/memtutil.h"
 #include "qrl/draw.h"
@@ -144,10 +145,10 @@ TEST_F(MemTUtil, BadRegionsAndMissingPatternsFailTheirAssertions) {
         {"root check with flag", [](u32) { (void)MEMTEST::CMemTestBase().check(u8{1}); },
          "Assertion failed: 0, file memtutil, line 60"},
     };
-    const u32 aperture = QRL_get_cfgptr(0)->fb_pointer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(c.act(aperture), testing::ExitedWithCode(3), c.text);
+        RESTART_FIXTURE();
+        EXPECT_ASSERTION(c.act(QRL_get_cfgptr(0)->fb_pointer), c.text);
     }
 }
 

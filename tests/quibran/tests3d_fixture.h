@@ -38,20 +38,22 @@ class Tests3dTest : public Plb3dTest {
         void (*run)();
         const char* text;
     };
+    // Each row starts from the fixture's reset, then `arrange`.
     template <size_t N>
-    void expect_assertions(const AssertionCase (&cases)[N], const std::string& file) {
+    void expect_assertions(const AssertionCase (&cases)[N], const std::string& file, void (*arrange)() = nullptr) {
         for (const AssertionCase& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EXIT(c.run(), testing::ExitedWithCode(3), module_assertion(c.text, file));
+            restart_as_arranged();
+            if (arrange != nullptr) arrange();
+            EXPECT_ASSERTION(c.run(), module_assertion(c.text, file));
         }
     }
 
     // The regular expression of an assertion of a test module ("utils",
-    // "matrixlib") that ends the program with exit code 3.
+    // "matrixlib"), which ends a program with exit code 3.
     static std::string module_assertion(const std::string& text, const std::string& file) {
         return literal("Assertion failed: " + text + ", file " + file + ",");
     }
 };
 
-#define EXPECT_MODULE_ASSERTION(statement, text, file) \
-    EXPECT_EXIT(statement, testing::ExitedWithCode(3), module_assertion(text, file))
+#define EXPECT_MODULE_ASSERTION(statement, text, file) EXPECT_ASSERTION(statement, module_assertion(text, file))

@@ -373,8 +373,7 @@ TEST_F(Utils3d, ScenesRefuseCountsThatWouldDivideByZero) {
         {"grid that does not divide", [] { draw_grid(0, 0, 641, 480, 4, 3); },
          "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0"},
     };
-    imm_set_emit_path(IMM_EMIT_REGISTERS);
-    expect_assertions(cases, "utils");
+    expect_assertions(cases, "utils", [] { imm_set_emit_path(IMM_EMIT_REGISTERS); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/assertion_ending.h"
 #include "display/dualcrtc.h"
 #include "shell/errors.h"
 #include "shell/hooks.h"
@@ -256,11 +257,11 @@ TEST_F(Reports, TheErrorBufferCountsMoreErrorsThanItHoldsWithoutOverrunningIt) {
 TEST_F(Reports, ErrorBufferMisuseIsAnAssertion) {
     Mode m;
     Vars r{0, 1, 1, 0};
-    EXPECT_EXIT(disperr_report_error(&r.flag, &r.status, &m.test, 0, 0, "x"), ::testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(disperr_report_error(&r.flag, &r.status, &m.test, 0, 0, "x"),
                 "Assertion failed: error_report_buffer != NULL");
     disperr_alloc_buffer(2);
-    EXPECT_EXIT(disperr_get_entry(2), ::testing::ExitedWithCode(3), "entry < max_entries");
-    EXPECT_EXIT(disperr_set_current_entry(2), ::testing::ExitedWithCode(3), "entry < max_entries");
+    EXPECT_ASSERTION(disperr_get_entry(2), "entry < max_entries");
+    EXPECT_ASSERTION(disperr_set_current_entry(2), "entry < max_entries");
 }
 
 }  // namespace

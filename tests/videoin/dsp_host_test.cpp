@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "platform/sim/adapter/adapter.h"
 #include "debugger/console.h"
 #include "videoin/decoder.h"
@@ -163,7 +164,7 @@ TEST_F(DspHostTest, ArgumentsArePackedIntoTheirFieldsUnmasked) {
     DSPHC_ROW straddling = dsphc_table[51];
     straddling.args[0] = {"across", 35, 28, nullptr};
     u32 values[4] = {1, 2, 3, 0}, low = 0, high = 0;
-    EXPECT_EXIT(dsphc_pack(straddling, values, &low, &high), ::testing::ExitedWithCode(3), "lsb >= 32");
+    EXPECT_ASSERTION(dsphc_pack(straddling, values, &low, &high), "lsb >= 32");
 }
 
 TEST_F(DspHostTest, StatusCodesHaveTheirNames) {

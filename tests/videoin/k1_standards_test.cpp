@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "tests/assertion_ending.h"
 #include "tests/videoin/k1_fixture.h"
 #include "videoin/k1_standards.h"
 
@@ -199,8 +200,8 @@ TEST_F(K1Test, ThePllOfEveryStandardWithEitherCrystal) {
 
 TEST_F(K1Test, AStandardOrModeOutOfRangeEndsWithTheAssertion) {
     open();
-    EXPECT_EXIT(k1_program_standard(9), testing::ExitedWithCode(3),
+    EXPECT_ASSERTION(k1_program_standard(9),
                 "Assertion failed: std < NUM_VID_STDS, file bkprgm, line [0-9]+");
-    EXPECT_EXIT(k1_program_pll(9), testing::ExitedWithCode(3), "Assertion failed: std < NUM_VID_STDS, file bkprgm");
-    EXPECT_EXIT(k1_program_comb(7), testing::ExitedWithCode(3), "Assertion failed: comb_mode < 7, file bkprgm");
+    EXPECT_ASSERTION(k1_program_pll(9), "Assertion failed: std < NUM_VID_STDS, file bkprgm");
+    EXPECT_ASSERTION(k1_program_comb(7), "Assertion failed: comb_mode < 7, file bkprgm");
 }
