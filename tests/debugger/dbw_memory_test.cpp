@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr u32 FG = 15, BG = 9;
+constexpr u32 MEMORY_FG = 15, MEMORY_BG = 9;
 constexpr u32 MEMORY = 32u << 20;            // the default board's video memory
 constexpr u32 VIDEO_LIMIT = MEMORY - 0x80;   // video offsets stay below this
 using qrl_reg::CRTC_OFFSET;
@@ -110,7 +110,7 @@ class DbwMemory : public DisplayTest {
                                t->reg(CRTC_OFFSET), a->window_x, a->window_y, t->frame()});
         });
         current_ = this;
-        dbw_main(FG, BG, &qrl_cfg, script(lines).c_str());
+        dbw_main(MEMORY_FG, MEMORY_BG, &qrl_cfg, script(lines).c_str());
         dbw_set_extension(nullptr);
     }
     // The monochrome display's rows, blanks at the end cut.
@@ -152,8 +152,8 @@ class Call {
     Call() {
         c_.cfg = &qrl_cfg;
         c_.font = font_8x14();
-        c_.foreground = FG;
-        c_.background = BG;
+        c_.foreground = MEMORY_FG;
+        c_.background = MEMORY_BG;
         c_.window_x = 152;
         c_.window_y = 176;
         c_.window_width = 336;
@@ -515,7 +515,7 @@ TEST_F(DbwMemory, PanArgumentsAndSilentPans) {
 TEST_F(DbwMemory, MoveOnTheMonochromeDisplayIsRefused) {
     start("mono = yes\n");
     const std::vector<u8> before = frame();
-    dbw_main(FG, BG, &qrl_cfg, script("move c\n").c_str());
+    dbw_main(MEMORY_FG, MEMORY_BG, &qrl_cfg, script("move c\n").c_str());
     EXPECT_TRUE(has_row(mono_rows(), "Invalid command!"));
     EXPECT_EQ(frame(), before);
 }
@@ -618,7 +618,7 @@ TEST_F(DbwZoom, ZoomDrawsOneCellAPixel) {
         start(std::string("mono = yes\nkeys = ") + k.keys + "\n");
         watch_cursor();
         const std::vector<u8> before = frame();
-        dbw_main(FG, BG, &qrl_cfg, script(std::string(k.command) + "\n").c_str());
+        dbw_main(MEMORY_FG, MEMORY_BG, &qrl_cfg, script(std::string(k.command) + "\n").c_str());
         ASSERT_FALSE(zoom_picture.empty()) << k.command;
         const i32 zx = 152 + 336 - 118, zy = 176;  // the debugger window's top right corner
         const u8 white = static_cast<u8>(QRL_get_color(15));
@@ -648,7 +648,7 @@ TEST_F(DbwZoom, SmallScreensZoomNineCellsDown) {
     start("mono = yes\nkeys = k ESC\n", 320, 200);
     watch_cursor();
     const std::vector<u8> before = frame();
-    dbw_main(FG, BG, &qrl_cfg, script("zoom\n").c_str());
+    dbw_main(MEMORY_FG, MEMORY_BG, &qrl_cfg, script("zoom\n").c_str());
     ASSERT_FALSE(zoom_picture.empty());
     auto at = [](i32 x, i32 y) { return zoom_picture[static_cast<size_t>(y * 320 + x)]; };
     const u8 white = static_cast<u8>(QRL_get_color(15));
@@ -668,7 +668,7 @@ TEST_F(DbwZoom, BluefellModeMakesNoVerticalBlankWait) {
         set_reg(qrl_reg::CRTC_GEN_CNTL, reg(qrl_reg::CRTC_GEN_CNTL) | 1u << 25);
         if (bluefell) setenv("BLUEFELL_MODE", "1", 1);
         machine().log_accesses = true;
-        dbw_main(FG, BG, &qrl_cfg, script("zoom\n").c_str());
+        dbw_main(MEMORY_FG, MEMORY_BG, &qrl_cfg, script("zoom\n").c_str());
         EXPECT_EQ(mmio_reads(qrl_reg::CRTC_STATUS) > 0, !bluefell);
         if (bluefell) {
             EXPECT_EQ(mmio_reads(qrl_reg::CRTC_GEN_CNTL), 0);

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr u32 FG = 15, BG = 9;
+constexpr u32 WINDOW_FG = 15, WINDOW_BG = 9;
 
 // What the test extension sees and does for one command word.
 struct Seen {
@@ -137,7 +137,7 @@ class Dbw : public DisplayTest {
         return out;
     }
     std::vector<u8> drawn(const std::string& text, int row, int first = 0) {
-        QRL_draw_text(TEXT_X + first * GLYPH_W, TEXT_Y + row * GLYPH_H, FG, BG, 0, text.c_str(), font_8x14(),
+        QRL_draw_text(TEXT_X + first * GLYPH_W, TEXT_Y + row * GLYPH_H, WINDOW_FG, WINDOW_BG, 0, text.c_str(), font_8x14(),
                       &qrl_cfg);
         return cells(frame(), row, first, static_cast<int>(text.size()));
     }
@@ -157,8 +157,8 @@ TEST_F(Dbw, DisabledEntriesReturnAtOnce) {
     watch();
     dbw_disable(1);
     const std::vector<u8> before = frame();
-    dbw_main(FG, BG, &qrl_cfg, nullptr);
-    dbw_enter(FG, BG, &qrl_cfg, nullptr);
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, nullptr);
+    dbw_enter(WINDOW_FG, WINDOW_BG, &qrl_cfg, nullptr);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(frame(), before);
     EXPECT_EQ(dbw_version(), 0x104);
@@ -175,7 +175,7 @@ TEST_F(Dbw, CommandWordsMatchInAnyCaseAndOtherWordsGoToTheExtension) {
 
     start();
     watch();
-    dbw_main(FG, BG, &qrl_cfg, script("REGR32 0\nRegr32 0\nregr32 0\nxyz a // b c\npcilist\nsnap\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("REGR32 0\nRegr32 0\nregr32 0\nxyz a // b c\npcilist\nsnap\n").c_str());
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].word, "xyz");
     EXPECT_EQ(seen[0].command, -1);
@@ -194,7 +194,7 @@ TEST_F(Dbw, UnknownWordPrintsTheMessageAndNoEmptyLine) {
     // An extension that claims nothing leaves the word unknown, as without
     // one, and lets the window be seen during the call.
     watch();
-    dbw_main(FG, BG, &qrl_cfg, script("xyz\nsnap\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("xyz\nsnap\n").c_str());
     ASSERT_EQ(seen.size(), 2u);
     const std::vector<u8>& screen = seen[1].screen;
     EXPECT_TRUE(shows(screen, 0, "QRL Welkan Graphic Debugger 1.4"));
@@ -203,7 +203,7 @@ TEST_F(Dbw, UnknownWordPrintsTheMessageAndNoEmptyLine) {
     EXPECT_TRUE(shows(screen, 3, ">snap"));
 
     seen.clear();
-    dbw_main(FG, BG, &qrl_cfg, script("pcilist\nsnap\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("pcilist\nsnap\n").c_str());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(shows(seen[1].screen, 1, ">snap"));  // not even an empty line before the next
 }
@@ -219,7 +219,7 @@ TEST_F(Dbw, OutputScrollsAtTheLastRowAndWrapsWithinTheWindow) {
     i16 line = 5;
     const std::string wide(57, 'w');
     const std::string piece = wide.substr(0, 40), rest = wide.substr(40);
-    dbw_print_output(TEXT_X, TEXT_Y, &line, 1, 8, (wide + "\nab").c_str(), 152, 176, 336, 128, FG, BG, font,
+    dbw_print_output(TEXT_X, TEXT_Y, &line, 1, 8, (wide + "\nab").c_str(), 152, 176, 336, 128, WINDOW_FG, WINDOW_BG, font,
                      &qrl_cfg, log);
     // Rows 6 and 7 took the wide piece; "ab" scrolled the area once, the
     // line after it once more.
@@ -259,7 +259,7 @@ TEST_F(Dbw, TheCallStartsAtThePanLineOfTheSurfaceOffsetAndPutsEverythingBack) {
         seen.clear();
         watch();
         act = [](DBW_EXT_ARGS*) { QRL_regw32(qrl_reg::CRTC_OFFSET, 0x8000); };
-        dbw_main(FG, BG, &qrl_cfg, script("x\n").c_str());
+        dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("x\n").c_str());
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].crtc, 1) << "the default board follows CRTC1";
         EXPECT_EQ(seen[0].view_y, k.pan_line) << k.depth;
@@ -280,9 +280,9 @@ TEST_F(Dbw, ASecondCallStartsWithEmptyHistoryAndPciFunctionZero) {
     dbw_select_crtc(2);
     watch();
     act = [](DBW_EXT_ARGS*) { dbw_state.pci_bus = 5; };
-    dbw_main(FG, BG, &qrl_cfg, script("first\nsecond\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("first\nsecond\n").c_str());
     dbw_state.view_y = 9;
-    dbw_main(FG, BG, &qrl_cfg, script("third\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("third\n").c_str());
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].history_count, 2);
     EXPECT_EQ(seen[1].pci_bus, 5);
@@ -303,7 +303,7 @@ TEST_F(Dbw, FontAndWindowByHorizontalResolution) {
         start("", k.xres, 200);
         seen.clear();
         watch();
-        dbw_main(FG, BG, &qrl_cfg, script("x\n").c_str());
+        dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("x\n").c_str());
         ASSERT_EQ(seen.size(), 1u);
         const DBW_EXT_ARGS& a = seen[0].args;
         EXPECT_EQ(a.font, k.font) << k.xres;
@@ -313,7 +313,7 @@ TEST_F(Dbw, FontAndWindowByHorizontalResolution) {
     start();
     seen.clear();
     watch();
-    dbw_main(FG, BG, &qrl_cfg, script("x\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("x\n").c_str());
     const DBW_EXT_ARGS& a = seen.at(0).args;
     EXPECT_EQ((std::vector<i16>{a.window_x, a.window_y, a.window_width, a.window_height, a.text_x, a.text_y}),
               (std::vector<i16>{152, 176, 336, 128, 160, 184}));
@@ -323,9 +323,9 @@ TEST_F(Dbw, FontAndWindowByHorizontalResolution) {
 // font's underscore.
 TEST_F(Dbw, InsertCursorIsAFilledCell) {
     start();
-    dbw_draw_cursor(TEXT_X, TEXT_Y, FG, BG, true, "_", font_8x14(), &qrl_cfg);
-    EXPECT_EQ(cells(frame(), 0, 0, 1), std::vector<u8>(8 * 14, FG));
-    dbw_draw_cursor(TEXT_X, TEXT_Y, FG, BG, false, "_", font_8x14(), &qrl_cfg);
+    dbw_draw_cursor(TEXT_X, TEXT_Y, WINDOW_FG, WINDOW_BG, true, "_", font_8x14(), &qrl_cfg);
+    EXPECT_EQ(cells(frame(), 0, 0, 1), std::vector<u8>(8 * 14, WINDOW_FG));
+    dbw_draw_cursor(TEXT_X, TEXT_Y, WINDOW_FG, WINDOW_BG, false, "_", font_8x14(), &qrl_cfg);
     EXPECT_EQ(cells(frame(), 0, 0, 1), drawn("_", 0));
 }
 
@@ -335,7 +335,7 @@ class DbwEditor : public Dbw {
   protected:
     // One line from the keys (or the script), in the 640 x 480 window.
     i16 read(char* line, std::FILE* script = nullptr, std::FILE* log = nullptr) {
-        return dbw_read_line(TEXT_X, TEXT_Y, FG, BG, 38, line, ">", "_", "\xDB", " ", &count, font_8x14(), &qrl_cfg,
+        return dbw_read_line(TEXT_X, TEXT_Y, WINDOW_FG, WINDOW_BG, 38, line, ">", "_", "\xDB", " ", &count, font_8x14(), &qrl_cfg,
                              script, log);
     }
     i16 count = 0;
@@ -418,7 +418,7 @@ TEST_F(DbwEditor, ScriptLinesPiecesCommentsAndRemarks) {
 TEST_F(Dbw, EscEndsTheRunningScript) {
     start("keys = ESC y ENTER ESC\n");
     watch();
-    dbw_main(FG, BG, &qrl_cfg, script("first\nsecond\n").c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("first\nsecond\n").c_str());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].word, "y");
 }
@@ -463,7 +463,7 @@ TEST_F(Dbw, MonochromeCallDrawsNothingAndUsesTheMonochromeCursor) {
     start("mono = yes\nkeys = x y z ENTER INS INS ESC\n");
     machine().log_accesses = true;
     const std::vector<u8> before = frame();
-    dbw_main(FG, BG, &qrl_cfg, nullptr);
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, nullptr);
     EXPECT_EQ(frame(), before);
     // Every command line starts after a newline.
     EXPECT_EQ(mono_rows(6), (std::vector<std::string>{"QRL Welkan Graphic Debugger 1.4", ">xyz",
@@ -480,7 +480,7 @@ TEST_F(Dbw, MonochromeCallDrawsNothingAndUsesTheMonochromeCursor) {
 
     // Bit 31 in both colours keeps the debugger in the window.
     watch();
-    dbw_enter(FG, BG, &qrl_cfg, script("snap\n").c_str());
+    dbw_enter(WINDOW_FG, WINDOW_BG, &qrl_cfg, script("snap\n").c_str());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(shows(seen[0].screen, 1, ">snap"));
 }
@@ -493,7 +493,7 @@ TEST_F(Dbw, NoMemoryForTheWindowEndsTheCallBeforeDrawing) {
     const std::vector<u8> before = frame();
     const std::string name = script("x\n");
     const int files = open_files();
-    dbw_main(FG, BG, &qrl_cfg, name.c_str());
+    dbw_main(WINDOW_FG, WINDOW_BG, &qrl_cfg, name.c_str());
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(frame(), before);
     EXPECT_EQ(open_files(), files);
@@ -530,8 +530,8 @@ TEST_F(Dbw, Crtc2KeyOfThePromptOpensTheDebuggerOnCrtc2) {
     t.cfg = &qrl_cfg;
     t.font = font_8x14();
     t.description = "x";
-    t.color15 = FG;
-    t.color9 = BG;
+    t.color15 = WINDOW_FG;
+    t.color9 = WINDOW_BG;
     t.cl = &cl;
     t.var = &cl.var;
     t.result = &result;

@@ -25,7 +25,7 @@ std::string& window_text() {
     static std::string t;
     return t;
 }
-void keep(const char* text) { window_text() += std::string(text) + "\n"; }
+void keep_window_text(const char* text) { window_text() += std::string(text) + "\n"; }
 
 size_t count(const std::string& text, const std::string& piece) {
     size_t n = 0;
@@ -171,7 +171,7 @@ TEST_F(DecoderDebuggerTest, QuitInsideAScriptLeavesItForTheNextRun) {
 TEST_F(DecoderDebuggerTest, DosInAGraphicsModeComparesFilesAndStartsNothing) {
     open("WAIT k");
     graphics();
-    dbg_console_services.puts = keep;
+    dbg_console_services.puts = keep_window_text;
     write("a.hex", "00000001\n00000002\n");
     write("b.hex", "00000001\n00000002\n\n");
     console("dos dir\ndos fc /b a.hex b.hex\ndos fc a.hex\ndos pause\ndos\n");
@@ -237,7 +237,7 @@ TEST_F(DecoderDebuggerTest, HelpStopsAfterTheDosLineAndInAGraphicsModeMoreOften)
 
     open("WAIT a b c d e");
     graphics();
-    dbg_console_services.puts = keep;
+    dbg_console_services.puts = keep_window_text;
     console("help\n");
     run();
     EXPECT_EQ(count(window_text(), "--- More ---"), 5u);

@@ -13,9 +13,9 @@
 #include "videoin/i2c_bus.h"
 
 namespace {
-constexpr u32 DTO_MIXER_1 = decoder_register_offset("DTO_MIXER_1");
+constexpr u32 DTO_MIXER_1_OFFSET = decoder_register_offset("DTO_MIXER_1");
 constexpr u32 DTO_1_MIXER_3 = decoder_register_offset("DTO_1_MIXER_3");
-constexpr const char* ABORTED = "***ERROR: No input -- command aborted.";
+constexpr const char* ABORTED_LINE = "***ERROR: No input -- command aborted.";
 
 // The values written to one decoder register.
 std::vector<u32> writes_to(u32 offset) {
@@ -69,8 +69,8 @@ TEST_F(PllDialogTest, SetFreqSearchesTheDividersAndProgramsThePllOnRequest) {
     } cases[] = {
         {"programmed", "5\n1\nfast\n0\n200\nmaybe\ny\n2\n", {"Crystal Freq is 27.000000 MHz"}, true},
         {"not programmed", "2\n200\nN\n", {"Crystal Freq is 29.498928 MHz", "done"}, false},
-        {"script ends", "1\n200\n", {ABORTED}, false},
-        {"script ends at the frequency", "1\n", {ABORTED}, false},
+        {"script ends", "1\n200\n", {ABORTED_LINE}, false},
+        {"script ends at the frequency", "1\n", {ABORTED_LINE}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +120,7 @@ TEST_F(PllDialogTest, ClockInfoAndMixerFreqFollowThePllRegisters) {
     const std::string big = output_of(cmdMixerFreq);
     const std::string none = output_of(cmdMixerFreq);
     const double v = 840 * xtal / (66 * 6) / 1000;
-    EXPECT_EQ(writes_to(DTO_MIXER_1), std::vector<u32>{static_cast<u32>(std::trunc(300 * 2 * 2097152.0 / v))});
+    EXPECT_EQ(writes_to(DTO_MIXER_1_OFFSET), std::vector<u32>{static_cast<u32>(std::trunc(300 * 2 * 2097152.0 / v))});
     EXPECT_EQ(writes_to(DTO_1_MIXER_3), std::vector<u32>{static_cast<u32>(std::trunc(2500.5 * 64 * 2097152.0 / v))});
     EXPECT_TRUE(has_line(big, "***ERROR: Mixer frequency word out of range")) << big;
     EXPECT_EQ(none, "Freq(KHz) required = \nWhich mixer: 1/2/3/4 (mixer1/mixer2/mixer3_1/mixer3_2): ");
@@ -192,8 +192,8 @@ TEST_F(TunerWriteTest, EveryDialogEndsWithoutAWriteWhenItsScriptEnds) {
         open("board1.i2c_board_devices = tuner\n");
         script(c.script);
         const std::string out = output_of(c.dialog);
-        EXPECT_TRUE(has_line(out, ABORTED)) << out;
-        EXPECT_EQ(count_of(out, ABORTED), 1u);
+        EXPECT_TRUE(has_line(out, ABORTED_LINE)) << out;
+        EXPECT_EQ(count_of(out, ABORTED_LINE), 1u);
         EXPECT_TRUE(decoder_write_log().empty());
         EXPECT_TRUE(tuner_writes().empty());
     }

@@ -36,7 +36,7 @@ DUALCRTC_MODE half(i16 xres, i16 yres, i16 bios_mode, i16 bpp = 8) {
 const DUALCRTC_MODE VGA = half(640, 480, 0x12);
 const DUALCRTC_MODE XGA = half(1024, 768, 0x55);
 
-DUALCRTC_ROUTING routing(i16 crt, i16 tv, i16 ext_tv, i16 tmds, i16 ext_tmds, i16 lvds, u32 lcd = 0) {
+DUALCRTC_ROUTING modeset_routing(i16 crt, i16 tv, i16 ext_tv, i16 tmds, i16 ext_tmds, i16 lvds, u32 lcd = 0) {
     return DUALCRTC_ROUTING{crt, tv, ext_tv, tmds, ext_tmds, lvds, {lcd, lcd}};
 }
 
@@ -96,13 +96,13 @@ TEST_F(DualCrtc, RefusalsTouchNothingBeyondThePanelQuery) {
         i16 result;
         bool panel_query;
     } cases[] = {
-        {"not open", false, VGA, routing(1, 0, 0, 0, 0, 0), DUALCRTC_NOT_OPEN, false},
-        {"TV and external TV on CRTC1", true, VGA, routing(0, 1, 1, 0, 0, 0), DUALCRTC_CONFLICT, false},
-        {"LVDS and TV on CRTC2", true, VGA, routing(0, 2, 0, 0, 0, 2), DUALCRTC_CONFLICT, false},
-        {"TV on CRTC1, 1280 wide", true, half(1280, 1024, 0x84), routing(0, 1, 0, 0, 0, 0), DUALCRTC_TV_TOO_WIDE,
+        {"not open", false, VGA, modeset_routing(1, 0, 0, 0, 0, 0), DUALCRTC_NOT_OPEN, false},
+        {"TV and external TV on CRTC1", true, VGA, modeset_routing(0, 1, 1, 0, 0, 0), DUALCRTC_CONFLICT, false},
+        {"LVDS and TV on CRTC2", true, VGA, modeset_routing(0, 2, 0, 0, 0, 2), DUALCRTC_CONFLICT, false},
+        {"TV on CRTC1, 1280 wide", true, half(1280, 1024, 0x84), modeset_routing(0, 1, 0, 0, 0, 0), DUALCRTC_TV_TOO_WIDE,
          false},
-        {"LVDS 1024 x 768 on an 800 x 600 panel", true, XGA, routing(0, 0, 0, 0, 0, 1), DUALCRTC_PANEL_TOO_BIG, true},
-        {"both limits", true, half(1280, 1024, 0x84), routing(0, 1, 0, 0, 0, 1), DUALCRTC_TOO_BIG_BOTH, true},
+        {"LVDS 1024 x 768 on an 800 x 600 panel", true, XGA, modeset_routing(0, 0, 0, 0, 0, 1), DUALCRTC_PANEL_TOO_BIG, true},
+        {"both limits", true, half(1280, 1024, 0x84), modeset_routing(0, 1, 0, 0, 0, 1), DUALCRTC_TOO_BIG_BOTH, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,7 +125,7 @@ TEST_F(DualCrtc, RefusalsTouchNothingBeyondThePanelQuery) {
         EXPECT_EQ(mmio()[0].addr % 0x10000, BIOS_3_SCRATCH + 2) << "the panel index";
     }
     qrl_cfg.dualcrtc = nullptr;
-    DUALCRTC_MODESET q{VGA, VGA, routing(1, 0, 0, 0, 0, 0)};
+    DUALCRTC_MODESET q{VGA, VGA, modeset_routing(1, 0, 0, 0, 0, 0)};
     EXPECT_EQ(dualcrtc_openmode(&q), DUALCRTC_NO_BLOCK);
 }
 
@@ -138,10 +138,10 @@ TEST_F(DualCrtc, ModesAtALimitOrPastALiftedOneAreSet) {
         DUALCRTC_MODE m1;
         DUALCRTC_ROUTING r;
     } cases[] = {
-        {"TV on CRTC1, 1024 wide", XGA, routing(0, 1, 0, 0, 0, 0)},
-        {"TV through the second DAC, 1280 wide", half(1280, 1024, 0x84), routing(0, 3, 0, 0, 0, 0)},
-        {"LVDS with bit 4 in both LCD fields", XGA, routing(0, 0, 0, 0, 0, 1, 0x10)},
-        {"LVDS with the request's own limit", XGA, routing(0, 0, 0, 0, 0, 1, 1024u << 16)},
+        {"TV on CRTC1, 1024 wide", XGA, modeset_routing(0, 1, 0, 0, 0, 0)},
+        {"TV through the second DAC, 1280 wide", half(1280, 1024, 0x84), modeset_routing(0, 3, 0, 0, 0, 0)},
+        {"LVDS with bit 4 in both LCD fields", XGA, modeset_routing(0, 0, 0, 0, 0, 1, 0x10)},
+        {"LVDS with the request's own limit", XGA, modeset_routing(0, 0, 0, 0, 0, 1, 1024u << 16)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST_F(DualCrtc, ModeSetsOfBothCrtcs) {
     start();
     ASSERT_EQ(dualcrtc_open(), 1);
     // Only CRTC2: both snapshots hold its mode.
-    DUALCRTC_MODESET q{VGA, XGA, routing(2, 0, 0, 0, 0, 0)};
+    DUALCRTC_MODESET q{VGA, XGA, modeset_routing(2, 0, 0, 0, 0, 0)};
     EXPECT_EQ(dualcrtc_openmode(&q), 1);
     EXPECT_EQ(dualcrtc_current_crtc(), 2);
     EXPECT_EQ(dualcrtc_block.target_crtc, 1) << "back to CRTC1 after the CRTC2 mode set";
@@ -188,13 +188,13 @@ TEST_F(DualCrtc, ModeSetsOfBothCrtcs) {
     EXPECT_EQ(qrl_cfg.xres, 1024);
 
     // Both routed, the CRTC1 mode set fails.
-    DUALCRTC_MODESET bad{half(640, 480, 0x12, 7), XGA, routing(1, 0, 0, 0, 0, 0)};
+    DUALCRTC_MODESET bad{half(640, 480, 0x12, 7), XGA, modeset_routing(1, 0, 0, 0, 0, 0)};
     bad.routing.tmds = 2;
     EXPECT_EQ(dualcrtc_openmode(&bad), 0);
     EXPECT_EQ(dualcrtc_block.valid, 1);
 
     // Both routed and set: each CRTC's snapshot holds its own mode.
-    DUALCRTC_MODESET both{VGA, XGA, routing(1, 0, 0, 2, 0, 0)};
+    DUALCRTC_MODESET both{VGA, XGA, modeset_routing(1, 0, 0, 2, 0, 0)};
     EXPECT_EQ(dualcrtc_openmode(&both), 1);
     EXPECT_EQ(dualcrtc_current_crtc(), 1);
     ASSERT_EQ(dualcrtc_select_crtc2(), 1);
@@ -204,7 +204,7 @@ TEST_F(DualCrtc, ModeSetsOfBothCrtcs) {
 
     // Every output off: no mode set.
     qrl_cfg.mode_open = 0;
-    DUALCRTC_MODESET off{VGA, VGA, routing(0, 0, 0, 0, 0, 0)};
+    DUALCRTC_MODESET off{VGA, VGA, modeset_routing(0, 0, 0, 0, 0, 0)};
     log();
     EXPECT_EQ(dualcrtc_openmode(&off), 0);
     EXPECT_EQ(qrl_cfg.mode_open, 0);
@@ -215,7 +215,7 @@ TEST_F(DualCrtc, SettersRollBackARefusedRouting) {
     start();
     EXPECT_EQ(dualcrtc_set_tmds(1), 0) << "no request yet";
     ASSERT_EQ(dualcrtc_open(), 1);
-    DUALCRTC_MODESET q{VGA, VGA, routing(1, 0, 1, 0, 0, 0)};
+    DUALCRTC_MODESET q{VGA, VGA, modeset_routing(1, 0, 1, 0, 0, 0)};
     ASSERT_EQ(dualcrtc_openmode(&q), 1);
 
     log();
@@ -241,7 +241,7 @@ TEST_F(DualCrtc, SettersRollBackARefusedRouting) {
 TEST_F(DualCrtc, ServiceAReadAndWrite) {
     start("board1.routing_outputs = 0x0C\n", is_ostra);
     ASSERT_EQ(dualcrtc_no_bios_routing, 0);
-    DUALCRTC_ROUTING r = routing(7, 7, 7, 7, 7, 7);
+    DUALCRTC_ROUTING r = modeset_routing(7, 7, 7, 7, 7, 7);
     dualcrtc_bios_read(&r);
     EXPECT_EQ(r.crt, 0);
     EXPECT_EQ(r.tmds, 1);
@@ -250,7 +250,7 @@ TEST_F(DualCrtc, ServiceAReadAndWrite) {
     EXPECT_EQ(r.ext_tv, 7) << "not reported by the BIOS";
 
     log();
-    dualcrtc_bios_write(routing(1, 1, 0, 0, 0, 0), 1);
+    dualcrtc_bios_write(modeset_routing(1, 1, 0, 0, 0, 0), 1);
     ASSERT_EQ(bios.size(), 2u);
     EXPECT_EQ(bios[0].al, 0x14);
     EXPECT_EQ(bios[0].in.w.cx, 0xC3);
@@ -262,18 +262,18 @@ TEST_F(DualCrtc, ServiceAReadAndWrite) {
     // The panel's expansion bits in the scratch byte, and the masks of the
     // loopback form (CRT bit for the second DAC; the first call only on
     // this family).
-    dualcrtc_bios_write(routing(0, 3, 0, 0, 0, 1, 1), 1);
+    dualcrtc_bios_write(modeset_routing(0, 3, 0, 0, 0, 1, 1), 1);
     EXPECT_EQ(reg(BIOS_6_SCRATCH) >> 8 & 0x0A, 0x0Au);
     EXPECT_EQ(bios.back().in.h.cl, 0x18);
     dualcrtc_variant = DUALCRTC_VARIANT_LOOPBACK;
-    dualcrtc_bios_write(routing(0, 3, 0, 0, 0, 1, 0), 2);
+    dualcrtc_bios_write(modeset_routing(0, 3, 0, 0, 0, 1, 0), 2);
     EXPECT_EQ(bios.back().in.h.cl, 0x00) << "nothing on CRTC2";
-    dualcrtc_bios_write(routing(0, 3, 0, 0, 0, 1, 0), 1);
+    dualcrtc_bios_write(modeset_routing(0, 3, 0, 0, 0, 1, 0), 1);
     EXPECT_EQ(bios.back().in.h.cl, 0x09);
     EXPECT_EQ(reg(BIOS_6_SCRATCH) >> 8 & 0x0A, 0u);
     qrl_cfg.caps[is_ostra] = 0;
     log();
-    dualcrtc_bios_write(routing(1, 0, 0, 0, 0, 0), 1);
+    dualcrtc_bios_write(modeset_routing(1, 0, 0, 0, 0, 0), 1);
     ASSERT_EQ(bios.size(), 1u);
     EXPECT_EQ(bios[0].al, 0x15);
 }
@@ -282,7 +282,7 @@ TEST_F(DualCrtc, ServiceBKeepsTheExpansionState) {
     start("board1.routing_service = b\n", is_hesper_s2);
     ASSERT_EQ(dualcrtc_no_bios_routing, 0);
     log();
-    dualcrtc_bios_write(routing(0, 0, 0, 0, 0, 1, 1), 1);
+    dualcrtc_bios_write(modeset_routing(0, 0, 0, 0, 0, 1, 1), 1);
     std::vector<u8> functions;
     for (const BiosCall& c : bios) functions.push_back(c.al);
     EXPECT_EQ(functions, (std::vector<u8>{0x84, 0x82, 0x82}));
@@ -309,19 +309,19 @@ TEST_F(DualCrtc, WithoutTheServiceTheDefaultRouting) {
         SCOPED_TRACE(c.what);
         start(c.text);
         EXPECT_EQ(dualcrtc_no_bios_routing, 1);
-        DUALCRTC_ROUTING r = routing(0, 1, 1, 1, 1, 1, 5);
+        DUALCRTC_ROUTING r = modeset_routing(0, 1, 1, 1, 1, 1, 5);
         dualcrtc_bios_read(&r);
         EXPECT_EQ(r.crt, 1);
         EXPECT_EQ(r.tv + r.ext_tv + r.tmds + r.ext_tmds + r.lvds, 0);
         EXPECT_EQ(r.lcd_expansion[0] | r.lcd_expansion[1], 0u);
         log();
-        dualcrtc_bios_write(routing(1, 1, 0, 0, 0, 0), 1);
+        dualcrtc_bios_write(modeset_routing(1, 1, 0, 0, 0, 0), 1);
         EXPECT_TRUE(bios.empty());
     }
     // A service that fails after the probe leaves the record as it was.
     start("board1.routing_outputs = 0x0C\n");
     machine().interrupts().video_bios_extended = [](REGS& r, SREGS&) { r.h.ah = 1; r.h.cl = 0xFF; };
-    DUALCRTC_ROUTING r = routing(2, 4, 2, 2, 2, 2, 9);
+    DUALCRTC_ROUTING r = modeset_routing(2, 4, 2, 2, 2, 2, 9);
     dualcrtc_bios_read(&r);
     EXPECT_EQ(r.crt, 2);
     EXPECT_EQ(r.tv, 4);
@@ -350,7 +350,7 @@ TEST_F(DualCrtc, ApplyWithEveryOutputOffBlanksAndStopsBoth) {
         for (u32 off : {CRTC_GEN_CNTL, CRTC2_GEN_CNTL, FP_GEN_CNTL, FP2_GEN_CNTL, TV_MASTER_CNTL, CRTC_EXT_CNTL})
             set_reg(off, 0xFFFFFFFFu & ~(off == CRTC_EXT_CNTL || off == CRTC2_GEN_CNTL ? 0x00800400u : 0));
         log();
-        g.apply(routing(0, 0, 0, 0, 0, 0));
+        g.apply(modeset_routing(0, 0, 0, 0, 0, 0));
         EXPECT_TRUE(bit(CRTC_EXT_CNTL, 10));
         EXPECT_TRUE(bit(CRTC2_GEN_CNTL, 23));
         EXPECT_FALSE(bit(CRTC_GEN_CNTL, 25));
@@ -385,33 +385,33 @@ TEST_F(DualCrtc, EachOutputReachesTheCrtcItsRoutingNames) {
     for (int group : {0, 2}) {
         const std::string n = std::to_string(group + 1) + ": ";
         cases.insert(cases.end(), {
-            {n + "CRT on 1", group, routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-            {n + "CRT on 2", group, routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-            {n + "TMDS on 1", group, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
-            {n + "TMDS on 2", group, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
-            {n + "external TMDS on 1", group, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
-            {n + "external TMDS on 2", group, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
+            {n + "CRT on 1", group, modeset_routing(1, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "CRT on 2", group, modeset_routing(2, 0, 0, 0, 0, 0), {{DISP_OUTPUT_CNTL, SEL_DAC, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+            {n + "TMDS on 1", group, modeset_routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 5}}},
+            {n + "TMDS on 2", group, modeset_routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, SEL_FP | 5, 1u << 10 | 5}}},
+            {n + "external TMDS on 1", group, modeset_routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 4}}},
+            {n + "external TMDS on 2", group, modeset_routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, SEL_FP | 4, 1u << 10 | 4}}},
         });
     }
     cases.insert(cases.end(), {
-        {"1: TV on 1", 0, routing(0, 1, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
-        {"1: TV on 2", 0, routing(0, 2, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
-        {"2: CRT on 1", 1, routing(1, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"2: CRT on 2", 1, routing(2, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
-        {"2: TMDS on 1", 1, routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 5}}},
-        {"2: TMDS on 2", 1, routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 1u << 13 | 5}}},
-        {"2: external TMDS on 1", 1, routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 4}}},
-        {"2: external TMDS on 2", 1, routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 1u << 13 | 4}}},
-        {"2: LVDS on 1", 1, routing(0, 0, 0, 0, 0, 1), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1}}},
-        {"2: LVDS on 2", 1, routing(0, 0, 0, 0, 0, 2), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1u << 23 | 1}}},
-        {"2: TV on 1", 1, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
-        {"2: TV on 2", 1, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
-        {"3: LVDS on 1", 2, routing(0, 0, 0, 0, 0, 1), {{LVDS_PLL_CNTL, SEL_LVDS, 0}, {LVDS_GEN_CNTL, 1, 1}}},
-        {"3: LVDS on 2", 2, routing(0, 0, 0, 0, 0, 2), {{LVDS_PLL_CNTL, SEL_LVDS, 1u << 18}, {LVDS_GEN_CNTL, 1, 1}}},
-        {"3: TV on 1", 2, routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
-        {"3: TV on 2", 2, routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
-        {"3: external TV on 1", 2, routing(0, 0, 1, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
-        {"3: external TV on 2", 2, routing(0, 0, 2, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
+        {"1: TV on 1", 0, modeset_routing(0, 1, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
+        {"1: TV on 2", 0, modeset_routing(0, 2, 0, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
+        {"2: CRT on 1", 1, modeset_routing(1, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 0}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+        {"2: CRT on 2", 1, modeset_routing(2, 0, 0, 0, 0, 0), {{DAC_CNTL2, 1, 1}, {CRTC_EXT_CNTL, 1u << 15, 1u << 15}}},
+        {"2: TMDS on 1", 1, modeset_routing(0, 0, 0, 1, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 5}}},
+        {"2: TMDS on 2", 1, modeset_routing(0, 0, 0, 2, 0, 0), {{FP_GEN_CNTL, 1u << 13 | 5, 1u << 13 | 5}}},
+        {"2: external TMDS on 1", 1, modeset_routing(0, 0, 0, 0, 1, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 4}}},
+        {"2: external TMDS on 2", 1, modeset_routing(0, 0, 0, 0, 2, 0), {{FP2_GEN_CNTL, 1u << 13 | 4, 1u << 13 | 4}}},
+        {"2: LVDS on 1", 1, modeset_routing(0, 0, 0, 0, 0, 1), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1}}},
+        {"2: LVDS on 2", 1, modeset_routing(0, 0, 0, 0, 0, 2), {{LVDS_GEN_CNTL, 1u << 23 | 1, 1u << 23 | 1}}},
+        {"2: TV on 1", 1, modeset_routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"2: TV on 2", 1, modeset_routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: LVDS on 1", 2, modeset_routing(0, 0, 0, 0, 0, 1), {{LVDS_PLL_CNTL, SEL_LVDS, 0}, {LVDS_GEN_CNTL, 1, 1}}},
+        {"3: LVDS on 2", 2, modeset_routing(0, 0, 0, 0, 0, 2), {{LVDS_PLL_CNTL, SEL_LVDS, 1u << 18}, {LVDS_GEN_CNTL, 1, 1}}},
+        {"3: TV on 1", 2, modeset_routing(0, 1, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 0}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: TV on 2", 2, modeset_routing(0, 2, 0, 0, 0, 0), {{TV_RGB_CNTL, SEL_RGB, 2u << 8}, {TV_MASTER_CNTL, 1u << 31, 1u << 31}}},
+        {"3: external TV on 1", 2, modeset_routing(0, 0, 1, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 21}}},
+        {"3: external TV on 2", 2, modeset_routing(0, 0, 2, 0, 0, 0), {{DISP_TV_OUT_CNTL, 1u << 16 | 1u << 21, 1u << 16 | 1u << 21}}},
     });
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -434,7 +434,7 @@ TEST_F(DualCrtc, ACrtc2ModeSetAtEightBitsLoadsItsOwnPalette) {
     ASSERT_EQ(dualcrtc_open(), 1);
     sim::DisplayState& display = board().blocks().display;
     for (auto& palette : display.palette) std::fill(std::begin(palette), std::end(palette), 0u);
-    DUALCRTC_MODESET q{VGA, XGA, routing(2, 0, 0, 0, 0, 0)};
+    DUALCRTC_MODESET q{VGA, XGA, modeset_routing(2, 0, 0, 0, 0, 0)};
     ASSERT_EQ(q.crtc2.bpp, 8);
     ASSERT_EQ(dualcrtc_openmode(&q), 1);
     EXPECT_TRUE(std::any_of(std::begin(display.palette[1]), std::end(display.palette[1]), [](u32 v) { return v != 0; }));
@@ -449,22 +449,22 @@ TEST_F(DualCrtc, TvPathsOfGroupsTwoAndThree) {
     for (i16 tv : {1, 2, 4}) {
         SCOPED_TRACE(tv);
         log();
-        dualcrtc_apply_gen2(routing(0, tv, 0, 0, 0, 0));
+        dualcrtc_apply_gen2(modeset_routing(0, tv, 0, 0, 0, 0));
         const int writes = writes_to(VIPPAD1_A) + writes_to(VIPPAD1_EN) + writes_to(VIPPAD1_MASK);
         EXPECT_EQ(writes > 0, tv == 4);
     }
     start("board1.display_table = 7\n", is_hesper);
     EXPECT_EQ(dualcrtc_rom_table_check(), 0);
-    dualcrtc_apply_gen2(routing(0, 1, 0, 0, 0, 0));
+    dualcrtc_apply_gen2(modeset_routing(0, 1, 0, 0, 0, 0));
     EXPECT_TRUE(bit(VIPPAD1_EN, 19));
 
     // Group 3: VIPPAD_A bit 0 by the TV path.
     start("", is_pardo);
     set_reg(VIPPAD_A, 1);
-    dualcrtc_apply_gen3(routing(0, 1, 0, 0, 0, 0));
+    dualcrtc_apply_gen3(modeset_routing(0, 1, 0, 0, 0, 0));
     EXPECT_FALSE(bit(VIPPAD_A, 0));
     EXPECT_TRUE(bit(TV_MASTER_CNTL, 31));
-    dualcrtc_apply_gen3(routing(0, 3, 0, 0, 0, 0));
+    dualcrtc_apply_gen3(modeset_routing(0, 3, 0, 0, 0, 0));
     EXPECT_TRUE(bit(VIPPAD_A, 0));
     EXPECT_TRUE(bit(VIPPAD_EN, 0));
     EXPECT_FALSE(bit(TV_MASTER_CNTL, 31));
@@ -472,7 +472,7 @@ TEST_F(DualCrtc, TvPathsOfGroupsTwoAndThree) {
     // -ftvon: TV on a CRTC clears TV_DAC_CNTL bits 24-26.
     dualcrtc_set_tv_dac_mask(0xF8FFFFFFu);
     set_reg(TV_DAC_CNTL, 0xFFFFFFFFu);
-    dualcrtc_apply_gen3(routing(0, 2, 0, 0, 0, 0));
+    dualcrtc_apply_gen3(modeset_routing(0, 2, 0, 0, 0, 0));
     EXPECT_EQ(reg(TV_DAC_CNTL), 0xF8FFFFFFu);
 }
 
@@ -508,7 +508,7 @@ TEST_F(DualCrtc, GroupOneDrivesTheTvEncoderOnTheVipBus) {
     auto& encoder = *board().blocks().vip.devices[2];
     encoder.write(0x4C, 4, 0x81);
     log();
-    dualcrtc_apply_gen1(routing(0, 3, 0, 0, 0, 0));
+    dualcrtc_apply_gen1(modeset_routing(0, 3, 0, 0, 0, 0));
     EXPECT_EQ(encoder.read(0x4C, 4), 0x80u);
     std::vector<u32> devices;
     for (const sim::AccessRecord& r : mmio())

@@ -50,7 +50,7 @@ std::vector<TvoutParamSet> group(TvoutGroup g) {
         if (s.group == g) v.push_back(s);
     return v;
 }
-const TvoutParamSet& set_of(TvoutGroup g, TvoutStandard st, int w, int l) {
+const TvoutParamSet& params_set_of(TvoutGroup g, TvoutStandard st, int w, int l) {
     const TvoutParamSet* s = tvout_params_for_mode(g, st, w, l);
     EXPECT_NE(s, nullptr) << w << "x" << l;
     return *s;
@@ -211,8 +211,8 @@ TEST(TvoutParamSets, TimingFacts) {
                                   "crtc_more_cntl",  "crtc_offset",          "crtc_offset_cntl",  "crtc_pitch"};
     for (auto [w, l] : {std::pair{720, 576}, std::pair{1024, 768}}) {
         SCOPED_TRACE(w);
-        const CRTC_PARAMETERS ntsc = filled(set_of(TVOUT_GROUP_A, TVOUT_NTSC, w, l));
-        const CRTC_PARAMETERS pal = filled(set_of(TVOUT_GROUP_A, TVOUT_PAL, w, l));
+        const CRTC_PARAMETERS ntsc = filled(params_set_of(TVOUT_GROUP_A, TVOUT_NTSC, w, l));
+        const CRTC_PARAMETERS pal = filled(params_set_of(TVOUT_GROUP_A, TVOUT_PAL, w, l));
         for (const char* name : crtc_and_pll) EXPECT_EQ(get(ntsc, name), get(pal, name)) << name;
     }
 }

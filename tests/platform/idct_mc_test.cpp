@@ -16,7 +16,7 @@ using namespace sim::mmio_reg;
 using namespace idct_mc_reg;
 using namespace render_backend_reg;
 
-constexpr u32 PITCH = 256;
+constexpr u32 IDCT_PITCH = 256;
 
 class IdctMcTest : public SimTest {
   protected:
@@ -24,14 +24,14 @@ class IdctMcTest : public SimTest {
         boot();
         board_ = sim::current().boards()[0].get();
         w(MC_FB_LOCATION, 0x01FF0000);
-        w(RB3D_COLORPITCH, PITCH);
+        w(RB3D_COLORPITCH, IDCT_PITCH);
         w(RB3D_COLOROFFSET, 0);
         w(PP_SRC_OFFSET_0, 0);
         w(PP_SRC_OFFSET_1, 32);
         for (u32 y = 0; y < 17; ++y)
             for (u32 x = 0; x < 17; ++x) {
-                board_->vram()[y * PITCH + x] = static_cast<u8>(3 * x + y);
-                board_->vram()[y * PITCH + 32 + x] = static_cast<u8>(x + 5 * y + 7);
+                board_->vram()[y * IDCT_PITCH + x] = static_cast<u8>(3 * x + y);
+                board_->vram()[y * IDCT_PITCH + 32 + x] = static_cast<u8>(x + 5 * y + 7);
             }
         return *board_;
     }
@@ -73,7 +73,7 @@ class IdctMcTest : public SimTest {
     std::vector<u8> macroblock(u32 area) {
         std::vector<u8> out;
         for (u32 y = 0; y < 24; ++y)
-            out.insert(out.end(), board_->vram() + (32 * area + y) * PITCH + 48, board_->vram() + (32 * area + y) * PITCH + 64);
+            out.insert(out.end(), board_->vram() + (32 * area + y) * IDCT_PITCH + 48, board_->vram() + (32 * area + y) * IDCT_PITCH + 64);
         return out;
     }
     sim::Adapter* board_ = nullptr;
@@ -97,7 +97,7 @@ TEST_F(IdctMcTest, PacketBuildsTheSameMacroblockAsRegisters) {
 
 // The destination pixel (column, row) of area 2, macroblock 0.
 constexpr u32 AREA2 = 2;
-u8 area2_pixel(sim::Adapter& b, u32 column, u32 row) { return b.vram()[(32 * AREA2 + row) * PITCH + column]; }
+u8 area2_pixel(sim::Adapter& b, u32 column, u32 row) { return b.vram()[(32 * AREA2 + row) * IDCT_PITCH + column]; }
 
 // Half-pel predictions round up: sums that do not divide evenly show a unit
 // that truncates, even ones a unit that adds its rounding twice.
@@ -122,7 +122,7 @@ TEST_F(IdctMcTest, HalfPelAveragesRoundUp) {
         SCOPED_TRACE(k.name);
         sim::Adapter& b = start();
         u8* picture1 = b.vram();
-        picture1[0] = k.a, picture1[1] = k.b, picture1[PITCH] = k.c, picture1[PITCH + 1] = k.d;
+        picture1[0] = k.a, picture1[1] = k.b, picture1[IDCT_PITCH] = k.c, picture1[IDCT_PITCH + 1] = k.d;
         b.vram()[32] = 13;  // picture 2 at (0, 0)
         w(SE_MC_SRC2_CNTL, 0);
         w(SE_MC_SRC1_CNTL, k.hy << 16 | k.hx);
@@ -169,7 +169,7 @@ TEST_F(IdctMcTest, SingleCoefficientsGiveTheirBasisPatterns) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         sim::Adapter& b = start();
-        for (u32 y = 0; y < 8; ++y) std::memset(b.vram() + y * PITCH, 128, 8);
+        for (u32 y = 0; y < 8; ++y) std::memset(b.vram() + y * IDCT_PITCH, 128, 8);
         w(IDCT_CONTROL, 0x100);
         w(IDCT_RUNS, k.position << 24 | 0x3F3F3F);
         w(IDCT_LEVELS, static_cast<u32>(static_cast<u16>(k.level)) << 16);

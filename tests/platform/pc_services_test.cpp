@@ -14,8 +14,8 @@ using PcServices = SimTest;
 namespace {
 // Register offsets written out on purpose: a wrong entry in the simulated
 // PC's register map fails these.
-constexpr u32 RBBM_STATUS = 0xE40, WAIT_UNTIL = 0x1720, CP_CSQ_CNTL = 0x740, CP_STAT = 0x7C0;
-constexpr u32 DSTCACHE = 0x325C, ZCACHE = 0x3254, SOFT_RESET = 0xF0;
+constexpr u32 RBBM_STATUS_AT = 0xE40, WAIT_UNTIL_AT = 0x1720, CP_CSQ_CNTL_AT = 0x740, CP_STAT_AT = 0x7C0;
+constexpr u32 DSTCACHE_AT = 0x325C, ZCACHE_AT = 0x3254, SOFT_RESET_AT = 0xF0;
 
 u32 rd(u32 off) { return sim::current().boards()[0]->regs().read(off, 4); }
 void wr(u32 off, u32 v) { sim::current().boards()[0]->regs().write(off, 4, v); }
@@ -24,36 +24,36 @@ void wr(u32 off, u32 v) { sim::current().boards()[0]->regs().write(off, 4, v); }
 
 TEST_F(PcServices, EngineRegistersShowAnIdleEngineUnlessAFaultSaysOtherwise) {
     boot();
-    EXPECT_EQ(rd(RBBM_STATUS), 0x40u);
-    EXPECT_EQ(rd(WAIT_UNTIL), 0x30000u);
-    EXPECT_EQ(rd(CP_STAT), 0u);
+    EXPECT_EQ(rd(RBBM_STATUS_AT), 0x40u);
+    EXPECT_EQ(rd(WAIT_UNTIL_AT), 0x30000u);
+    EXPECT_EQ(rd(CP_STAT_AT), 0u);
     // The free queue entries follow the queue mode.
     const std::pair<u32, u32> modes[] = {{0, 0}, {1, 255}, {2, 255}, {3, 127}, {4, 127}, {15, 127}};
     for (auto [mode, free] : modes) {
-        wr(CP_CSQ_CNTL, mode << 28);
-        EXPECT_EQ(rd(CP_CSQ_CNTL), mode << 28 | free) << mode;
+        wr(CP_CSQ_CNTL_AT, mode << 28);
+        EXPECT_EQ(rd(CP_CSQ_CNTL_AT), mode << 28 | free) << mode;
     }
     // Cache flushes complete at once; the reset register keeps what is written.
-    wr(DSTCACHE, 0x3);
-    wr(ZCACHE, 0x1);
-    EXPECT_EQ(rd(DSTCACHE) & 0xF, 0u);
-    EXPECT_EQ(rd(ZCACHE) & 0xF, 0u);
-    wr(SOFT_RESET, 0x7D);
-    EXPECT_EQ(rd(SOFT_RESET), 0x7Du);
+    wr(DSTCACHE_AT, 0x3);
+    wr(ZCACHE_AT, 0x1);
+    EXPECT_EQ(rd(DSTCACHE_AT) & 0xF, 0u);
+    EXPECT_EQ(rd(ZCACHE_AT) & 0xF, 0u);
+    wr(SOFT_RESET_AT, 0x7D);
+    EXPECT_EQ(rd(SOFT_RESET_AT), 0x7Du);
 
-    // CP_STAT shows the GUI active (bit 31) while the engine is busy.
+    // CP_STAT_AT shows the GUI active (bit 31) while the engine is busy.
     boot("fault = engine_busy 2\n");
-    EXPECT_EQ(rd(WAIT_UNTIL), 0u);
-    EXPECT_EQ(rd(CP_STAT), 0x80000000u);
-    EXPECT_EQ(rd(RBBM_STATUS), 0x80000000u);
-    EXPECT_EQ(rd(RBBM_STATUS), 0x80000000u);
-    EXPECT_EQ(rd(RBBM_STATUS), 0x40u);
-    EXPECT_EQ(rd(WAIT_UNTIL), 0x30000u);
-    EXPECT_EQ(rd(CP_STAT), 0u);
+    EXPECT_EQ(rd(WAIT_UNTIL_AT), 0u);
+    EXPECT_EQ(rd(CP_STAT_AT), 0x80000000u);
+    EXPECT_EQ(rd(RBBM_STATUS_AT), 0x80000000u);
+    EXPECT_EQ(rd(RBBM_STATUS_AT), 0x80000000u);
+    EXPECT_EQ(rd(RBBM_STATUS_AT), 0x40u);
+    EXPECT_EQ(rd(WAIT_UNTIL_AT), 0x30000u);
+    EXPECT_EQ(rd(CP_STAT_AT), 0u);
 
     boot("fault = fifo_full\n");
-    EXPECT_EQ(rd(RBBM_STATUS), 0u);
-    EXPECT_EQ(rd(WAIT_UNTIL), 0x30000u);
+    EXPECT_EQ(rd(RBBM_STATUS_AT), 0u);
+    EXPECT_EQ(rd(WAIT_UNTIL_AT), 0x30000u);
 }
 
 TEST_F(PcServices, TheCpuIdentifiesItselfAndHasItsMtrrs) {

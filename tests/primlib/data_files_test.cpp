@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* DATA_DIRECTORY = "BRIX5_DATA_FILES";
+constexpr const char* DATA_FILES_DIRECTORY = "BRIX5_DATA_FILES";
 
 class DataFiles : public PacketTest {
   protected:
@@ -18,12 +18,12 @@ class DataFiles : public PacketTest {
         trace_on();
     }
     void TearDown() override {
-        ::unsetenv(DATA_DIRECTORY);
+        ::unsetenv(DATA_FILES_DIRECTORY);
         PacketTest::TearDown();
     }
     static void set_directory(const char* directory) {
-        if (directory != nullptr) ::setenv(DATA_DIRECTORY, directory, 1);
-        else ::unsetenv(DATA_DIRECTORY);
+        if (directory != nullptr) ::setenv(DATA_FILES_DIRECTORY, directory, 1);
+        else ::unsetenv(DATA_FILES_DIRECTORY);
     }
 };
 

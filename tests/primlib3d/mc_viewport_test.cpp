@@ -20,8 +20,8 @@ using namespace qrl_3d;
 using namespace qrl_idct;
 using namespace qrl_reg;
 
-constexpr const char* HESPER = "board1.device = HA\n";
-constexpr const char* ILMAR = "board1.device = IA\n";
+constexpr const char* HESPER_MACHINE = "board1.device = HA\n";
+constexpr const char* ILMAR_MACHINE = "board1.device = IA\n";
 
 class Setters3d : public Setter3dTest {};
 
@@ -265,7 +265,7 @@ TEST_F(Setters3d, SomeOperationsWorkBeforeInitialisation) {
 // On the Hesper and Ilmar families SE_VAP_CNTL has no bit 1: the setter
 // neither asks for initialisation nor writes.
 TEST_F(Setters3d, VapBit1DoesNothingOnTheHesperAndIlmarFamilies) {
-    for (const char* machine : {HESPER, ILMAR}) {
+    for (const char* machine : {HESPER_MACHINE, ILMAR_MACHINE}) {
         SCOPED_TRACE(machine);
         open(machine);
         Lib3d fresh;

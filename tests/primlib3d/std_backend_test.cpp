@@ -23,7 +23,7 @@ using Dwords = std::vector<u32>;
 
 constexpr u32 COPY = 0x7FFFFFFF;
 constexpr u32 ARRAY_AT = 0x100000;  // chip address of the uploaded arrays, in video memory
-constexpr u32 state(u32 index) { return SE_VTX_ST_POS_0_X_4 + 4 * index; }
+constexpr u32 backend_state(u32 index) { return SE_VTX_ST_POS_0_X_4 + 4 * index; }
 
 class StdBackend : public Plb3dTest {
   protected:
@@ -388,7 +388,7 @@ TEST_F(StdBackend, WalkZeroSendsEachAttributeToItsStateRegister) {
     const u32 order[] = {88, 89, 40, 41, 42, 0, 1, 2, 3};
     const u32 words[] = {16, 21, 56, 57, 58, 0, 1, 2, 3};
     for (u32 i = 0; i < 2; ++i)
-        for (u32 k = 0; k < 9; ++k) EXPECT_EQ(w[7 + 9 * i + k], (Write{state(order[k]), word(i, words[k])}));
+        for (u32 k = 0; k < 9; ++k) EXPECT_EQ(w[7 + 9 * i + k], (Write{backend_state(order[k]), word(i, words[k])}));
     EXPECT_EQ(w.back(), (Write{SE_VTX_ST_END_OF_PKT, 0}));
     ASSERT_EQ(last().vertices.size(), 2u);
     EXPECT_EQ(last().vertices[1].colour0, Dwords{word(1, 16)});
@@ -441,8 +441,8 @@ TEST_F(StdBackend, WalkZeroPositionsAndFloatColoursInTheirOrder) {
     lib->draw_primitive(p);
     std::vector<Write> w = writes();
     EXPECT_EQ(std::vector<Write>(w.begin() + 7, w.end()),
-              (std::vector<Write>{{state(8), word(0, 19)}, {state(9), word(0, 18)}, {state(10), word(0, 17)},
-                                  {state(0), word(0, 0)}, {state(1), word(0, 1)}, {state(3), word(0, 3)},
+              (std::vector<Write>{{backend_state(8), word(0, 19)}, {backend_state(9), word(0, 18)}, {backend_state(10), word(0, 17)},
+                                  {backend_state(0), word(0, 0)}, {backend_state(1), word(0, 1)}, {backend_state(3), word(0, 3)},
                                   {SE_VTX_ST_END_OF_PKT, 0}}));
     EXPECT_EQ(last().vertices.at(0).colour0.size(), 3u);
 }

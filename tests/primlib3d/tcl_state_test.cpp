@@ -20,7 +20,7 @@ using namespace qrl_3d;
 
 class TclState : public Setter3dTest {};
 
-u32 bits(float f) { return std::bit_cast<u32>(f); }
+u32 float_bits(float f) { return std::bit_cast<u32>(f); }
 
 // Every setter of one field, from program-start shadows.
 TEST_F(TclState, EachSetterWritesItsFieldIntoItsRegister) {
@@ -299,7 +299,7 @@ TEST_F(TclMemorySetters, Vector102ComponentsRewriteTheKeptVector) {
     EXPECT_EQ(mem.calls, (std::vector<std::string>{"vector index 102/1", "vector 00000001 00000002 41100000 00000004",
                                                    "vector index 102/1", "vector 3F800000 00000002 41100000 00000004",
                                                    "vector index 103/1", "vector 3F800000 40000000 C0000000 00000000"}));
-    EXPECT_EQ(mem.tclVector102[2], bits(9.0f));
+    EXPECT_EQ(mem.tclVector102[2], float_bits(9.0f));
 }
 
 // Vectors 104 and 189 take four values; 188 and 190 fill with zeros.
@@ -343,7 +343,7 @@ class TclMemoriesOnBoard : public TclState {
 TEST_F(TclMemoriesOnBoard, ScalarsLandAtTheirAddresses) {
     plb.set_tcl_light_scalar40(15, 1.5f);
     plb.set_tcl_material_shininess(20.0f, 1);
-    EXPECT_EQ(scalars(), (std::vector<std::pair<u32, u32>>{{55, bits(1.5f)}, {257, bits(20.0f)}}));
+    EXPECT_EQ(scalars(), (std::vector<std::pair<u32, u32>>{{55, float_bits(1.5f)}, {257, float_bits(20.0f)}}));
     EXPECT_PLB3D_ASSERTION(plb.set_tcl_light_scalar48(8, 1.0f),
                            "dword_offset <= 55 || (dword_offset >= 128 && dword_offset <= 131) || "
                            "(dword_offset >= 256 && dword_offset <= 257)");
@@ -377,7 +377,7 @@ TEST_F(TclMemoriesOnBoard, AVector102ComponentKeepsTheOtherThree) {
         lib.write_tcl_vector(1, 2, 3, 4);
         lib.set_tcl_vector_431(9.0f);
         const bool hesper = *machine != 0;
-        EXPECT_EQ(octword(102), (std::vector<u32>{1, 2, hesper ? 3 : bits(9.0f), 4}));
+        EXPECT_EQ(octword(102), (std::vector<u32>{1, 2, hesper ? 3 : float_bits(9.0f), 4}));
     }
 }
 

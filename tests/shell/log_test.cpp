@@ -12,7 +12,7 @@
 #include "tests/state_fixture.h"
 
 namespace {
-std::string slurp(const std::string& path) {
+std::string log_file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -52,10 +52,10 @@ class ShellLog : public StateTest {
         std::fflush(stdout);
         return ::testing::internal::GetCapturedStdout();
     }
-    std::string log_text() const { return slurp(log_path_); }
+    std::string log_text() const { return log_file_text(log_path_); }
     std::string report_text() const {
         std::fflush(cl.var.pcd);
-        return slurp(pcd_path_);
+        return log_file_text(pcd_path_);
     }
 
     std::string log_path_, pcd_path_;

@@ -133,11 +133,11 @@ TEST_F(DspDownloadTest, TheFixtureFirmwareDownloadsAndRunsInBothForms) {
         // Segment 1 with the DSP held, then released once.
         std::vector<u32> download;
         for (const auto& [off, v] : decoder_write_log())
-            if (off == TC_DOWNLOAD) download.push_back(v);
+            if (off == qrl_decoder::TC_DOWNLOAD) download.push_back(v);
         EXPECT_EQ(download, (std::vector<u32>{0x40000, 0}));
-        EXPECT_EQ(chip().peek(TC_SOURCE), 0x90000000u);
-        EXPECT_EQ(chip().peek(TC_DESTINATION), 0x10000000u);
-        EXPECT_EQ(chip().peek(TC_COMMAND), 0xE01D8FC4u);
+        EXPECT_EQ(chip().peek(qrl_decoder::TC_SOURCE), 0x90000000u);
+        EXPECT_EQ(chip().peek(qrl_decoder::TC_DESTINATION), 0x10000000u);
+        EXPECT_EQ(chip().peek(qrl_decoder::TC_COMMAND), 0xE01D8FC4u);
         EXPECT_EQ(chip().peek(CLOCK_SEL_CNTL) & 0x20, 0x20u);
         EXPECT_EQ(chip().peek(PLL_CNTL1) & 0x30003, 0u);
         // The code segments sit where the code transfers put them.
@@ -295,9 +295,9 @@ TEST_F(DspDownloadTest, TheShuttleBusFillsFifosCAndEAndAResetFreesAStuckChannel)
         sim::Decoder2::Fifo fifo;
     } cases[] = {{SB_FIFO_B_C, sim::Decoder2::FIFO_C}, {SB_FIFO_A_E, sim::Decoder2::FIFO_E}};
     for (const Case& c : cases) {
-        decoder_write_reg(TC_SOURCE, SB_PROGRAM_MEMORY | 0x10);  // word 0x10, byte 0x40
-        decoder_write_reg(TC_DESTINATION, c.destination);
-        decoder_write_reg(TC_COMMAND, sb_make_command(SB_NORMAL, 3, 8, SB_PROGRAM_MEMORY, c.destination));
+        decoder_write_reg(qrl_decoder::TC_SOURCE, SB_PROGRAM_MEMORY | 0x10);  // word 0x10, byte 0x40
+        decoder_write_reg(qrl_decoder::TC_DESTINATION, c.destination);
+        decoder_write_reg(qrl_decoder::TC_COMMAND, sb_make_command(SB_NORMAL, 3, 8, SB_PROGRAM_MEMORY, c.destination));
         EXPECT_EQ(sb_wait_done(1u << 3, 1000), 1);
         const std::deque<u8>& q = chip().fifo(c.fifo);
         EXPECT_EQ(std::vector<u8>(q.begin(), q.end()), (std::vector<u8>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}));
@@ -308,21 +308,21 @@ TEST_F(DspDownloadTest, TheShuttleBusFillsFifosCAndEAndAResetFreesAStuckChannel)
     // its transfer alone, and the reset of all channels resets each, 0 to
     // 15, in order.
     open("fault = shuttle_stuck\n");
-    decoder_write_reg(TC_SOURCE, SB_FIFO_D);
-    decoder_write_reg(TC_DESTINATION, SB_MEMORY_A);
+    decoder_write_reg(qrl_decoder::TC_SOURCE, SB_FIFO_D);
+    decoder_write_reg(qrl_decoder::TC_DESTINATION, SB_MEMORY_A);
     for (u32 channel : {5u, 6u})
-        decoder_write_reg(TC_COMMAND, sb_make_command(SB_NORMAL, channel, 64, SB_FIFO_D, SB_MEMORY_A));
+        decoder_write_reg(qrl_decoder::TC_COMMAND, sb_make_command(SB_NORMAL, channel, 64, SB_FIFO_D, SB_MEMORY_A));
     u32 status = 0;
-    decoder_read_reg(TC_STATUS, &status);
+    decoder_read_reg(qrl_decoder::TC_STATUS, &status);
     EXPECT_EQ(status, 0x3C3C0060u);
     sb_reset_channel(5);
-    decoder_read_reg(TC_STATUS, &status);
+    decoder_read_reg(qrl_decoder::TC_STATUS, &status);
     EXPECT_EQ(status, 0x3C3C0040u);
     decoder_write_log().clear();
     sb_reset_all();
-    decoder_read_reg(TC_STATUS, &status);
+    decoder_read_reg(qrl_decoder::TC_STATUS, &status);
     EXPECT_EQ(status, 0x3C3C0000u);
     DecoderWrites resets;
-    for (u32 c = 0; c < 16; ++c) resets.emplace_back(TC_COMMAND, c << 28);
+    for (u32 c = 0; c < 16; ++c) resets.emplace_back(qrl_decoder::TC_COMMAND, c << 28);
     EXPECT_EQ(decoder_write_log(), resets);
 }
