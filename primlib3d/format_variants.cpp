@@ -31,7 +31,7 @@ constexpr RegField CNTL_X_TEXTURE[UNITS] = {PP_CNTL_X_TEX_0_FLAG, PP_CNTL_X_TEX_
 constexpr u32 MAX_DEPTH = 9, LEVELS = 16, PASSES = 2;
 // The word of no register keeps five bits of its own, which no register
 // row can name.
-constexpr u32 AUX_SHADOW_BITS = 5;
+constexpr u32 AUX_SHADOW_SHIFT = 0, AUX_SHADOW_BITS = 5;
 // The r clamp by kind 0 to 5.
 constexpr u32 B9_FIELD[] = {0, 1, 2, 3, 6, 7};
 
@@ -137,7 +137,7 @@ void Primlib_3d::set_pp_cntl_x_b6(u32 value) { reg3d_set(PP_CNTL_X, {{PP_CNTL_X_
 // The shadow-only setters: no initialised check, no register write.
 void Primlib_3d::set_shadow_only_a(u32 value) {
     Reg3dShadow& s = reg3d_aux_shadow();
-    reg_field_insert(&s.word, &s.changed, 0, AUX_SHADOW_BITS, value);
+    reg_field_insert(&s.word, &s.changed, AUX_SHADOW_SHIFT, AUX_SHADOW_BITS, value);
 }
 void Primlib_3d::set_shadow_float_a(float value) { shadow_word(SE_ZBIAS_FACTOR, value); }
 void Primlib_3d::set_shadow_float_b(float value) { shadow_word(SE_ZBIAS_CONSTANT, value); }
