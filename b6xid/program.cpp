@@ -80,16 +80,10 @@ void upper_copy(const char* id, char* out, size_t size) {
     out[i] = 0;
 }
 
-// The start-up that b6xid shares with the other programs: every failure ends
-// through b6xid_exit, and `debug` shows the detection and aperture dumps.  It
-// has no test table and builds no mode list.
-constexpr ProgramStart START{b6xid_exit, nullptr, 0, true, false};
-
 // The run's state.
 struct Run {
     B6xidOptions options{};
-    u16 saved_text_mode = 0;
-    i16 first_selection = 1, selection_flag = 0, token_count = 0;
+    ProgramRun start{};
     char error_id[8] = "";
     i16 evaluated = 0, matched = 0, result = 0;
     u16 second_function = 0;
@@ -109,7 +103,7 @@ void read_board(Run& run) {
 
 // Every identifier of the command line in order, until an invalid one.
 void evaluate_identifiers(Run& run) {
-    for (i16 i = 0; run.selection_flag == 1 && i < shell_arg_count; ++i) {
+    for (i16 i = 0; run.start.selection_flag == 1 && i < shell_arg_count; ++i) {
         const char* id = shell_arg_list[i];
         if (id[0] == '-' || id[0] == '/') continue;
         char upper[128];
@@ -125,7 +119,7 @@ void evaluate_identifiers(Run& run) {
         if (outcome == IdOutcome::Match) ++run.matched;
         if (run.options.test) std::printf("%s\n", outcome == IdOutcome::Match ? "MATCH" : "NO MATCH");
     }
-    if (run.selection_flag != 1) return;
+    if (run.start.selection_flag != 1) return;
     if (run.options.combine_or) {
         run.result = run.matched > 0 && run.evaluated > 0 ? 1 : 0;
         std::printf("Check function: OR\n");
@@ -183,17 +177,29 @@ void b6xid_exit(SHELL_CL* c, i16 code) {
 i16 b6xid_main(int argc, char** argv) {
     static Run run;
     run = Run{};
-    shell_print_banner(&cl, B6XID_NAME, B6XID_VERSION, LOG_SCREEN);
-    run.saved_text_mode = shell_get_text_mode();
-    cl.program_options = &run.options;
-    const i16 parsed = shell_parse_command_line(&cl, PARSE_NO_TESTS, argc, argv, &run.first_selection,
-                                                &run.selection_flag, &run.token_count, nullptr, 0, B6XID_HELP,
-                                                B6XID_NAME, B6XID_VERSION, B6XID_LOG_NAME, "",
-                                                run.saved_text_mode, b6xid_parse_option);
+    // b6xid as a program on the shell: every failure ends through
+    // b6xid_exit and `debug` shows the detection and aperture dumps.  It has
+    // no test table, no production status file of its own and builds no mode
+    // list.
+    const ProgramStart program{
+        .name = B6XID_NAME,
+        .version = B6XID_VERSION,
+        .log_name = B6XID_LOG_NAME,
+        .help = B6XID_HELP,
+        .options = &run.options,
+        .option_fn = b6xid_parse_option,
+        .parse_flags = PARSE_NO_TESTS,
+        .exit = b6xid_exit,
+        .debug_dumps = true,
+    };
+    shell_start_banner(&cl, program);
+    run.start.text_mode = shell_get_text_mode();
+    cl.program_options = program.options;
+    const i16 parsed = shell_parse_command_line(&cl, program, argc, argv, run.start);
     if (parsed == PARSE_ERROR) return 1;
     if (parsed == PARSE_HELP) return 0;
     shell_start_rom_services(&cl);
-    shell_start_detect_and_open(&cl, START);
+    shell_start_detect_and_open(&cl, program);
     read_board(run);
     if (run.options.idlist) {
         b6xid_print_identifier_list(run.data);

@@ -12,6 +12,7 @@
 #include "qrl/clock.h"
 #include "qrl/csregion.h"
 #include "qrl/regaccess.h"
+#include "shell/fonts.h"
 #include "shell/parser.h"
 #include "shell/pass_status.h"
 #include "shell/results.h"
@@ -343,11 +344,11 @@ void note_whether_anything_was_tested(DriverCall& d) {
 
 }  // namespace
 
-i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
-                    MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
-                    const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,
-                    SHELL_REPORT_FN report, QRL_UDWORD** refs, const char* chk_name) {
-    DriverCall d{cl, QRL_cfgptr, RunContext{cl, tests, modes, font, count, dispatch, filter, refs, chk_name}};
+i16 shell_run_tests(SHELL_CL* cl, const ProgramStart& p, const ProgramRun& run) {
+    const SHELL_DISPATCH_FN dispatch = p.dispatch != nullptr ? p.dispatch : shell_run_test;
+    const SHELL_REPORT_FN report = p.report != nullptr ? p.report : shell_report_results;
+    DriverCall d{cl, QRL_cfgptr,
+                 RunContext{cl, p.tests, mode_table, font_8x14(), p.test_count, dispatch, p.filter, p.refs, p.chk_name}};
     keep_pass_files_only_for_pairs(d);
     write_combining_on(d);
     if (!fast_write_on(d)) return 1;
@@ -356,10 +357,10 @@ i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl,
     place_agp_window(d);
 
     cl->stopped = 0;
-    if (selection == 1)
-        run_selection_passes(d, first_token, token_end);
+    if (run.selection_flag == 1)
+        run_selection_passes(d, run.first_selection, run.token_count);
     else
-        run_menu(d, text_mode, title, version, report);
+        run_menu(d, run.text_mode, run.title, p.version, report);
 
     restore_agp_window(d);
     close_and_merge_pass_streams(d);

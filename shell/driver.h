@@ -8,6 +8,7 @@
 
 #include "inc/qrl_types.h"
 #include "shell/modes.h"
+#include "shell/program_start.h"
 #include "shell/shell.h"
 
 struct FONT_DESC;
@@ -28,18 +29,11 @@ struct ROUTED_KEYS {
     i32* routing;
 };
 
-// The per-test dispatcher (shell_run_test in every program): 1 go on, 7 stop.
-typedef i16 (*SHELL_DISPATCH_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font,
-                                 i16 index, i16 count, QRL_UDWORD** refs, const char* chk_name,
-                                 SHELL_FILTER_FN filter);
-// The report after a test chosen in the menu (shell_report_results); its
-// result is not used.
-typedef i16 (*SHELL_REPORT_FN)(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, i16 index);
-
-i16 shell_run_tests(i16 selection, i16 first_token, i16 token_end, SHELL_CL* cl, TEST_ENTRY* tests,
-                    MODE_ENTRY* modes, const FONT_DESC* font, u16 text_mode, i16 count, const char* title,
-                    const char* version, SHELL_DISPATCH_FN dispatch, SHELL_FILTER_FN filter,
-                    SHELL_REPORT_FN report, QRL_UDWORD** refs, const char* chk_name);
+// The program's run over the mode table with the 8x14 font: the selection
+// the parser found on the command line (`run`), or else the menu.  Returns the
+// run-stopped flag of `cl`, or 1 when Fast Write was asked for and cannot be
+// enabled (no test runs then).
+i16 shell_run_tests(SHELL_CL* cl, const ProgramStart& p, const ProgramRun& run);
 
 i16 shell_run_test(SHELL_CL* cl, TEST_ENTRY* tests, MODE_ENTRY* modes, const FONT_DESC* font, i16 index,
                    i16 count, QRL_UDWORD** refs, const char* chk_name, SHELL_FILTER_FN filter);

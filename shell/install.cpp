@@ -12,6 +12,7 @@
 #include "shell/pm4_run.h"
 #include "shell/parser.h"
 #include "shell/pass_status.h"
+#include "shell/program_frame.h"
 #include "shell/prompt.h"
 #include "shell/rdf.h"
 #include "shell/results.h"
@@ -54,4 +55,5 @@ void shell_reset_state() {
     prompt_reset_state();
     shell_agp_reset_state();
     ovlmarker_reset_state();
+    program_frame_reset_state();
 }

@@ -578,22 +578,20 @@ void shell_parse_fail(SHELL_CL* c, const char* code, const char* fmt, ...) {
     shell_wait_key_1(wait);
 }
 
-i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16* first_selection,
-                             i16* selection_flag, i16* token_count, TEST_ENTRY* tests, i16 test_count,
-                             const char* const* help, const char* program, const char* version,
-                             const char* log_name, const char* status_name, u16 text_mode,
-                             SHELL_OPTION_FN option_fn) {
-    Parse p{c, argc, argv, first_selection, selection_flag, token_count, status_name, (flags & PARSE_NO_TESTS) != 0};
+i16 shell_parse_command_line(SHELL_CL* c, const ProgramStart& program, int argc, char** argv, ProgramRun& run) {
+    const i16 flags = program.parse_flags;
+    Parse p{c, argc, argv, &run.first_selection, &run.selection_flag, &run.token_count, program.status_name,
+            (flags & PARSE_NO_TESTS) != 0};
     p.ctx.flags = flags;
     p.ctx.echo_level = (flags & PARSE_ECHO_LOG) ? LOG_FILE : LOG_BOTH;
-    p.ctx.tests = test_count > 0 ? tests : nullptr;
-    p.ctx.test_count = p.ctx.tests ? test_count : 0;
-    p.ctx.help = help;
-    p.ctx.program = program ? program : "";
-    p.ctx.version = version ? version : "";
-    p.ctx.log_name = log_name ? log_name : "";
-    p.ctx.text_mode = text_mode;
-    p.ctx.option_fn = option_fn;
+    p.ctx.tests = program.test_count > 0 ? program.tests : nullptr;
+    p.ctx.test_count = p.ctx.tests ? program.test_count : 0;
+    p.ctx.help = program.help;
+    p.ctx.program = program.name ? program.name : "";
+    p.ctx.version = program.version ? program.version : "";
+    p.ctx.log_name = program.log_name ? program.log_name : "";
+    p.ctx.text_mode = run.text_mode;
+    p.ctx.option_fn = program.option_fn;
 
     prepare(p);
     release_work_buffer(p);
@@ -605,7 +603,7 @@ i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16*
         const i16 taken = take_arguments(p);
         if (taken != PARSE_OK) return taken;
     }
-    *token_count = shell_arg_count;
+    run.token_count = shell_arg_count;
 
     if (!check_selections(p)) return PARSE_ERROR;
     set_tv_standard(p);

@@ -3,6 +3,7 @@
 // per-test result records.
 #pragma once
 #include "inc/qrl_types.h"
+#include "shell/program_start.h"
 #include "shell/shell.h"
 
 // The argument list: every argument and response-file line, one after the
@@ -29,11 +30,11 @@ constexpr i16 PARSE_ERROR = 0;  // reported, shell closed: the program ends with
 constexpr i16 PARSE_OK = 1;     // settings taken: the program goes on
 constexpr i16 PARSE_HELP = 2;   // help shown, shell closed: the program ends with 0
 
-i16 shell_parse_command_line(SHELL_CL* c, i16 flags, int argc, char** argv, i16* first_selection,
-                             i16* selection_flag, i16* token_count, TEST_ENTRY* tests, i16 test_count,
-                             const char* const* help, const char* program, const char* version,
-                             const char* log_name, const char* status_name, u16 text_mode,
-                             SHELL_OPTION_FN option_fn);
+// The command line of the program `p` (its flags, test table, help, names
+// and option callback) into `c`; the selection it finds goes to `run`, and
+// the help pages go back to run.text_mode.  Returns PARSE_ERROR, PARSE_OK or
+// PARSE_HELP.
+i16 shell_parse_command_line(SHELL_CL* c, const ProgramStart& p, int argc, char** argv, ProgramRun& run);
 
 // A parse error: prints the message at level 2, stores the three-character
 // code in error_id, closes the shell and waits for the operator's '1' key

@@ -4,12 +4,16 @@
 
 #include "inc/qrl.h"
 #include "qrl/openapp.h"
+#include <cstdio>
+
 #include "shell/agp_run.h"
 #include "shell/modes.h"
 #include "shell/options.h"
 #include "shell/pm4_run.h"
 #include "shell/rdf.h"
+#include "shell/results.h"
 #include "shell/startup_report.h"
+#include "shell/textmode.h"
 
 namespace {
 // `fmemsize` with a size whose chip-space regions would overlap the
@@ -21,12 +25,24 @@ void refuse_forced_memory_size(SHELL_CL* c) {
 }
 }  // namespace
 
+void shell_start_banner(SHELL_CL* c, const ProgramStart& p) { shell_print_banner(c, p.name, p.version, LOG_SCREEN); }
+
+void shell_start_program_options(SHELL_CL* c, const ProgramStart& p) {
+    c->no_reference_data = 0;
+    c->program_options = p.options;
+    if (p.option_defaults != nullptr) p.option_defaults(c);
+}
+
+void shell_start_title(const ProgramStart& p, ProgramRun& run) {
+    std::snprintf(run.title, sizeof run.title, "%s Test Program", p.name);
+}
+
 void shell_start_rom_services(const SHELL_CL* c) {
     if (c->norom) QRL_set_rom_services(1);
 }
 
 void shell_start_detect_and_open(SHELL_CL* c, const ProgramStart& p) {
-    const i16 found = p.detect(c->var.instance);
+    const i16 found = p.detect != nullptr ? p.detect(c->var.instance) : detect(c->var.instance);
     if (found != 1) {
         shell_report_startup_failure(c, STARTUP_DETECT, found);
         return p.exit(c, 1);
@@ -65,18 +81,12 @@ void shell_start_test_list(SHELL_CL* c, const ProgramStart& p) {
     p.exit(c, 0);
 }
 
-void shell_start_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* rdf_name) {
+void shell_start_reference_data(SHELL_CL* c, const ProgramStart& p) {
+    if (p.rdf_write_only) c->nordfload = 1;
     if (c->nordfload) return;
     i16 nonnull = 0, opened = 0;
-    const i16 loaded = rdf_load(c, p.tests, refs, p.test_count, 0, rdf_name, &nonnull, &opened);
+    const i16 loaded = rdf_load(c, p.tests, p.refs, p.test_count, 0, p.rdf_name, &nonnull, &opened);
     if (!loaded && !(c->updaterdf && !opened)) p.exit(c, 1);
-}
-
-void shell_end_reference_data(SHELL_CL* c, const ProgramStart& p, QRL_UDWORD** refs, const char* program,
-                              const char* rdf_name, const char* gen_name) {
-    if (!c->updaterdf) return;
-    i16 opened = 0;
-    if (!rdf_update(c, p.tests, refs, p.test_count, 0, program, rdf_name, gen_name, &opened)) p.exit(c, 1);
 }
 
 void shell_start_agp(SHELL_CL* c, const ProgramStart& p) {
@@ -85,4 +95,22 @@ void shell_start_agp(SHELL_CL* c, const ProgramStart& p) {
 
 void shell_start_pm4(SHELL_CL* c, const ProgramStart& p) {
     if (c->pm4 && !QRL_pm4_config(c)) p.exit(c, 1);
+}
+
+void shell_start_timeout(const SHELL_CL* c, const ProgramStart& p) {
+    const ProgramTimeout& t = p.timeout;
+    if (t.handler == nullptr || !c->timeout_terminate) return;
+    FIFO_set_timeout(1, t.calls_handler ? 1 : 0, t.with_pm4 ? c->pm4 : 0, t.handler);
+}
+
+void shell_end_summary(SHELL_CL* c, const ProgramStart& p, const ProgramRun& run) {
+    shell_set_text_mode(run.text_mode);
+    shell_start_banner(c, p);
+    shell_print_summary(c, p.tests, mode_table, p.test_count, 1);
+}
+
+void shell_end_reference_data(SHELL_CL* c, const ProgramStart& p) {
+    if (!c->updaterdf) return;
+    i16 opened = 0;
+    if (!rdf_update(c, p.tests, p.refs, p.test_count, 0, p.name, p.rdf_name, p.gen_name, &opened)) p.exit(c, 1);
 }

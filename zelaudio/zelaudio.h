@@ -39,6 +39,8 @@ struct ZelaudioOptions {
 // The program: start-up, the run and the exit routine; returns only for a
 // command-line error (1) or the help page (0).
 int zelaudio_main(int argc, char** argv);
+// The option record and the display kept by the program's steps, cleared.
+void zelaudio_main_reset_state();
 
 void zelaudio_option_defaults(SHELL_CL* c);
 // The parser's option callback: the option at `index` of its argument list.

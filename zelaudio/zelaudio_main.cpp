@@ -1,6 +1,8 @@
-// zelaudio: the audio-path test.  zelaudio_main drives the shell and the hardware
-// library through start-up, finds and starts the decoder, runs the tests in
-// mode 234 and leaves through the exit routine.
+// zelaudio: the audio-path test.  zelaudio_main runs the shell's program
+// frame with zelaudio's own steps: the bus-master check once the adapter is
+// open, the decoder found and started before the run in mode 234, the board
+// put back after it, and a left-over diagnostics file removed at the start
+// and the end.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,51 +11,35 @@
 #include "debugger/graphics_console.h"
 #include "videoin/decoder.h"
 #include "videoin/k1.h"
-#include "platform/platform.h"
 #include "inc/qrl.h"
 #include "qrl/fbswitch.h"
-#include "shell/results.h"
-#include "shell/runner.h"
-#include "shell/driver.h"
-#include "shell/fonts.h"
-#include "shell/modes.h"
-#include "shell/parser.h"
-#include "shell/program_start.h"
-#include "shell/status_file.h"
-#include "inc/zel_product.h"
+#include "shell/program_frame.h"
 #include "zelaudio/zelaudio.h"
 
 namespace {
-ZelaudioOptions options;
-u16 saved_text_mode;
-i16 first_selection = 1;
-i16 selection_flag = 0;
-i16 token_count = 0;
-char title[96];
-QRL_CFG local_cfg;
-u32 saved_fb_location;
-u32 saved_display_base;
-
 constexpr u32 BUS_MASTER_DISABLED = 0x40;
 
-// The start-up that zelaudio shares with the other programs: every failure
-// ends through zelaudio_exit; no dumps with `debug`, and picks that leave no
-// mode end the run.
-constexpr ProgramStart START{zelaudio_exit, zelaudio_tests, ZELAUDIO_TEST_COUNT, false, true};
+// The overlay key and display base as they were before the run.
+struct SavedDisplay {
+    u32 key_cntl;
+    u32 display_base;
+};
 
-void check_bus_master() {
-    QRL_copy_cfg(&local_cfg);
-    const u32 bus_cntl = QRL_regr32(qrl_reg::BUS_CNTL);
-    if (local_cfg.bm_flag != 0 && (bus_cntl & BUS_MASTER_DISABLED) == 0) return;
-    shell_log_printf(cl.var.log, LOG_BOTH, "Error: Bus mastering is disabled (bm_flag = %d, BUS_CNTL = %08lXh).\n",
-                     local_cfg.bm_flag, static_cast<unsigned long>(bus_cntl));
-    if (!cl.bmchkskip) zelaudio_exit(&cl, 1);
-}
+// What the program's steps keep for the run: the option record, the
+// configuration for the frame-buffer switch, the frame buffer's place and
+// the display as they were before the switch.
+struct ZelaudioRun {
+    ZelaudioOptions options{};
+    QRL_CFG cfg{};
+    u32 saved_fb_location = 0;
+    u32 saved_display_base = 0;
+    SavedDisplay saved{};
+};
+ZelaudioRun state;
 
-void switch_frame_buffer(i16 restore) {
-    if (cl.idf_skip) return;
-    QRL_fb_switch(restore, &local_cfg, &saved_fb_location, &saved_display_base);
-    QRL_regw32(qrl_reg::OV0_BASE_ADDR, QRL_regr32(qrl_reg::MC_FB_LOCATION) << 16);
+void install() {
+    dbw_install();
+    dbg_graphics_console_install();
 }
 
 // A left-over "_~K2DIAG" goes at the start and the end of a run when it is
@@ -63,95 +49,83 @@ void remove_left_over_diag_file() {
     if (::lstat(ZELAUDIO_DIAG_FILE, &st) == 0 && S_ISREG(st.st_mode)) std::remove(ZELAUDIO_DIAG_FILE);
 }
 
-// The overlay key and display base as they were before the run.
-struct SavedDisplay {
-    u32 key_cntl;
-    u32 display_base;
-};
+void at_start() {
+    remove_left_over_diag_file();
+    decoder_device.graphics_console = 0;
+}
+
+// Bus mastering on in the configuration and in BUS_CNTL, or the run ends
+// unless `bmchkskip`.
+void check_bus_master(SHELL_CL* c) {
+    QRL_copy_cfg(&state.cfg);
+    const u32 bus_cntl = QRL_regr32(qrl_reg::BUS_CNTL);
+    if (state.cfg.bm_flag != 0 && (bus_cntl & BUS_MASTER_DISABLED) == 0) return;
+    shell_log_printf(c->var.log, LOG_BOTH, "Error: Bus mastering is disabled (bm_flag = %d, BUS_CNTL = %08lXh).\n",
+                     state.cfg.bm_flag, static_cast<unsigned long>(bus_cntl));
+    if (!c->bmchkskip) zelaudio_exit(c, 1);
+}
+
+void switch_frame_buffer(const SHELL_CL* c, i16 restore) {
+    if (c->idf_skip) return;
+    QRL_fb_switch(restore, &state.cfg, &state.saved_fb_location, &state.saved_display_base);
+    QRL_regw32(qrl_reg::OV0_BASE_ADDR, QRL_regr32(qrl_reg::MC_FB_LOCATION) << 16);
+}
 
 // The frame buffer switched in for the run, the decoder started and the
-// window title and debugger commands set.
-SavedDisplay prepare_run() {
-    QRL_copy_cfg(&local_cfg);
-    const SavedDisplay saved{QRL_regr32(qrl_reg::OV0_KEY_CNTL), QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR)};
-    switch_frame_buffer(0);
-    zelaudio_start_decoder(&cl, &options);
-    zelaudio_format_title(&options, title, sizeof title);
+// menu's title and the debugger commands set.
+void prepare_run(SHELL_CL* c, ProgramRun& run) {
+    QRL_copy_cfg(&state.cfg);
+    state.saved = SavedDisplay{QRL_regr32(qrl_reg::OV0_KEY_CNTL), QRL_regr32(qrl_reg::DISPLAY_BASE_ADDR)};
+    switch_frame_buffer(c, 0);
+    zelaudio_start_decoder(c, &state.options);
+    zelaudio_format_title(&state.options, run.title, sizeof run.title);
     dbw_set_extension(dbwExtCommand);
-    return saved;
-}
-
-void run_tests() {
-    shell_run_tests(selection_flag, first_selection, token_count, &cl, zelaudio_tests, mode_table, font_8x14(),
-                    saved_text_mode, ZELAUDIO_TEST_COUNT, title, ZELAUDIO_VERSION, shell_run_test, zelaudio_test_hook,
-                    shell_report_results, zelaudio_reference_arrays, ZELAUDIO_CHK_NAME);
-}
-
-void print_summary() {
-    shell_set_text_mode(saved_text_mode);
-    shell_print_banner(&cl, ZELAUDIO_NAME, ZELAUDIO_VERSION, LOG_SCREEN);
-    shell_print_summary(&cl, zelaudio_tests, mode_table, ZELAUDIO_TEST_COUNT, 1);
 }
 
 // The frame buffer, overlay key and display base put back and the decoder's
 // clocks stopped.
-void restore_board(const SavedDisplay& saved) {
-    switch_frame_buffer(1);
-    QRL_regw32(qrl_reg::OV0_KEY_CNTL, saved.key_cntl);
-    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, saved.display_base);
-    if (zelaudio_second_generation(&options)) zelaudio_stop_decoder_clocks();
+void restore_board(SHELL_CL* c) {
+    switch_frame_buffer(c, 1);
+    QRL_regw32(qrl_reg::OV0_KEY_CNTL, state.saved.key_cntl);
+    QRL_regw32(qrl_reg::DISPLAY_BASE_ADDR, state.saved.display_base);
+    if (zelaudio_second_generation(&state.options)) zelaudio_stop_decoder_clocks();
     k1_stop();
 }
 
+void at_end(SHELL_CL*) { remove_left_over_diag_file(); }
 
+// zelaudio as a program on the shell: every failure ends through
+// zelaudio_exit; no dumps with `debug`; picks that leave no mode end the
+// run; ZELAUDIO.RDF is only ever written; an engine time-out calls the
+// program's handler.
+constexpr ProgramStart PROGRAM{
+    .name = ZELAUDIO_NAME,
+    .version = ZELAUDIO_VERSION,
+    .log_name = ZELAUDIO_LOG_NAME,
+    .status_name = ZELAUDIO_STATUS_NAME,
+    .rdf_name = ZELAUDIO_RDF_NAME,
+    .gen_name = ZELAUDIO_GEN_NAME,
+    .chk_name = ZELAUDIO_CHK_NAME,
+    .help = zelaudio_help,
+    .tests = zelaudio_tests,
+    .test_count = ZELAUDIO_TEST_COUNT,
+    .refs = zelaudio_reference_arrays,
+    .filter = zelaudio_test_hook,
+    .options = &state.options,
+    .option_defaults = zelaudio_option_defaults,
+    .option_fn = zelaudio_parse_option,
+    .exit = zelaudio_exit,
+    .debug_dumps = false,
+    .picks_must_leave_modes = true,
+    .rdf_write_only = true,
+    .timeout = {zelaudio_fifo_timeout_handler, true, false},
+};
+
+constexpr ProgramSteps STEPS{install, at_start, check_bus_master, prepare_run, restore_board, at_end};
 }  // namespace
 
-// Installed, so that an engine time-out ends through
-// zelaudio_fifo_timeout_handler.
-void zelaudio_arm_timeout(SHELL_CL* c) {
-    if (c->timeout_terminate) FIFO_set_timeout(1, 1, 0, zelaudio_fifo_timeout_handler);
-}
+void zelaudio_main_reset_state() { state = ZelaudioRun{}; }
 
-int zelaudio_main(int argc, char** argv) {
-    shell_install();
-    dbw_install();
-    dbg_graphics_console_install();
-    shell_status_prescan(argc, argv, ZELAUDIO_STATUS_NAME);
-    (void)plat_data_selector();
+void zelaudio_arm_timeout(SHELL_CL* c) { shell_start_timeout(c, PROGRAM); }
 
-    shell_print_banner(&cl, ZELAUDIO_NAME, ZELAUDIO_VERSION, LOG_SCREEN);
-    remove_left_over_diag_file();
-    saved_text_mode = shell_get_text_mode();
-    cl.no_reference_data = 0;
-    cl.program_options = &options;
-    zelaudio_option_defaults(&cl);
-    decoder_device.graphics_console = 0;
-
-    const i16 parsed = shell_parse_command_line(&cl, 0, argc, argv, &first_selection, &selection_flag, &token_count,
-                                                zelaudio_tests, ZELAUDIO_TEST_COUNT, zelaudio_help, ZELAUDIO_NAME,
-                                                ZELAUDIO_VERSION, ZELAUDIO_LOG_NAME, ZELAUDIO_STATUS_NAME,
-                                                saved_text_mode, zelaudio_parse_option);
-    if (parsed == 0) return 1;
-    if (parsed == 2) return 0;
-    shell_status_start(&cl);
-
-    shell_start_rom_services(&cl);
-    shell_start_detect_and_open(&cl, START);
-    check_bus_master();
-    cl.nordfload = 1;  // ZELAUDIO.RDF is only ever written
-    shell_start_installed_modes(&cl, START, &local_cfg);
-    shell_start_mode_list(&cl, START, &local_cfg);
-    shell_start_test_list(&cl, START);
-    shell_start_agp(&cl, START);
-    shell_start_pm4(&cl, START);
-    zelaudio_arm_timeout(&cl);
-
-    const SavedDisplay saved = prepare_run();
-    run_tests();
-    print_summary();
-    restore_board(saved);
-    shell_end_reference_data(&cl, START, zelaudio_reference_arrays, ZELAUDIO_NAME, ZELAUDIO_RDF_NAME,
-                             ZELAUDIO_GEN_NAME);
-    remove_left_over_diag_file();
-    zelaudio_exit(&cl, cl.failure ? 1 : 0);
-}
+int zelaudio_main(int argc, char** argv) { return shell_program_main(PROGRAM, STEPS, argc, argv); }

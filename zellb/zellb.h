@@ -30,6 +30,8 @@ struct ZellbOptions {
 constexpr i16 ZELLB_STANDARD_FROM_BIOS = 99;
 
 int zellb_main(int argc, char** argv);
+// The option record and the TV standard kept by the program's steps, cleared.
+void zellb_main_reset_state();
 
 void zellb_option_defaults(SHELL_CL* c);
 void zellb_parse_option(SHELL_CL* c, i16 index, i16 count, i16* handled);

@@ -100,11 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     start_program();
-    i16 first = 0, flag = 0, count = 0;
+    const ProgramStart program{.name = QUIBRAN_NAME,
+                               .version = QUIBRAN_VERSION,
+                               .log_name = QUIBRAN_LOG_NAME,
+                               .status_name = QUIBRAN_STATUS_NAME,
+                               .help = quibran_help,
+                               .tests = quibran_tests,
+                               .test_count = QUIBRAN_TEST_COUNT,
+                               .option_fn = parse_program_option};
+    ProgramRun run{.text_mode = 3};
     try {
-        shell_parse_command_line(&cl, 0, static_cast<int>(words.size()), argv.data(), &first, &flag, &count,
-                                 quibran_tests, QUIBRAN_TEST_COUNT, quibran_help, QUIBRAN_NAME, QUIBRAN_VERSION,
-                                 QUIBRAN_LOG_NAME, QUIBRAN_STATUS_NAME, 3, parse_program_option);
+        shell_parse_command_line(&cl, program, static_cast<int>(words.size()), argv.data(), run);
     } catch (const fuzz::ProgramExit&) {
     }
     end_program();

@@ -171,10 +171,24 @@ class DriverTest : public StateTest {
         for (size_t i = 0; i < args.size(); ++i) shell_arg_list[i] = args[i].data();
         shell_arg_count = static_cast<i16>(args.size());
     }
-    i16 run(i16 selection = 1, i16 first = 1) {
-        return shell_run_tests(selection, first, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "QUIBRAN Test Program",
-                               "1.06", recording_dispatch, nullptr, recording_report, nullptr, "QUIBRAN.CHK");
+    // The driver over `tests` as the program QUIBRAN with the dispatcher
+    // and the report given, the selection starting at argument `first`.
+    i16 drive(i16 selection, i16 first, SHELL_DISPATCH_FN dispatch, SHELL_REPORT_FN report = nullptr,
+              QRL_UDWORD** refs = nullptr) {
+        const ProgramStart program{.name = "QUIBRAN",
+                                   .version = "1.06",
+                                   .chk_name = "QUIBRAN.CHK",
+                                   .tests = tests,
+                                   .test_count = N,
+                                   .refs = refs,
+                                   .dispatch = dispatch,
+                                   .report = report};
+        ProgramRun r{.text_mode = 3, .first_selection = first, .selection_flag = selection,
+                     .token_count = shell_arg_count};
+        std::snprintf(r.title, sizeof r.title, "QUIBRAN Test Program");
+        return shell_run_tests(&c, program, r);
     }
+    i16 run(i16 selection = 1, i16 first = 1) { return drive(selection, first, recording_dispatch, recording_report); }
     std::vector<int> order() const {
         std::vector<int> v;
         for (const Call& k : calls) v.push_back(k.test);
@@ -411,8 +425,7 @@ TEST_F(DriverTest, ProductionStatusHangMarker) {
         f << "old contents\n";
     }
     command_line({"4", "2"});
-    shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", shell_run_test, nullptr,
-                    nullptr, nullptr, "QUIBRAN.CHK");
+    drive(1, 1, shell_run_test);
     EXPECT_EQ(status_seen, std::vector<std::string>({"0TB004H\n", "0TB002H\n"}));
     // With logappend ("a+") no markers are written.
     status_seen.clear();
@@ -421,15 +434,13 @@ TEST_F(DriverTest, ProductionStatusHangMarker) {
         f << "old contents\n";
     }
     std::strcpy(c.var.open_mode, "a+");
-    shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", shell_run_test, nullptr,
-                    nullptr, nullptr, "QUIBRAN.CHK");
+    drive(1, 1, shell_run_test);
     EXPECT_EQ(status_seen, std::vector<std::string>({"old contents\n", "old contents\n"}));
     // Without ps nothing is written.
     status_seen.clear();
     c.ps = 0;
     std::strcpy(c.var.open_mode, "w+");
-    shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", shell_run_test, nullptr,
-                    nullptr, nullptr, "QUIBRAN.CHK");
+    drive(1, 1, shell_run_test);
     EXPECT_EQ(status_seen, std::vector<std::string>({"old contents\n", "old contents\n"}));
 }
 
@@ -449,8 +460,7 @@ TEST_F(DriverTest, PassStatusFilesOnlyForDualCrtcTestsWithReferenceData) {
     refs[1] = ref;
     std::filesystem::create_directory("TESTS");
     std::strcpy(c.var.program_dir, "TESTS\\");
-    shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", recording_dispatch, nullptr,
-                    nullptr, refs, "QUIBRAN.CHK");
+    drive(1, 1, recording_dispatch, nullptr, refs);
     EXPECT_EQ(c.aux_files, 1);
     EXPECT_STREQ(c.var.chk_base, "TESTS\\QUIBRAN");
     EXPECT_TRUE(std::filesystem::exists("TESTS/QUIBRAN.aux"));
@@ -462,8 +472,7 @@ TEST_F(DriverTest, PassStatusFilesOnlyForDualCrtcTestsWithReferenceData) {
     // Without a backslash the directory ends at the last ':'.
     c.aux_files = 1;
     std::strcpy(c.var.program_dir, "D:QUIBRAN.EXE");
-    shell_run_tests(1, 1, shell_arg_count, &c, tests, nullptr, nullptr, 3, N, "t", "1", recording_dispatch, nullptr,
-                    nullptr, refs, "QUIBRAN.CHK");
+    drive(1, 1, recording_dispatch, nullptr, refs);
     EXPECT_STREQ(c.var.chk_base, "D:QUIBRAN");
 }
 
@@ -724,14 +733,18 @@ class DriverFromCommandLineTest : public SimTest {
         std::vector<char*> argv;
         for (std::string& x : a) argv.push_back(x.data());
         static const char* const help[] = {""};
-        i16 first = 0, selection = 0, tokens = 0;
-        EXPECT_EQ(shell_parse_command_line(&cl, 0, static_cast<int>(argv.size()), argv.data(), &first, &selection,
-                                           &tokens, tests, N, help, "QUIBRAN", "1.06", "QUIBRAN.LOG", "ERRORID.TMP", 3,
-                                           nullptr),
-                  1);
+        const ProgramStart program{.name = "QUIBRAN",
+                                   .version = "1.06",
+                                   .log_name = "QUIBRAN.LOG",
+                                   .status_name = "ERRORID.TMP",
+                                   .chk_name = "QUIBRAN.CHK",
+                                   .help = help,
+                                   .tests = tests,
+                                   .test_count = N};
+        ProgramRun r{.text_mode = 3};
+        EXPECT_EQ(shell_parse_command_line(&cl, program, static_cast<int>(argv.size()), argv.data(), r), 1);
         sim::current().post_codes.clear();
-        return shell_run_tests(selection, first, tokens, &cl, tests, nullptr, nullptr, 3, N, "QUIBRAN Test Program",
-                               "1.06", shell_run_test, nullptr, nullptr, nullptr, "QUIBRAN.CHK");
+        return shell_run_tests(&cl, program, r);
     }
 };
 

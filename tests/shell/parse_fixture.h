@@ -56,9 +56,21 @@ class ParseTest : public SimTest {
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         testing::internal::CaptureStdout();
-        const i16 r = shell_parse_command_line(&cl, flags, static_cast<int>(all.size()), argv.data(), &first_, &flag_,
-                                               &count_, tests_, TESTS, help_, "QUIBRAN", "1.06", "QUIBRAN.LOG",
-                                               "ERRORID.TMP", text_mode, fn);
+        const ProgramStart program{.name = "QUIBRAN",
+                                   .version = "1.06",
+                                   .log_name = "QUIBRAN.LOG",
+                                   .status_name = "ERRORID.TMP",
+                                   .help = help_,
+                                   .tests = tests_,
+                                   .test_count = TESTS,
+                                   .option_fn = fn,
+                                   .parse_flags = flags};
+        ProgramRun run{.text_mode = text_mode, .first_selection = first_, .selection_flag = flag_,
+                       .token_count = count_};
+        const i16 r = shell_parse_command_line(&cl, program, static_cast<int>(all.size()), argv.data(), run);
+        first_ = run.first_selection;
+        flag_ = run.selection_flag;
+        count_ = run.token_count;
         out_ = testing::internal::GetCapturedStdout();
         return r;
     }

@@ -123,8 +123,10 @@ class PassStatus : public StateTest {
     // The whole suite through the driver, as often as asked.
     void run_suite(i32 repeat) {
         c.var.suite_repeat = repeat;
-        shell_run_tests(1, 0, 0, &c, tests, nullptr, nullptr, 3, N, "t", "1", shell_run_test, nullptr, nullptr,
-                        refs, "QUIBRAN.CHK");
+        const ProgramStart program{.name = "t", .version = "1", .chk_name = "QUIBRAN.CHK", .tests = tests,
+                                   .test_count = N, .refs = refs};
+        const ProgramRun run{.text_mode = 3, .first_selection = 0, .selection_flag = 1, .token_count = 0};
+        shell_run_tests(&c, program, run);
     }
     void merge() {
         shell_merge_aux_file(&c, tests, N);

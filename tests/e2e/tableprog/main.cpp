@@ -20,10 +20,7 @@
 #include "tests/e2e/tableprog/shelltest.h"
 
 namespace {
-u16 saved_text_mode;
-i16 first_selection = 1;
-i16 selection_flag = 0;
-i16 token_count = 0;
+ProgramRun run;
 QRL_CFG local_cfg;
 
 [[noreturn]] void leave(i16 code) {
@@ -68,19 +65,30 @@ void shelltest_parse_option(SHELL_CL*, i16 index, i16, i16* handled) {
     }
 }
 
+// shelltest as a program on the shell; the menu's title is its name.
+const ProgramStart PROGRAM{
+    .name = SHELLTEST_NAME,
+    .version = SHELLTEST_VERSION,
+    .log_name = SHELLTEST_LOG_NAME,
+    .status_name = SHELLTEST_STATUS_NAME,
+    .chk_name = SHELLTEST_CHK_NAME,
+    .help = shelltest_help,
+    .tests = shelltest_tests,
+    .test_count = SHELLTEST_TEST_COUNT,
+    .refs = shelltest_reference_arrays,
+    .option_fn = shelltest_parse_option,
+};
+
 int main(int argc, char** argv) {
     shell_install();
     shell_status_prescan(argc, argv, SHELLTEST_STATUS_NAME);
-    shell_print_banner(&cl, SHELLTEST_NAME, SHELLTEST_VERSION, LOG_SCREEN);
-    saved_text_mode = shell_get_text_mode();
+    shell_start_banner(&cl, PROGRAM);
+    run.text_mode = shell_get_text_mode();
     cl.no_reference_data = 0;
 
-    const i16 parsed = shell_parse_command_line(&cl, 0, argc, argv, &first_selection, &selection_flag, &token_count,
-                                                shelltest_tests, SHELLTEST_TEST_COUNT, shelltest_help,
-                                                SHELLTEST_NAME, SHELLTEST_VERSION, SHELLTEST_LOG_NAME,
-                                                SHELLTEST_STATUS_NAME, saved_text_mode, shelltest_parse_option);
-    if (parsed == 0) return 1;
-    if (parsed == 2) return 0;
+    const i16 parsed = shell_parse_command_line(&cl, PROGRAM, argc, argv, run);
+    if (parsed == PARSE_ERROR) return 1;
+    if (parsed == PARSE_HELP) return 0;
     shell_status_start(&cl);
 
     const i16 found = detect(cl.var.instance);
@@ -106,13 +114,12 @@ int main(int argc, char** argv) {
     }
 
     print_bios_routing("before");
-    shell_run_tests(selection_flag, first_selection, token_count, &cl, shelltest_tests, mode_table, font_8x14(),
-                    saved_text_mode, SHELLTEST_TEST_COUNT, SHELLTEST_NAME, SHELLTEST_VERSION, shell_run_test,
-                    nullptr, shell_report_results, shelltest_reference_arrays, SHELLTEST_CHK_NAME);
+    std::snprintf(run.title, sizeof run.title, "%s", SHELLTEST_NAME);
+    shell_run_tests(&cl, PROGRAM, run);
     print_bios_routing("after");
     print_visited_slots();
 
-    shell_set_text_mode(saved_text_mode);
+    shell_set_text_mode(run.text_mode);
     shell_print_summary(&cl, shelltest_tests, mode_table, SHELLTEST_TEST_COUNT, 1);
     leave(cl.failure ? 1 : 0);
 }
