@@ -249,3 +249,9 @@ class Primlib_3d {
     // An operation whose body comes later: "<name>: not built".
     [[noreturn]] static void not_built(int slot, int line = __builtin_LINE());
 };
+
+// The library object the facade's calls go to, as the facade selected it
+// (plb_3d.cpp); null until one is selected.  The defaults' blend unit 0
+// is set on it.
+Primlib_3d* plb_3d_current();
+void plb_3d_set_current(Primlib_3d* lib);

@@ -8,13 +8,12 @@
 #include "qrl/debug.h"
 
 namespace {
-Primlib_3d* g_current = nullptr;
 // The packet back end for the packet-only operations while another is current.
 Primlib_3d* g_packet_object = nullptr;
 float g_bias[3] = {0, 0, 0};
 float g_factors[3] = {0.25f, 0.25f, 1.0f};
 
-Primlib_3d& lib() { return *g_current; }
+Primlib_3d& lib() { return *plb_3d_current(); }
 bool as_bool(u8 v) { return v != 0; }
 }  // namespace
 
@@ -29,11 +28,10 @@ bool as_bool(u8 v) { return v != 0; }
 #define PLB3D_FACADE_DEF_NONE(...)
 #include "inc/primlib_3d_slots.inc"
 
-Primlib_3d* plb_3d_current() { return g_current; }
-void plb_3d_test_set_current(Primlib_3d* lib) { g_current = lib; }
+void plb_3d_test_set_current(Primlib_3d* lib) { plb_3d_set_current(lib); }
 
 void plb_3d_reset_state() {
-    g_current = nullptr;
+    plb_3d_set_current(nullptr);
     g_packet_object = nullptr;
     g_bias[0] = g_bias[1] = g_bias[2] = 0;
     g_factors[0] = g_factors[1] = 0.25f;
@@ -75,8 +73,8 @@ void set_scaled_viewport_scale(float x, float y, float z) {
 
 void select_primlib_3d(u8 type) {
     switch (type) {
-        case PRIMLIB_3D_STD: g_current = PrimLib3D_std::instance(); break;
-        case PRIMLIB_3D_PM4: g_current = PrimLib3D_pm4::instance(); break;
+        case PRIMLIB_3D_STD: plb_3d_set_current(PrimLib3D_std::instance()); break;
+        case PRIMLIB_3D_PM4: plb_3d_set_current(PrimLib3D_pm4::instance()); break;
         default: QRL_assert_failed("0", "plb_3d", __LINE__);
     }
     primlib_set_3d_type(type);

@@ -6,8 +6,8 @@
 #include "inc/primlib_3d.h"
 #include "inc/qrl_types.h"
 
-// The current object; null until a library is selected.
-Primlib_3d* plb_3d_current();
+// The current object (plb_3d_current(), inc/primlib_3d.h) is null until a
+// library is selected.
 // Makes a test's object the current one.
 void plb_3d_test_set_current(Primlib_3d* lib);
 void plb_3d_reset_state();

@@ -1,21 +1,10 @@
-// The primitive library's trace routine, its register-write path with the
-// library-type byte that chooses the path, and the reset of the library's
-// process-wide state.
+// The primitive library's trace routine and its register-write path with the
+// library-type byte that chooses the path.
 #include "primlib/primlib.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "primlib/backends/primlib3d_pm4.h"
-#include "primlib/backends/primlib3d_std.h"
-#include "primlib/bmp.h"
-#include "primlib/data_files.h"
-#include "primlib/engine2d/engine2d.h"
-#include "primlib/plb_3d.h"
-#include "primlib/plb_gui.h"
-#include "primlib/pm4/pci_gart.h"
-#include "inc/primlib_3d.h"
-#include "primlib/pm4/cmdprcif.h"
 #include "primlib/pm4/korva4lib.h"
 #include "qrl/debug.h"
 #include "qrl/fifo.h"
@@ -57,20 +46,3 @@ void primlib_set_3d_type(u8 type) { library_type = type; }
 void primlib_test_set_3d_type(u8 type) { library_type = type; }
 
 void primlib_type_reset_state() { library_type = PRIMLIB_3D_NONE; }
-
-void primlib_reset_state() {
-    primlib_type_reset_state();
-    korva4lib_reset_state();
-    cmdprcif_reset_state();
-    pci_gart_reset_state();
-    engine2d_reset_state();
-    primlib3d_reset_state();
-    aos_dump_reset_state();
-    plb_3d_reset_state();
-    image_dump_reset_state();
-    data_files_reset_state();
-    plb_gui_reset_state();
-    bmp_reset_state();
-    primlib3d_std_reset_state();
-    primlib3d_pm4_reset_state();
-}

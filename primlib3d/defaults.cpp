@@ -5,7 +5,6 @@
 // or only composed in the shadow, to reach the adapter with the register's
 // next write.  Every write but ISYNC_CNTL's goes through the register-write
 // path, so both library types run the same sequence.
-#include "primlib/plb_3d.h"
 #include "primlib/primlib.h"
 #include "qrl/fifo.h"
 #include "qrl/regaccess.h"
@@ -140,10 +139,11 @@ void rasteriser_debug(bool hesper_ilmar) {
 // Unit 0 passes the diffuse colour and alpha through, on the current
 // library object.
 void blend_unit_0_passes_diffuse() {
-    ::set_blend_unit_color(0, "D", 1, 1);
-    ::set_blend_c1_select(0, 1);
-    ::set_blend_unit_alpha(0, "Da", 1, 1);
-    ::set_blend_a1_select(0, 1);
+    Primlib_3d& current = *plb_3d_current();
+    current.set_blend_unit_color(0, "D", 1, 1);
+    current.set_blend_c1_select(0, 1);
+    current.set_blend_unit_alpha(0, "Da", 1, 1);
+    current.set_blend_a1_select(0, 1);
 }
 
 void vertex_arrays_count(bool hesper_ilmar) {

@@ -11,6 +11,7 @@
 namespace {
 Reg3dShadow g_shadow[REG3D_SHADOW_SIZE];
 Reg3dShadow g_aux_shadow;
+Primlib_3d* g_current = nullptr;
 }  // namespace
 
 bool on_hesper_ilmar() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
@@ -21,6 +22,9 @@ Reg3dShadow& reg3d_shadow(u32 offset) {
 }
 
 Reg3dShadow& reg3d_aux_shadow() { return g_aux_shadow; }
+
+Primlib_3d* plb_3d_current() { return g_current; }
+void plb_3d_set_current(Primlib_3d* lib) { g_current = lib; }
 
 void primlib3d_reset_state() {
     for (Reg3dShadow& s : g_shadow) s = {0, 0};
