@@ -1,5 +1,8 @@
-// Every register offset, register index and port the simulated PC gives
-// behaviour to, named once, and the fields its blocks decode.  The library
+// The simulated PC's map: its memory, ports and configuration spaces, and
+// the bits, shifts and strides of the registers its blocks decode.  The
+// registers' offsets and named fields come from the rows of
+// platform/sim/sim_register_rows.inc (declared at the end of this file), so
+// that each is named once.  The library
 // keeps its own map of the same registers on purpose: an offset wrong on one
 // side fails a test instead of agreeing with itself.
 #pragma once
@@ -44,76 +47,14 @@ constexpr u64 FRAME_NS = 16666667;
 constexpr u64 VBLANK_FROM_NS = 15833333;
 }  // namespace display_timing
 
-// Memory-mapped registers of a board (also reached through its I/O BAR).
+// Bits and strides of a board's memory-mapped registers (also reached
+// through its I/O BAR); the offsets are rows.
 namespace mmio_reg {
-constexpr u32 MM_INDEX = 0x0000;
-constexpr u32 MM_DATA = 0x0004;
-constexpr u32 CLOCK_CNTL_INDEX = 0x0008;
-constexpr u32 CLOCK_CNTL_DATA = 0x000C;
-constexpr u32 BIOS_0_SCRATCH = 0x0010;
-constexpr u32 BIOS_1_SCRATCH = 0x0014;
-constexpr u32 BIOS_3_SCRATCH = 0x001C;  // byte 2: LVDS panel index
-constexpr u32 BUS_CNTL = 0x0030;
-constexpr u32 CRTC_GEN_CNTL = 0x0050;
-constexpr u32 CRTC_EXT_CNTL = 0x0054;
-constexpr u32 DAC_CNTL = 0x0058;
-constexpr u32 CRTC_STATUS = 0x005C;
-constexpr u32 DAC_CNTL2 = 0x007C;
-constexpr u32 PALETTE_INDEX = 0x00B0;
-constexpr u32 PALETTE_DATA = 0x00B4;
-constexpr u32 PALETTE_30_DATA = 0x00B8;
-constexpr u32 CONFIG_CNTL = 0x00E0;
-constexpr u32 CONFIG_MEMSIZE = 0x00F8;
-constexpr u32 CONFIG_APER_SIZE = 0x0108;
-constexpr u32 CONFIG_REG_APER_SIZE = 0x0110;
-constexpr u32 MC_FB_LOCATION = 0x0148;
-constexpr u32 MC_AGP_LOCATION = 0x014C;
-constexpr u32 MC_IND_INDEX = 0x01F8;
-constexpr u32 MC_IND_DATA = 0x01FC;
-constexpr u32 CRTC_H_TOTAL_DISP = 0x0200;
-constexpr u32 CRTC_H_SYNC_STRT_WID = 0x0204;
-constexpr u32 CRTC_V_TOTAL_DISP = 0x0208;
-constexpr u32 CRTC_V_SYNC_STRT_WID = 0x020C;
-constexpr u32 CRTC_OFFSET = 0x0224;
-constexpr u32 CRTC_OFFSET_CNTL = 0x0228;
-constexpr u32 CRTC_PITCH = 0x022C;
-constexpr u32 DISPLAY_BASE_ADDR = 0x023C;
-constexpr u32 CUR_CLR0 = 0x026C;
-constexpr u32 CUR_CLR1 = 0x0270;
-constexpr u32 CRTC2_OFFSET = 0x0324;
-constexpr u32 CRTC2_OFFSET_CNTL = 0x0328;
-constexpr u32 CRTC2_PITCH = 0x032C;
-constexpr u32 CRTC2_H_TOTAL_DISP = 0x0380;  // the monitor's CRTC2 size
-constexpr u32 CRTC2_V_TOTAL_DISP = 0x0388;
-constexpr u32 CUR2_CLR0 = 0x036C;
-constexpr u32 CUR2_CLR1 = 0x0370;
-constexpr u32 CRTC2_GEN_CNTL = 0x03F8;
-constexpr u32 CRTC2_STATUS = 0x03FC;
 // The TV output that the TV loop sends to the second-generation decoder
 // (tv_loop.cpp): only while the modulator's output mode (TV_MODULATOR_CNTL1
 // bits 31-28) is 4 and TV_RGB_CNTL bit 1 is clear, as the capture loopback
 // sets them.
-constexpr u32 TV_RGB_CNTL = 0x0804;
-constexpr Field TV_RGB_OUT_HOLD{1, 1};
-constexpr u32 TV_MODULATOR_CNTL1 = 0x0870;
-constexpr Field TV_MODULATOR_OUT_MODE{28, 4};
 constexpr u32 TV_MODULATOR_LOOPBACK = 4;
-constexpr u32 TV_FTOTAL = 0x082C;
-constexpr u32 TV_FCOUNT = 0x0830;
-// The host port of the TV encoder's FIFO memory (tv_out.cpp).
-constexpr u32 TV_HOST_READ_DATA = 0x0840;
-constexpr u32 TV_HOST_WRITE_DATA = 0x0844;
-constexpr u32 TV_HOST_RD_WT_CNTL = 0x0848;
-constexpr u32 DMA_VIPH_CHUNK_0 = 0x0A18;
-constexpr u32 DMA_VIPH_CHUNK_1_VAL = 0x0A1C;
-constexpr u32 RBBM_STATUS = 0x0E40;
-constexpr u32 RBBM_SOFT_RESET = 0x00F0;
-constexpr u32 CP_CSQ_CNTL = 0x0740;
-constexpr u32 DMA_GUI_STATUS = 0x0790;
-constexpr u32 DMA_VID_STATUS = 0x07B0;
-constexpr u32 CP_STAT = 0x07C0;
-constexpr u32 DMA_VIPH_STATUS = 0x0A10;
-constexpr u32 WAIT_UNTIL = 0x1720;
 
 // CRTC_GEN_CNTL / CRTC2_GEN_CNTL bit 26: display requests off, the CRTC
 // does not scan (no vertical blank is ever seen).
@@ -122,7 +63,7 @@ constexpr u32 CRTC_DISP_OFF = 1u << 26;
 constexpr u32 DAC2_PALETTE_ACC = 1u << 5;
 // RBBM_STATUS: the engine is busy; the free FIFO entries in bits 6-0.
 constexpr u32 RBBM_ACTIVE = 1u << 31;
-constexpr u32 RBBM_CP_BUSY = 1u << 16;  // the command processor holds work
+constexpr u32 RBBM_CP_BUSY = 1u << 16; // the command processor holds work
 // CP_STAT: the GUI is active (the engine busy).
 constexpr u32 CP_STAT_GUI_ACTIVE = 1u << 31;
 constexpr u32 RBBM_FIFO_FREE_ALL = 0x40;
@@ -136,82 +77,19 @@ constexpr u32 CSQ_MODE_SHIFT = 28;
 constexpr u32 CSQ_FREE_MASK = 0x1FF;
 // Surfaces: aperture 0's byte swap and surface translation in SURFACE_CNTL,
 // and eight surfaces whose swap bits take over inside their bounds.
-constexpr u32 SURFACE_CNTL = 0x0B00;
-constexpr u32 SURFACE0_LOWER_BOUND = 0x0B04;  // SURFACEn_*: + 16 n, n = 0 to 7
-constexpr u32 SURFACE0_UPPER_BOUND = 0x0B08;
-constexpr u32 SURFACE0_INFO = 0x0B0C;
 constexpr int SURFACE_COUNT = 8;
 constexpr u32 SURFACE_STRIDE = 0x10;
 
 // The command processor: ring, read-pointer write-back, queue apertures,
 // indirect buffer, micro-engine RAM and scratch write-back.
 constexpr u32 BUS_CNTL_BM_DISABLE = 1u << 6;
-constexpr u32 AIC_CTRL = 0x01D0;            // bit 0: PCI GART on
-constexpr u32 AIC_PT_BASE = 0x01D8;
-constexpr u32 AIC_LO_ADDR = 0x01DC;
-constexpr u32 AIC_HI_ADDR = 0x01E0;
-constexpr u32 CP_RB_BASE = 0x0700;
-constexpr u32 CP_RB_CNTL = 0x0704;          // bits 5-0 log2 of the size in 8-byte units, bits 17-16 word swap, bit 27 no write-back
 constexpr u32 RB_SWAP_SHIFT = 16;
-constexpr u32 CP_RB_RPTR_ADDR = 0x070C;     // bits 31-2 the write-back address, bits 1-0 its swap
 constexpr u32 RPTR_ADDR_SWAP = 0x3;
-constexpr u32 CP_RB_RPTR = 0x0710;
-constexpr u32 CP_RB_WPTR = 0x0714;
-constexpr u32 CP_IB2_BASE = 0x0730;
-constexpr u32 CP_IB2_BUFSZ = 0x0734;
-constexpr u32 CP_IB_BASE = 0x0738;
-constexpr u32 CP_IB_BUFSZ = 0x073C;
-constexpr u32 SCRATCH_UMSK = 0x0770;        // bits 7-0: scratch registers written back, 17-16 their swap
 constexpr u32 SCRATCH_SWAP_SHIFT = 16;
-constexpr u32 SCRATCH_ADDR = 0x0774;        // bits 31-5: where they are written back
-constexpr u32 CP_ME_CNTL = 0x07D0;
-constexpr u32 CP_ME_RAM_ADDR = 0x07D4;
-constexpr u32 CP_ME_RAM_DATAH = 0x07DC;
-constexpr u32 CP_ME_RAM_DATAL = 0x07E0;
-constexpr u32 CP_CSQ_APER_PRIMARY = 0x1000;  // two word registers, 0x1000 and 0x1004
 constexpr u32 CP_CSQ_APER_PRIMARY_END = 0x1008;
-constexpr u32 CP_CSQ_APER_INDIRECT = 0x1300;
-constexpr u32 SCRATCH_REG0 = 0x15E0;         // SCRATCH_REGn: + 4 n, n = 0 to 7
 constexpr u32 RB_NO_UPDATE = 1u << 27;
-constexpr u32 ME_BUSY = 1u << 29;            // CP_ME_CNTL: the micro-engine holds work
+constexpr u32 ME_BUSY = 1u << 29; // CP_ME_CNTL: the micro-engine holds work
 constexpr u32 ME_RAM_ENTRIES = 256;
-// Overlay scaler: plain storage on the simulated board (no overlay is
-// drawn); the tests read what the overlay services and the marker wrote.
-constexpr u32 OV0_Y_X_START = 0x0400;
-constexpr u32 OV0_Y_X_END = 0x0404;
-constexpr u32 OV1_Y_X_START = 0x0408;
-constexpr u32 OV1_Y_X_END = 0x040C;
-constexpr u32 OV0_SCALE_CNTL = 0x0420;
-constexpr u32 OV0_BASE_ADDR = 0x043C;
-constexpr u32 OV0_VID_BUF0_BASE_ADRS = 0x0440;
-constexpr u32 OV0_VID_BUF_PITCH0_VALUE = 0x0460;
-constexpr u32 OV0_VID_BUF_PITCH1_VALUE = 0x0464;
-constexpr u32 OV0_AUTO_FLIP_CNTRL = 0x0470;
-constexpr u32 OV0_MARKER_HALVED = 0x0494;
-constexpr u32 OV0_VID_KEY_CLR_LOW = 0x04E4;
-constexpr u32 OV0_VID_KEY_CLR_HIGH = 0x04E8;
-constexpr u32 OV0_KEY_CNTL = 0x04F4;
-constexpr u32 OV0_P1_X_START_END = 0x0410;
-constexpr u32 OV0_P2_X_START_END = 0x0414;
-constexpr u32 OV0_P3_X_START_END = 0x0418;
-constexpr u32 OV0_FILTER_CNTL = 0x041C;
-constexpr u32 OV0_V_INC = 0x0424;
-constexpr u32 OV0_P1_BLANK_LINES_AT_TOP = 0x0428;
-constexpr u32 OV0_P23_BLANK_LINES_AT_TOP = 0x042C;
-constexpr u32 OV0_P1_V_ACCUM_INIT = 0x0430;
-constexpr u32 OV0_P23_V_ACCUM_INIT = 0x0434;
-constexpr u32 OV0_H_INC = 0x0480;
-constexpr u32 OV0_STEP_BY = 0x0484;
-constexpr u32 OV0_P1_H_ACCUM_INIT = 0x0488;
-constexpr u32 OV0_P23_H_ACCUM_INIT = 0x048C;
-constexpr u32 OV0_FOUR_TAP_COEF_0 = 0x04A0;  // OV0_FOUR_TAP_COEF_k: + 4 k, k = 0 to 4
-constexpr u32 OV0_DEINTERLACE_PATTERN = 0x04C0;
-constexpr u32 OV0_ADAPTIVE_DEINT_OFFSET = 0x04C4;
-constexpr u32 OV0_TEMPORAL_DEINT_CNTL = 0x04C8;
-constexpr u32 OV0_DTO_ACCUM_1 = 0x04CC;
-constexpr u32 OV0_DTO_INC = 0x04D0;
-constexpr u32 OV0_TEST = 0x04F8;
-constexpr u32 DISP_MERGE_CNTL = 0x0D60;
 
 // What the monitor reads of a CRTC (monitor.cpp).  CRTC_GEN_CNTL and
 // CRTC2_GEN_CNTL: bit 25 the CRTC is enabled, bits 11-8 the pixel-width
@@ -239,27 +117,6 @@ constexpr u32 MTRR_VALID = 0x800;
 namespace pll_reg {
 constexpr u32 INDEX_COUNT = 0x80;
 constexpr u32 WRITE_ENABLE = 0x80;
-constexpr u32 CLK_PIN_CNTL = 0x01;
-constexpr u32 PPLL_CNTL = 0x02;
-constexpr u32 PPLL_REF_DIV = 0x03;
-constexpr u32 PPLL_DIV_0 = 0x04;
-constexpr u32 PPLL_DIV_3 = 0x07;
-constexpr u32 VCLK_ECP_CNTL = 0x08;
-constexpr u32 HTOTAL_CNTL = 0x09;
-constexpr u32 M_SPLL_REF_FB_DIV = 0x0A;
-constexpr u32 SCLK_CNTL = 0x0D;
-constexpr u32 MCLK_CNTL = 0x12;
-constexpr u32 TV_PLL_FINE_CNTL = 0x20;  // 20h-23h: the TV encoder's PLL
-constexpr u32 TV_PLL_CNTL = 0x21;
-constexpr u32 TV_PLL_CNTL1 = 0x22;
-constexpr u32 TV_SIGNATURE_CNTL = 0x23;  // cleared before a TV signature is read
-constexpr u32 BYTE_CLK_AUX_CNTL = 0x26;
-constexpr u32 P2PLL_CNTL = 0x2A;
-constexpr u32 P2PLL_REF_DIV = 0x2B;
-constexpr u32 P2PLL_DIV_0 = 0x2C;
-constexpr u32 PIXCLKS_CNTL = 0x2D;
-constexpr u32 HTOTAL2_CNTL = 0x2E;
-constexpr u32 SCLK_MORE_CNTL = 0x35;
 }  // namespace pll_reg
 
 // Memory-controller registers behind MC_IND_INDEX / MC_IND_DATA: the index
@@ -374,24 +231,14 @@ constexpr int CRTC_COUNT = 64;
 
 // The VIP host port (graphics-chip registers).
 namespace vip_reg {
-constexpr u32 VIPH_REG_ADDR = 0x0080;
-constexpr u32 VIPH_REG_DATA = 0x0084;
-constexpr u32 VIPH_CH0_ABCNT = 0x0C30;  // .. CH3 at 0x0C3C
-constexpr u32 VIPH_CONTROL = 0x0C40;
-constexpr u32 VIPH_DV_LAT = 0x0C44;
-constexpr u32 VIPH_DMA_CHUNK = 0x0C48;
-constexpr u32 VIPH_TIMEOUT_STAT = 0x0C50;
-constexpr u32 ADDR_READ = 1u << 13;     // in VIPH_REG_ADDR: a read cycle
-constexpr u32 CONTROL_BUSY = 1u << 13;  // in VIPH_CONTROL
-constexpr u32 STAT_TIMEOUT = 1u << 4;   // in VIPH_TIMEOUT_STAT, written 1 to clear
-constexpr u32 STAT_HOLD = 1u << 24;     // in VIPH_TIMEOUT_STAT: read-data hold
+constexpr u32 ADDR_READ = 1u << 13; // in VIPH_REG_ADDR: a read cycle
+constexpr u32 CONTROL_BUSY = 1u << 13; // in VIPH_CONTROL
+constexpr u32 STAT_TIMEOUT = 1u << 4; // in VIPH_TIMEOUT_STAT, written 1 to clear
+constexpr u32 STAT_HOLD = 1u << 24; // in VIPH_TIMEOUT_STAT: read-data hold
 // The bus master: channel n's registers at a stride.
-constexpr u32 DMA_VIP0_TABLE_ADDR = 0x0A20;  // + 0x10 n: the channel's descriptor table
 constexpr u32 DMA_VIP_TABLE_STRIDE = 0x10;
-constexpr u32 VIPH_CH0_ADDR = 0x0C10;   // + 4 n: device << 6 | direction | port
-constexpr u32 VIPH_CH0_SBCNT = 0x0C20;  // + 4 n: byte count; the write starts the channel
 constexpr u32 VIPH_CH_STRIDE = 4;
-constexpr u32 CH_DIRECTION_MASK = 0x30;  // in VIPH_CHn_ADDR
+constexpr u32 CH_DIRECTION_MASK = 0x30; // in VIPH_CHn_ADDR
 constexpr u32 CH_TO_DEVICE = 0x10;
 constexpr u32 CH_FROM_DEVICE = 0x30;
 // Descriptor command word: the byte count in bits 23-0, the end of a chain
@@ -402,10 +249,6 @@ constexpr u32 DESC_END = 0x80000000;
 
 // The I2C engine and the GPIO lines of the DVI DDC pins (i2c.cpp).
 namespace i2c_reg {
-constexpr u32 GPIO_DVI_DDC = 0x0064;
-constexpr u32 I2C_CNTL_0 = 0x0090;
-constexpr u32 I2C_CNTL_1 = 0x0094;
-constexpr u32 I2C_DATA = 0x0098;
 // I2C_CNTL_0: status bits (written 1 to clear), the transaction's controls
 // and the go bit.
 constexpr u32 STATUS_DONE = 1u << 0;
@@ -426,7 +269,6 @@ constexpr u32 SCL_IN = 1u << 9, SDA_IN = 1u << 8;
 // The GPIO lines of the VGA DDC pins and the SPDIF receiver board on them
 // (spdif_board.cpp).
 namespace vga_ddc_reg {
-constexpr u32 GPIO_VGA_DDC = 0x0060;
 constexpr u32 CLOCK_ENABLE = 1u << 17, DATA_ENABLE = 1u << 16;
 constexpr u32 CLOCK_OUT = 1u << 1, DATA_OUT = 1u << 0;
 constexpr u32 CLOCK_IN = 1u << 9, DATA_IN = 1u << 8;
@@ -436,14 +278,8 @@ constexpr u32 CLOCK_IN = 1u << 9, DATA_IN = 1u << 8;
 // VIP register space).
 namespace decoder_reg {
 constexpr u32 SPACE = 0x1000;
-constexpr u32 VIP_VENDOR_DEVICE_ID = 0x000;
-constexpr u32 VIP_REVISION_ID = 0x00C;
-constexpr u32 MASTER_CNTL = 0x040;
-constexpr u32 AUD_CLK_DIVIDERS = 0x0E8;
-constexpr u32 INT_CNTL = 0x02C;
-constexpr u32 FB_INT0 = 1u << 25;  // in INT_CNTL: the DSP's answer, written 1 to clear
-constexpr u32 HOSTINTF_PORT_CNTL = 0x03C;
-constexpr u32 FIFO_RW_MODE_SHIFT = 20;  // in HOSTINTF_PORT_CNTL, 2 bits
+constexpr u32 FB_INT0 = 1u << 25; // in INT_CNTL: the DSP's answer, written 1 to clear
+constexpr u32 FIFO_RW_MODE_SHIFT = 20; // in HOSTINTF_PORT_CNTL, 2 bits
 constexpr u32 DSP_ASYNC_RST = 1u << 4;
 constexpr u32 VIN_ASYNC_RST = 1u << 5;
 constexpr u32 AUD_ASYNC_RST = 1u << 6;
@@ -451,24 +287,14 @@ constexpr u32 AUD_ASYNC_RST = 1u << 6;
 constexpr u32 DSP_FIRST = 0x300, DSP_LAST = 0x31C;
 // The DSP's mailbox: FB_INT bit 7 raises the host-command interrupt, the
 // scratch registers carry the command and argument words and the answer.
-constexpr u32 FB_INT = 0x314;
 constexpr u32 INT_7 = 0x80;
-constexpr u32 FB_SCRATCH0 = 0x318;
-constexpr u32 FB_SCRATCH1 = 0x31C;
 // The shuttle bus: a transfer's source and destination addresses, the
 // command word that starts it, the busy channels and the DSP's hold.
-constexpr u32 TC_SOURCE = 0x300;
-constexpr u32 TC_DESTINATION = 0x304;
-constexpr u32 TC_COMMAND = 0x308;
-constexpr u32 TC_STATUS = 0x30C;
-constexpr u32 TC_CHAN_BUSY = 0x7FFF;  // in TC_STATUS, a bit per channel 0-14
-constexpr u32 TC_DOWNLOAD = 0x310;
-constexpr u32 TC_RESET_MODE = 3u << 17;  // in TC_DOWNLOAD: non-zero holds the DSP
+constexpr u32 TC_CHAN_BUSY = 0x7FFF; // in TC_STATUS, a bit per channel 0-14
+constexpr u32 TC_RESET_MODE = 3u << 17; // in TC_DOWNLOAD: non-zero holds the DSP
 // What a running firmware changes: the video-in clock select and the
 // video-in and audio PLLs' reset and sleep bits.
-constexpr u32 CLOCK_SEL_CNTL = 0x0D0;
 constexpr u32 VIN_CLOCK_SELECT = 1u << 5;
-constexpr u32 PLL_CNTL1 = 0x0FC;
 constexpr u32 PLL_RESETS_AND_SLEEPS = 0x30003;
 constexpr u32 VIN_FIRST = 0x400, VIN_LAST = 0x624;
 constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
@@ -477,49 +303,24 @@ constexpr u32 AUD_FIRST = 0x700, AUD_LAST = 0x82C;
 // The external TV encoder's registers that behave (byte offsets in its VIP
 // register space): the host port of its FIFO memory.
 namespace tv_encoder_reg {
-constexpr u32 VENDOR_ID = 0x000;
-constexpr u32 HOST_READ_DATA = 0x180;
-constexpr u32 HOST_WRITE_DATA = 0x184;
-constexpr u32 HOST_RD_WT_CNTL = 0x188;
 }  // namespace tv_encoder_reg
 
 // The first-generation decoder's registers that behave (byte offsets in its
 // VIP register space, register index x 4): its VIP id, its revision and the
 // indirect window, whose control register has the layout of tv_fifo_bits.
 namespace decoder1_reg {
-constexpr u32 VIP_ID = 0x000;
-constexpr u32 REVISION = 0x00C;
-constexpr u32 INDIRECT_READ_DATA = 0x180;
-constexpr u32 INDIRECT_WRITE_DATA = 0x184;
-constexpr u32 INDIRECT_CNTL = 0x188;
-constexpr u32 INDIRECT_VALUE_MASK = 0x0FFFFFFF;  // the indirect registers are 28 bits wide
+constexpr u32 INDIRECT_VALUE_MASK = 0x0FFFFFFF; // the indirect registers are 28 bits wide
 }  // namespace decoder1_reg
 
 // The capture port of a board and what the TV loop reads of the decoders
 // (tv_loop.cpp).
 namespace capture_reg {
-constexpr u32 FCP_CNTL = 0x0910;  // capture clock: 1 on
-constexpr u32 CAP0_BUF0_OFFSET = 0x0920;
-constexpr u32 CAP0_BUF1_OFFSET = 0x0924;
-constexpr u32 CAP0_BUF0_EVEN_OFFSET = 0x0928;
-constexpr u32 CAP0_BUF1_EVEN_OFFSET = 0x092C;
-constexpr u32 CAP0_BUF_PITCH = 0x0930;
-constexpr Field PITCH{0, 12};
-constexpr u32 CAP0_TRIG_CNTL = 0x0950;
 constexpr u32 CAPTURE_ENABLE = 1u << 4;
 constexpr u32 FCP_ON = 1;
 // The first-generation decoder's input: register index 0x100 bits 2..0.
-constexpr u32 DECODER1_INPUT = 0x100 * 4;
-constexpr Field DECODER1_INPUT_SEL{0, 3};
 constexpr u32 DECODER1_COMPOSITE = 2, DECODER1_SVIDEO = 6;
 // The second-generation decoder's input and lock.
-constexpr u32 ADC_CNTL0 = 0x0400;
-constexpr Field Y_INPUT_SEL{0, 3};
-constexpr Field C_INPUT_SEL{4, 3};
-constexpr u32 STANDARD_SELECT = 0x0414;
-constexpr Field YC_MODE{2, 1};
-constexpr u32 HS_PULSE_WIDTH = 0x049C;
-constexpr u32 HS_LOCKED = 3u << 8;  // HS_GENLOCKED and HS_SYNC_IN_WIN
+constexpr u32 HS_LOCKED = 3u << 8; // HS_GENLOCKED and HS_SYNC_IN_WIN
 }  // namespace capture_reg
 
 // The index register of a TV encoder's FIFO host port (tv_fifo.h): the entry
@@ -534,120 +335,47 @@ constexpr u32 STORED = 1u << 15;
 
 // The 2D engine's registers (engine2d.cpp).
 namespace engine2d_reg {
-constexpr u32 DST_OFFSET = 0x1404;
-constexpr u32 DST_PITCH = 0x1408;
-constexpr u32 SRC_Y_X = 0x1434;
-constexpr u32 DST_Y_X = 0x1438;
-constexpr u32 DST_HEIGHT_WIDTH = 0x143C;
-constexpr u32 DP_GUI_MASTER_CNTL = 0x146C;
-constexpr u32 DP_BRUSH_BKGD_CLR = 0x1478;
-constexpr u32 DP_BRUSH_FRGD_CLR = 0x147C;
-constexpr u32 DST_X_Y = 0x1594;
-constexpr u32 SRC_OFFSET = 0x15AC;
-constexpr u32 SRC_PITCH = 0x15B0;
-constexpr u32 CLR_CMP_CNTL = 0x15C0;
-constexpr u32 CLR_CMP_CLR_SRC = 0x15C4;
-constexpr u32 CLR_CMP_CLR_DST = 0x15C8;
-constexpr u32 CLR_CMP_MSK = 0x15CC;
-constexpr u32 DP_SRC_FRGD_CLR = 0x15D8;
-constexpr u32 DP_SRC_BKGD_CLR = 0x15DC;
-constexpr u32 DST_LINE_START = 0x1600;
-constexpr u32 DST_LINE_END = 0x1604;
-constexpr u32 DP_CNTL = 0x16C0;
-constexpr u32 DP_DATATYPE = 0x16C4;
-constexpr u32 DP_MIX = 0x16C8;
-constexpr u32 DP_WRITE_MSK = 0x16CC;
-constexpr u32 DP_CNTL_XDIR_YDIR_YMAJOR = 0x16D0;
-constexpr u32 DEFAULT_SC_BOTTOM_RIGHT = 0x16E8;
-constexpr u32 SC_TOP_LEFT = 0x16EC;
-constexpr u32 SC_BOTTOM_RIGHT = 0x16F0;
-constexpr u32 HOST_DATA0 = 0x17C0;
-constexpr u32 HOST_DATA_LAST = 0x17E0;
-constexpr u32 AGP_BASE = 0x0170;  // bus address of the AGP region's first byte
 
 // Coordinates: x in the low half and y in the high half of DST_Y_X, SRC_Y_X
 // and the scissors; DST_X_Y holds them the other way round.
-constexpr Field LOW_HALF{0, 16}, HIGH_HALF{16, 16};
 // DST_HEIGHT_WIDTH, DST_LINE_START, DST_LINE_END: 14-bit x (width) and y
 // (height).
-constexpr Field COORD_X{0, 14}, COORD_Y{16, 14};
 // DP_DATATYPE: destination datatype, brush type, host-data source type and
 // the order of monochrome bits (1: from bit 0 up).
-constexpr Field DST_DATATYPE{0, 4}, BRUSH_TYPE{8, 4}, SRC_DATATYPE{16, 3}, MONO_LSB_FIRST{30, 1};
 // DP_MIX: source select and ROP3.
-constexpr Field SRC_SELECT{8, 3}, ROP3{16, 8};
 // DP_GUI_MASTER_CNTL's mirrors of the DP_DATATYPE and DP_MIX fields; the
 // source datatype's bit 2 stands apart in bit 27.
-constexpr Field GMC_BRUSH_TYPE{4, 4}, GMC_DST_DATATYPE{8, 4}, GMC_SRC_DATATYPE_LOW{12, 2},
-    GMC_MONO_LSB_FIRST{14, 1}, GMC_ROP3{16, 8}, GMC_SRC_SELECT{24, 3}, GMC_SRC_DATATYPE_HIGH{27, 1};
 // The directions (1: left to right, top to bottom) in DP_CNTL and in
 // DP_CNTL_XDIR_YDIR_YMAJOR.
-constexpr Field LEFT_TO_RIGHT{0, 1}, TOP_TO_BOTTOM{1, 1};
-constexpr Field XDIR{31, 1}, YDIR{15, 1};
 // CLR_CMP_CNTL: the compare functions of the source and the destination.
-constexpr Field CMP_SRC_FUNCTION{0, 3}, CMP_DST_FUNCTION{8, 3};
 }  // namespace engine2d_reg
 
 // The 3D engine's setup engine, which assembles primitives (setup_engine.cpp).
 namespace setup_engine_reg {
-constexpr u32 SE_PORT_DATA0 = 0x2000;      // walk-3 vertex dwords
-constexpr u32 SE_PORT_IDX0 = 0x2040;       // walk-1 index dwords
-constexpr u32 SE_VF_CNTL = 0x2084;         // a write opens a primitive
-constexpr u32 SE_VTX_FMT_0 = 0x2088;
-constexpr u32 SE_VTX_FMT_1 = 0x208C;
-constexpr u32 SE_VTX_NUM_ARRAYS = 0x20C0;
 // The arrays' registers: SE_VTX_AOS_ATTR01, SE_VTX_AOS_ADDR0,
 // SE_VTX_AOS_ADDR1, SE_VTX_AOS_ATTR23, ... three to a pair of arrays.
-constexpr u32 SE_VTX_AOS_ATTR01 = 0x20C4;
-constexpr u32 SE_VTX_AOS_ADDR0 = 0x20C8;
 constexpr u32 AOS_PAIR_STEP = 12;
 constexpr u32 AOS_ARRAYS = 12;
-constexpr u32 SE_VTX_STATE_CNTL = 0x2180;
-constexpr u32 SE_VTX_STATE_IND_REG_0 = 0x2188;  // 16 registers, four 7-bit entries each
-constexpr u32 SE_VTX_ST_POS_0_X_4 = 0x2300;     // the vertex-state bank: state index i at + 4 i
-constexpr u32 SE_VTX_ST_END_OF_PKT = 0x249C;
 // The command processor's draw packets (type 3 opcodes): a vertex list, walk-3
 // vertex data, indices, and the arrays.
 constexpr u32 LIST_OPCODE = 0x28, VERTICES_OPCODE = 0x29, INDICES_OPCODE = 0x2A, ARRAYS_OPCODE = 0x2F;
 // SE_VF_CNTL: primitive type, walk, 32-bit indices, vertex count.
-constexpr Field VF_PRIM_TYPE{0, 4}, VF_WALK{4, 2}, VF_INDEX_32{11, 1}, VF_NUM_VERTS{16, 16};
 // SE_VTX_FMT_0: z, w, blend weights, PVMS, normal, point size, fog,
 // shininess 0 and 1, eight 2-bit colour codes from bit 11, second
 // position x/y, z, w, second normal.  SE_VTX_FMT_1: eight 3-bit texture
 // coordinate counts.
-constexpr Field FMT_Z{0, 1}, FMT_W{1, 1}, FMT_BLEND_WEIGHTS{2, 3}, FMT_PVMS{5, 1}, FMT_NORMAL{6, 1},
-    FMT_POINT_SIZE{7, 1}, FMT_FOG{8, 1}, FMT_SHININESS_0{9, 1}, FMT_SHININESS_1{10, 1}, FMT_COLOUR_0{11, 2},
-    FMT_POS_1_XY{28, 1}, FMT_POS_1_Z{29, 1}, FMT_POS_1_W{30, 1}, FMT_NORMAL_1{31, 1}, FMT_TEX_0{0, 3};
 // SE_VTX_NUM_ARRAYS: the array count.  SE_VTX_AOS_ATTR*: count and stride
 // (dwords) of the even array in the low half, of the odd one in the high.
-constexpr Field NUM_ARRAYS{0, 4}, AOS_COUNT{0, 7}, AOS_STRIDE{8, 7}, AOS_ODD{16, 16};
 // SE_VTX_STATE_CNTL: writes to the bank go through the state-index list.
-constexpr Field STATE_INDEX_FORM{18, 1};
-constexpr Field STATE_INDEX_ENTRY{0, 7};  // entry k at bit 8 (k mod 4) of register k / 4
 }  // namespace setup_engine_reg
 
 // The 3D engine's index/data memories (memories3d.cpp): the
 // transform-and-lighting vector and scalar memories, the fog table, the
 // stipple pattern, hierarchical Z and the Z mask.
 namespace memories3d_reg {
-constexpr u32 SE_TCL_VECTOR_INDX_REG = 0x2200;
-constexpr u32 SE_TCL_VECTOR_DATA_REG = 0x2204;
-constexpr u32 SE_TCL_SCALAR_INDX_REG = 0x2208;
-constexpr u32 SE_TCL_SCALAR_DATA_REG = 0x220C;
-constexpr u32 PP_FOG_TABLE_INDEX = 0x1D50;
-constexpr u32 PP_FOG_TABLE_DATA = 0x1D54;
-constexpr u32 RE_STIPPLE_ADDR = 0x1CC8;
-constexpr u32 RE_STIPPLE_DATA = 0x1CCC;
-constexpr u32 RE_HIZ_WRINDEX = 0x2664;
-constexpr u32 RE_HIZ_RDINDEX = 0x2668;
-constexpr u32 RE_HIZ_DWORD = 0x266C;
-constexpr u32 RB3D_ZMASK_WRINDEX = 0x1D70;
-constexpr u32 RB3D_ZMASK_DWORD = 0x1D74;
 // The vector and scalar index registers: the position and the stride it
 // moves on by.
-constexpr Field TCL_OFFSET{0, 10}, TCL_STRIDE{16, 7};
 // The other index registers' positions; the fog table's entries are bytes.
-constexpr Field FOG_INDEX{0, 8}, FOG_ENTRY{0, 8}, STIPPLE_INDEX{0, 5}, HIZ_INDEX{2, 15}, ZMASK_INDEX{4, 13};
 }  // namespace memories3d_reg
 
 }  // namespace sim
@@ -676,11 +404,6 @@ constexpr u32 COMMAND_WRITABLE = 0xFF000317u;  // depth, SBA, enable, Fast Write
 
 // Board identification straps and mode bits.
 namespace board_id_reg {
-constexpr u32 MEM_SDRAM_MODE_REG = 0x0158;  // bit 30: DDR memory
-constexpr u32 CONFIG_XSTRAP = 0x00E4;       // bits 5-4 multi-function kind, bits 1 and 14 EMU straps
-constexpr u32 ID_DWORD = 0x0F00;            // mirrors configuration dword 0: DEVICE_ID at 0xF02
-constexpr u32 HEADER_DWORD = 0x0F0C;        // byte 2 (0xF0E) mirrors configuration byte 0x0E
-constexpr u32 PLL_PWRMGT_CNTL = 0x15;       // PLL index; bit 31: DDR memory on the Pardo family
 constexpr u32 DDR_MODE = 1u << 30;
 constexpr u32 PLL_DDR = 1u << 31;
 constexpr u32 EMU_4P = 1u << 1;
@@ -689,36 +412,17 @@ constexpr u32 EMU_DOWNGRADED = 1u << 14;
 
 // The IDCT and motion-compensation unit (idct_mc.cpp).
 namespace idct_mc_reg {
-constexpr u32 PP_SRC_OFFSET_0 = 0x1840;   // byte offset of reference picture 1
-constexpr u32 PP_SRC_OFFSET_1 = 0x1844;   // byte offset of reference picture 2
-constexpr u32 SE_MC_SRC2_CNTL = 0x19D4;
-constexpr u32 SE_MC_SRC1_CNTL = 0x19D8;
-constexpr u32 SE_MC_DST_CNTL = 0x19DC;
-constexpr u32 SE_MC_CNTL_START = 0x19E0;  // a write runs one operation
-constexpr u32 IDCT_RUNS = 0x1F80;
-constexpr u32 IDCT_LEVELS = 0x1F84;
-constexpr u32 IDCT_CONTROL = 0x1FBC;
-constexpr u32 IDCT_RESET = 1u << 8;       // IDCT_CONTROL, and a packet's control word
+constexpr u32 IDCT_RESET = 1u << 8; // IDCT_CONTROL, and a packet's control word
 constexpr u32 IDCT_BLOCK_END = 0xFFFFFFFF;
-constexpr u32 IDCT_OPCODE = 0x31;         // its type-3 packets
+constexpr u32 IDCT_OPCODE = 0x31; // its type-3 packets
 }  // namespace idct_mc_reg
 
 
 // The 3D engine's render back end (render_backend.cpp).
 namespace render_backend_reg {
 using sim::Field;
-constexpr u32 RB3D_CNTL = 0x1C3C;
-constexpr u32 RB3D_COLOROFFSET = 0x1C40;  // chip address of the colour buffer, bits 31-4
-constexpr u32 RB3D_COLORPITCH = 0x1C48;   // its pitch, bits 12-3 in 8-pixel units
-constexpr Field COLOR_OFFSET{4, 28}, COLOR_PITCH{3, 10};
-constexpr u32 COLOR_PITCH_UNIT = 8;       // pixels
-constexpr Field COLOR_FORMAT{10, 4};      // RB3D_CNTL: the colour buffer's pixel code
-constexpr u32 RB3D_ZSTENCILCNTL = 0x1C2C;
-constexpr u32 ZMASK_IN_USE = (1u << 28) | (1u << 31);  // compression, decompression
-constexpr u32 RB3D_ZPASS_DATA = 0x3290;
-constexpr u32 RB3D_ZPASS_ADDR = 0x3294;
-constexpr u32 RB3D_ZCACHE_CTLSTAT = 0x3254;
-constexpr u32 RB3D_DSTCACHE_CTLSTAT = 0x325C;
+constexpr u32 COLOR_PITCH_UNIT = 8; // pixels
+constexpr u32 ZMASK_IN_USE = (1u << 28) | (1u << 31); // compression, decompression
 // The caches' flush and free fields, which complete at once.
 constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
 }  // namespace render_backend_reg
@@ -727,30 +431,18 @@ constexpr u32 CACHE_CTLSTAT_COMMANDS = 0xF;
 // draws and folds them (engine3d.cpp).
 namespace engine3d_reg {
 using sim::Field;
-constexpr u32 ISYNC_CNTL = 0x1724;
-constexpr u32 PP_CNTL = 0x1C38;
 constexpr Field PP_TEX_ENABLE_0{4, 1};  // unit n at bit 4 + n
 constexpr Field PP_FOG_ENABLE{22, 1};
-constexpr u32 RE_WIDTH_HEIGHT = 0x1C44;  // the window's bottom right, inclusive
-constexpr u32 RE_TOP_LEFT = 0x26C0;      // its top left, inclusive
 constexpr Field CLIP_X{0, 11}, CLIP_Y{16, 11};
-constexpr u32 RE_MISC = 0x1CC4;
 constexpr Field STIPPLE_ENABLE{16, 1};
-constexpr u32 RE_SCISSOR_TL_0 = 0x1CD8;  // TL and BR of scissor n at + 8 n
 constexpr u32 SCISSORS = 3, SCISSOR_STEP = 8;
-constexpr u32 RE_AUX_SCISSOR_CNTL = 0x26F0;
 constexpr Field SCISSOR_ENABLE_0{28, 1};  // scissor n at bit 28 + n
-constexpr u32 SE_VPORT_XSCALE = 0x1D98, SE_VPORT_XOFFSET = 0x1D9C, SE_VPORT_YSCALE = 0x1DA0,
-              SE_VPORT_YOFFSET = 0x1DA4;
-constexpr u32 SE_LINE_WIDTH = 0x1DB8;
 constexpr Field LINE_WIDTH{0, 10};  // sixteenths of a pixel
-constexpr u32 SE_VAP_CNTL = 0x2080;
 constexpr Field VAP_TCL_ENABLE{0, 1};
-constexpr u32 SE_VTE_CNTL = 0x20B0;
 constexpr Field VTE_XSCALE{0, 1}, VTE_XOFFSET{1, 1}, VTE_YSCALE{2, 1}, VTE_YOFFSET{3, 1};
-constexpr u32 SE_PROG_STREAM_CNTL_0 = 0x2150, PROG_STREAM_REGISTERS = 8;
+constexpr u32 PROG_STREAM_REGISTERS = 8;
 constexpr u32 SE_VTX_STATE_IND_REGISTERS = 16;
-constexpr u32 TCL_FIRST = 0x2200, TCL_LAST = 0x22FC;  // folded while the TCL unit is on
+constexpr u32 TCL_FIRST = 0x2200, TCL_LAST = 0x22FC; // folded while the TCL unit is on
 // The registers of texture unit n, folded while its PP_CNTL bit is set:
 // filter, format, offset, size, pitch, extended format, multi-texture
 // control, border colour.
@@ -771,3 +463,18 @@ constexpr Field TX_FORMAT_CODE{0, 5}, TX_EXPLICIT_SIZE{7, 1}, TX_LOG2_WIDTH{8, 4
 // in bits 5-13; PP_TXOFFSET_n: the chip address in bits 31-5.
 constexpr Field TEX_WIDTH_MINUS_1{0, 11}, TEX_HEIGHT_MINUS_1{16, 11}, TX_PITCH{5, 9}, TX_OFFSET{5, 27};
 }  // namespace engine3d_reg
+
+// The registers' names and their fields, from the rows.
+#define SIM_REG(space, group, name, offset, block, reset) \
+    namespace group {                                      \
+    constexpr u32 name = offset;                           \
+    }
+#define SIM_REGS(space, group, name, offset, count, stride, block, reset) \
+    namespace group {                                                      \
+    constexpr u32 name = offset;                                           \
+    }
+#define SIM_FIELD(group, reg, name, shift, width) \
+    namespace group {                             \
+    constexpr ::sim::Field name{shift, width};    \
+    }
+#include "platform/sim/sim_register_rows.inc"

@@ -25,6 +25,7 @@
 #include "platform/sim/pc/agp_bridge.h"
 #include "platform/sim/pc/layout.h"
 #include "platform/sim/adapter/memfaults.h"
+#include "platform/sim/sim_register_rows.h"
 #include "inc/zel_product.h"
 
 namespace sim {
@@ -142,9 +143,14 @@ Adapter::Space Adapter::resolve(u32 phys, u32* offset) const {
     return Space::None;
 }
 
-// The board's register blocks, each in its own file; stuck bits last, over
-// all of them.
+// The board's register blocks, each in its own file, over the registers'
+// power-on values; stuck bits last, over all of them.  Each block declares
+// only the registers its rows give it.
 void Adapter::build_registers() {
+    regs_.follow_rows();
+    for (const RegRow& row : register_rows())
+        if (row.space == RegSpace::Board)
+            for (u32 i = 0; i < row.count; ++i) regs_.poke(row.offset + i * row.stride, row.reset);
     auto block = [this](const char* name) { return BlockContext{m_, *this, regs_, name}; };
     BlockStates& b = blocks_;
     install_mm_index_registers(block("index/data pair"));

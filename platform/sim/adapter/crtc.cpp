@@ -2,7 +2,10 @@
 // pair, both palettes, and the vertical-blank status of both CRTCs.
 #include "platform/sim/adapter/crtc.h"
 
+#include <string_view>
+
 #include "platform/sim/pc/machine.h"
+#include "platform/sim/sim_register_rows.h"
 
 namespace sim {
 
@@ -20,18 +23,14 @@ u32 to8(u32 c) { return (c >> 2) & 0xFF; }
 void install_pll_registers(const BlockContext& block, DisplayState* s) {
     RegisterFile& regs = block.regs;
     using namespace pll_reg;
-    for (u32 i : {CLK_PIN_CNTL, PPLL_CNTL, PPLL_REF_DIV, VCLK_ECP_CNTL, HTOTAL_CNTL, M_SPLL_REF_FB_DIV, SCLK_CNTL,
-                  MCLK_CNTL, TV_PLL_FINE_CNTL, TV_PLL_CNTL, TV_PLL_CNTL1, TV_SIGNATURE_CNTL, BYTE_CLK_AUX_CNTL,
-                  P2PLL_CNTL, P2PLL_REF_DIV, P2PLL_DIV_0, PIXCLKS_CNTL, HTOTAL2_CNTL, SCLK_MORE_CNTL})
-        s->pll_present[i] = true;
-    for (u32 i = PPLL_DIV_0; i <= PPLL_DIV_3; ++i) s->pll_present[i] = true;
-    s->pll[PPLL_REF_DIV] = 12;
-    s->pll[PPLL_DIV_0] = 2u << 16 | 112;  // 27 MHz / 12 x 112 / 4
-    s->pll[M_SPLL_REF_FB_DIV] = 90u << 16 | 110u << 8 | 12;
-    s->pll[SCLK_CNTL] = 2;
-    s->pll[MCLK_CNTL] = 2;
-    s->pll[P2PLL_REF_DIV] = 12;
-    s->pll[P2PLL_DIV_0] = 2u << 16 | 112;
+    // The PLL registers whose rows this block owns, at their power-on
+    // values (the pixel PLLs at 27 MHz / 12 x 112 / 4).
+    for (const RegRow& row : register_rows())
+        if (row.space == RegSpace::Pll && std::string_view(row.block) == block.name)
+            for (u32 i = 0; i < row.count; ++i) {
+                s->pll_present[row.offset + i] = true;
+                s->pll[row.offset + i] = row.reset;
+            }
     auto index = [&regs] { return regs.peek(CLOCK_CNTL_INDEX) & (INDEX_COUNT - 1); };
     block.on_read(CLOCK_CNTL_DATA, [s, index](u32) -> u32 {
         const u32 i = index();
@@ -90,8 +89,6 @@ void install_palette_registers(const BlockContext& block, DisplayState* s) {
 // keep what is written (plain storage).  A CRTC whose timing is written
 // shows its mode in place of the VGA's text.
 void install_display_registers(const BlockContext& block, DisplayState& state) {
-    // Power-up: 8-bit DAC off, mask 0xFF; the CRTC scans.
-    block.regs.poke(DAC_CNTL, 0xFF000000u);
     install_pll_registers(block, &state);
     install_palette_registers(block, &state);
     for (u32 timing : {CRTC_H_TOTAL_DISP, CRTC_V_TOTAL_DISP, CRTC2_H_TOTAL_DISP, CRTC2_V_TOTAL_DISP})

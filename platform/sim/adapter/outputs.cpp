@@ -47,10 +47,6 @@ namespace {
 using namespace mmio_reg;
 using namespace display_timing;
 
-constexpr u32 FP_GEN_CNTL = 0x0284, FP2_GEN_CNTL = 0x0288, TMDS_CNTL = 0x0294, TMDS_CRC = 0x02A0;
-constexpr u32 LVDS_DVO_CRC = 0x02CC, LVDS_GEN_CNTL = 0x02D0, LVDS_PLL_CNTL = 0x02D4;
-constexpr u32 DAC_CRC_SIG1 = 0x0D18, DAC_CRC_SIG2 = 0x0D1C, DAC_CRC2_SIG1 = 0x0D70, DAC_CRC2_SIG2 = 0x0D74;
-constexpr u32 DISP_OUTPUT_CNTL = 0x0D64;
 constexpr u32 CRTC_INTERLACE = 1u << 1;
 
 constexpr std::array<u32, 256> crc_table() {

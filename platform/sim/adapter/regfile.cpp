@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sim/sim_register_rows.h"
+
 namespace sim {
 
 u32 RegisterFile::peek(u32 dword_off) const {
@@ -73,7 +75,13 @@ RegisterFile::Behaviour* RegisterFile::declare(const char* owner, u32 dword_off,
     if (b == nullptr) return nullptr;
     const bool has = kind == Kind::Read ? static_cast<bool>(b->read) : kind == Kind::Write && b->write;
     const char* problem = nullptr;
-    if (how == Declare::Replacing) {
+    const RegRow* row = follows_rows_ ? register_row(RegSpace::Board, dword_off) : nullptr;
+    const char* owner_named = row != nullptr ? row->block : b->owner;
+    if (follows_rows_ && row == nullptr) {
+        problem = "has no row";
+    } else if (row != nullptr && std::string(row->block) != owner) {
+        problem = "belongs to another block";
+    } else if (how == Declare::Replacing) {
         if (!has) problem = "replaces a behaviour it does not have";
     } else if (has) {
         problem = "already has that behaviour";
@@ -83,8 +91,9 @@ RegisterFile::Behaviour* RegisterFile::declare(const char* owner, u32 dword_off,
     if (problem != nullptr) {
         char offset[16];
         std::snprintf(offset, sizeof offset, "%04X", static_cast<unsigned>(dword_off & ~3u));
-        throw RegisterConflict(std::string("register ") + offset + " declared by " + owner + ": it " + problem +
-                               (b->owner != nullptr ? std::string(" (owner: ") + b->owner + ")" : std::string()));
+        const std::string name = row != nullptr ? std::string(" (") + row->name + ")" : std::string();
+        throw RegisterConflict(std::string("register ") + offset + name + " declared by " + owner + ": it " + problem +
+                               (owner_named != nullptr ? std::string(" (owner: ") + owner_named + ")" : std::string()));
     }
     b->owner = owner;
     return b;

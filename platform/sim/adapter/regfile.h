@@ -8,7 +8,9 @@
 // declaration names its block.  Declaring a behaviour the register already
 // has, or declaring any behaviour of a register another block owns, is
 // refused with RegisterConflict, unless the declaration says that it
-// replaces the earlier one.  A block that needs another block's register
+// replaces the earlier one.  A board's file follows the register rows
+// (sim_register_rows.inc): there a block may declare only a register whose
+// row names it as the owner.  A block that needs another block's register
 // reads it through what its owner offers.
 #pragma once
 #include <deque>
@@ -58,6 +60,9 @@ class RegisterFile {
     void claim(const char* owner, u32 dword_off);
     // The block that owns the register, or null.
     const char* owner(u32 dword_off) const;
+    // From now on a declaration is refused unless the register's row in the
+    // board's rows names the declaring block.
+    void follow_rows() { follows_rows_ = true; }
     // Bits in mask never change from their present value (a stuck register):
     // a fault, laid over whichever block owns the register.
     void stuck(u32 dword_off, u32 mask) {
@@ -111,6 +116,7 @@ class RegisterFile {
     Behaviour* declare(const char* owner, u32 dword_off, Kind kind, Declare how);
 
     std::vector<u8> store_;
+    bool follows_rows_ = false;
     std::vector<WatchFn> watchers_;
     std::vector<u32> slot_of_;      // per dword, its index in slots_
     // slots_[0]: no behaviour.  A deque, so that a hook that declares a

@@ -19,7 +19,6 @@ void install_tv_out_registers(const BlockContext& block, TvOutState& state) {
     for (const TvFifoStuck* f : block.desc().faults_of<TvFifoStuck>(block.index()))
         fifo->stuck |= f->encoder == TvEncoderSide::Chip;
 
-    block.regs.poke(TV_FTOTAL, 3);
     block.on_read(TV_FCOUNT, [mp, r](u32) {
         const u64 frames = mp->clock().now_ns() / display_timing::FRAME_NS;
         return static_cast<u32>(frames % ((r->peek(TV_FTOTAL) & 0xF) + 1));

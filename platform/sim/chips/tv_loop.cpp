@@ -94,12 +94,12 @@ Decoder1* decoder1_of(Adapter& b) {
 // The input the second-generation decoder has selected, if it is one a
 // cable can reach.
 bool decoder2_input(Decoder2& d, TvInput* input) {
-    const u32 adc = d.peek(ADC_CNTL0), yc = YC_MODE.get(d.peek(STANDARD_SELECT));
-    if (Y_INPUT_SEL.get(adc) == 2 && yc == 0) {
+    const u32 adc = d.peek(decoder_reg::ADC_CNTL0), yc = decoder_reg::YC_MODE.get(d.peek(decoder_reg::STANDARD_SELECT));
+    if (decoder_reg::Y_INPUT_SEL.get(adc) == 2 && yc == 0) {
         *input = TvInput::Composite;
         return true;
     }
-    if (Y_INPUT_SEL.get(adc) == 4 && C_INPUT_SEL.get(adc) == 1 && yc == 1) {
+    if (decoder_reg::Y_INPUT_SEL.get(adc) == 4 && decoder_reg::C_INPUT_SEL.get(adc) == 1 && yc == 1) {
         *input = TvInput::Svideo;
         return true;
     }
@@ -109,7 +109,7 @@ bool decoder2_input(Decoder2& d, TvInput* input) {
 Reception reception(Machine& m, Adapter& b) {
     Reception r;
     if (Decoder1* d1 = decoder1_of(b)) {
-        const u32 sel = DECODER1_INPUT_SEL.get(d1->regs[DECODER1_INPUT / 4]);
+        const u32 sel = decoder1_reg::DECODER1_INPUT_SEL.get(d1->regs[decoder1_reg::DECODER1_INPUT / 4]);
         if (sel == DECODER1_COMPOSITE || sel == DECODER1_SVIDEO) {
             r.input = sel == DECODER1_COMPOSITE ? TvInput::Composite : TvInput::Svideo;
             r.source = cabled_to(m, b, r.input, false);
