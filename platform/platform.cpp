@@ -165,6 +165,12 @@ PlatEndings plat_endings;
 
 void plat_at_exit(void (*fn)()) { exit_hooks().push_back(fn); }
 
+void platform_reset_state() {
+    exit_hooks().clear();
+    plat_endings = PlatEndings{};
+    plat_file_reset_state();
+}
+
 void plat_exit(int code) {
     std::vector<void (*)()> hooks;
     hooks.swap(exit_hooks());  // a hook that exits again does not loop

@@ -97,6 +97,7 @@ const char* const zelaudio_help[] = {
 };
 
 void zelaudio_reset_state() {
+    zelaudio_main_reset_state();
     debugger_extension_reset_state();
     capture_windows_reset_state();
     tv_harness_reset_state();

@@ -62,8 +62,10 @@ constexpr int ZELAUDIO_TEST_COUNT = 13;
 extern TEST_ENTRY zelaudio_tests[ZELAUDIO_TEST_COUNT];
 extern QRL_UDWORD* zelaudio_reference_arrays[ZELAUDIO_TEST_COUNT];
 extern const char* const zelaudio_help[];
-// The table as at load time.
+// The table as at load time, and the frame's.
 void zelaudio_reset_state();
+// The frame's options, selections, title and saved values as at load time.
+void zelaudio_main_reset_state();
 
 // Mode filter: never skips a mode.
 void zelaudio_test_hook(SHELL_CL* c, TEST_ENTRY* tests, void* modes, i16 index, i32* keys, i32 key, i16 row,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "debugger/dbw.h"
 #include "debugger/graphics_console.h"
@@ -105,6 +106,18 @@ void restore_board(const SavedDisplay& saved) {
 
 
 }  // namespace
+
+void zelaudio_main_reset_state() {
+    options = ZelaudioOptions{};
+    saved_text_mode = 0;
+    first_selection = 1;
+    selection_flag = 0;
+    token_count = 0;
+    std::memset(title, 0, sizeof title);
+    local_cfg = QRL_CFG{};
+    saved_fb_location = 0;
+    saved_display_base = 0;
+}
 
 // Installed, so that an engine time-out ends through
 // zelaudio_fifo_timeout_handler.

@@ -110,6 +110,7 @@ void zellb_test_filter(SHELL_CL*, TEST_ENTRY* tests, void*, i16 index, i32*, i32
 }
 
 void zellb_reset_state() {
+    zellb_main_reset_state();
     zellb_table_reset_state();
     loopback_params_reset_state();
     capture_cfg = QRL_CFG{};

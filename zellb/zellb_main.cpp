@@ -5,6 +5,7 @@
 #include "debugger/dbw.h"
 #include "debugger/dbw_help.h"
 #include <cstdio>
+#include <cstring>
 
 #include "videoin/decoder.h"
 #include "zellb/decoder_bus.h"
@@ -65,6 +66,17 @@ void print_summary() {
 }
 
 }  // namespace
+
+void zellb_main_reset_state() {
+    options = ZellbOptions{};
+    saved_text_mode = 0;
+    first_selection = 1;
+    selection_flag = 0;
+    token_count = 0;
+    std::memset(title, 0, sizeof title);
+    local_cfg = QRL_CFG{};
+    tv_standard = 0;
+}
 
 // Every decoder access of the decoder services goes over the bus the probe
 // finds, the firmware download injects through it too, and the display code
