@@ -126,3 +126,5 @@ void plat_remove_on_signal(const char* name) {
     if (copy == nullptr) give_signals_back();
     std::free(old);
 }
+
+void plat_file_reset_state() { plat_remove_on_signal(nullptr); }

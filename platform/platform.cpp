@@ -172,6 +172,12 @@ PlatEndings plat_endings;
 
 void plat_at_exit(void (*fn)()) { exit_hooks().push_back(fn); }
 
+void platform_reset_state() {
+    exit_hooks().clear();
+    plat_endings = PlatEndings{};
+    plat_file_reset_state();
+}
+
 void plat_exit(int code) {
     run_exit_hooks();
     std::fflush(stdout);

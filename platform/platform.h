@@ -248,3 +248,10 @@ struct PlatEndings {
     int (*keys_used_up)(const char* wait) = nullptr;
 };
 extern PlatEndings plat_endings;
+
+// The platform's process-wide state as at load: no exit hooks, no endings
+// installed and no file to remove on a signal.  The current machine is not
+// part of it: sim::shutdown() ends that.
+void platform_reset_state();
+// The part of plat_file.cpp: no file named, the signals' own actions back.
+void plat_file_reset_state();

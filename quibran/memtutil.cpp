@@ -121,3 +121,9 @@ CCRCPatternMemTest& crc_pattern_mem_test() {
 }
 
 }  // namespace MEMTEST
+
+void memtutil_reset_state() {
+    MEMTEST::incrementing_mem_test() = MEMTEST::CIncrementingMemTest{};
+    MEMTEST::random_mem_test() = MEMTEST::CRandomMemTest{};
+    MEMTEST::crc_pattern_mem_test() = MEMTEST::CCRCPatternMemTest{};
+}

@@ -99,4 +99,8 @@ CCRCPatternMemTest& crc_pattern_mem_test();
 
 }  // namespace MEMTEST
 
+// The program's instances as at load: a random fill starts again from the
+// generator's first state.
+void memtutil_reset_state();
+
 // The 8 x 8 bitmap font of the pattern tests is the shell's (shell/fonts.h).

@@ -1,6 +1,7 @@
 // quibran's test table, its mode-key lists, reference checksum arrays and
 // help table.
 #include "quibran/idct.h"
+#include "quibran/memtutil.h"
 #include "quibran/quibran.h"
 #include "quibran/tests3d/immediate.h"
 #include "quibran/tests3d/matrixlib.h"
@@ -96,10 +97,11 @@ QRL_UDWORD* quibran_reference_arrays[QUIBRAN_TEST_COUNT] = {
 // What a run changes in the table goes back: the text row's keys
 // (`longmodelist`), the '^' exclusions, the set-ups' saved values and the
 // service slots, the result records and the loaded
-// reference checksums; and the 3D tests' matrix stacks, immediate-mode
-// layer and Z buffer record.
+// reference checksums; the memory tests' pattern instances; and the 3D
+// tests' matrix stacks, immediate-mode layer and Z buffer record.
 void quibran_reset_state() {
     quibran_setups_reset_state();
+    memtutil_reset_state();
     quibran_idct_reset_state();
     matrixlib_reset_state();
     immediate_reset_state();

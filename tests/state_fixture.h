@@ -26,5 +26,10 @@ class StateTest : public ::testing::Test {
     // In the destructor, which runs whatever TearDown a fixture has.
     ~StateTest() override { plat_endings = PlatEndings{}; }
     void TearDown() override { suite_reset_state(); }
-    static void reset_state() { suite_reset_state(); }
+    // The load-time state in the middle of a test, as a program starts
+    // again: the test's endings stay installed.
+    static void reset_state() {
+        suite_reset_state();
+        install_test_endings();
+    }
 };

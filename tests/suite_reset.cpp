@@ -5,6 +5,7 @@
 #include "debugger/dbw.h"
 #include "decoder_regs/decoder_regs.h"
 #include "display/dualcrtc.h"
+#include "platform/platform.h"
 #include "primlib/primlib.h"
 #include "qrl/cfg.h"
 #include "quibran/quibran.h"
@@ -15,6 +16,7 @@
 #include "utilities/zelpci/zelpci.h"
 
 void suite_reset_state() {
+    platform_reset_state();
     qrl_reset_state();
     display_reset_state();
     shell_reset_state();

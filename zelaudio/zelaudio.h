@@ -64,7 +64,7 @@ constexpr int ZELAUDIO_TEST_COUNT = 13;
 extern TEST_ENTRY zelaudio_tests[ZELAUDIO_TEST_COUNT];
 extern QRL_UDWORD* zelaudio_reference_arrays[ZELAUDIO_TEST_COUNT];
 extern const char* const zelaudio_help[];
-// The table as at load time.
+// The table as at load time, and the frame's.
 void zelaudio_reset_state();
 
 // Mode filter: never skips a mode.

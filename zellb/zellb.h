@@ -43,7 +43,7 @@ extern TEST_ENTRY zellb_tests[ZELLB_TEST_COUNT];
 extern QRL_UDWORD* zellb_reference_arrays[ZELLB_TEST_COUNT];
 extern const char* const zellb_help[];
 // The table as at load time, the capture board closed and the records
-// cleared.
+// cleared, and the frame's state too.
 void zellb_reset_state();
 // The decoder services, the register objects and the firmware download's
 // injection reach the decoder over the bus the probe finds.

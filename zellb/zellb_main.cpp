@@ -3,6 +3,7 @@
 // capture board's bus, the TV standard chosen before the run in the 24-bit
 // modes, and the standard used shown as the last console line.
 #include <cstdio>
+#include <cstring>
 
 #include "debugger/dbw.h"
 #include "debugger/dbw_help.h"

@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.clock = sim::ClockMode::Virtual;
     d.keys.clear();
     sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
+    fuzz::reset_state();
     display_install();
     fuzz::ExitTrap::instance().arm();
     try {
@@ -40,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const fuzz::ProgramExit&) {
     }
     sim::shutdown();
-    qrl_reset_state();
-    display_reset_state();
+    fuzz::reset_state();
     fuzz::empty_scratch_dir();
     return 0;
 }

@@ -60,10 +60,7 @@ void start_program() {
     sim::MachineDesc d = sim::default_description();
     d.clock = sim::ClockMode::Virtual;
     sim::boot(d);
-    qrl_reset_state();
-    display_reset_state();
-    shell_reset_state();
-    quibran_reset_state();
+    fuzz::reset_state();
     fuzz::ExitTrap::instance().arm(shell_install);
     cl.no_reference_data = 0;
     cl.program_options = &program_options;

@@ -24,8 +24,7 @@ void boot() {
     d.clock = sim::ClockMode::Virtual;
     d.keys = "ESC ESC";  // the operator gives up a host command that gets no answer
     sim::boot(d);
-    qrl_reset_state();
-    videoin_reset_state();
+    fuzz::reset_state();
     if (detect(0) != 1 || QRL_openapp(0, 0) != 1) fuzz::set_up_failed("the simulated adapter is not detected or does not open");
     videoin_install();
 }

@@ -28,7 +28,6 @@ void boot() {
     d.clock = sim::ClockMode::Virtual;
     d.keys = "a a a a";  // the key waits of a failed read
     sim::boot(d);
-    videoin_reset_state();
     if (!fuzz::open_first_adapter()) fuzz::set_up_failed("the simulated adapter is not detected or does not open");
 }
 

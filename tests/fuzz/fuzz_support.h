@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "tests/suite_reset.h"
 
 namespace fuzz {
 
@@ -100,8 +101,16 @@ struct ExitTrap {
     void arm(void (*also)() = nullptr) {
         if (armed_) return;
         armed_ = true;
+        also_ = also;
         plat_at_exit(&ExitTrap::fire);
         if (also) also();
+    }
+    // The platform's reset empties the exit hooks: an armed trap goes back
+    // in, and what was registered after it.
+    void put_back() {
+        if (!armed_) return;
+        plat_at_exit(&ExitTrap::fire);
+        if (also_) also_();
     }
     static void fire() {
         instance().armed_ = false;
@@ -115,6 +124,14 @@ struct ExitTrap {
 
   private:
     bool armed_ = false;
+    void (*also_)() = nullptr;
 };
+
+// Every library's and the platform's state as at load, as a program starts
+// (tests/suite_reset.h), with the exit trap kept.
+inline void reset_state() {
+    suite_reset_state();
+    ExitTrap::instance().put_back();
+}
 
 }  // namespace fuzz

@@ -45,7 +45,6 @@ sim::Adapter& board() { return *sim::current().boards()[0]; }
 // The adapter opened, the processor running its ring, the library set up;
 // false when the adapter is not found or does not open.
 bool open_adapter() {
-    primlib_reset_state();
     if (!fuzz::open_first_adapter()) return false;
     FIFO_set_pm4buf_laddress(QRL_cfgptr->mem_mapping + BUFFER_AT);
     FIFO_set_pm4buf_gaddress(QRL_fb_rgn_start() + BUFFER_AT);

@@ -12,12 +12,11 @@
 
 namespace fuzz {
 
-// On the booted PC: the library's and the display's state reset, the
+// On the booted PC: every library's state reset as a program starts, the
 // display installed and the first adapter detected and opened; false when
 // it is not found or does not open.
 inline bool open_first_adapter() {
-    qrl_reset_state();
-    display_reset_state();
+    reset_state();
     display_install();
     return detect(0) == 1 && QRL_openapp(0, 0) == 1;
 }

@@ -77,7 +77,7 @@ TEST_F(PacketLib, TheProcessorWritesTheRegisterOfAOneRegisterPacket) {
         board().regs().poke(0x1C54, 0x0BAD0BAD);
         lib().write_register(0x12345678, 0x715, false);
         EXPECT_EQ(reg(0x1C54), frozen ? 0x0BAD0BADu : 0x12345678u);
-        korva4lib_reset_state();
+        reset_state();
     }
 }
 

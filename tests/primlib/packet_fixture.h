@@ -24,7 +24,7 @@ class PacketTest : public QrlTest {
     static constexpr u32 QUEUE_MODE = CP_CSQ_CNTL_PBM_IBM;
 
     void TearDown() override {
-        logtrace_reset_state();
+        reset_state();
         if (!dir_.empty()) {
             std::filesystem::current_path(saved_dir_);
             std::filesystem::remove_all(dir_);

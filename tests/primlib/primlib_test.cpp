@@ -51,7 +51,7 @@ TEST_F(RegisterPath, TheStandardLibraryAndForceWriteDirectly) {
         EXPECT_EQ(reg(OFFSET), 0xCAFEu);
         EXPECT_EQ(fifo_waits_seen(), 1u);
         EXPECT_EQ(FIFO_cfgptr->write_index, ring_at);
-        primlib_reset_state();
+        reset_state();
     }
 }
 

@@ -49,7 +49,7 @@ class PvsDriver : public StateTest {
         heading_ = file("logtrace.ic").size();
     }
     void TearDown() override {
-        logtrace_reset_state();
+        reset_state();
         fs::current_path(saved_dir_);
         fs::remove_all(dir_);
         StateTest::TearDown();

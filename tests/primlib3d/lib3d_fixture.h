@@ -37,7 +37,7 @@ class Lib3dTest : public Engine2d {
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
-        logtrace_reset_state();
+        reset_state();
         std::filesystem::current_path(saved_dir_);
         std::filesystem::remove_all(dir_);
         Engine2d::TearDown();

@@ -29,7 +29,7 @@ class Trace : public QrlTest {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
-        logtrace_reset_state();
+        reset_state();
         std::remove((dir_ + "/logtrace.ic").c_str());
         EXPECT_EQ(chdir(saved_dir_.c_str()), 0);
         rmdir(dir_.c_str());

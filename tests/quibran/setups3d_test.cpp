@@ -40,7 +40,7 @@ class Setup3dTest : public QuibranTest {
     void TearDown() override {
         ::unsetenv("TRACE_ENABLE");
         if (shell->pm4_configured) QRL_pm4_release(shell.get());
-        logtrace_reset_state();
+        reset_state();
         if (!dir_.empty()) {
             std::filesystem::current_path(saved_dir_);
             std::filesystem::remove_all(dir_);

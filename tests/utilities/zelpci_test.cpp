@@ -78,7 +78,7 @@ TEST_F(ZelpciInProcess, DwordReadsAreTwoWordReadsInAWindowsDosBox) {
         for (size_t i = all.size() - k.widths.size(); i < all.size(); ++i) widths.push_back(all[i].width);
         EXPECT_EQ(widths, k.widths);
         EXPECT_NE(out_.find("Read DWORD at [08] = 06000000"), std::string::npos) << out_;
-        pcilib_reset_state();
+        reset_state();
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(ZelpciInProcess, CommandLineWritesReachTheirIndexAtTheirWidth) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args[0] + " " + k.args[1]);
-        zelpci_reset_state();
+        reset_state();
         boot("pci_device = 0 2 0 0x1111 0x2222 0x030000\n");
         sim::PciFunction& fn = *sim::current().pci().find(0, 0x10);
         for (u8 at = 0x40; at < 0x50; at += 4) fn.writable(at, 4, 0xFFFFFFFF);

@@ -192,7 +192,7 @@ TEST_F(BoardDevicesTest, TheAudioInputIsSelectedByBoardTypeAndChip) {
         audio_select_input(c.input);
         c.check(*this);
         sim::shutdown();
-        videoin_reset_state();
+        reset_state();
     }
 }
 

@@ -361,7 +361,7 @@ TEST_F(DspHostTest, TheOperatorIsToldWhenTheAnswerIsNotOk) {
         sim::shutdown();
         std::fclose(script_);
         script_ = nullptr;
-        dbg_console_reset_state();
+        reset_state();
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(I2cBusTest, FailuresReachTheContextFlagsAndTheWaitEndsWithinItsBound) {
         EXPECT_EQ(board_mm_context.i2c_halted, c.halted);
         EXPECT_EQ(buffer[0], c.byte);
         sim::shutdown();
-        i2c_reset_state();
+        reset_state();
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(K1Test, StartWritesToTheModulesDeviceWhereverTheChipAnswered) {
         for (const DeviceWrite& d : w) ASSERT_EQ(d.device, c.written);
         EXPECT_EQ(chip(2).regs[0x100] == 0, c.written != 2);
         sim::shutdown();
-        k1_reset_state();
+        reset_state();
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(K1Test, AStandardChangeSetsItsLineGroupAndReleasesThePll) {
         ASSERT_EQ(hold.size(), 2u);
         EXPECT_EQ(hold[0] & 2, 2u);
         sim::shutdown();
-        k1_reset_state();
+        reset_state();
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(K1Test, AStandardChangeProgramsTheCombFilterForTheInput) {
         EXPECT_EQ(writes_to(0x113), c.comb_3);
         EXPECT_EQ(chip().regs[0x102] & 4, c.svideo_bit);
         sim::shutdown();
-        k1_reset_state();
+        reset_state();
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(K1Test, TheCrystalSettersProgramThePllForTheCurrentStandard) {
         EXPECT_EQ(k1_state.crystal, c.crystal);
         EXPECT_EQ(device_writes(), (std::vector<DeviceWrite>{{1, K1_VIN_PLL, 0xF0000000 | c.pll, 4}}));
         sim::shutdown();
-        k1_reset_state();
+        reset_state();
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(TunerTest, AChannelReachesTheModuleAsTheDividerOfItsPlansFrequency) {
         EXPECT_EQ(writes(), (I2cWrites{c.bytes}));
         EXPECT_EQ(board_mm_context.i2c_no_ack, 0);
         sim::shutdown();
-        videoin_reset_state();
+        reset_state();
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(TunerTest, TheBandByteFollowsTheTunerTypeAndAFrequencyOutsideItsRangesIsR
             EXPECT_EQ(w[0][4], c.band);
         }
         sim::shutdown();
-        videoin_reset_state();
+        reset_state();
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(TunerTest, TypesWithAnIfPllSetItBeforeTheTunerBytesEvenWhenTheBandIsRefus
         tuner_program_pll(c.tuner_class, c.mhz);
         EXPECT_EQ(writes(), c.expected);
         sim::shutdown();
-        videoin_reset_state();
+        reset_state();
     }
 
     open("board1.i2c_board_devices = if_pll\n");
@@ -206,7 +206,7 @@ TEST_F(TunerTest, TheFineTuningSearchesDownThenUpAroundTheStation) {
             EXPECT_GE(m.clock().now_ns() - start, probes * 50'000'000u) << "50 ms a step";
         }
         sim::shutdown();
-        videoin_reset_state();
+        reset_state();
     }
 }
 

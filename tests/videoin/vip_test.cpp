@@ -141,7 +141,7 @@ TEST_F(VipTest, AutomaticAccessorsSearchOnceUntilThePortIsSetUpAgain) {
     for (int n = 0; n < 100; ++n) vip_auto_write32(0x400, 1);
     EXPECT_LE((busy.clock().now_ns() - start_ns) / 1e9, 0.001);
     sim::shutdown();
-    vip_reset_state();  // a new machine: a program starts with no search made
+    reset_state();  // a new machine: a program starts with no search made
 
     sim::Machine& two = open("board1.vip0 = none\nboard1.vip2 = decoder2\n");
     EXPECT_EQ(vip_auto_read32(0), zel_product::DECODER2_VIP_ID);
