@@ -255,3 +255,5 @@ class Primlib_3d {
 // is set on it.
 Primlib_3d* plb_3d_current();
 void plb_3d_set_current(Primlib_3d* lib);
+// No library object selected, as at load time.
+void plb_3d_current_reset_state();

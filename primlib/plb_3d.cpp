@@ -31,7 +31,7 @@ bool as_bool(u8 v) { return v != 0; }
 void plb_3d_test_set_current(Primlib_3d* lib) { plb_3d_set_current(lib); }
 
 void plb_3d_reset_state() {
-    plb_3d_set_current(nullptr);
+    plb_3d_current_reset_state();
     g_packet_object = nullptr;
     g_bias[0] = g_bias[1] = g_bias[2] = 0;
     g_factors[0] = g_factors[1] = 0.25f;

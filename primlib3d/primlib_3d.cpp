@@ -25,6 +25,7 @@ Reg3dShadow& reg3d_aux_shadow() { return g_aux_shadow; }
 
 Primlib_3d* plb_3d_current() { return g_current; }
 void plb_3d_set_current(Primlib_3d* lib) { g_current = lib; }
+void plb_3d_current_reset_state() { g_current = nullptr; }
 
 void primlib3d_reset_state() {
     for (Reg3dShadow& s : g_shadow) s = {0, 0};

@@ -54,6 +54,7 @@ trap 'rm -rf "$work"' EXIT
 cat > "$work/allow" <<'EOF'
 machine.cpp.o sim::(anonymous namespace)::g_machine | the simulated PC's current machine: each test boots its own and sim::shutdown() ends it (SimTest's TearDown)
 platform.cpp.o plat_detail::lin_base | the current machine's memory, set as a machine boots and cleared by sim::shutdown()
+platform.cpp.o plat_assert_ending | the assertion ending: the program's exit with code 3, or the unit tests' handler, installed by their listener before every test
 platform.cpp.o plat_detail::mem_hooks | whether the current machine has memory faults, set as it boots and put back by sim::shutdown()
 memfaults.cpp.o sim::(anonymous namespace)::live | the machine whose memory faults trap: set while it runs, cleared as it ends
 memfaults.cpp.o sim::(anonymous namespace)::*_handler | the traps' signal actions, taken while a machine with memory faults runs and given back as it ends
