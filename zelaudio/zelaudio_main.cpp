@@ -34,7 +34,6 @@ QRL_CFG local_cfg;
 u32 saved_fb_location;
 u32 saved_display_base;
 
-constexpr u32 BUS_MASTER_DISABLED = 0x40;
 
 // The start-up that zelaudio shares with the other programs: every failure
 // ends through zelaudio_exit; no dumps with `debug`, and picks that leave no
@@ -44,7 +43,7 @@ constexpr ProgramStart START{zelaudio_exit, zelaudio_tests, ZELAUDIO_TEST_COUNT,
 void check_bus_master() {
     QRL_copy_cfg(&local_cfg);
     const u32 bus_cntl = QRL_regr32(qrl_reg::BUS_CNTL);
-    if (local_cfg.bm_flag != 0 && (bus_cntl & BUS_MASTER_DISABLED) == 0) return;
+    if (local_cfg.bm_flag != 0 && (bus_cntl & qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask()) == 0) return;
     shell_log_printf(cl.var.log, LOG_BOTH, "Error: Bus mastering is disabled (bm_flag = %d, BUS_CNTL = %08lXh).\n",
                      local_cfg.bm_flag, static_cast<unsigned long>(bus_cntl));
     if (!cl.bmchkskip) zelaudio_exit(&cl, 1);
