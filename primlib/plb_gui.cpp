@@ -71,10 +71,11 @@ u32 engine_poll_or_fail(u32 busy_bits, const char* wait) {
 void cache_flush() {
     Reg3dShadow& dst = reg3d_shadow(RB3D_DSTCACHE_CTLSTAT);
     Reg3dShadow& z = reg3d_shadow(RB3D_ZCACHE_CTLSTAT);
-    reg_field_insert(&dst.word, &dst.changed, 0, 2, 3);  // flush
-    reg_field_insert(&dst.word, &dst.changed, 2, 2, 3);  // free
-    reg_field_insert(&z.word, &z.changed, 0, 1, 1);
-    reg_field_insert(&z.word, &z.changed, 2, 1, 1);
+    const auto put = [](Reg3dShadow& s, RegField f, u32 v) { reg_field_insert(&s.word, &s.changed, f.shift, f.width, v); };
+    put(dst, qrl_field::RB3D_DSTCACHE_CTLSTAT_BITS_0_1, 3);  // flush
+    put(dst, qrl_field::RB3D_DSTCACHE_CTLSTAT_BITS_2_3, 3);  // free
+    put(z, qrl_field::RB3D_ZCACHE_CTLSTAT_FLUSH, 1);
+    put(z, qrl_field::RB3D_ZCACHE_CTLSTAT_FREE, 1);
     FIFO_waitforfifo(1);
     QRL_regw32(RB3D_DSTCACHE_CTLSTAT, dst.word);
     FIFO_waitforfifo(1);

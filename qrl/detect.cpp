@@ -304,7 +304,7 @@ void stop_vip_dma(QRL_CFG& c) {
     if (c.saved_state_valid) return;
     c.saved_state_valid = 1;
     c.saved_bus_cntl = QRL_ior8(BUS_CNTL);
-    QRL_iow8(BUS_CNTL, static_cast<u8>(c.saved_bus_cntl & ~0x40u));
+    QRL_iow8(BUS_CNTL, static_cast<u8>(c.saved_bus_cntl & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.byte_mask()));
     c.saved_dma_viph_chunk_0 = ioind_regr32(DMA_VIPH_CHUNK_0);
     c.saved_dma_viph_chunk_1_val = ioind_regr32(DMA_VIPH_CHUNK_1_VAL);
     ioind_regw32(DMA_VIPH_CHUNK_0, 0);

@@ -20,7 +20,6 @@ constexpr u32 RESET_PULSE = 0x7D;         // bits 0 and 2-6
 constexpr u32 RESET_KEEP = 0x82;
 constexpr u32 RESET_PULSE_NO_RB = 0x3D;   // the render back end (bit 6) left out
 constexpr u32 RESET_KEEP_NO_RB = 0xC2;
-constexpr u32 BUS_MASTER_DIS = 1u << 6;
 constexpr u8 PLL_SELECT_BITS = 0x7F;  // CLOCK_CNTL_INDEX without its write enable
 
 constexpr u32 MTRR_VALID = 0x800;
@@ -75,16 +74,16 @@ void engine_soft_reset() {
 // ---------------------------------------------------------------------------
 void QRL_bm_disable(i16 use_mmio) {
     if (use_mmio == 1)
-        QRL_regw32(BUS_CNTL, QRL_regr32(BUS_CNTL) | BUS_MASTER_DIS);
+        QRL_regw32(BUS_CNTL, QRL_regr32(BUS_CNTL) | qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     else
-        QRL_iow32(BUS_CNTL, QRL_ior32(BUS_CNTL) | BUS_MASTER_DIS);
+        QRL_iow32(BUS_CNTL, QRL_ior32(BUS_CNTL) | qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
 }
 
 void QRL_bm_enable(i16 use_mmio) {
     if (use_mmio == 1)
-        QRL_regw32(BUS_CNTL, QRL_regr32(BUS_CNTL) & ~BUS_MASTER_DIS);
+        QRL_regw32(BUS_CNTL, QRL_regr32(BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     else
-        QRL_iow32(BUS_CNTL, QRL_ior32(BUS_CNTL) & ~BUS_MASTER_DIS);
+        QRL_iow32(BUS_CNTL, QRL_ior32(BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
 }
 
 i16 bm_dma_busy(i16 channel) {

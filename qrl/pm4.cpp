@@ -21,7 +21,6 @@ namespace {
 using namespace qrl_reg;
 
 constexpr u32 ME_HALT = 0x40000000;     // CP_ME_CNTL: the micro-engine stopped
-constexpr u32 BM_DISABLED = 1u << 6;    // BUS_CNTL
 constexpr u32 RB_NO_UPDATE_SHIFT = 27;  // CP_RB_CNTL
 constexpr u32 CSQ_MODE_SHIFT = 28;      // CP_CSQ_CNTL
 constexpr u32 PAGE = 4096;
@@ -115,7 +114,10 @@ i16 pm4_location(i16 agp, i16 pm4onpci, i16 pm4infb) {
     return agp == 1 ? FIFO_RB_IN_AGP : FIFO_RB_IN_PCI;
 }
 
-i16 QRL_bm_allowed() { return QRL_cfgptr->bm_flag == 1 && (QRL_regr32(BUS_CNTL) & BM_DISABLED) == 0 ? 1 : 0; }
+i16 QRL_bm_allowed() {
+    if (QRL_cfgptr->bm_flag != 1) return 0;
+    return (QRL_regr32(BUS_CNTL) & qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask()) == 0 ? 1 : 0;
+}
 
 void pm4_setup_rptr_area(i16 location) {
     QRL_assert(location >= FIFO_RB_IN_FB && location <= FIFO_RB_IN_AGP, "location <= FIFO_RB_IN_AGP", "pm4", 3);

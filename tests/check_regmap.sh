@@ -7,7 +7,7 @@
 #   - a name of the map declared again (also with a PLL_ prefix);
 #   - a constant with a register's look (..._CNTL, ..._INDEX, ..._DATA, ...)
 #     given a number;
-#   - in primlib3d/, display/, videoin/, debugger/, zellb/, zelaudio/ and
+#   - in primlib/, primlib3d/, display/, videoin/, debugger/, zellb/, zelaudio/ and
 #     decoder_regs/, a register-access call
 #     given as a number an offset that a row of its block names (QRL_regw32
 #     (0x50, ...)), and a field setter given a literal shift or width
@@ -242,10 +242,10 @@ trap 'rm -f "$numbers"' EXIT
   echo "$offsets" | awk '$1 == "k1" { printf "decoder %d\n", 4 * $3 }'
   [ -f "$decoder_map" ] && awk -F'|' '$0 !~ /^ *#/ && NF >= 5 { gsub(/ /, "", $4); print "decoder", $4 }' "$decoder_map"
 } > "$numbers"
-# The folders whose calls are read: the 3D library, the display code, the
+# The folders whose calls are read: the 2D and 3D libraries, the display code, the
 # video input, the debugger, the programs' own code and the decoder's map.
 code_dirs=""
-for d in primlib3d display videoin debugger zellb zelaudio decoder_regs; do
+for d in primlib primlib3d display videoin debugger zellb zelaudio decoder_regs; do
   [ -d "$d" ] && code_dirs="$code_dirs $d"
 done
 code_files=$([ -n "$code_dirs" ] && grep -rlE --include='*.cpp' --include='*.h' --include='*.inc' \

@@ -43,6 +43,15 @@ inline constexpr u32 CAP0_CONFIG_LOW =
     qrl_field::CAP0_CONFIG_BIT_3.mask() | qrl_field::CAP0_CONFIG_BITS_4_5.mask() | qrl_field::CAP0_CONFIG_BIT_6.mask() |
     qrl_field::CAP0_CONFIG_BITS_7_8.mask() | qrl_field::CAP0_CONFIG_BIT_9.mask() |
     qrl_field::CAP0_CONFIG_BIT_10.mask() | qrl_field::CAP0_CONFIG_BIT_11.mask();
+// CAP0_CONFIG bits 15..8, which the loopback tests clear before they set
+// the decoder's capture format.
+inline constexpr u32 CAP0_CONFIG_BITS_8_15 =
+    qrl_field::CAP0_CONFIG_BITS_7_8.place(2) | qrl_field::CAP0_CONFIG_BIT_9.mask() |
+    qrl_field::CAP0_CONFIG_BIT_10.mask() | qrl_field::CAP0_CONFIG_BIT_11.mask() | qrl_field::CAP0_CONFIG_BITS_12_15.mask();
+// The VID_BUFFER_CONTROL bits that a capture of the second-generation
+// decoder's video sets (bits 2..0 and 16).
+inline constexpr u32 VID_BUFFER_CAPTURE_BITS =
+    qrl_field::VID_BUFFER_CONTROL_BITS_0_2.mask() | qrl_field::VID_BUFFER_CONTROL_BIT_16.mask();
 void cap0_set_cfg0_11(u32 bits_5_4, u32 bits_8_7, u32 bit_2, u32 bit_0, u32 bit_1, u32 other, u32 bit_9,
                       u32 bit_10);
 void cap0_get_config(CapConfig* config);

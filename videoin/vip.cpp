@@ -12,7 +12,6 @@
 using namespace qrl_viph;
 
 namespace {
-constexpr u32 CONTROL_BUSY = 1u << 13;
 constexpr u32 READ_CYCLE = 1u << 13;
 constexpr u32 STAT_TIMEOUT = 0x10;
 constexpr u8 HOLD = 0x01;
@@ -30,12 +29,13 @@ bool auto_absent = false;
 // Waits while the port is busy, for about two seconds of calendar time.
 void wait_not_busy() {
     const u32 deadline = plat_time() + WAIT_SECONDS;
-    while ((QRL_regr32(VIPH_CONTROL) & CONTROL_BUSY) && plat_time() < deadline) {
+    while ((QRL_regr32(VIPH_CONTROL) & qrl_field::VIPH_CONTROL_CYCLE_BUSY.mask()) && plat_time() < deadline) {
     }
 }
 
 bool cycle_failed() {
-    return (QRL_regr16(VIPH_CONTROL) & CONTROL_BUSY) || (QRL_regr8(VIPH_TIMEOUT_STAT) & STAT_TIMEOUT);
+    return (QRL_regr16(VIPH_CONTROL) & qrl_field::VIPH_CONTROL_CYCLE_BUSY.mask()) ||
+           (QRL_regr8(VIPH_TIMEOUT_STAT) & STAT_TIMEOUT);
 }
 
 void clear_timeout() { QRL_regw8(VIPH_TIMEOUT_STAT, static_cast<u8>(QRL_regr8(VIPH_TIMEOUT_STAT) | STAT_TIMEOUT)); }

@@ -31,8 +31,6 @@ constexpr u32 WAIT_FOREVER = 0xFFFFFFFF;
 constexpr u32 CHANNEL_WAIT_SECONDS = 2;
 constexpr u32 IDLE_WAIT_SECONDS = 2;
 constexpr u32 CHANNELS_RUN_SECONDS = 4;
-constexpr u32 CYCLE_BUSY = 1u << 13;  // VIPH_CONTROL
-constexpr u32 BUS_MASTER_DISABLE = 0x40;  // BUS_CNTL
 constexpr int FLUSH_READS = 11;
 constexpr RegField FIFO_RW_MODE = decoder_field("HOSTINTF_PORT_CNTL", "FIFO_RW_MODE");
 constexpr u32 A11_DV_LAT = 0x80002;
@@ -68,7 +66,7 @@ u32 data_area(u32 block, u32 channel) {
 // calendar clock; true when it became idle.
 bool port_idle(u32 seconds) {
     u32 deadline = 0;
-    while (QRL_regr32(VIPH_CONTROL) & CYCLE_BUSY) {
+    while (QRL_regr32(VIPH_CONTROL) & qrl_field::VIPH_CONTROL_CYCLE_BUSY.mask()) {
         if (deadline == 0)
             deadline = plat_time() + seconds;
         else if (plat_time() >= deadline)
@@ -357,7 +355,7 @@ void inject(const char* path, u32 count, u16 fifo, const InjectOpen& how) {
         return;
     }
     dbgPrintf("Inject: %u (0x%X) bytes of File %s, to FIFO# %u\n", count, count, path, fifo);
-    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE);
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     FifoJob job;
     job.path = path;
     if (!job.take_block(INJECT_BLOCK_PARAGRAPHS)) return no_memory(INJECT_BLOCK_PARAGRAPHS << 4);
@@ -402,7 +400,7 @@ void fifo_capture(const char* path, u32 count, u16 fifo, u16 endianness) {
     FifoJob job;
     job.path = path;
     if (device_present() && !job.take_buffer(count)) return no_memory(count);
-    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE);
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     if (!job.take_block(CAPTURE_BLOCK_PARAGRAPHS)) return no_memory(CAPTURE_BLOCK_PARAGRAPHS << 4);
     if (!device_present()) return no_vip_device();
 

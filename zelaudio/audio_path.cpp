@@ -50,7 +50,6 @@ constexpr u32 TRANSMIT_START = 0xC4100001, TRANSMIT_RUN = 0xC4100041, RECEIVE_RU
 constexpr u32 AUDIO_ENABLE_VALUE = 3;
 
 constexpr u32 DSP_SETTLE_MS = 500, PATH_SETTLE_MS = 2000;
-constexpr u32 BUS_MASTER_DISABLE = 0x40;
 constexpr u32 A11_DV_LAT = 0x80002;
 constexpr u32 WORK_AREAS_START = 0x400;
 constexpr u32 START_SPACING = 0x400;
@@ -230,7 +229,9 @@ bool first_silicon() {
     return (revision & 0xFFFF) == 0 && id == zel_product::DECODER2_VIP_ID;
 }
 
-void bus_mastering_on() { QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE); }
+void bus_mastering_on() {
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
+}
 
 void set_bits(u32 reg, u32 bits) {
     u32 v = 0;

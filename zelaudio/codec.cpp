@@ -1,6 +1,7 @@
 // The codec's register access and register sets, and the audio reset pulse.
 #include "zelaudio/codec.h"
 
+#include "decoder_regs/register_map.h"
 #include "videoin/decoder.h"
 #include "videoin/i2c_bus.h"
 #include "qrl/regmap.h"
@@ -37,10 +38,10 @@ void first_generation_mixer(u16 chip_id) {
         uda1380_write_reg(FIRST_GENERATION_MIXER.reg, FIRST_GENERATION_MIXER.value);
 }
 
-// Decoder GPIO registers of the pulse (byte offsets on the VIP bus).
-constexpr u16 RESET_OUTPUTS = decoder_register_offset("GPIO_INOUT");
-constexpr u16 RESET_CONTROL = qrl_decoder::GPIO_CNTL;
-constexpr u8 AUDIO_RESET_BIT = 0x08;
+// The second generation's audio reset line: GPIO 3, its output value and
+// its output enable (byte 0 of each register on the VIP bus).
+constexpr RegField RESET_OUTPUT = decoder_field("GPIO_INOUT", "GPIO_6TO3_OUT");
+constexpr RegField RESET_ENABLE = decoder_field("GPIO_CNTL", "GPIO_6TO3_OE");
 // The first generation's clock, PLL and output set-up before its pulse.
 constexpr u16 K1_CLOCKS = k1_vip_address(qrl_k1::K1_REG_034), K1_PLL = k1_vip_address(qrl_k1::K1_REG_03F),
               K1_CLKOUT = k1_vip_address(qrl_k1::K1_REG_00E);
@@ -48,7 +49,11 @@ constexpr u32 K1_CLOCK_BITS = qrl_field::K1_REG_034_BIT_11.mask() | qrl_field::K
 constexpr u32 K1_PLL_VALUE = 0xACACAC70;
 constexpr u32 K1_CLKOUT_KEEP = ~(qrl_field::K1_REG_00E_BITS_8_11.mask() | qrl_field::K1_REG_00E_BITS_24_31.mask()),
               K1_CLKOUT_SET = qrl_field::K1_REG_00E_BITS_24_31.place(1);
-constexpr u8 K1_GPIO_OUTPUTS = 0x0C, K1_GPIO_ENABLE = 0x04;
+// The first generation's GPIO registers of the pulse, by byte on the VIP bus.
+constexpr u16 K1_GPIO_OUT = k1_vip_address(qrl_k1::K1_REG_00C), K1_GPIO_CNTL = k1_vip_address(qrl_k1::K1_REG_00D);
+constexpr u32 K1_GPIO_OUTPUTS = qrl_field::K1_REG_00C_BIT_2.mask() | qrl_field::K1_REG_00C_BIT_3.mask();
+constexpr u32 K1_GPIO_ENABLE = qrl_field::K1_REG_00D_BIT_2.mask();
+constexpr u32 K1_AUDIO_RESET = qrl_field::K1_REG_00D_AUDIO_RESET.mask();
 constexpr u32 K1_PULSE_WAIT_MS = 10;
 }  // namespace
 
@@ -83,19 +88,19 @@ int codec_setup_loopback() { return write_set(LOOPBACK); }
 
 void codec_gpio_pulse(u16 chip_id) {
     if (chip_id != zel_product::DECODER1_CHIP_ID) {
-        vip_auto_write8(RESET_OUTPUTS, AUDIO_RESET_BIT);
-        const u8 b = vip_auto_read8(RESET_CONTROL);
-        vip_auto_write8(RESET_CONTROL, static_cast<u8>(b | AUDIO_RESET_BIT));
-        vip_auto_write8(RESET_CONTROL, b);
+        vip_auto_write8(static_cast<u16>(RESET_OUTPUT.reg), static_cast<u8>(RESET_OUTPUT.place(1)));
+        const u8 b = vip_auto_read8(static_cast<u16>(RESET_ENABLE.reg));
+        vip_auto_write8(static_cast<u16>(RESET_ENABLE.reg), static_cast<u8>(b | RESET_ENABLE.place(1)));
+        vip_auto_write8(static_cast<u16>(RESET_ENABLE.reg), b);
         return;
     }
     vip_auto_write32(K1_CLOCKS, vip_auto_read32(K1_CLOCKS) | K1_CLOCK_BITS);
     vip_auto_write32(K1_PLL, K1_PLL_VALUE);
     vip_auto_write32(K1_CLKOUT, (vip_auto_read32(K1_CLKOUT) & K1_CLKOUT_KEEP) | K1_CLKOUT_SET);
     delay_ms(K1_PULSE_WAIT_MS);
-    vip_auto_write8(RESET_OUTPUTS, static_cast<u8>(vip_auto_read8(RESET_OUTPUTS) | K1_GPIO_OUTPUTS));
-    const u8 c = static_cast<u8>(vip_auto_read8(RESET_CONTROL) | K1_GPIO_ENABLE);
-    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c | AUDIO_RESET_BIT));
-    vip_auto_write8(RESET_CONTROL, static_cast<u8>(c & ~AUDIO_RESET_BIT));
+    vip_auto_write8(K1_GPIO_OUT, static_cast<u8>(vip_auto_read8(K1_GPIO_OUT) | K1_GPIO_OUTPUTS));
+    const u8 c = static_cast<u8>(vip_auto_read8(K1_GPIO_CNTL) | K1_GPIO_ENABLE);
+    vip_auto_write8(K1_GPIO_CNTL, static_cast<u8>(c | K1_AUDIO_RESET));
+    vip_auto_write8(K1_GPIO_CNTL, static_cast<u8>(c & ~K1_AUDIO_RESET));
     delay_ms(K1_PULSE_WAIT_MS);
 }

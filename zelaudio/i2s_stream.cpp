@@ -26,7 +26,6 @@
 #include "zelaudio/zelaudio.h"
 
 namespace {
-constexpr u32 BUS_MASTER_DISABLE = 0x40;
 constexpr u32 CHANNEL_BUSY = 0x0F000000;  // DMA_VIPH_STATUS bits 24-27
 constexpr u32 IDLE_WAIT_MS = 2000;
 constexpr u32 STREAM_FIFO = 5, TO_DEVICE = 0x10;
@@ -141,7 +140,7 @@ void draw_ripper_failed(const TEST* t) {
 // Steps 4 to 9 of a run with its blocks; the failure text, or null.
 const char* stream(Stream& s, std::FILE* log) {
     TEST* t = s.run.t;
-    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE);
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     if (!s.work.take(STREAM_BLOCK_BYTES) || !s.samples.take(STREAM_BLOCK_BYTES)) return "MEMORY ALLOCATION ERROR!";
     std::memset(s.work.bytes(), 0, STREAM_SEND_BYTES);
     std::memset(s.samples.bytes(), 0, STREAM_SEND_BYTES);

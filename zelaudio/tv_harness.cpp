@@ -52,9 +52,10 @@ constexpr u16 K1_INIT_A = 0x122, K1_INIT_B = 0x124;
 constexpr u16 OVERLAY_FORMAT = 12;
 constexpr u8 OVERLAY_COLOR_SPACE = 1;
 
-// Capture port configuration: bits 11..0 from the eight flags, bits 24..23,
-// bit 26, the buffer control bits and the final enable bits.
-constexpr u32 CFG_BITS_24_23 = 0x800000, CFG_BIT_26 = 0x4000000, VID_BUFFER_BITS = 0x10007, CFG_ENABLE = 0x91;
+// The capture port's configuration bits that the capture turns on last:
+// bits 0, 4 and 7.
+constexpr u32 CFG_ENABLE = qrl_field::CAP0_CONFIG_BIT_0.mask() | qrl_field::CAP0_CONFIG_BITS_4_5.place(1) |
+                           qrl_field::CAP0_CONFIG_BITS_7_8.place(1);
 
 // The picture loop's keys and pause.
 constexpr i32 KEY_ESC = 27, KEY_TAB = 9;
@@ -204,12 +205,12 @@ void setup_capture(u16 lines, u32 offset) {
     cap0_set_cfg29(0);
     cap0_set_cfg11(0);
     cap0_set_cfg0_11(0, 0, 0, 1, 2, 0, 0, 0);
-    cap0_set_cfg23_24(CFG_BITS_24_23);
+    cap0_set_cfg23_24(qrl_field::CAP0_CONFIG_BITS_23_24.place(1));
     cap0_set_cfg19_20(0);
     cap0_set_cfg21_22(0);
-    cap0_set_cfg26(CFG_BIT_26);
+    cap0_set_cfg26(qrl_field::CAP0_CONFIG_BIT_26.mask());
     cap0_clock_on();
-    QRL_regw32(VID_BUFFER_CONTROL, QRL_regr32(VID_BUFFER_CONTROL) | VID_BUFFER_BITS);
+    QRL_regw32(VID_BUFFER_CONTROL, QRL_regr32(VID_BUFFER_CONTROL) | VID_BUFFER_CAPTURE_BITS);
     cap0_set_window(0, TV_CAPTURE_FIRST_LINE, TV_CAPTURE_WIDTH, lines);
     const u32 base = QRL_regr32(OV0_BASE_ADDR) + offset;
     const u32 buffer = u32(TV_CAPTURE_WIDTH) * lines * 2;

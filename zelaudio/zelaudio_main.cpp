@@ -59,7 +59,7 @@ void at_start() {
 void check_bus_master(SHELL_CL* c) {
     QRL_copy_cfg(&state.cfg);
     const u32 bus_cntl = QRL_regr32(qrl_reg::BUS_CNTL);
-    if (state.cfg.bm_flag != 0 && (bus_cntl & BUS_MASTER_DISABLED) == 0) return;
+    if (state.cfg.bm_flag != 0 && (bus_cntl & qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask()) == 0) return;
     shell_log_printf(c->var.log, LOG_BOTH, "Error: Bus mastering is disabled (bm_flag = %d, BUS_CNTL = %08lXh).\n",
                      state.cfg.bm_flag, static_cast<unsigned long>(bus_cntl));
     if (!c->bmchkskip) zelaudio_exit(c, 1);

@@ -20,7 +20,6 @@
 
 namespace {
 constexpr u16 BLOCK_PARAGRAPHS = 512;  // 8 KB for the bus-master descriptors
-constexpr u32 BUS_MASTER_DISABLE = 0x40;
 constexpr u32 VIP_PIECE = 3072;
 constexpr int I2C_PIECE = 12;
 constexpr u8 NO_VIP_DEVICE = 0xFF;
@@ -149,7 +148,7 @@ void inject_fifo_file(const char* path, u32 count, u16 fifo, u16 endianness) {
         return;
     }
     dbgPrintf("Inject: %u (0x%X) bytes of File %s, to FIFO# %u\n", count, count, path, fifo);
-    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE);
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     InjectJob job;
     job.take_block();
     if (decoder_device.vip_device == NO_VIP_DEVICE && decoder_device.i2c_address != NO_I2C_ADDRESS)

@@ -32,9 +32,7 @@ using namespace qrl_field;
 namespace {
 constexpr u32 FIELD_BYTES = 720 * 240 * 2;
 constexpr u32 CAPTURE_PITCH = 1440;
-// CAP0_CONFIG bits 15..8, and the first-generation decoder's capture format.
-constexpr u32 CONFIG_15_8 = CAP0_CONFIG_BITS_7_8.place(2) | CAP0_CONFIG_BIT_9.mask() | CAP0_CONFIG_BIT_10.mask() |
-                            CAP0_CONFIG_BIT_11.mask() | CAP0_CONFIG_BITS_12_15.mask();
+// The first-generation decoder's capture format.
 constexpr u32 CONFIG_K1_FORMAT =
     CAP0_CONFIG_BIT_0.mask() | CAP0_CONFIG_BITS_4_5.place(1) | CAP0_CONFIG_BITS_7_8.place(1);
 constexpr u16 FIRST_LINE_K1 = 22;
@@ -86,7 +84,7 @@ void setup_loopback_capture(TEST* t) {
     const u32 b = frame_bytes(t->cfg);
     cap0_reset();
     cap0_set_cfg29(CAP0_CONFIG_BIT_29.mask());
-    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CONFIG_15_8);
+    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CAP0_CONFIG_BITS_8_15);
     QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CAP0_CONFIG_LOW) | CONFIG_K1_FORMAT);
     cap0_trigger(1);
     cap0_set_cfg23_24(CAP0_CONFIG_BITS_23_24.place(1));

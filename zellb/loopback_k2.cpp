@@ -36,14 +36,16 @@ namespace {
 constexpr u32 FIELD_BYTES = 720 * 240 * 2;
 constexpr u32 CAPTURE_PITCH = 1440;
 constexpr u16 FIRST_LINE_K2 = 11;
-constexpr u32 CONFIG_15_8 = 0xFF00, CONFIG_LOW = 0xFFF, CONFIG_K2_FORMAT = 0x003;
-constexpr u32 CONFIG_23_24 = 0x800000, CONFIG_BIT_26 = 1u << 26;
-constexpr u32 CONFIG_K2 = 0x04800093;
-constexpr u32 VID_BUFFER_K2 = 0x10007;
-constexpr u32 CAPTURE_ON = 0x10;
+// The second-generation decoder's capture format in CAP0_CONFIG bits 11..0,
+// and the whole register as the capture starts.
+constexpr u32 CONFIG_K2_FORMAT = qrl_field::CAP0_CONFIG_BIT_0.mask() | qrl_field::CAP0_CONFIG_BIT_1.mask();
+constexpr u32 CONFIG_K2 = CONFIG_K2_FORMAT | qrl_field::CAP0_CONFIG_BITS_4_5.place(1) |
+                          qrl_field::CAP0_CONFIG_BITS_7_8.place(1) | qrl_field::CAP0_CONFIG_BITS_23_24.place(1) |
+                          qrl_field::CAP0_CONFIG_BIT_26.mask();
+constexpr u32 CAPTURE_ON = qrl_field::CAP0_TRIG_CNTL_ENABLE.mask();
 constexpr u32 PITCH_K2 = 0x5A0;
-constexpr u32 OVERLAY_ON_BITS = 0x3FFFFFFF;
-constexpr u32 MODULATOR_KEPT = 0x0FFFFFFF, MODULATOR_K2 = 0x40000000, TV_RGB_BIT_1 = 0x2;
+// The TV output's modulator set-up for the loopback: bits 31..28 := 4.
+constexpr u32 MODULATOR_K2 = 4;
 constexpr int LOCK_READS = 50;
 constexpr u32 SETTLE_MS = 500, CAPTURE_SETTLE_MS = 200, TRIGGER_MS = 200, START_MS = 3;
 constexpr u32 EDGE_WAIT_MS = 800, COMPARE_WAIT_MS = 1000;
@@ -106,14 +108,14 @@ i16 wait_decoder_lock() {
 void setup_capture_engine() {
     cap0_reset();
     cap0_set_cfg29(0);
-    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CONFIG_15_8);
-    QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CONFIG_LOW) | CONFIG_K2_FORMAT);
-    cap0_set_cfg23_24(CONFIG_23_24);
+    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CAP0_CONFIG_BITS_8_15);
+    QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CAP0_CONFIG_LOW) | CONFIG_K2_FORMAT);
+    cap0_set_cfg23_24(qrl_field::CAP0_CONFIG_BITS_23_24.place(1));
     cap0_set_cfg19_20(0);
     cap0_set_cfg21_22(0);
-    cap0_set_cfg26(CONFIG_BIT_26);
+    cap0_set_cfg26(qrl_field::CAP0_CONFIG_BIT_26.mask());
     cap0_clock_on();
-    QRL_regw32(VID_BUFFER_CONTROL, QRL_regr32(VID_BUFFER_CONTROL) | VID_BUFFER_K2);
+    QRL_regw32(VID_BUFFER_CONTROL, QRL_regr32(VID_BUFFER_CONTROL) | VID_BUFFER_CAPTURE_BITS);
 }
 
 u32 k2_capture_base() {
@@ -296,7 +298,8 @@ i16 run_k2_loopback(TEST* t, u8 input) {
     }
     setup_k2_capture(t, t->cfg);
     delay_ms(CAPTURE_SETTLE_MS);
-    QRL_regw32(OV0_SCALE_CNTL, QRL_regr32(OV0_SCALE_CNTL) & OVERLAY_ON_BITS);
+    constexpr u32 ON_BITS = qrl_field::OV0_SCALE_CNTL_ON.mask() | qrl_field::OV0_SCALE_CNTL_RESET.mask();
+    QRL_regw32(OV0_SCALE_CNTL, QRL_regr32(OV0_SCALE_CNTL) & ~ON_BITS);
     report(t->cfg, label, t->cfg->xres / 2 - 120, 1);
     find_bar_edges_k2(t, 720, edges);
     QRL_regw32(CAP0_TRIG_CNTL, CAPTURE_ON);
@@ -330,8 +333,8 @@ struct SavedK2Registers {
 };
 
 void tv_output_for_loopback() {
-    QRL_regw32(TV_MODULATOR_CNTL1, (QRL_regr32(TV_MODULATOR_CNTL1) & MODULATOR_KEPT) | MODULATOR_K2);
-    QRL_regw32(TV_RGB_CNTL, QRL_regr32(TV_RGB_CNTL) & ~TV_RGB_BIT_1);
+    QRL_regw32(TV_MODULATOR_CNTL1, qrl_field::TV_MODULATOR_CNTL1_BITS_28_31.put(QRL_regr32(TV_MODULATOR_CNTL1), MODULATOR_K2));
+    QRL_regw32(TV_RGB_CNTL, QRL_regr32(TV_RGB_CNTL) & ~qrl_field::TV_RGB_CNTL_BIT_1.mask());
     QRL_regw32(OV0_KEY_CNTL, 0);
 }
 

@@ -39,7 +39,6 @@ void write(u32 reg) { Primlib::write_register(reg, reg3d_shadow(reg).word, false
 // Draw packets, and the state-index bank's packing.
 constexpr u8 DRAW_VERTICES_INLINE = 0x29, DRAW_VERTICES_ARRAY = 0x2A;
 constexpr u8 OPCODE_37 = 0x37, OPCODE_32 = 0x32;
-constexpr u32 INDIRECT_STATE_BIT = 18;  // SE_VTX_STATE_CNTL
 constexpr u32 MAX_STATE_ENTRIES = 64;
 constexpr u32 POSITION_STREAM = SE_VTX_ST_POS_0_X_4;
 
@@ -110,7 +109,7 @@ void PrimLib3D_pm4::set_output_vertex_format(u32, u32 o) {
 // ---------------------------------------------------------------------------
 
 void PrimLib3D_pm4::draw_explicit(u32 type, const u32* const* vertices, u32 count) {
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    insert(qrl_field::SE_VTX_NUM_ARRAYS_NUM_ARRAYS, 1);
     write(SE_VTX_NUM_ARRAYS);
     std3d::compose_vf_cntl(*this, count, 3, type);
     std::vector<u32> body;
@@ -137,7 +136,7 @@ void PrimLib3D_pm4::draw_triangle(u32 format, u32 vte, const u32* pV0, const u32
 // Only the width's bits 0-9 change: the register's other bits are re-sent.
 void PrimLib3D_pm4::draw_line(u32 format, u32 vte, const u32* pV0, const u32* pV1, float width, u32 out_format) {
     backend3d::checked_formats(*this, MODULE, format, vte, out_format, {pV0, pV1}, &width);
-    insert(SE_LINE_WIDTH, 0, 10, static_cast<u32>(width * 16));
+    insert(qrl_field::SE_LINE_WIDTH_BITS_0_9, static_cast<u32>(width * 16));
     write(SE_LINE_WIDTH);
     const u32* v[] = {pV0, pV1};
     draw_explicit(2, v, 2);
@@ -155,12 +154,12 @@ void PrimLib3D_pm4::draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 add
     expect(this->getInitialized(), "this->getInitialized()");
     set_input_vertex_format(format, vte);
     set_output_vertex_format(format, out_format);
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    insert(qrl_field::SE_VTX_NUM_ARRAYS_NUM_ARRAYS, 1);
     write(SE_VTX_NUM_ARRAYS);
-    insert(SE_VTX_AOS_ADDR0, 2, 30, address);
+    insert(qrl_field::SE_VTX_AOS_ADDR0_ADDR, address);
     write(SE_VTX_AOS_ADDR0);
-    insert(SE_VTX_AOS_ATTR01, 8, 7, vertex_dwords_);
-    insert(SE_VTX_AOS_ATTR01, 0, 7, vertex_dwords_);
+    insert(qrl_field::SE_VTX_AOS_ATTR01_STRIDE_0, vertex_dwords_);
+    insert(qrl_field::SE_VTX_AOS_ATTR01_COUNT_0, vertex_dwords_);
     write(SE_VTX_AOS_ATTR01);
     std3d::compose_vf_cntl(*this, vf_cntl.num_verts, static_cast<u8>(vf_cntl.walk), static_cast<u8>(vf_cntl.prim_type));
     Korva4Lib& k = *theKorva4Lib;
@@ -225,7 +224,7 @@ void PrimLib3D_pm4::vte_bits(u8 vte) { backend3d::vte_bits(vte, write); }
 void PrimLib3D_pm4::compose_vf_cntl(const ZEL_Primitive& prim, bool with_streams) {
     std3d::compose_vf_cntl(*this, prim.se_vf_cntl.num_verts, static_cast<u8>(prim.se_vf_cntl.walk),
                            static_cast<u8>(prim.se_vf_cntl.prim_type));
-    if (with_streams) insert(SE_VF_CNTL, std3d::VF_STREAMS, 1, prim.psc != 0 ? 1 : 0);
+    if (with_streams) insert(qrl_field::SE_VF_CNTL_PROG_STREAM_ENABLE, prim.psc != 0 ? 1 : 0);
 }
 
 // Walk 1: the streams are checked here (programmed by walk 2); the indices
@@ -271,7 +270,7 @@ void PrimLib3D_pm4::draw_vertex_list_primitive(const ZEL_Primitive& prim) {
 // packed colours as four floats, the VTE bits and SE_VF_CNTL composed.
 void PrimLib3D_pm4::walk0_start(const ZEL_Primitive& prim, bool index_form) {
     walk_start(prim);
-    insert(SE_VTX_STATE_CNTL, INDIRECT_STATE_BIT, 1, index_form ? 1 : 0);
+    insert(qrl_field::SE_VTX_STATE_CNTL_BIT_18, index_form ? 1 : 0);
     write(SE_VTX_STATE_CNTL);
     set_vertex_format(backend3d::walk0_word0(prim.vtx_fmt_0));
     set_vertex_format_1(prim.vtx_fmt_1);

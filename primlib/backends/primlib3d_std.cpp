@@ -14,14 +14,17 @@
 #include "qrl/regmap.h"
 
 using namespace qrl_3d;
+using namespace qrl_field;
 
 namespace std3d {
 
 [[noreturn]] void fail(const char* text, int line) { QRL_assert_failed(text, "plb3dstd", line); }
 
-void insert(u32 reg, u32 shift, u32 width, u32 value) {
+void insert(RegField field, u32 value) { insert(field.reg, field, value); }
+
+void insert(u32 reg, RegField field, u32 value) {
     Reg3dShadow& s = reg3d_shadow(reg);
-    reg_field_insert(&s.word, &s.changed, shift, width, value);
+    reg_field_insert(&s.word, &s.changed, field.shift, field.width, value);
 }
 
 void write(u32 reg) {
@@ -37,16 +40,16 @@ void write_whole(u32 reg, u32 value) {
 }
 
 void compose_vf_cntl(const Primlib_3d& lib, u32 count, u32 walk, u32 type) {
-    insert(SE_VF_CNTL, VF_COUNT_SHIFT, VF_COUNT_WIDTH, count);
-    insert(SE_VF_CNTL, VF_WALK_SHIFT, VF_WALK_WIDTH, walk);
-    insert(SE_VF_CNTL, VF_TYPE_SHIFT, VF_TYPE_WIDTH, type);
+    insert(SE_VF_CNTL_NUM_VERTS, count);
+    insert(SE_VF_CNTL_PRIM_WALK, walk);
+    insert(SE_VF_CNTL_PRIM_TYPE, type);
     if (lib.vfCntlBit9Override) return;
-    const bool tcl = (reg3d_shadow(SE_VAP_CNTL).word & 1) != 0;
-    const bool status_bit8 = (reg3d_shadow(SE_VAP_CNTL_STATUS).word >> 8 & 1) != 0;
-    insert(SE_VF_CNTL, VF_BIT9, 1, tcl && !status_bit8 ? 1 : 0);
+    const bool tcl = SE_VAP_CNTL_TCL_ENABLE.get(reg3d_shadow(SE_VAP_CNTL).word) != 0;
+    const bool status_bit8 = SE_VAP_CNTL_STATUS_BIT_8.get(reg3d_shadow(SE_VAP_CNTL_STATUS).word) != 0;
+    insert(SE_VF_CNTL_BIT_9, tcl && !status_bit8 ? 1 : 0);
 }
 
-bool colour_order() { return (reg3d_shadow(SE_VF_CNTL).word >> VF_COLOUR_ORDER & 1) != 0; }
+bool colour_order() { return SE_VF_CNTL_COLOR_ORDER.get(reg3d_shadow(SE_VF_CNTL).word) != 0; }
 
 }  // namespace std3d
 
@@ -70,8 +73,15 @@ constexpr ColourBits COLOUR_BITS[2] = {{4, 2, 3}, {7, 5, 6}};
 // Texture sets 0-5: the s,t bit and the third-coordinate bit.
 constexpr u32 TEX_ST_BITS[6] = {8, 9, 10, 11, 24, 30}, TEX_R_BITS[6] = {12, 13, 14, 15, 29, 31};
 
-// SE_VTX_FMT_0 colour fields (2 bits from 11) and texture fields of _1 (3 bits each).
-constexpr u32 COLOUR_SHIFT = 11, COLOUR_WIDTH = 2, TEX_WIDTH = 3;
+// The colour fields of SE_VTX_FMT_0 and the texture-set fields of
+// SE_VTX_FMT_1 (the TCL output formats share the layouts).
+constexpr RegField COLOURS[8] = {SE_VTX_FMT_0_COLOR_0, SE_VTX_FMT_0_COLOR_1, SE_VTX_FMT_0_COLOR_2,
+                                 SE_VTX_FMT_0_COLOR_3, SE_VTX_FMT_0_COLOR_4, SE_VTX_FMT_0_COLOR_5,
+                                 SE_VTX_FMT_0_COLOR_6, SE_VTX_FMT_0_COLOR_7};
+constexpr RegField TEXTURE_SETS[6] = {SE_VTX_FMT_1_TEX_0_COUNT, SE_VTX_FMT_1_TEX_1_COUNT, SE_VTX_FMT_1_TEX_2_COUNT,
+                                      SE_VTX_FMT_1_TEX_3_COUNT, SE_VTX_FMT_1_TEX_4_COUNT, SE_VTX_FMT_1_TEX_5_COUNT};
+// The colours past the two a description word sets.
+constexpr u32 DESCRIBED_COLOURS = 2;
 
 PrimLib3D_std* g_instance = nullptr;
 
@@ -81,43 +91,56 @@ namespace backend3d {
 
 u32 input_format_fields(u32 d, u32 v, const char* module) {
     u32 count = 2;
-    insert(SE_VTX_FMT_0, 1, 1, bit(d, 0));
-    insert(SE_VTX_FMT_0, 0, 1, bit(d, 1));
+    insert(SE_VTX_FMT_0_POS_0_W, bit(d, 0));
+    insert(SE_VTX_FMT_0_POS_0_Z, bit(d, 1));
     count += bit(d, 0) + bit(d, 1);
     for (u32 c = 0; c < 2; ++c) {
         const ColourBits& b = COLOUR_BITS[c];
         u32 field = 0;
         if (bit(d, b.packed)) field = 1, count += 1;
         else if (bit(d, b.floats)) field = bit(d, b.alpha) ? 3 : 2, count += bit(d, b.alpha) ? 4 : 3;
-        insert(SE_VTX_FMT_0, COLOUR_SHIFT + COLOUR_WIDTH * c, COLOUR_WIDTH, field);
+        insert(COLOURS[c], field);
     }
-    insert(SE_VTX_FMT_0, COLOUR_SHIFT + 2 * COLOUR_WIDTH, 6 * COLOUR_WIDTH, 0);
+    for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(COLOURS[c], 0);
     for (u32 t = 0; t < 6; ++t) {
-        insert(SE_VTX_FMT_1, TEX_WIDTH * t, TEX_WIDTH, bit(d, TEX_ST_BITS[t]) ? 2 : 0);
+        insert(TEXTURE_SETS[t], bit(d, TEX_ST_BITS[t]) ? 2 : 0);
         count += 2 * bit(d, TEX_ST_BITS[t]);
     }
     for (u32 t = 0; t < 6; ++t) {
         if (!bit(d, TEX_R_BITS[t])) continue;
-        insert(SE_VTX_FMT_1, TEX_WIDTH * t, TEX_WIDTH, (reg3d_shadow(SE_VTX_FMT_1).word >> (TEX_WIDTH * t) & 7) + 1);
+        insert(TEXTURE_SETS[t], TEXTURE_SETS[t].get(reg3d_shadow(SE_VTX_FMT_1).word) + 1);
         ++count;
     }
     // Normal, second position x/y, w and z, second normal.
     const struct {
-        u32 from, to, dwords;
-    } singles[] = {{16, 6, 3}, {17, 28, 2}, {18, 30, 1}, {20, 31, 3}, {19, 29, 1}};
+        u32 from;
+        RegField to;
+        u32 dwords;
+    } singles[] = {{16, SE_VTX_FMT_0_NORM_0, 3},
+                   {17, SE_VTX_FMT_0_POS_1_XY, 2},
+                   {18, SE_VTX_FMT_0_POS_1_W, 1},
+                   {20, SE_VTX_FMT_0_NORM_1, 3},
+                   {19, SE_VTX_FMT_0_POS_1_Z, 1}};
     for (const auto& s : singles) {
-        insert(SE_VTX_FMT_0, s.to, 1, bit(d, s.from));
+        insert(s.to, bit(d, s.from));
         count += s.dwords * bit(d, s.from);
     }
     const u32 weights = d >> 21 & 7;
     expect(weights <= 4, "0", module);
-    insert(SE_VTX_FMT_0, 2, 3, weights);
+    insert(SE_VTX_FMT_0_BLEND_WEIGHTS, weights);
     count += weights;
-    for (u32 b : {5u, 7u, 8u, 9u, 10u}) insert(SE_VTX_FMT_0, b, 1, 0);
+    for (RegField f : {SE_VTX_FMT_0_PVMS, SE_VTX_FMT_0_PNT_SPRT_SZ, SE_VTX_FMT_0_DISC_FOG, SE_VTX_FMT_0_SHININESS_0,
+                       SE_VTX_FMT_0_SHININESS_1})
+        insert(f, 0);
     const struct {
-        u32 from, to;
-    } vte_bits[] = {{0, 8}, {1, 9}, {2, 10}, {10, 12}, {12, 11}};
-    for (const auto& b : vte_bits) insert(SE_VTE_CNTL, b.to, 1, bit(v, b.from));
+        u32 from;
+        RegField to;
+    } vte_bits[] = {{0, SE_VTE_CNTL_BIT_8},
+                    {1, SE_VTE_CNTL_BIT_9},
+                    {2, SE_VTE_CNTL_BIT_10},
+                    {10, SE_VTE_CNTL_BIT_12},
+                    {12, SE_VTE_CNTL_BIT_11}};
+    for (const auto& b : vte_bits) insert(b.to, bit(v, b.from));
     return count;
 }
 
@@ -125,30 +148,31 @@ void output_format_fields(u32 o) {
     constexpr u32 OUT0 = SE_TCL_OUTPUT_VTX_FMT_0, OUT1 = SE_TCL_OUTPUT_VTX_FMT_1;
     if (o == COPY_INPUT_FORMAT) {
         const u32 f0 = reg3d_shadow(SE_VTX_FMT_0).word, f1 = reg3d_shadow(SE_VTX_FMT_1).word;
-        insert(OUT0, 0, 2, f0);
-        insert(OUT0, COLOUR_SHIFT, 8 * COLOUR_WIDTH, f0 >> COLOUR_SHIFT);
-        insert(OUT1, 0, 6 * TEX_WIDTH, f1);
+        for (RegField f : {SE_VTX_FMT_0_POS_0_Z, SE_VTX_FMT_0_POS_0_W}) insert(OUT0, f, f.get(f0));
+        for (RegField f : COLOURS) insert(OUT0, f, f.get(f0));
+        for (RegField f : TEXTURE_SETS) insert(OUT1, f, f.get(f1));
     } else {
-        insert(OUT0, 0, 1, bit(o, 1));
-        insert(OUT0, 1, 1, bit(o, 0));
+        insert(OUT0, SE_VTX_FMT_0_POS_0_Z, bit(o, 1));
+        insert(OUT0, SE_VTX_FMT_0_POS_0_W, bit(o, 0));
         for (u32 c = 0; c < 2; ++c) {
             const ColourBits& b = COLOUR_BITS[c];
             const u32 field = bit(o, b.packed) ? 3 : bit(o, b.floats) ? 2 + bit(o, b.alpha) : 0;
-            insert(OUT0, COLOUR_SHIFT + COLOUR_WIDTH * c, COLOUR_WIDTH, field);
+            insert(OUT0, COLOURS[c], field);
         }
-        insert(OUT0, COLOUR_SHIFT + 2 * COLOUR_WIDTH, 6 * COLOUR_WIDTH, 0);
+        for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(OUT0, COLOURS[c], 0);
         for (u32 t = 0; t < 6; ++t)
-            insert(OUT1, TEX_WIDTH * t, TEX_WIDTH, 2 * bit(o, TEX_ST_BITS[t]) + bit(o, TEX_R_BITS[t]));
+            insert(OUT1, TEXTURE_SETS[t], 2 * bit(o, TEX_ST_BITS[t]) + bit(o, TEX_R_BITS[t]));
     }
-    for (u32 b : {5u, 6u, 7u, 8u, 9u, 10u}) insert(OUT0, b, 1, 0);
-    insert(OUT0, 2, 3, 0);
-    insert(OUT0, 28, 4, 0);
+    for (RegField f : {SE_VTX_FMT_0_PVMS, SE_VTX_FMT_0_NORM_0, SE_VTX_FMT_0_PNT_SPRT_SZ, SE_VTX_FMT_0_DISC_FOG,
+                       SE_VTX_FMT_0_SHININESS_0, SE_VTX_FMT_0_SHININESS_1, SE_VTX_FMT_0_BLEND_WEIGHTS,
+                       SE_VTX_FMT_0_POS_1_XY, SE_VTX_FMT_0_POS_1_Z, SE_VTX_FMT_0_POS_1_W, SE_VTX_FMT_0_NORM_1})
+        insert(OUT0, f, 0);
 }
 
 // 32-bit indices one a dword; 16-bit ones two a dword, low first, type 7 in
 // groups of three with the next per-triangle value; an odd last one with
 // the filler in the high half.
-bool index_32() { return (reg3d_shadow(SE_VF_CNTL).word >> VF_INDEX_32 & 1) != 0; }
+bool index_32() { return SE_VF_CNTL_BIT_11.get(reg3d_shadow(SE_VF_CNTL).word) != 0; }
 
 std::vector<u32> index_dwords(const ZEL_Primitive& prim, const char* module) {
     const u32 n = prim.se_vf_cntl.num_verts;
@@ -222,11 +246,11 @@ void explicit_formats(Primlib_3d& lib, const ZEL_Primitive& prim, const char* mo
         const u32 num_components = prim.vtx_fmt_1 >> (3 * t) & 7;
         expect(num_components < 5, "num_components < 5", module);
     }
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    insert(SE_VTX_NUM_ARRAYS_NUM_ARRAYS, 1);
     write(SE_VTX_NUM_ARRAYS);
     const u32 dwords = lib.set_vertex_format(prim.vtx_fmt_0) + lib.set_vertex_format_1(prim.vtx_fmt_1);
-    insert(SE_VTX_AOS_ATTR01, 8, 7, dwords);
-    insert(SE_VTX_AOS_ATTR01, 0, 7, dwords);
+    insert(SE_VTX_AOS_ATTR01_STRIDE_0, dwords);
+    insert(SE_VTX_AOS_ATTR01_COUNT_0, dwords);
     write(SE_VTX_AOS_ATTR01);
     lib.set_output_vertex_format_0(prim.tcl_out_fmt_0);
     lib.set_output_vertex_format_1(prim.tcl_out_fmt_1);
@@ -234,7 +258,9 @@ void explicit_formats(Primlib_3d& lib, const ZEL_Primitive& prim, const char* mo
 }
 
 void vte_bits(u8 vte, void (*write)(u32 reg)) {
-    insert(SE_VTE_CNTL, 8, 5, vte);
+    constexpr RegField VTE[5] = {SE_VTE_CNTL_BIT_8, SE_VTE_CNTL_BIT_9, SE_VTE_CNTL_BIT_10, SE_VTE_CNTL_BIT_11,
+                                 SE_VTE_CNTL_BIT_12};
+    for (u32 b = 0; b < 5; ++b) insert(VTE[b], bit(vte, b));
     write(SE_VTE_CNTL);
 }
 
@@ -287,7 +313,7 @@ struct PrimLib3D_std::Draw {
 };
 
 void PrimLib3D_std::draw_explicit(const Draw& d, const u32* const* vertices) {
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    insert(SE_VTX_NUM_ARRAYS_NUM_ARRAYS, 1);
     write(SE_VTX_NUM_ARRAYS);
     compose_vf_cntl(*this, d.vertices, 3, d.type);
     write(SE_VF_CNTL);
@@ -329,11 +355,11 @@ void PrimLib3D_std::draw_vertices(u32 format, u32 vte, SeVfCntl vf_cntl, u32 add
     expect(this->getInitialized(), "this->getInitialized()");
     set_input_vertex_format(format, vte);
     set_output_vertex_format(format, out_format);
-    insert(SE_VTX_NUM_ARRAYS, 0, 4, 1);
+    insert(SE_VTX_NUM_ARRAYS_NUM_ARRAYS, 1);
     write(SE_VTX_NUM_ARRAYS);
     write_whole(SE_VTX_AOS_ADDR0, address);
-    insert(SE_VTX_AOS_ATTR01, 8, 7, vertex_dwords_);
-    insert(SE_VTX_AOS_ATTR01, 0, 7, vertex_dwords_);
+    insert(SE_VTX_AOS_ATTR01_STRIDE_0, vertex_dwords_);
+    insert(SE_VTX_AOS_ATTR01_COUNT_0, vertex_dwords_);
     write(SE_VTX_AOS_ATTR01);
     compose_vf_cntl(*this, vf_cntl.num_verts, static_cast<u8>(vf_cntl.walk), static_cast<u8>(vf_cntl.prim_type));
     write(SE_VF_CNTL);
@@ -372,7 +398,7 @@ void PrimLib3D_std::vte_bits(u8 vte) { backend3d::vte_bits(vte, write); }
 u32 PrimLib3D_std::primitive_vf_cntl(const ZEL_Primitive& prim) {
     compose_vf_cntl(*this, prim.se_vf_cntl.num_verts, static_cast<u8>(prim.se_vf_cntl.walk),
                            static_cast<u8>(prim.se_vf_cntl.prim_type));
-    insert(SE_VF_CNTL, VF_STREAMS, 1, prim.psc != 0 ? 1 : 0);
+    insert(SE_VF_CNTL_PROG_STREAM_ENABLE, prim.psc != 0 ? 1 : 0);
     return reg3d_shadow(SE_VF_CNTL).word;
 }
 

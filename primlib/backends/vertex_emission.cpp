@@ -29,7 +29,6 @@ constexpr u32 POS_0_X_4 = 0, NORM_0_X = 4, PVMS = 7, CLR_0_R = 8, TEX_0_S = 40, 
 
 constexpr u32 COLOURS = 8, COLOUR_SHIFT = 11, PACKED = 1, FOUR_FLOATS = 3;
 constexpr u32 WALK0_TEXTURE_SETS = 6, MAX_COORDINATES = 4, MAX_BLEND_WEIGHTS = 4;
-constexpr u32 INDIRECT_STATE_BIT = 18;  // SE_VTX_STATE_CNTL
 constexpr u32 MAX_ENTRIES = StateList::MAX_ENTRIES;
 
 u32 bit(u32 w, u32 b) { return w >> b & 1; }
@@ -110,7 +109,7 @@ void PrimLib3D_std::walk0_formats(const ZEL_Primitive& prim) {
 
 void PrimLib3D_std::emit_state_registers(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
-    insert(SE_VTX_STATE_CNTL, INDIRECT_STATE_BIT, 1, 0);
+    insert(qrl_field::SE_VTX_STATE_CNTL_BIT_18, 0);
     write(SE_VTX_STATE_CNTL);
     walk0_formats(prim);
     vte_bits(prim.vte);
@@ -132,7 +131,7 @@ void PrimLib3D_std::emit_state_registers(const ZEL_Primitive& prim) {
 void PrimLib3D_std::emit_state_index_list(const ZEL_Primitive& prim) {
     expect(this->getInitialized(), "this->getInitialized()");
     wait_cmdfifo_idle();
-    insert(SE_VTX_STATE_CNTL, INDIRECT_STATE_BIT, 1, 1);
+    insert(qrl_field::SE_VTX_STATE_CNTL_BIT_18, 1);
     write(SE_VTX_STATE_CNTL);
     walk0_formats(prim);
     vte_bits(prim.vte);
@@ -144,7 +143,7 @@ void PrimLib3D_std::emit_state_index_list(const ZEL_Primitive& prim) {
         walk0_vertex(prim.vertices[i], prim.vtx_fmt_0, prim.vtx_fmt_1, order, s);
         if (i == 0) {
             set_vertex_state_indices(0, s.n, s.index);
-            insert(SE_VF_CNTL, VF_STREAMS, 1, prim.psc != 0 ? 1 : 0);
+            insert(qrl_field::SE_VF_CNTL_PROG_STREAM_ENABLE, prim.psc != 0 ? 1 : 0);
             write(SE_VF_CNTL);
             if (prim.se_vf_cntl.prim_type == 0) return;
         }
