@@ -58,7 +58,7 @@ static_assert(sizeof dbwExtCommands / sizeof dbwExtCommands[0] == DBW_EXT_COMMAN
 VipConfig dbgVipConfig = {};
 
 namespace {
-constexpr u32 BUS_MASTER_DISABLE = 1u << 6;  // BUS_CNTL
+constexpr u32 EXTENSION_BUS_MASTER_DISABLE = 1u << 6;  // BUS_CNTL
 constexpr int I2C_BUFFER = 16;
 constexpr const char* NO_ACK = "No Ack Error!";
 constexpr const char* VIP_FAILED = "timeout/no ack error!";
@@ -353,7 +353,7 @@ bool arguments_fit(const Rule& rule, const DBW_EXT_ARGS& a) {
 }
 
 void enable_bus_mastering() {
-    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~BUS_MASTER_DISABLE);
+    QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~EXTENSION_BUS_MASTER_DISABLE);
 }
 }  // namespace
 

@@ -33,10 +33,10 @@
 using namespace qrl_reg;
 
 namespace {
-constexpr u32 FIELD_BYTES = 720 * 240 * 2;
-constexpr u32 CAPTURE_PITCH = 1440;
+constexpr u32 K2_FIELD_BYTES = 720 * 240 * 2;
+constexpr u32 K2_CAPTURE_PITCH = 1440;
 constexpr u16 FIRST_LINE_K2 = 11;
-constexpr u32 CONFIG_15_8 = 0xFF00, CONFIG_LOW = 0xFFF, CONFIG_K2_FORMAT = 0x003;
+constexpr u32 K2_CONFIG_15_8 = 0xFF00, CONFIG_LOW = 0xFFF, CONFIG_K2_FORMAT = 0x003;
 constexpr u32 CONFIG_23_24 = 0x800000, CONFIG_BIT_26 = 1u << 26;
 constexpr u32 CONFIG_K2 = 0x04800093;
 constexpr u32 VID_BUFFER_K2 = 0x10007;
@@ -48,7 +48,7 @@ constexpr int LOCK_READS = 50;
 constexpr u32 SETTLE_MS = 500, CAPTURE_SETTLE_MS = 200, TRIGGER_MS = 200, START_MS = 3;
 constexpr u32 EDGE_WAIT_MS = 800, COMPARE_WAIT_MS = 1000;
 constexpr int SAMPLES_PER_LINE = 25;
-constexpr u32 MIN_SAMPLES = 5;
+constexpr u32 K2_MIN_SAMPLES = 5;
 constexpr u32 LUMA_MARK = 0x22, HUE_MARK = 0x66;
 constexpr int TRANSITION_START = 20, TRANSITION_END = 10;
 constexpr u32 WHITE16 = 0xFFFF, FAIL_COLOUR = 0xFF, PASS_BACKGROUND = 2;
@@ -106,7 +106,7 @@ i16 wait_decoder_lock() {
 void setup_capture_engine() {
     cap0_reset();
     cap0_set_cfg29(0);
-    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~CONFIG_15_8);
+    QRL_regw32(CAP0_CONFIG, QRL_regr32(CAP0_CONFIG) & ~K2_CONFIG_15_8);
     QRL_regw32(CAP0_CONFIG, (QRL_regr32(CAP0_CONFIG) & ~CONFIG_LOW) | CONFIG_K2_FORMAT);
     cap0_set_cfg23_24(CONFIG_23_24);
     cap0_set_cfg19_20(0);
@@ -125,10 +125,10 @@ void setup_k2_capture(TEST* t, const QRL_CFG*) {
     setup_capture_engine();
     const u32 k = k2_capture_base();
     cap0_set_window(0, FIRST_LINE_K2, 720, 240);
-    cap0_set_buf0(QRL_regr32(OV0_BASE_ADDR) + k + 4 * FIELD_BYTES, CAPTURE_PITCH);
-    cap0_set_buf1(QRL_regr32(OV0_BASE_ADDR) + k + 6 * FIELD_BYTES, CAPTURE_PITCH);
-    cap0_set_buf0_even(QRL_regr32(OV0_BASE_ADDR) + k + 5 * FIELD_BYTES);
-    cap0_set_buf1_even(QRL_regr32(OV0_BASE_ADDR) + k + 7 * FIELD_BYTES);
+    cap0_set_buf0(QRL_regr32(OV0_BASE_ADDR) + k + 4 * K2_FIELD_BYTES, K2_CAPTURE_PITCH);
+    cap0_set_buf1(QRL_regr32(OV0_BASE_ADDR) + k + 6 * K2_FIELD_BYTES, K2_CAPTURE_PITCH);
+    cap0_set_buf0_even(QRL_regr32(OV0_BASE_ADDR) + k + 5 * K2_FIELD_BYTES);
+    cap0_set_buf1_even(QRL_regr32(OV0_BASE_ADDR) + k + 7 * K2_FIELD_BYTES);
     QRL_regw32(CAP0_CONFIG, CONFIG_K2);
     QRL_regw32(CAP0_TRIG_CNTL, CAPTURE_ON);
     delay_ms(START_MS);
@@ -165,7 +165,7 @@ void find_bar_edges_k2(TEST* t, i32, i32 edges[EDGE_COUNT]) {
     QRL_delay_ms(EDGE_WAIT_MS);
     const u32 field = captured_field(t->cfg);
     for (i32 line = first_line(); line < first_line() + line_count(); ++line)
-        scan_transitions_k2(field + CAPTURE_PITCH * static_cast<u32>(line), t->cfg->xres, edges);
+        scan_transitions_k2(field + K2_CAPTURE_PITCH * static_cast<u32>(line), t->cfg->xres, edges);
 }
 
 namespace {
@@ -177,7 +177,7 @@ void compare_field_k2(u32 field_at, const BarLevel expected[BAR_COUNT], const i3
     std::memset(bars, 0, sizeof(BarCount) * BAR_COUNT);
     const i32 margin = loopback_params.edge_margin;
     for (i32 line = first_line(); line < first_line() + line_count(); ++line) {
-        const u32 line_at = field_at + CAPTURE_PITCH * static_cast<u32>(line);
+        const u32 line_at = field_at + K2_CAPTURE_PITCH * static_cast<u32>(line);
         for (int i = 0; i < BAR_COUNT; ++i)
             for (i32 k = 0; k < SAMPLES_PER_LINE; ++k) {
                 const u32 at = line_at + 2 * static_cast<u32>(edges[i] + margin + 2 * k);
@@ -235,7 +235,7 @@ i16 compare_bar_levels_k2(TEST* t, const BarLevel expected[BAR_COUNT], const i32
     BarCount bars[BAR_COUNT];
     compare_field_k2(captured_field(t->cfg), expected, edges, bars);
     for (const BarCount& b : bars)
-        if (b.count < MIN_SAMPLES) return LOOPBACK_PIXEL_FAILURES;
+        if (b.count < K2_MIN_SAMPLES) return LOOPBACK_PIXEL_FAILURES;
     bool failed = false;
     for (int i = 0; i < BAR_COUNT; ++i) failed = report_bar(t->cfg, i, expected[i], bars[i]) || failed;
     return failed ? LOOPBACK_PIXEL_FAILURES : LOOPBACK_PASS;
