@@ -9,8 +9,13 @@
 function(unity_batches target size)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
-    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-    if(skip OR NOT source MATCHES "\\.cpp$")
+    # The properties are read where the target is declared, so that the
+    # function may be called from any directory.  A source with options of
+    # its own compiles alone (CMake keeps it out of every batch), and takes
+    # no place in one.
+    get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(skip OR options OR NOT source MATCHES "\\.cpp$")
       continue()
     endif()
     get_filename_component(dir "${source}" DIRECTORY)

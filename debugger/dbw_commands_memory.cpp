@@ -49,7 +49,7 @@ bool write_bytes(Space s, const u8* from, u32 at, u32 count) {
     return QRL_phys_write(from, at, count) == 0;
 }
 
-const DBW_TOKENS& tokens() { return dbw_module.tokens; }
+const DBW_TOKENS& memory_tokens() { return dbw_module.tokens; }
 
 // A silent call on the monochrome display: "please wait...." there, and the
 // rows below the entry row as empty lines of "dbwfile".
@@ -60,7 +60,7 @@ void back_to_silent(const DbwCall& c) {
 }
 
 void dump(DbwCall& c, Space space, u32& last, bool by_lines) {
-    const DBW_TOKENS& t = tokens();
+    const DBW_TOKENS& t = memory_tokens();
     const u64 limit = limit_of(c, space);
     const u64 step = by_lines ? QRL_pixel_address(0, 1) : DUMP_BYTES;
     if (c.token_count > 2 || (c.token_count == 2 && (!t.valid[1] || t.value[1] >= limit)) || step == 0) {
@@ -117,7 +117,7 @@ std::string pattern_of(const DBW_TOKENS& t, i16 count) {
 // the line does not give them within the space's limit.  `groups`: the
 // count is of whole patterns.
 bool area_arguments(const DbwCall& c, Space space, bool groups, u64* start, u64* total, std::string* pattern) {
-    const DBW_TOKENS& t = tokens();
+    const DBW_TOKENS& t = memory_tokens();
     const u64 limit = limit_of(c, space);
     if (c.token_count < 4 || !t.valid[1] || t.value[1] >= limit || !t.valid[2] || t.value[2] >= limit) return false;
     *pattern = pattern_of(t, c.token_count);
@@ -204,7 +204,7 @@ void search(DbwCall& c, Space space) {
 }
 
 void copy(DbwCall& c, u64 base) {
-    const DBW_TOKENS& t = tokens();
+    const DBW_TOKENS& t = memory_tokens();
     if (c.token_count != 4 || !t.valid[1] || !t.valid[2] || !t.valid[3]) {
         c.print_syntax = 1;
         return;
@@ -236,7 +236,7 @@ void dbw_copy_physical(DbwCall& c) { copy(c, 0); }
 void dbw_copy_video(DbwCall& c) { copy(c, c.cfg->mem_aper_base); }
 
 void dbw_xy_to_offset(DbwCall& c) {
-    const DBW_TOKENS& t = tokens();
+    const DBW_TOKENS& t = memory_tokens();
     if (c.token_count != 3 || !t.valid[1] || !t.valid[2] || t.value[1] > 0xFFF || t.value[2] > 0x3FFF) {
         c.print_syntax = 1;
         return;
@@ -246,7 +246,7 @@ void dbw_xy_to_offset(DbwCall& c) {
 }
 
 void dbw_offset_to_xy(DbwCall& c) {
-    const DBW_TOKENS& t = tokens();
+    const DBW_TOKENS& t = memory_tokens();
     const i32 pitch = c.cfg->pitch;
     const i32 line_bytes = c.cfg->depth == 4 ? pitch / 2 : c.cfg->depth / 8 * pitch;
     if (c.token_count != 2 || !t.valid[1] || t.value[1] > 0x800000 || line_bytes <= 0) {

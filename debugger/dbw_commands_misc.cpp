@@ -24,7 +24,7 @@
 namespace {
 constexpr const char* DEFAULT_INTERPRETER = "/bin/sh";
 
-const DBW_TOKENS& tokens() { return dbw_module.tokens; }
+const DBW_TOKENS& misc_tokens() { return dbw_module.tokens; }
 void syntax(DbwCall& c) { c.print_syntax = 1; }
 
 // A script runs at the first or second level of the stack.
@@ -99,7 +99,7 @@ void dbw_cls(DbwCall& c) {
 
 void dbw_help(DbwCall& c) {
     if (c.token_count == 2) {
-        const i16 n = dbw_find_command(tokens().text[1]);
+        const i16 n = dbw_find_command(misc_tokens().text[1]);
         if (n < 0) return dbw_result(c, "Command not recognized.");
         if (dbw_commands[n].syntax[0] != 0) dbw_call_output(c, dbw_commands[n].syntax, 0);
         c.blank_lines = 1;
@@ -109,8 +109,8 @@ void dbw_help(DbwCall& c) {
 }
 
 void dbw_math(DbwCall& c) {
-    if (c.token_count < 2 || tokens().valid[1] == 0) return syntax(c);
-    const u32 v = tokens().value[1];
+    if (c.token_count < 2 || misc_tokens().valid[1] == 0) return syntax(c);
+    const u32 v = misc_tokens().value[1];
     dbw_result(c, "%X (%d decimal)", v, static_cast<int>(v));
 }
 
@@ -124,7 +124,7 @@ void dbw_mode(DbwCall& c) {
 void dbw_script(DbwCall& c) {
     if (c.token_count != 2) return syntax(c);
     if (c.level >= DBW_SCRIPT_DEPTH - 1) return dbw_result(c, "Maximum script nesting reached.");
-    std::FILE* f = plat_open_regular_file(tokens().text[1], "r");
+    std::FILE* f = plat_open_regular_file(misc_tokens().text[1], "r");
     if (f == nullptr) return dbw_result(c, "%s", DBW_CANT_OPEN);
     c.scripts[++c.level] = f;
     if (dbw_module.echo_request) {
@@ -138,10 +138,10 @@ void dbw_script(DbwCall& c) {
 void dbw_logon(DbwCall& c) {
     if (c.token_count != 2) return syntax(c);
     if (c.log != nullptr) return dbw_result(c, "Log file running.");
-    c.log = plat_open_regular_file(tokens().text[1], "w+");
+    c.log = plat_open_regular_file(misc_tokens().text[1], "w+");
     if (c.log == nullptr) return dbw_result(c, "Can't create file.");
     std::fprintf(c.log, "; --- START LOG ---\n");
-    std::fprintf(c.log, "logon %s\n", tokens().text[1]);
+    std::fprintf(c.log, "logon %s\n", misc_tokens().text[1]);
     c.blank_lines = 1;
 }
 
@@ -172,9 +172,9 @@ void dbw_pause(DbwCall& c) {
 }
 
 void dbw_delay(DbwCall& c) {
-    if (c.token_count != 2 || tokens().valid[1] == 0) return syntax(c);
+    if (c.token_count != 2 || misc_tokens().valid[1] == 0) return syntax(c);
     // The low 16 bits are a signed count: FFFF is -1 and returns at once.
-    QRL_wait_ticks(static_cast<i16>(tokens().value[1] & 0xFFFF));
+    QRL_wait_ticks(static_cast<i16>(misc_tokens().value[1] & 0xFFFF));
     c.blank_lines = 1;
 }
 

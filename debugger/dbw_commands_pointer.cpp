@@ -24,7 +24,7 @@ constexpr u32 CURSOR_BYTES = 1024;  // video memory that holds the cursor image
 constexpr i16 CURSOR_SIZE = 16, CURSOR_HOT = 8;
 constexpr u16 LEFT_BUTTON = 1, RIGHT_BUTTON = 2;
 constexpr u16 SCAN_R = 0x13;
-constexpr u32 KEEP_OFFSET = 0xFFFFFFFFu;
+constexpr u32 POINTER_KEEP_OFFSET = 0xFFFFFFFFu;
 constexpr u32 CRTC_ENABLED = 1u << 25;  // CRTC_GEN_CNTL, CRTC2_GEN_CNTL
 
 // The pointer image: '.' transparent, '0' the first colour, '1' the second.
@@ -184,7 +184,7 @@ bool pan_at_edge(DbwCall& c, i16 x, i16 y) {
     if (last < 0) return false;
     line = std::clamp<i64>(line, 0, last);
     if (line == dbw_state.view_y && across == dbw_state.view_x) return false;
-    dbw_pan(c, static_cast<i32>(line), static_cast<i32>(across), KEEP_OFFSET);
+    dbw_pan(c, static_cast<i32>(line), static_cast<i32>(across), POINTER_KEEP_OFFSET);
     return true;
 }
 

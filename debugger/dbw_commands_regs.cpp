@@ -25,10 +25,10 @@ using ulong = unsigned long;
 constexpr const char* ACCESS_KINDS[] = {"RW", "W", "R"};  // by the register-name flags
 constexpr u32 FIFO_ENTRIES_MAX = 0x40;
 
-const DBW_TOKENS& tokens() { return dbw_module.tokens; }
-bool valid(int token) { return tokens().valid[token] != 0; }
-u32 value(int token) { return tokens().value[token]; }
-void syntax(DbwCall& c) { c.print_syntax = 1; }
+const DBW_TOKENS& regs_tokens() { return dbw_module.tokens; }
+bool valid(int token) { return regs_tokens().valid[token] != 0; }
+u32 value(int token) { return regs_tokens().value[token]; }
+void regs_syntax(DbwCall& c) { c.print_syntax = 1; }
 void not_supported(DbwCall& c) { dbw_result(c, "%s", DBW_NOT_SUPPORTED); }
 
 // A register argument on one side: its offset there (REG_NONE when it has
@@ -41,8 +41,8 @@ struct RegArg {
 bool register_argument(DbwCall& c, int token, bool io, RegArg& r) {
     u16 mm = REG_NONE, io_offset = REG_NONE;
     i16 not_found = 0;
-    if (QRL_parse_register(&mm, &io_offset, tokens().text[token], c.cfg, &not_found, io ? 1 : 0) != 0) {
-        syntax(c);
+    if (QRL_parse_register(&mm, &io_offset, regs_tokens().text[token], c.cfg, &not_found, io ? 1 : 0) != 0) {
+        regs_syntax(c);
         return false;
     }
     r.offset = io ? io_offset : mm;
@@ -109,14 +109,14 @@ void mm_result(DbwCall& c, const char* kind, const MmTarget& t, const Width& w, 
 }
 
 void mm_read(DbwCall& c, const Width& w, bool dword_index) {
-    if (c.token_count != 2) return syntax(c);
+    if (c.token_count != 2) return regs_syntax(c);
     MmTarget t;
     if (!mm_target(c, dword_index, t)) return;
     mm_result(c, "Read", t, w, w.mm_read(t.offset));
 }
 
 void mm_write(DbwCall& c, const Width& w, bool dword_index) {
-    if (c.token_count != 3 || !valid(2)) return syntax(c);
+    if (c.token_count != 3 || !valid(2)) return regs_syntax(c);
     MmTarget t;
     if (!mm_target(c, dword_index, t)) return;
     const u32 data = value(2) & w.mask;
@@ -128,13 +128,13 @@ void mm_write(DbwCall& c, const Width& w, bool dword_index) {
 // asks for the syntax line.
 bool masks(const DbwCall& c, u32& and_mask, u32& or_mask) {
     if (c.token_count < 2 || c.token_count > 4) return false;
-    return dbw_parse_masks(static_cast<u16>(c.token_count - 2), tokens().text[2], tokens().text[3], &and_mask,
+    return dbw_parse_masks(static_cast<u16>(c.token_count - 2), regs_tokens().text[2], regs_tokens().text[3], &and_mask,
                            &or_mask) == 1;
 }
 
 void mm_rmw(DbwCall& c, const Width& w, bool dword_index) {
     u32 and_mask = 0xFFFFFFFFu, or_mask = 0;
-    if (!masks(c, and_mask, or_mask)) return syntax(c);
+    if (!masks(c, and_mask, or_mask)) return regs_syntax(c);
     MmTarget t;
     if (!mm_target(c, dword_index, t)) return;
     const u32 updated = ((w.mm_read(t.offset) & and_mask) | or_mask) & w.mask;
@@ -177,14 +177,14 @@ void io_result(DbwCall& c, const char* kind, const IoTarget& t, const Width& w, 
 }
 
 void io_read_command(DbwCall& c, const Width& w) {
-    if (c.token_count != 2) return syntax(c);
+    if (c.token_count != 2) return regs_syntax(c);
     IoTarget t;
     if (!io_target(c, t)) return;
     io_result(c, "Read", t, w, io_read(t, w));
 }
 
 void io_write_command(DbwCall& c, const Width& w) {
-    if (c.token_count != 3 || !valid(2)) return syntax(c);
+    if (c.token_count != 3 || !valid(2)) return regs_syntax(c);
     IoTarget t;
     if (!io_target(c, t)) return;
     const u32 data = value(2) & w.mask;
@@ -194,7 +194,7 @@ void io_write_command(DbwCall& c, const Width& w) {
 
 void io_rmw(DbwCall& c, const Width& w) {
     u32 and_mask = 0xFFFFFFFFu, or_mask = 0;
-    if (!masks(c, and_mask, or_mask)) return syntax(c);
+    if (!masks(c, and_mask, or_mask)) return regs_syntax(c);
     IoTarget t;
     if (!io_target(c, t)) return;
     const u32 updated = ((io_read(t, w) & and_mask) | or_mask) & w.mask;
@@ -255,14 +255,14 @@ void dbw_iormw16(DbwCall& c) { io_rmw(c, W16); }
 void dbw_iormw8(DbwCall& c) { io_rmw(c, W8); }
 
 void dbw_pllr(DbwCall& c) {
-    if (c.token_count != 2) return syntax(c);
+    if (c.token_count != 2) return regs_syntax(c);
     u16 offset = 0;
     if (!pll_target(c, offset)) return;
     dbw_result(c, "PLL Read [CLKIND %04X] = %08lX", offset, static_cast<ulong>(QRL_pllr32(offset & 0xFFu)));
 }
 
 void dbw_pllw(DbwCall& c) {
-    if (c.token_count != 3 || !valid(2)) return syntax(c);
+    if (c.token_count != 3 || !valid(2)) return regs_syntax(c);
     u16 offset = 0;
     if (!pll_target(c, offset)) return;
     QRL_pllw32(offset & 0xFFu, value(2));
@@ -273,7 +273,7 @@ void dbw_regnames(DbwCall& c) {
     const REG_NAME* table = QRL_current_regnames();
     if (c.token_count == 2) {
         for (const REG_NAME* r = table; r->name != nullptr; ++r)
-            if (str_compare_nocase(r->name, tokens().text[1]) == 0)
+            if (str_compare_nocase(r->name, regs_tokens().text[1]) == 0)
                 return dbw_result(c, "%s", regname_line(*r).c_str());
         return dbw_result(c, "Register not recognized.");
     }
@@ -283,9 +283,9 @@ void dbw_regnames(DbwCall& c) {
 }
 
 void dbw_dumpregs(DbwCall& c) {
-    if (c.token_count != 2) return syntax(c);
+    if (c.token_count != 2) return regs_syntax(c);
     // Each register's name shows on the first text row while it is read.
-    if (QRL_dump_registers(tokens().text[1], c.cfg, c.text_x + dbw_state.view_x, c.text_y + dbw_state.view_y,
+    if (QRL_dump_registers(regs_tokens().text[1], c.cfg, c.text_x + dbw_state.view_x, c.text_y + dbw_state.view_y,
                            c.foreground, c.background, 0, c.font) != 1)
         return dbw_result(c, "%s", DBW_CANT_OPEN);
     c.blank_lines = 1;
@@ -297,7 +297,7 @@ void dbw_iobase(DbwCall& c) { dbw_result(c, "%04X", c.cfg->io_base); }
 
 void dbw_siconfig(DbwCall& c) {
     constexpr int VALUES = 9;
-    if (c.token_count != VALUES + 1 || !all_valid(1, VALUES)) return syntax(c);
+    if (c.token_count != VALUES + 1 || !all_valid(1, VALUES)) return regs_syntax(c);
     i16 v[VALUES];
     for (int i = 0; i < VALUES; ++i) v[i] = static_cast<i16>(value(i + 1) & 0xFFFF);
     gpio_i2c_config(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
@@ -307,14 +307,14 @@ void dbw_siconfig(DbwCall& c) {
 }
 
 void dbw_sir(DbwCall& c) {
-    if (c.token_count != 3 || !all_valid(1, 2)) return syntax(c);
+    if (c.token_count != 3 || !all_valid(1, 2)) return regs_syntax(c);
     gpio_i2c_idle();
     const u8 read = gpio_i2c_read_reg(low_byte(1), low_byte(2));
     dbw_result(c, "SI TMDS Reg Read [%02X @ %02X] = %02X", low_byte(2), low_byte(1), read);
 }
 
 void dbw_siw(DbwCall& c) {
-    if (c.token_count != 4 || !all_valid(1, 3)) return syntax(c);
+    if (c.token_count != 4 || !all_valid(1, 3)) return regs_syntax(c);
     gpio_i2c_idle();
     dbw_result(c, "SI TMDS Reg Write [%02X @ %02X] with %02X", low_byte(2), low_byte(1), low_byte(3));
     gpio_i2c_write_reg(low_byte(1), low_byte(2), low_byte(3));
@@ -326,7 +326,7 @@ void dbw_waitidle(DbwCall& c) {
 }
 
 void dbw_waitfifo(DbwCall& c) {
-    if (c.token_count != 2 || !valid(1) || value(1) < 1 || value(1) > FIFO_ENTRIES_MAX) return syntax(c);
+    if (c.token_count != 2 || !valid(1) || value(1) < 1 || value(1) > FIFO_ENTRIES_MAX) return regs_syntax(c);
     if (QRL_wait_fifo_entries(value(1)) == 1) return dbw_result(c, "FIFO timeout");
     c.blank_lines = 1;
 }

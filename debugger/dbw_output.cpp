@@ -15,7 +15,7 @@
 
 namespace {
 constexpr const char* SILENT_OUTPUT = "dbwfile";
-constexpr u16 SCAN_ESC = 0x01;
+constexpr u16 ESCAPE_SCAN = 0x01;
 
 // Appends a text to "dbwfile" (created when missing, even for an empty
 // text); a file that cannot be written is reported on the console.
@@ -103,7 +103,7 @@ bool dbw_page_break(DbwCall& c) {
                      c.window_height, c.foreground, c.background, c.font, c.cfg, nullptr);
     u16 ascii = 0, scan = 0;
     QRL_read_key(&ascii, &scan);
-    return scan == SCAN_ESC;
+    return scan == ESCAPE_SCAN;
 }
 
 void dbw_result(DbwCall& c, const char* format, ...) {

@@ -30,7 +30,7 @@ static_assert(DECODER_REGISTER_ROWS[RFI_REGISTERS - 1].offset == 0x798 &&
 constexpr size_t RFI_LINE_LIMIT = 255, RV_LINE_LIMIT = 258;
 constexpr const char* SHARED_REGISTER_FIELD = "RM_AF_MACRO";
 
-void wait_key() { plat_getch(); }
+void rv_wait_key() { plat_getch(); }
 
 // One line of the file, however long, without its line end; false at the
 // end of the file.
@@ -43,7 +43,7 @@ bool next_line(FILE* f, std::string& line) {
     return true;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool rv_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 void open_banner(const char* file_name) {
     dbgPrintf("--------------- Initialization from %s ----------------\n", file_name);
@@ -57,12 +57,12 @@ void close_file(FILE* f, const char* file_name) {
 // The value is read as C reads a signed 32-bit number, clamped at its ends.
 bool split_rfi_line(const std::string& line, std::string& name, u32& value) {
     size_t at = 0;
-    while (at < line.size() && blank(line[at])) ++at;
+    while (at < line.size() && rv_blank(line[at])) ++at;
     const size_t start = at;
-    while (at < line.size() && !blank(line[at])) ++at;
+    while (at < line.size() && !rv_blank(line[at])) ++at;
     if (at == start || at == line.size()) return false;
     name.assign(line, start, at - start);
-    while (at < line.size() && blank(line[at])) ++at;
+    while (at < line.size() && rv_blank(line[at])) ++at;
     if (at == line.size() || line[at] != '=') return false;
     while (at < line.size() && line[at] == '=') ++at;
     const char* text = line.c_str() + at;
@@ -96,7 +96,7 @@ void load_rfi_line(cChip_Fizz& chip, const std::string& line) {
                   name.c_str());
     else
         dbgPrintf("***WARNING: No '%s' field in reg. spec. (Press any key to continue...)\n", name.c_str());
-    wait_key();
+    rv_wait_key();
 }
 
 // RV: the line with its comment cut off, the first '=' and '.' made blanks;
@@ -118,10 +118,10 @@ RvLine split_rv_line(std::string line) {
     }
     size_t at = 0;
     while (out.count < 3) {
-        while (at < line.size() && blank(line[at])) ++at;
+        while (at < line.size() && rv_blank(line[at])) ++at;
         if (at == line.size()) break;
         const size_t start = at;
-        while (at < line.size() && !blank(line[at])) ++at;
+        while (at < line.size() && !rv_blank(line[at])) ++at;
         out.words[out.count++].assign(line, start, at - start);
     }
     return out;
@@ -147,13 +147,13 @@ void rv_register_line(cChip_Fizz& chip, const RvLine& l, RvPlace at) {
     u32 value = 0;
     if (l.count < 2 || !hex_value(l.words[1], value)) {
         dbgFprintf(stdout, "ERROR: %s Line: %u. Press any key...\n", at.file_name, at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     ChipRegister* reg = chip.find_register(l.words[0].c_str());
     if (reg == nullptr) {
         dbgFprintf(stdout, "ERROR: Unknown register %s in %s Line: %u. Press any key...\n", l.words[0].c_str(),
                    at.file_name, at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     reg->write(value);
 }
@@ -162,7 +162,7 @@ void rv_field_line(cChip_Fizz& chip, const RvLine& l, RvPlace at) {
     u32 value = 0;
     if (l.count < 3 || !hex_value(l.words[2], value)) {
         dbgFprintf(stdout, "ERROR : %s Line: %u. Press any key...\n", at.file_name, at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     const char* reg_name = l.words[0].c_str();
     const char* field_name = l.words[1].c_str();
@@ -170,13 +170,13 @@ void rv_field_line(cChip_Fizz& chip, const RvLine& l, RvPlace at) {
     if (reg == nullptr) {
         dbgFprintf(stdout, "ERROR: Unknown register %s in %s Line: %u. Press any key...\n", reg_name, at.file_name,
                    at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     const RegisterField* field = reg->find_field(field_name);
     if (field == nullptr) {
         dbgFprintf(stdout, "ERROR: Unknown field %s.%s in %s Line: %u. Press any key...\n", reg_name, field_name,
                    at.file_name, at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     const u32 msb = field->msb, lsb = field->lsb;
     const u32 now = reg->read();
@@ -185,7 +185,7 @@ void rv_field_line(cChip_Fizz& chip, const RvLine& l, RvPlace at) {
     if (value & ~mask) {
         dbgFprintf(stdout, "ERROR: Field Overflow %s.%s [%u:%u] = 0x%x in %s Line: %u. Press any key...\n", reg_name,
                    field_name, msb, lsb, value, at.file_name, at.line);
-        wait_key();
+        rv_wait_key();
         value = static_cast<u32>(value & mask);
     }
     const u32 place = static_cast<u32>(mask << lsb);
@@ -195,7 +195,7 @@ void rv_field_line(cChip_Fizz& chip, const RvLine& l, RvPlace at) {
 void load_rv_line(cChip_Fizz& chip, const std::string& line, RvPlace at) {
     if (line.size() > RV_LINE_LIMIT) {
         dbgFprintf(stdout, "ERROR: %s Line: %u. Press any key...\n", at.file_name, at.line);
-        return wait_key();
+        return rv_wait_key();
     }
     const RvLine l = split_rv_line(line);
     if (l.count == 0) return;
@@ -246,7 +246,7 @@ void cmdLoadRfi() {
     if (loadRfiFile(RegisterDatabase, name.c_str()) != 0) {
         dbgPrintf("***ERROR: during loadRFI: %s ---> ", name.c_str());
         dbgPrintf("Press any key to continue...\n");
-        wait_key();
+        rv_wait_key();
     }
 }
 
@@ -258,7 +258,7 @@ void cmdLoadRv() {
     }
     dbgPrintf("***ERROR: during loadRV: %s ---> ", name.c_str());
     dbgPrintf("Press any key to continue...\n");
-    wait_key();
+    rv_wait_key();
 }
 
 // The register as the database holds it: no chip access.

@@ -47,7 +47,7 @@ DUALCRTC_BLOCK* block() { return QRL_cfgptr ? QRL_cfgptr->dualcrtc : nullptr; }
 bool alt_group() {
     return QRL_cap(is_fen2) || QRL_cap(is_hesper_s2) || QRL_cap(is_ilmar_s2) || QRL_cap(is_kessik_lum_s2);
 }
-bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
+bool services_loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
 
 // One extended video-BIOS call; true when it answers AH = 0.
 bool bios(u8 function, REGS& r) {
@@ -77,7 +77,7 @@ u8 crtc_mask(const DUALCRTC_ROUTING& r, i16 crtc, const Masks& m) {
     u8 mask = 0;
     if (r.crt == crtc) mask |= m.crt;
     if (r.tv == crtc) mask |= m.tv;
-    if (r.tv == crtc + 2) mask |= loopback() ? m.crt : m.tv_dac2;
+    if (r.tv == crtc + 2) mask |= services_loopback() ? m.crt : m.tv_dac2;
     if (r.ext_tv == crtc) mask |= m.tv;
     if (r.tmds == crtc) mask |= m.tmds;
     if (r.lvds == crtc) mask |= m.lvds;
@@ -97,7 +97,7 @@ u16 first_call_cx(const DUALCRTC_ROUTING& r) {
 // Ostra.
 void announce_outputs(const DUALCRTC_ROUTING& r, u8 function) {
     const u16 cx = first_call_cx(r);
-    if (cx == 0 || (loopback() && !QRL_cap(is_ostra))) return;
+    if (cx == 0 || (services_loopback() && !QRL_cap(is_ostra))) return;
     REGS q{};
     q.w.cx = cx;
     bios(function, q);
@@ -534,7 +534,7 @@ void take_panel_selects() {
     dualcrtc_panel_selects[0] = select_byte(qrl_field::DISP_OUTPUT_CNTL_CRT_SOURCE);
     dualcrtc_panel_selects[1] = select_byte(qrl_field::FP_GEN_CNTL_SOURCE);
     dualcrtc_panel_selects[2] = select_byte(qrl_field::FP2_GEN_CNTL_SOURCE);
-    if (QRL_cap(is_kessik_lum) && !loopback())
+    if (QRL_cap(is_kessik_lum) && !services_loopback())
         dualcrtc_panel_selects[3] = select_byte(qrl_field::LVDS_PLL_CNTL_SOURCE);
 }
 

@@ -30,7 +30,7 @@ constexpr u32 EXTERNAL_MASTER_CLEARED = INTERNAL_MASTER_CLEARED | TV_MASTER_CNTL
 constexpr u32 PIXCLKS_LOW_BYTE = PIXCLKS_CNTL_CLOCK_SOURCE.mask() | PIXCLKS_CNTL_BITS_2_5.mask() |
                                  PIXCLKS_CNTL_BIT_6.mask() | PIXCLKS_CNTL_BIT_7.mask();
 
-bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
+bool transfer_loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
 bool hesper_or_ilmar() { return QRL_cap(is_hesper) || QRL_cap(is_ilmar); }
 
 bool panel_on_crtc2(const DUALCRTC_ROUTING& r) {
@@ -216,7 +216,7 @@ void ext_tmds_enables(const CRTC_PARAMETERS& p, bool crtc2) {
 }
 
 void lvds_to_crtc2(const CRTC_PARAMETERS& p) {
-    if (QRL_cap(is_kessik_lum) && !loopback()) {
+    if (QRL_cap(is_kessik_lum) && !transfer_loopback()) {
         QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl);
         QRL_regw32(LVDS_PLL_CNTL, LVDS_PLL_CNTL_SOURCE.put(p.lvds_pll_cntl, 1));
     } else {

@@ -261,7 +261,7 @@ constexpr u32 RGB_SOURCE_CRTC = 2;
 constexpr u32 VCLK_ECP_LOW_BYTE = VCLK_ECP_CNTL_CLOCK_SOURCE.mask() | VCLK_ECP_CNTL_BITS_2_5.mask() |
                                   VCLK_ECP_CNTL_BIT_6.mask() | VCLK_ECP_CNTL_BIT_7.mask();
 
-bool loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
+bool tv_loopback() { return dualcrtc_variant == DUALCRTC_VARIANT_LOOPBACK; }
 
 u32 value_at(const CRTC_PARAMETERS& p, size_t offset) {
     u32 v = 0;
@@ -335,7 +335,7 @@ bool read_fifo(const FifoPort& port, CRTC_PARAMETERS* p, size_t table) {
 
 // A one-bit field of a register byte.
 void clear_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) & ~f.byte_mask())); }
-void set_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) | f.byte_mask())); }
+void tv_set_bit8(RegField f) { QRL_regw8(f.byte(), static_cast<u8>(QRL_regr8(f.byte()) | f.byte_mask())); }
 void set_pll_bit(RegField f) { QRL_pllw32(f.reg, QRL_pllr32(f.reg) | f.mask()); }
 
 // The writing steps.
@@ -368,7 +368,7 @@ void write_ext_tmds(const CRTC_PARAMETERS& p) {
 // LVDS on CRTC1: the Kessik family keeps the LVDS source selection taken at
 // the last CRTC1 mode set; the others clear the CRTC bit 23.
 void write_lvds(const CRTC_PARAMETERS& p) {
-    if (QRL_cap(is_kessik_lum) && !loopback()) {
+    if (QRL_cap(is_kessik_lum) && !tv_loopback()) {
         QRL_regw32(LVDS_GEN_CNTL, p.lvds_gen_cntl);
         const u32 selection = LVDS_PLL_CNTL_SOURCE.get_byte(dualcrtc_panel_selects[3]);
         QRL_regw32(LVDS_PLL_CNTL, LVDS_PLL_CNTL_SOURCE.put(p.lvds_pll_cntl, selection));
@@ -465,7 +465,7 @@ bool tvout_select_params(CRTC_PARAMETERS* params, const CRTC_TIMING* timing) {
     const TvoutParamSet* set = tvout_params_for_mode(group, standard, mode_width(timing), mode_lines(timing));
     if (!set) return false;
     tvout_params_fill(*set, params);
-    if (!loopback() && tvout_state.ppll_gain != TVOUT_NO_GAIN_OVERRIDE)
+    if (!tv_loopback() && tvout_state.ppll_gain != TVOUT_NO_GAIN_OVERRIDE)
         params->ppll_cntl = (params->ppll_cntl & ~qrl_field::PPLL_CNTL_GAIN.mask()) | tvout_state.ppll_gain;
     return true;
 }
@@ -483,7 +483,7 @@ void tvout_write_registers(const DUALCRTC_ROUTING* r, const CRTC_PARAMETERS* par
     if (r->tv == 1 && has_internal_encoder())
         program_internal_encoder(p);
     else if (r->tv == 3 || r->tv == 4)
-        set_bit8(qrl_field::DAC_CNTL2_TV_DAC_SECOND);
+        tv_set_bit8(qrl_field::DAC_CNTL2_TV_DAC_SECOND);
 }
 
 bool tvout_program(const CRTC_TIMING* timing, i16 pixel_width, const DUALCRTC_ROUTING* routing) {

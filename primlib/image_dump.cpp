@@ -23,9 +23,9 @@ namespace {
 using namespace primlib_memory;
 
 constexpr const char* DUMP_SWITCH = "dump_image";
-constexpr u8 RGB888 = 7;
+constexpr u8 DUMP_RGB888 = 7;
 // The formats whose header names their pixel type.
-constexpr u8 NAMED_PIXEL_TYPES[] = {2, 4, 6, RGB888, 8, 17};
+constexpr u8 NAMED_PIXEL_TYPES[] = {2, 4, 6, DUMP_RGB888, 8, 17};
 
 // Set when the program starts: dumping is on when the variable exists,
 // whatever its value.
@@ -34,7 +34,7 @@ u32 g_dumps = 0;
 
 const char* pixel_type_name(u8 format) {
     for (u8 code : NAMED_PIXEL_TYPES)
-        if (code == format) return format == RGB888 ? "RGB888" : format_dump_name(format);
+        if (code == format) return format == DUMP_RGB888 ? "RGB888" : format_dump_name(format);
     return nullptr;
 }
 

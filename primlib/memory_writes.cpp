@@ -25,7 +25,7 @@ namespace {
 
 constexpr u32 FB_OFFSET_MASK = 0x3FFFFFFF;
 constexpr u32 AGP_OFFSET_MASK = 0x3FFFFFF;
-constexpr u8 RGB888 = 7;
+constexpr u8 WRITES_RGB888 = 7;
 
 using namespace primlib_memory;
 
@@ -119,7 +119,7 @@ void build_gradient(u8* out, u32 pixel, u8 format, u32 width, u32 height, Argb s
     }
 }
 
-u32 solid_pixel_bytes(u8 format) { return format == RGB888 ? 4 : Primlib::format_bpp(format) / 8; }
+u32 solid_pixel_bytes(u8 format) { return format == WRITES_RGB888 ? 4 : Primlib::format_bpp(format) / 8; }
 
 }  // namespace
 

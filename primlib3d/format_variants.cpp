@@ -18,14 +18,14 @@ using qrl_reg::RE_PERF_CNTL;
 
 namespace {
 
-constexpr u32 UNITS = 6, COORDINATES = std::size(RE_CNTL_PAIRS);
-constexpr u32 FORMAT_X[UNITS] = {PP_TXFORMAT_X_0, PP_TXFORMAT_X_1, PP_TXFORMAT_X_2,
+constexpr u32 FORMAT_UNITS = 6, COORDINATES = std::size(RE_CNTL_PAIRS);
+constexpr u32 FORMAT_X[FORMAT_UNITS] = {PP_TXFORMAT_X_0, PP_TXFORMAT_X_1, PP_TXFORMAT_X_2,
                                  PP_TXFORMAT_X_3, PP_TXFORMAT_X_4, PP_TXFORMAT_X_5};
-constexpr u32 MULTI_CTL[UNITS] = {PP_TXMULTI_CTL_0, PP_TXMULTI_CTL_1, PP_TXMULTI_CTL_2,
+constexpr u32 MULTI_CTL[FORMAT_UNITS] = {PP_TXMULTI_CTL_0, PP_TXMULTI_CTL_1, PP_TXMULTI_CTL_2,
                                   PP_TXMULTI_CTL_3, PP_TXMULTI_CTL_4, PP_TXMULTI_CTL_5};
 
 // PP_CNTL_X: one bit a texture.
-constexpr RegField CNTL_X_TEXTURE[UNITS] = {PP_CNTL_X_TEX_0_FLAG, PP_CNTL_X_TEX_1_FLAG, PP_CNTL_X_TEX_2_FLAG,
+constexpr RegField CNTL_X_TEXTURE[FORMAT_UNITS] = {PP_CNTL_X_TEX_0_FLAG, PP_CNTL_X_TEX_1_FLAG, PP_CNTL_X_TEX_2_FLAG,
                                             PP_CNTL_X_TEX_3_FLAG, PP_CNTL_X_TEX_4_FLAG, PP_CNTL_X_TEX_5_FLAG};
 
 constexpr u32 MAX_DEPTH = 9, LEVELS = 16, PASSES = 2;
@@ -40,11 +40,11 @@ u32 bit(bool on) { return on ? 1u : 0u; }
 // The unit's register, chosen after the unit has been checked by the
 // operation's own text where it has one.
 u32 format_x(u32 texture) {
-    plb3d_expect(texture < UNITS, "0");
+    plb3d_expect(texture < FORMAT_UNITS, "0");
     return FORMAT_X[texture];
 }
 u32 multi_ctl(u32 texture) {
-    plb3d_expect(texture < UNITS, "0");
+    plb3d_expect(texture < FORMAT_UNITS, "0");
     return MULTI_CTL[texture];
 }
 
@@ -62,7 +62,7 @@ void shadow_word(u32 reg, float value) { reg3d_insert_word(reg, truncated(value)
 
 void Primlib_3d::set_txformat_x_coordinate(u32 texture, bool flag, u32 coordinate) {
     check_initialized(__LINE__);
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     plb3d_expect(coordinate < COORDINATES, "coordinate < 6");
     reg3d_set(FORMAT_X[texture], {{PP_TXFORMAT_X_0_BITS_16_18, flag ? 2u : 0u}});
     reg3d_set(RE_CNTL, {{RE_CNTL_PAIRS[coordinate], bit(flag)}});
@@ -71,7 +71,7 @@ void Primlib_3d::set_txformat_x_coordinate(u32 texture, bool flag, u32 coordinat
 // A unit above 5 changes nothing.
 void Primlib_3d::set_txmulti_ctl_b1_all(u32 texture, bool flag) {
     check_initialized(__LINE__);
-    if (texture >= UNITS) return;
+    if (texture >= FORMAT_UNITS) return;
     reg3d_set(MULTI_CTL[texture], {{PP_TXMULTI_CTL_0_BITS_1_3, flag ? 2u : 0u}});
 }
 
@@ -86,7 +86,7 @@ void Primlib_3d::set_perf_cntl_b4(bool flag) { set_fields(RE_PERF_CNTL, {{RE_PER
 
 void Primlib_3d::set_texture_depth(u32 texture, u8 txdepth) {
     check_initialized(__LINE__);
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     plb3d_expect(txdepth < MAX_DEPTH, "txdepth < 9");
     reg3d_set(format_x(texture), {{PP_TXFORMAT_X_0_DEPTH, txdepth}});
 }
@@ -106,13 +106,13 @@ void Primlib_3d::set_txformat_x_b9(u32 texture, u8 kind) {
 
 void Primlib_3d::set_txformat_x_b4(u32 texture, bool flag) {
     check_initialized(__LINE__);
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     reg3d_set(format_x(texture), {{PP_TXFORMAT_X_0_BIT_4, bit(flag)}});
 }
 
 void Primlib_3d::set_txformat_x_level(u32 texture, u32 level) {
     check_initialized(__LINE__);
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     plb3d_expect(level < LEVELS, "level < 16");
     reg3d_set(format_x(texture), {{PP_TXFORMAT_X_0_LEVEL, level}});
 }
@@ -121,7 +121,7 @@ void Primlib_3d::set_txformat_x_level(u32 texture, u32 level) {
 void Primlib_3d::set_txformat_x_pass(u32 texture, u32 pass, bool flag) {
     if (!on_hesper_ilmar()) return;
     check_initialized(__LINE__);
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     plb3d_expect(pass < PASSES, "pass < 2");
     if (pass == 0) reg3d_set(format_x(texture), {{PP_TXFORMAT_X_0_FIRST_PASS, bit(flag)}});
     else reg3d_set(multi_ctl(texture), {{PP_TXMULTI_CTL_0_SECOND_PASS, bit(flag)}});
@@ -129,7 +129,7 @@ void Primlib_3d::set_txformat_x_pass(u32 texture, u32 pass, bool flag) {
 
 // PP_CNTL_X's setters work on a library not yet initialised.
 void Primlib_3d::set_pp_cntl_x_texture_flag(u32 texture, bool flag) {
-    plb3d_expect(texture < UNITS, "texture < 6");
+    plb3d_expect(texture < FORMAT_UNITS, "texture < 6");
     reg3d_set(PP_CNTL_X, {{CNTL_X_TEXTURE[texture], bit(flag)}});
 }
 void Primlib_3d::set_pp_cntl_x_b6(u32 value) { reg3d_set(PP_CNTL_X, {{PP_CNTL_X_BITS_6_11, value}}); }

@@ -78,7 +78,7 @@ constexpr ColourSource SPECULAR{SE_TCL_LIGHT_MODEL_CNTL_1_SPECULAR_SOURCE,
                                 SE_TCL_LIGHT_MODEL_CNTL_1_BACK_SPECULAR_SOURCE};
 // SE_TCL_PER_LIGHT_CNTL_0 to _3: two lights a register, all of the first
 // register's layout, lights 0 (even) and 1 (odd); flag k of each.
-constexpr u32 LIGHTS = 8;
+constexpr u32 TCL_LIGHTS = 8;
 constexpr RegField LIGHT_FLAG[2][8] = {
     {SE_TCL_PER_LIGHT_CNTL_0_LIGHT_0_ENABLE, SE_TCL_PER_LIGHT_CNTL_0_LIGHT_0_FLAG_1,
      SE_TCL_PER_LIGHT_CNTL_0_LIGHT_0_FLAG_2, SE_TCL_PER_LIGHT_CNTL_0_LIGHT_0_FLAG_3,
@@ -355,7 +355,7 @@ PLB3D_COLOUR_SOURCE(set_tcl_specular_source, SPECULAR)
 #define PLB3D_LIGHT_FLAG(name, k)                                                                   \
     void Primlib_3d::name(u8 light_id, bool on) {                                                   \
         set_fields(SE_TCL_PER_LIGHT_CNTL_0 + 4u * (light_id / 2 % 4), {{LIGHT_FLAG[light_id & 1u][k], flag(on)}}, \
-                   Family3d::all, {{light_id < LIGHTS, "light_id < 8"}});                           \
+                   Family3d::all, {{light_id < TCL_LIGHTS, "light_id < 8"}});                           \
     }
 PLB3D_LIGHT_FLAG(set_tcl_light_enable, 0)
 PLB3D_LIGHT_FLAG(set_tcl_light_flag1, 1)

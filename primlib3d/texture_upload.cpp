@@ -17,12 +17,12 @@ using namespace qrl_field;
 
 namespace {
 
-constexpr u32 UNITS = 6, FACES = 6;
+constexpr u32 UPLOAD_UNITS = 6, FACES = 6;
 
-struct UnitRegisters {
+struct UploadUnitRegisters {
     u32 filter, format, format_x, offset, cubic_faces;
 };
-constexpr UnitRegisters UNIT[UNITS] = {
+constexpr UploadUnitRegisters UPLOAD_UNIT[UPLOAD_UNITS] = {
     {PP_TXFILTER_0, PP_TXFORMAT_0, PP_TXFORMAT_X_0, PP_TXOFFSET_0, PP_CUBIC_FACES_0},
     {PP_TXFILTER_1, PP_TXFORMAT_1, PP_TXFORMAT_X_1, PP_TXOFFSET_1, PP_CUBIC_FACES_1},
     {PP_TXFILTER_2, PP_TXFORMAT_2, PP_TXFORMAT_X_2, PP_TXOFFSET_2, PP_CUBIC_FACES_2},
@@ -56,13 +56,13 @@ constexpr FaceSize FACE_SIZE[FACES] = {
     {true, PP_TXFORMAT_0_FACE_5_LOG2_WIDTH, PP_TXFORMAT_0_FACE_5_LOG2_HEIGHT}};
 constexpr u32 MAX_LOG2 = 12;
 
-constexpr u32 MAX_TEXTURE_SIZE = 2048;
+constexpr u32 UPLOAD_MAX_TEXTURE_SIZE = 2048;
 // Mip levels keep their rows at least 32 bytes apart.
 constexpr u32 MIN_ROW_BYTES = 32;
 
-const UnitRegisters& unit(u32 texture, int line) {
-    plb3d_expect(texture < UNITS, "texture<6", line);
-    return UNIT[texture];
+const UploadUnitRegisters& unit(u32 texture, int line) {
+    plb3d_expect(texture < UPLOAD_UNITS, "texture<6", line);
+    return UPLOAD_UNIT[texture];
 }
 
 // The face's offset register: the unit's own for face 0.  The initialised
@@ -70,16 +70,16 @@ const UnitRegisters& unit(u32 texture, int line) {
 u32 face_register(Primlib_3d& lib, u32 texture, u32 face, int line) {
     plb3d_expect(lib.getInitialized(), "this->getInitialized()", line);
     plb3d_expect(face < FACES, "face < 6", line);
-    plb3d_expect(texture < UNITS, "texture<6", line);
-    if (face == 0) return UNIT[texture].offset;
+    plb3d_expect(texture < UPLOAD_UNITS, "texture<6", line);
+    if (face == 0) return UPLOAD_UNIT[texture].offset;
     return PP_CUBIC_OFFSET_F1_0 + 4 * (face - 1) + CUBIC_OFFSET_UNIT_STEP * texture;
 }
 
 void expect_texture_size(u32 width, u32 height, int line) {
     plb3d_expect((width & -(int)width) == width, "(width & -(int)width) == width", line);
     plb3d_expect((height & -(int)height) == height, "(height & -(int)height) == height", line);
-    plb3d_expect((width >= 1) && (width <= MAX_TEXTURE_SIZE), "(width >= 1) && (width <= 2048)", line);
-    plb3d_expect((height >= 1) && (height <= MAX_TEXTURE_SIZE), "(height >= 1) && (height <= 2048)", line);
+    plb3d_expect((width >= 1) && (width <= UPLOAD_MAX_TEXTURE_SIZE), "(width >= 1) && (width <= 2048)", line);
+    plb3d_expect((height >= 1) && (height <= UPLOAD_MAX_TEXTURE_SIZE), "(height >= 1) && (height <= 2048)", line);
 }
 
 // The next mip level is half as wide and high, never below 1.
@@ -93,7 +93,7 @@ void halve(u32& width, u32& height) {
 void Primlib_3d::set_txfilter0_b21(bool on) { reg3d_set(PP_TXFILTER_0, {{PP_TXFILTER_0_BIT_21, on}}); }
 // The texture is checked before the initialised state.
 void Primlib_3d::set_txfilter_b21(u32 texture, bool on) {
-    const UnitRegisters& u = unit(texture, __LINE__);
+    const UploadUnitRegisters& u = unit(texture, __LINE__);
     check_initialized(__LINE__);
     reg3d_set(u.filter, {{PP_TXFILTER_0_BIT_21, on}});
 }
@@ -189,7 +189,7 @@ void Primlib_3d::set_txformat_x_b16(u32 texture, u8 flag) {
 }
 
 void Primlib_3d::set_cube_face_size(u32 texture, u32 face, u32 log2_w, u32 log2_h) {
-    const UnitRegisters& u = unit(texture, __LINE__);
+    const UploadUnitRegisters& u = unit(texture, __LINE__);
     plb3d_expect(face < FACES, "face < 6");
     plb3d_expect(log2_h < MAX_LOG2, "log2_h < 12");
     plb3d_expect(log2_w < MAX_LOG2, "log2_w < 12");

@@ -36,9 +36,9 @@ constexpr u32 index_register(u32 r) { return qrl_3d::SE_VTX_STATE_IND_REG_0 + 4 
 constexpr RegField PVMS_MATRIX[] = {qrl_field::SE_VTX_ST_PVMS_MATRIX_0, qrl_field::SE_VTX_ST_PVMS_MATRIX_1,
                                     qrl_field::SE_VTX_ST_PVMS_MATRIX_2, qrl_field::SE_VTX_ST_PVMS_MATRIX_3};
 
-constexpr u32 COLOURS = 8, USER_COLOUR = 8, TEXTURE_SETS = 6, BLEND_WEIGHTS = 4, MATRIX_SELECTS = 64;
+constexpr u32 COLOURS = 8, USER_COLOUR = 8, VERTEX_TEXTURE_SETS = 6, BLEND_WEIGHTS = 4, MATRIX_SELECTS = 64;
 
-[[noreturn]] void fail(const char* text, int line) { QRL_assert_failed(text, "plb3d", line); }
+[[noreturn]] void vertex_fail(const char* text, int line) { QRL_assert_failed(text, "plb3d", line); }
 
 // Consecutive state registers written straight, their shadows untouched.
 void emit(u32 first, std::initializer_list<float> values) {
@@ -50,7 +50,7 @@ void emit(u32 first, std::initializer_list<float> values) {
 u32 colour_base(u8 colour, u32 per_colour, u32 first, u32 user, int line) {
     if (colour < COLOURS) return first + per_colour * colour;
     if (colour == USER_COLOUR) return user;
-    fail("0", line);
+    vertex_fail("0", line);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void Primlib_3d::write_vertex_state(i8 start, u32 count, const u32* values) {
     check_initialized(__LINE__);
     for (u32 i = 0; i < count; ++i) {
         const u32 index = static_cast<u32>(static_cast<i32>(start)) + i;
-        if (index >= st::BANK) fail("0", __LINE__);
+        if (index >= st::BANK) vertex_fail("0", __LINE__);
         reg3d_set_word(state_register(index), values[i]);
     }
 }
@@ -68,15 +68,15 @@ void Primlib_3d::write_vertex_state(i8 start, u32 count, const u32* values) {
 // once each after all entries are in their shadows.
 void Primlib_3d::set_vertex_state_indices(u32 offset, u32 num_indices, const u32* data_ptr) {
     check_initialized(__LINE__);
-    if (offset + num_indices > IND_ENTRIES) fail("(offset + num_indices) <= 64", __LINE__);
+    if (offset + num_indices > IND_ENTRIES) vertex_fail("(offset + num_indices) <= 64", __LINE__);
     if (num_indices == 0) return;
     for (u32 i = 0; i < num_indices; ++i) {
         const u32 e = offset + i;
-        if (data_ptr[i] >= 128) fail("data_ptr[indx] < 128", __LINE__);
+        if (data_ptr[i] >= 128) vertex_fail("data_ptr[indx] < 128", __LINE__);
         if (data_ptr[i] >= IND_ENTRIES)
             Primlib::print("\nWARNING: SE_VTX_STATE_IND_REG_%d.ADDR_%d is being set to %d\n", static_cast<int>(e / 4),
                            static_cast<int>(e), static_cast<int>(data_ptr[i]));
-        if (e >= IND_ENTRIES || e / 4 >= IND_REGISTERS) fail("0", __LINE__);
+        if (e >= IND_ENTRIES || e / 4 >= IND_REGISTERS) vertex_fail("0", __LINE__);
         reg3d_insert(index_register(e / 4), {{IND_ENTRY[e % std::size(IND_ENTRY)], data_ptr[i]}});
     }
     for (u32 r = offset / 4; r <= (offset + num_indices - 1) / 4; ++r) reg3d_write(index_register(r));
@@ -97,7 +97,7 @@ void Primlib_3d::begin_primitive(u8 type) {
 // A primitive without a completed vertex stays open and sends nothing.
 void Primlib_3d::end_primitive() {
     check_initialized(__LINE__);
-    if (!openGLStaticData.begun) fail("openGLStaticData.begin", __LINE__);
+    if (!openGLStaticData.begun) vertex_fail("openGLStaticData.begin", __LINE__);
     if (openGLStaticData.num_verts == 0) return;
     openGLStaticData.begun = false;
     Primlib::write_register(qrl_3d::SE_VTX_ST_END_OF_PKT, reg3d_shadow(qrl_3d::SE_VTX_ST_END_OF_PKT).word, false);
@@ -105,28 +105,28 @@ void Primlib_3d::end_primitive() {
 
 void Primlib_3d::set_immediate_flag(bool on) {
     check_initialized(__LINE__);
-    if (openGLStaticData.begun) fail("!openGLStaticData.begin", __LINE__);
+    if (openGLStaticData.begun) vertex_fail("!openGLStaticData.begin", __LINE__);
     openGLStaticData.flag = on ? 1 : 0;
 }
 
 // The positions: the first one completes a vertex, the second does not.
 void Primlib_3d::emit_position2(bool second, float x, float y) {
     check_initialized(__LINE__);
-    if (!openGLStaticData.begun) fail("openGLStaticData.begin", __LINE__);
+    if (!openGLStaticData.begun) vertex_fail("openGLStaticData.begin", __LINE__);
     emit(second ? st::POS_1_X : st::POS_0_X_2, {x, y});
     if (!second) ++openGLStaticData.num_verts;
 }
 
 void Primlib_3d::emit_position3(bool second, float x, float y, float z) {
     check_initialized(__LINE__);
-    if (!openGLStaticData.begun) fail("openGLStaticData.begin", __LINE__);
+    if (!openGLStaticData.begun) vertex_fail("openGLStaticData.begin", __LINE__);
     emit(second ? st::POS_1_X : st::POS_0_X_3, {x, y, z});
     if (!second) ++openGLStaticData.num_verts;
 }
 
 void Primlib_3d::emit_position4(bool second, float x, float y, float z, float w) {
     check_initialized(__LINE__);
-    if (!openGLStaticData.begun) fail("openGLStaticData.begin", __LINE__);
+    if (!openGLStaticData.begun) vertex_fail("openGLStaticData.begin", __LINE__);
     emit(second ? st::POS_1_X : st::POS_0_X_4, {x, y, z, w});
     if (!second) ++openGLStaticData.num_verts;
 }
@@ -139,7 +139,7 @@ void Primlib_3d::emit_normal(bool second, float x, float y, float z) {
 void Primlib_3d::emit_matrix_select(u8 ms0, u8 ms1, u8 ms2, u8 ms3) {
     check_initialized(__LINE__);
     if (!(ms0 < MATRIX_SELECTS && ms1 < MATRIX_SELECTS && ms2 < MATRIX_SELECTS && ms3 < MATRIX_SELECTS))
-        fail("(ms0 < 64) && (ms1 < 64) && (ms2 < 64) && (ms3 < 64)", __LINE__);
+        vertex_fail("(ms0 < 64) && (ms1 < 64) && (ms2 < 64) && (ms3 < 64)", __LINE__);
     const u8 selects[std::size(PVMS_MATRIX)] = {ms0, ms1, ms2, ms3};
     u32 word = 0;
     for (u32 k = 0; k < std::size(PVMS_MATRIX); ++k) word = PVMS_MATRIX[k].put(word, selects[k]);
@@ -164,7 +164,7 @@ void Primlib_3d::emit_color_packed(u8 colour, u32 packed) {
 
 namespace {
 u32 texture_set(u8 tex_id, int line) {
-    if (tex_id >= TEXTURE_SETS) fail("tex_id < 6", line);
+    if (tex_id >= VERTEX_TEXTURE_SETS) vertex_fail("tex_id < 6", line);
     return st::TEX_0_S + 4 * tex_id;
 }
 }  // namespace
@@ -206,6 +206,6 @@ void Primlib_3d::emit_shininess(bool second, float value) {
 
 void Primlib_3d::emit_blend_weight(u8 bw_id, float weight) {
     check_initialized(__LINE__);
-    if (bw_id >= BLEND_WEIGHTS) fail("bw_id < 4", __LINE__);
+    if (bw_id >= BLEND_WEIGHTS) vertex_fail("bw_id < 4", __LINE__);
     emit(st::BLND_WT_0 + bw_id, {weight});
 }

@@ -35,7 +35,7 @@ constexpr u32 SURFACE_STRIDE = 0x10;
 constexpr u32 PAGE = 4096;
 
 ProgramOptions& options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
-bool debug(const TEST* t) { return t->cl->debug != 0; }
+bool mem_debug(const TEST* t) { return t->cl->debug != 0; }
 
 // Video memory as the processor reaches it, the pointer taken afresh (so
 // that what was written before shows as the memory holds it).
@@ -60,11 +60,11 @@ bool window_fits(Frame& f, u32 offset, u32 size) {
 // Fill all memory, then read
 // ---------------------------------------------------------------------------
 void write_fill_run(const TEST* t, u32 offset, u32 size) {
-    fill_write_run(t->cfg->fb_pointer, offset, size, debug(t));
+    fill_write_run(t->cfg->fb_pointer, offset, size, mem_debug(t));
 }
 
 void read_fill_run(const TEST* t, u32 offset, u32 size, FILL_FAILURE& f) {
-    fill_read_run(t->cfg->fb_pointer, offset, size, debug(t), &f);
+    fill_read_run(t->cfg->fb_pointer, offset, size, mem_debug(t), &f);
 }
 
 // A failing address read again after a few ticks: an error that has gone
@@ -133,7 +133,7 @@ void set_swap(const SwapLayout& l, u32 swap) {
 // One half: the pattern written with its bytes swapped by hand, read back
 // through the aperture's swap, which must undo it.
 void swap_half(Frame& f, const SwapLayout& l, u32 wincr, u32 swap, u32 (*by_hand)(u32), const char* error) {
-    if (debug(f.t)) {
+    if (mem_debug(f.t)) {
         std::printf("drawing pattern ...\n");
         std::printf("w = %x, h = %x, size=%x\n", l.mode == 0 ? 0 : l.w, l.h, l.count * 4);
     }
@@ -141,7 +141,7 @@ void swap_half(Frame& f, const SwapLayout& l, u32 wincr, u32 swap, u32 (*by_hand
     volatile u32* fb = video_memory(f.t);
     u32 sum = 0;
     for (u32 k = 0; k < l.count; k += wincr, sum += SWAP_STEP) fb[k] = by_hand(sum);
-    if (debug(f.t)) std::printf("reading pattern ...\n");
+    if (mem_debug(f.t)) std::printf("reading pattern ...\n");
     set_swap(l, swap);
     fb = video_memory(f.t);
     sum = 0;
@@ -223,20 +223,20 @@ void intermixed_pass(Frame& f, u32 agp_linear, u32 pci_linear, u32 size, u32 off
         const u32 at = ((i + offset) & ~3u) >> 2;
         agp[at] = v;
         pci[at] = v;
-        if (debug(t) && i != 0 && i % PROGRESS_STEP == 0)
+        if (mem_debug(t) && i != 0 && i % PROGRESS_STEP == 0)
             std::printf("\n0x%x total bytes written to AGP and PCI....\n", i);
     }
     QRL_wbinvd();
     agp = plat_lin_as<volatile u32>(agp_linear);
     pci = plat_lin_as<volatile u32>(pci_linear);
     x = 1;
-    if (debug(t)) std::printf("\nAGP base address = 0x%x\n", agp_linear);
+    if (mem_debug(t)) std::printf("\nAGP base address = 0x%x\n", agp_linear);
     for (u32 i = 0; i < size; i += 4) {
         const u32 v = memory_pattern_next(x);
         const u32 at = ((i + offset) & ~3u) >> 2;
         if (agp[at] != v) ++agp_errors;
         if (pci[at] != v) ++pci_errors;
-        if (debug(t) && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes read from AGP....\n", i);
+        if (mem_debug(t) && i != 0 && i % PROGRESS_STEP == 0) std::printf("\n0x%x total bytes read from AGP....\n", i);
     }
     if (agp_errors == 0 && pci_errors == 0) return;
     char message[96];
@@ -276,7 +276,7 @@ i16 fill_memory_test(TEST* t, i16 variant) {
     if (variant == 1) {
         size = o.mem_test_size;
         offset = o.mem_offset;
-        if (debug(t)) std::printf("\ntesting 0x%x bytes of memory, offset 0x%x....\n", size, offset);
+        if (mem_debug(t)) std::printf("\ntesting 0x%x bytes of memory, offset 0x%x....\n", size, offset);
     }
     if (!window_fits(f, offset, size)) return f.end();
     flushpc_flush();
@@ -329,7 +329,7 @@ i16 agp_pci_intermixed_test(TEST* t, i16 variant) {
     if (variant != 0) {
         size = o.mem_test_size;
         offset = o.mem_offset;
-        if (debug(t)) std::printf("\ntesting 0x%x bytes of memory, offset 0x%x....\n", size, offset);
+        if (mem_debug(t)) std::printf("\ntesting 0x%x bytes of memory, offset 0x%x....\n", size, offset);
         if (variant == 1) {
             agp_linear = quibran_agp_services.agp_memory();
             ready = true;
@@ -337,7 +337,7 @@ i16 agp_pci_intermixed_test(TEST* t, i16 variant) {
             ready = place_agp_window(f, size, offset, &agp_linear);
         }
         if (ready && !pci.get(offset + size)) {
-            if (debug(t)) std::printf("\nError allocating PCI space.  Please change values.\n");
+            if (mem_debug(t)) std::printf("\nError allocating PCI space.  Please change values.\n");
             f.report("Error allocating PCI space.  Please change values.");
             ready = false;
         }

@@ -31,7 +31,7 @@ constexpr u32 BLUEFELL_MEMORY_TIMING = 0x85008501;
 constexpr u32 MEM_32MB = 0x2000000;
 constexpr u32 MEM_64MB = 0x4000000;
 
-ProgramOptions& options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
+ProgramOptions& setup_options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
 
 // The three registers of the eight surfaces, saved and restored together.
 struct Surfaces {
@@ -209,7 +209,7 @@ bool pm4_on(const TEST* t) { return t->cl->pm4 != 0 && t->cl->pm4_configured != 
 // ---------------------------------------------------------------------------
 
 i16 setup_memory_tests(TEST* t, i16 phase) {
-    ProgramOptions& o = options(t);
+    ProgramOptions& o = setup_options(t);
     clamp_window(o, t->cfg->mem_size);
     if (phase == 0) {
         apply_swap(t, o);
@@ -391,7 +391,7 @@ i16 setup_display_tests(TEST* t, i16 phase) {
     if (second_crtc()) s.crtc2_offset_cntl_1 = QRL_regr8(CRTC2_OFFSET_CNTL + 1);
     QRL_regw8(DAC_CNTL + 1, static_cast<u8>(QRL_regr8(DAC_CNTL + 1) & ~DAC_BYTE1_BIT_6));
     QRL_regw8(DAC_CNTL2 + 1, static_cast<u8>(QRL_regr8(DAC_CNTL2 + 1) & ~DAC_BYTE1_BIT_6));
-    ProgramOptions& o = options(t);
+    ProgramOptions& o = setup_options(t);
     if (o.display_offset != 0) {
         const u32 offset = (o.display_offset + 7) & ~7u;
         set_surface_offset(cfg, offset);

@@ -21,7 +21,7 @@
 namespace {
 using namespace qrl_2d;
 
-ProgramOptions& options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
+ProgramOptions& twod_options(TEST* t) { return *static_cast<ProgramOptions*>(t->options); }
 
 // The test frame, and the check each pass ends with.
 struct Frame : TestFrame {
@@ -59,9 +59,9 @@ i16 line_test(TEST* t, u32 rop, u32 brush_type) {
     }
     Frame f(t);
     f.passes([&] {
-        if (!options(t).nobkgd) fill(0, 0, xres, yres, LIGHT_GREY);
+        if (!twod_options(t).nobkgd) fill(0, 0, xres, yres, LIGHT_GREY);
         QRL_set_rop3(rop);
-        if (!options(t).tdebug) QRL_set_brush_type(brush_type);
+        if (!twod_options(t).tdebug) QRL_set_brush_type(brush_type);
         QRL_flush_control_shadow(0);
         brush(CYAN);
         line(left, top, right, top);
@@ -129,7 +129,7 @@ i16 host_data_test(TEST* t, const HostData* r, const i32* rops) {
     const i32 columns = c->xres / (r->width + 8), rows = c->yres / (r->height + 8);
     Frame f(t);
     f.passes([&] {
-        if (!options(t).nobkgd) fill(0, 0, c->xres, c->yres, LIGHT_GREY);
+        if (!twod_options(t).nobkgd) fill(0, 0, c->xres, c->yres, LIGHT_GREY);
         datatype = (datatype & ~(7u << 16)) | field(r->source_type, 3, 229) << 16;
         datatype = (datatype & ~(1u << 30)) | field(r->byte_order, 1, 230) << 30;
         QRL_set_shadow_register(DP_DATATYPE, datatype);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t PATH_CHARS = sizeof(SHELL_VAR::program_dir) + SHELL_IMAGE_NAME_CHARS;
 constexpr i32 MAX_COMPARED_PIXELS = 2048;
-constexpr i16 BEGAN_VISUAL_FAILURE = 2;
+constexpr i16 IMAGE_BEGAN_VISUAL_FAILURE = 2;
 constexpr i16 STATE_PASSED = 1;
 constexpr int LETTER_MAPS = 26;  // maps 0 to 25 are written as one letter
 constexpr u32 DUMP_BYTES = 16;   // bytes per row of the 'C' file
@@ -273,7 +273,7 @@ void judge(Compare& k) {
     const bool failed = k.bad > v->pix_thres || (c->vbpixthres && k.very_bad > v->vbpix_thres) ||
                         (c->multipixthres && k.multiple > 2L * v->multipix_thres);
     if (failed)
-        t->began = BEGAN_VISUAL_FAILURE;
+        t->began = IMAGE_BEGAN_VISUAL_FAILURE;
     else
         t->subtest_state = STATE_PASSED;
 }
@@ -283,7 +283,7 @@ void judge(Compare& k) {
 void reference_missing(TEST* t) {
     if (!t->cl->thres_given) return;
     t->cl->image_error_seen = 1;
-    t->began = BEGAN_VISUAL_FAILURE;
+    t->began = IMAGE_BEGAN_VISUAL_FAILURE;
 }
 
 FILE* open_reference(TEST* t, const Geometry& g) {

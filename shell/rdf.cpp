@@ -28,8 +28,8 @@ void rdf_reset_state() { shell_rdf_services = SHELL_RDF_SERVICES{}; }
 
 namespace {
 
-constexpr int LINE_CHARS = 255;           // longest line read at once
-constexpr long READ_BUDGET = 16L << 20;   // no file keeps a reader going for ever
+constexpr int RDF_LINE_CHARS = 255;           // longest line read at once
+constexpr long RDF_READ_BUDGET = 16L << 20;   // no file keeps a reader going for ever
 constexpr int PATH_CHARS = SHELL_PATH_CHARS + RDF_NAME_CHARS + 1;
 constexpr int HEADER_CHARS = 320;
 
@@ -42,7 +42,7 @@ const char* const OUTPUT_NAMES[RDF_OUTPUTS] = {
     "exttv1c",  "exttv1d",   "exttv2a", "exttv2b",     "exttv2c",  "exttv2d",
 };
 
-bool starts_with(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+bool rdf_starts_with(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
 
 bool has_dual_crtc_block() { return QRL_cfgptr->dualcrtc != nullptr; }
 
@@ -109,7 +109,7 @@ constexpr Shape GUI_CRCS{3, 8, 8, 4};
 // The file's lines, counted from 1.
 class Lines {
   public:
-    explicit Lines(FILE* f) : reader_(f, READ_BUDGET) {}
+    explicit Lines(FILE* f) : reader_(f, RDF_READ_BUDGET) {}
     bool next() {
         if (!reader_.next(buf_, sizeof buf_)) {
             buf_[0] = 0;
@@ -131,7 +131,7 @@ class Lines {
 
   private:
     LineReader reader_;
-    char buf_[LINE_CHARS + 1] = "";
+    char buf_[RDF_LINE_CHARS + 1] = "";
     std::size_t len_ = 0;
     int number_ = 0;
 };
@@ -140,7 +140,7 @@ class Lines {
 // control characters.
 std::size_t first_value(const char* line, std::size_t len) {
     std::size_t p = 0;
-    while (p < len && p < LINE_CHARS && static_cast<unsigned char>(line[p]) <= 32) ++p;
+    while (p < len && p < RDF_LINE_CHARS && static_cast<unsigned char>(line[p]) <= 32) ++p;
     return p;
 }
 
@@ -207,7 +207,7 @@ struct Loader {
                 error(e.header_code, "Error: Couldn't find test header '%s' in file.\n", header);
                 return Read::STOP;
             }
-        } while (!starts_with(lines.text(), header));
+        } while (!rdf_starts_with(lines.text(), header));
         if (!lines.next() || lines.text()[0] != '{') {
             error(e.brace_code, "Error: Missing open brace on line %d.\n", lines.number());
             return Read::STOP;
@@ -234,7 +234,7 @@ struct Loader {
             }
         }
         if (!closing_read) (void)lines.next();
-        if (!starts_with(lines.text(), "};")) {
+        if (!rdf_starts_with(lines.text(), "};")) {
             error(e.brace_code, "Error: Missing closing brace and semicolon on line %d.\n", lines.number());
             return Read::STOP;
         }
@@ -416,7 +416,7 @@ struct Merge {
         const int n = s.lines * s.per_line;
         for (int k = 0; k < s.lines; ++k) {
             bool got = !closed && lines.next();
-            if (got && starts_with(lines.text(), "};")) {
+            if (got && rdf_starts_with(lines.text(), "};")) {
                 closing.assign(lines.text(), lines.length());
                 closed = true;
                 got = false;
@@ -453,11 +453,11 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
         const char* line = lines.text();
         if (lines.number() == 1) m.eol = ends_in_crlf(line, lines.length()) ? "\r\n" : "\n";
         bool done = false;
-        if (starts_with(line, "static")) {
+        if (rdf_starts_with(line, "static")) {
             for (std::size_t j = next_block; j < blocks.size() && !done; ++j) {
                 const Block& b = blocks[j];
                 checksum_header(header, tests[b.test], b.output);
-                if (!starts_with(line, header)) continue;
+                if (!rdf_starts_with(line, header)) continue;
                 next_block = j + 1;
                 done = true;
                 const MODE_RESULT* results = tests[b.test].results;
@@ -470,7 +470,7 @@ void merge(Lines& lines, FILE* out, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 co
                 const QRL_UWORD* gui = gui_crc_of(tests, i);
                 if (refs[i] == nullptr || gui == nullptr) continue;
                 gui_crc_header(header, tests[i]);
-                if (!starts_with(line, header)) continue;
+                if (!rdf_starts_with(line, header)) continue;
                 next_gui = static_cast<i16>(i + 1);
                 done = true;
                 const MODE_RESULT* results = tests[i].results;
@@ -580,7 +580,7 @@ i16 update(SHELL_CL* c, TEST_ENTRY* tests, QRL_UDWORD** refs, i16 count, i16 qui
     std::fclose(in);
     if (generated == Generated::RDF_TOO_LONG) {
         shell_log_printf(log, LOG_BOTH, "Error: RDF '%s' is longer than %ld bytes: it was not updated.\n", path,
-                         READ_BUDGET);
+                         RDF_READ_BUDGET);
         return 0;
     }
     if (generated == Generated::NOT_CREATED) {

@@ -11,7 +11,7 @@
 #include "videoin/tuner.h"
 
 namespace {
-BoardMmContext& ctx() { return board_mm_context; }
+BoardMmContext& board_ctx() { return board_mm_context; }
 
 // The multimedia table: the information table's word 0x38.
 constexpr u32 INFO_MM_TABLE = 0x38;
@@ -79,7 +79,7 @@ void msp_input_chip7(int input) {
 constexpr u8 SWITCH_INPUTS[3][3] = {{0x44, 0x00, 0x00}, {0x55, 0x00, 0x00}, {0x65, 0x70, 0x00}};
 
 void select_on_type4(int input) {
-    switch (ctx().audio_chip_type) {
+    switch (board_ctx().audio_chip_type) {
         case 2:
             board_set_input_code(input_code(input));
             audio_chip_init_from_eeprom();
@@ -105,7 +105,7 @@ void select_on_type6(int input) {
 // match, 0 when they differ, -1 when the device did not answer.
 int echo(u8 reg_a, u8 value_a, u8 reg_b, u8 value_b) {
     i2c_reg_write(reg_a, value_a);
-    if (ctx().i2c_no_ack) return -1;
+    if (board_ctx().i2c_no_ack) return -1;
     i2c_reg_write(reg_b, value_b);
     const u8 a = board_reg(reg_a);
     const u8 b = board_reg(reg_b);
@@ -133,12 +133,12 @@ constexpr TunerKind TUNER_KINDS[] = {
 };
 
 void set_tuner_kind() {
-    ctx().tuner_kind = 0xFF;
-    const u8 t = ctx().tuner_type;
+    board_ctx().tuner_kind = 0xFF;
+    const u8 t = board_ctx().tuner_type;
     for (const TunerKind& k : TUNER_KINDS) {
         if (tuner_type_in(k.types, t)) {
-            ctx().tuner_kind = k.kind;
-            if (k.video_chip_2) ctx().video_chip_type = 2;
+            board_ctx().tuner_kind = k.kind;
+            if (k.video_chip_2) board_ctx().video_chip_type = 2;
         }
     }
 }
@@ -152,7 +152,7 @@ void board_set_input_code(u8 code) {
 bool board_identity_e0() { return (board_reg(REG_IDENTITY) & 0xF0) == IDENTITY_E0; }
 
 void board_read_mm_table() {
-    BoardMmContext& c = ctx();
+    BoardMmContext& c = board_ctx();
     if (c.board_type != BOARD_TYPE_KEPT) c.board_type = BOARD_TYPE_OTHER;
     // A table word of 0 names no table: every table field reads 0.
     u8 table[6] = {};
@@ -173,10 +173,10 @@ void board_read_mm_table() {
 
 void audio_select_input(int input) {
     if (input < 1 || input > 3) return;
-    switch (ctx().board_type) {
+    switch (board_ctx().board_type) {
         case 2:
             audio_chip_init_from_eeprom();
-            ctx().audio_switch_shadow = B4_INPUT_DEFAULT;
+            board_ctx().audio_switch_shadow = B4_INPUT_DEFAULT;
             b4_write_reg(B4_INPUT_REG, B4_INPUT_DEFAULT);
             break;
         case 3: audio_switch_write(SWITCH_INPUTS[input - 1]); break;
@@ -189,7 +189,7 @@ void audio_select_input(int input) {
 void audio_chip_init_from_eeprom() {
     u8 first = 0;
     eeprom_read_byte(EEPROM_FIRST_READ, &first);
-    if (ctx().i2c_no_ack) return;
+    if (board_ctx().i2c_no_ack) return;
     u8 buffer[EEPROM_BLOCK] = {};
     u8 sum = 0;
     for (int b = 0; b < EEPROM_BLOCKS; ++b) {
@@ -212,13 +212,13 @@ void audio_chip_init_from_eeprom() {
 }
 
 void eeprom_read_byte(u8 address, u8* value) {
-    const u8 bytes[] = {ctx().eeprom_address, address};
+    const u8 bytes[] = {board_ctx().eeprom_address, address};
     i2c_write_wait(2, bytes, I2C_START_STOP);
-    i2c_read_wait(static_cast<u8>(ctx().eeprom_address | 1), 1, value, I2C_START_STOP);
+    i2c_read_wait(static_cast<u8>(board_ctx().eeprom_address | 1), 1, value, I2C_START_STOP);
 }
 
 void eeprom_write_byte(u8 address, u8 value) {
-    const u8 bytes[] = {ctx().eeprom_address, address, value};
+    const u8 bytes[] = {board_ctx().eeprom_address, address, value};
     i2c_write_wait(3, bytes, I2C_START_STOP);
     QRL_wait_ticks(EEPROM_WRITE_TICKS);
 }
@@ -234,7 +234,7 @@ void x82_write_reg(u8 reg, u8 value) {
 }
 
 void board_probe_devices() {
-    BoardMmContext& c = ctx();
+    BoardMmContext& c = board_ctx();
     c.board_type = c.video_chip_type = c.audio_chip_type = 0xFF;
     c.board_i2c_address = ADDRESS_PROBE;
     c.i2c_no_ack = c.i2c_halted = 0;

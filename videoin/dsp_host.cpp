@@ -16,7 +16,7 @@
 namespace {
 constexpr u32 INT_ENABLES = 0xFFFF;           // INT_CNTL: the interrupt enables, kept
 constexpr u32 FB_INT0 = 0x02000000;           // INT_CNTL: the DSP's answer; written 1 to clear
-constexpr u32 FB_INT0_EN = 0x200;             // INT_CNTL
+constexpr u32 DSP_FB_INT0_EN = 0x200;             // INT_CNTL
 constexpr u32 HOST_COMMAND_INTERRUPT = 0x80;  // FB_INT: INT_7
 constexpr u32 PING_COMMAND = 9;
 constexpr u32 PERIOD_MS = 5000;
@@ -168,7 +168,7 @@ void report_answer(bool answered, u32 answer) {
     }
 }
 
-void enable_answer_interrupt() { RegisterDatabase.INT_CNTL.write(int_cntl() | FB_INT0_EN); }
+void enable_dsp_answer_interrupt() { RegisterDatabase.INT_CNTL.write(int_cntl() | DSP_FB_INT0_EN); }
 }  // namespace
 
 int dsphc_send(u32 command, u32 argument, u32* answer) {
@@ -325,7 +325,7 @@ int dsphc_run(DSPHC_REQUEST* request) {
         return 1;
     u32 low = 0, high = 0;
     dsphc_pack(dsphc_table[row], values, &low, &high);
-    enable_answer_interrupt();
+    enable_dsp_answer_interrupt();
 
     u32 answer = 0;
     if (request != nullptr) {

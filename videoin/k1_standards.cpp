@@ -15,7 +15,7 @@ using namespace qrl_k1;
 using namespace qrl_field;
 
 namespace {
-constexpr u32 ALL = 0xFFFFFFFF;
+constexpr u32 ALL_BITS = 0xFFFFFFFF;
 constexpr int COMB_MODES = 7;
 
 // The bits of a register's named fields.
@@ -45,7 +45,7 @@ struct StandardRow {
 constexpr StandardRow STANDARD_ROWS[] = {
     {K1_REG_142, owned(K1_REG_142_BITS_0_13), {0x3FF0, 0xA6, 0x3FF0, 0x3FF0, 0x3FF0, 0x9A, 0x9A, 0x9A, 0x9A}},
     {K1_REG_143, owned(K1_REG_143_BITS_0_7), {0x6A, 0x62, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A, 0x6A}},
-    {K1_REG_140, ALL,
+    {K1_REG_140, ALL_BITS,
      {0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39, 0xFF3D2B39,
       0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39, 0xFF3D2E39}, After::SetBits004},
     {K1_REG_141, owned(K1_REG_141_BITS_0_7), {0xD5, 0xD5, 0xD5, 0xD5, 0xD5, 0xC6, 0xC6, 0xC6, 0xC6}},
@@ -54,7 +54,7 @@ constexpr StandardRow STANDARD_ROWS[] = {
      {0x021C00B3, 0x021C00B3, 0x021B00B3, 0x021B00B3, 0x01C20096, 0x01C20096, 0x01C20096, 0x021B00B3, 0x01C20096}},
     {K1_REG_14A, owned(K1_REG_14A_BITS_0_9, K1_REG_14A_BITS_16_25),
      {0x00210206, 0x00210206, 0x00210203, 0x00210206, 0x002C0263, 0x002C0263, 0x002C0263, 0x00210206, 0x002C0263}},
-    {K1_REG_160, ALL,
+    {K1_REG_160, ALL_BITS,
      {0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x21400000, 0x653E7A28}},
     {K1_REG_161, owned(K1_REG_161_BITS_0_2), {5, 5, 5, 5, 5, 5, 5, 5, 5}},
     {K1_REG_162, owned(K1_REG_162_BITS_0_7), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -124,10 +124,10 @@ constexpr CombRow COMB_ROWS[] = {
     {K1_COMB_1, stds({3, 7}),    {0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xA1, 0xA1}},
     {K1_COMB_1, stds({4, 5, 6}), {0x10, 0xB1, 0, 0, 0, 0xA1, 0xA1}},
     {K1_COMB_1, stds({8}),       {0x91, 0x91, 0x91, 0x91, 0x91, 0x81, 0x81}},
-    {K1_COMB_2, stds({0, 1, 4, 5}), {0x16161010, ALL, ALL, ALL, ALL, ALL, ALL}},
-    {K1_COMB_2, stds({2}),       {0x06080102, ALL, ALL, ALL, ALL, ALL, ALL}},
-    {K1_COMB_2, stds({6}),       {0x06080102, 0, 0, 0, ALL, ALL, ALL}},
-    {K1_COMB_2, stds({3, 7, 8}), {ALL, ALL, ALL, ALL, ALL, ALL, ALL}},
+    {K1_COMB_2, stds({0, 1, 4, 5}), {0x16161010, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS}},
+    {K1_COMB_2, stds({2}),       {0x06080102, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS}},
+    {K1_COMB_2, stds({6}),       {0x06080102, 0, 0, 0, ALL_BITS, ALL_BITS, ALL_BITS}},
+    {K1_COMB_2, stds({3, 7, 8}), {ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS, ALL_BITS}},
     {K1_COMB_3, stds({0, 1}),    {0x0718038A, 0x0718038A, 0x0718038A, 0x0718038A, 0x0718038A, 0, 0x0000038A}},
     {K1_COMB_3, stds({2}),       {0x08C90462, 0x08C90462, 0x08C90462, 0x08C90462, 0x08C90462, 0, 0x08C90462}},
     {K1_COMB_3, stds({3}),       {0x389, 0x389, 0x389, 0x389, 0x389, 0x389, 0x389}},

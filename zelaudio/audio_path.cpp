@@ -69,8 +69,8 @@ constexpr u32 ACTIVATE_TRANSFER = 0x1A, DEACTIVATE_TRANSFER = 0x1B, CONFIGURE_I2
               AUDIO_STANDARD = 0x11;
 constexpr u32 TRANSFER_DECODER_AUDIO = 1, TRANSFER_I2S_IN = 4, TRANSFER_I2S_OUT = 5;
 
-const ZelaudioOptions& options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
-bool second_generation(const TEST* t) { return zelaudio_second_generation(&options_of(t)); }
+const ZelaudioOptions& path_options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
+bool second_generation(const TEST* t) { return zelaudio_second_generation(&path_options_of(t)); }
 
 void host_command(u32 id, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0) {
     DSPHC_REQUEST r = {id, {a0, a1, a2, 0}};
@@ -163,7 +163,7 @@ int keep_capture(const AudioLoopbackRequest& r, const u8* data, bool binary) {
     return LOOPBACK_DONE;
 }
 
-bool binary_files(const TEST* t) { return options_of(t).file_format != 0; }
+bool binary_files(const TEST* t) { return path_options_of(t).file_format != 0; }
 bool binary_run = true;  // the file format of the running loopback
 
 u32 data_buffer_bytes(u32 size) { return ((size >> 12) + 1) << 13; }
@@ -305,7 +305,7 @@ void loopback_rounds(PathRun& run, i16 mode) {
 
 void run_mode(PathRun& run, i16 mode, int* failure) {
     TEST* t = run.t;
-    const u16 chip = options_of(t).chip_id;
+    const u16 chip = path_options_of(t).chip_id;
     switch (mode) {
         case 4:
         case 5: loopback_rounds(run, mode); break;
@@ -362,7 +362,7 @@ void decoder_audio_setup(TEST* t) {
         decoder_write_reg(AUDIO_ENABLE, AUDIO_ENABLE_VALUE);
         return;
     }
-    if (options_of(t).nodsphc) return;
+    if (path_options_of(t).nodsphc) return;
     dsp_audio_setup();
 }
 
@@ -415,7 +415,7 @@ int audio_loopback_first_gen(const AudioLoopbackRequest* request) {
 }
 
 int vip_audio_loopback_run(TEST* t, char* text, size_t size, i16 mode) {
-    const ZelaudioOptions& o = options_of(t);
+    const ZelaudioOptions& o = path_options_of(t);
     if (!codec_setup_loopback()) {
         std::snprintf(text, size, "HARDWARE ERROR!");
         return 0;
@@ -471,12 +471,12 @@ i16 uda1380_path_test(TEST* t, i16 mode) {
         if (board_mm_context.i2c_no_ack == 1) failure = FAILURE_ACK;
         decoder_audio_setup(t);
         if (board_mm_context.tuner_type == 16) decoder_setup_pal();
-        codec_gpio_pulse(options_of(t).chip_id);
+        codec_gpio_pulse(path_options_of(t).chip_id);
         delay_ms(PATH_SETTLE_MS);
-        fifo_set_file_format(options_of(t).file_format);
+        fifo_set_file_format(path_options_of(t).file_format);
         run_mode(run, mode, &failure);
         fifo_set_file_format(0);
-        codec_gpio_pulse(options_of(t).chip_id);
+        codec_gpio_pulse(path_options_of(t).chip_id);
         cap0_disable();
         ovl_disable();
     }

@@ -31,10 +31,10 @@ constexpr u32 IDLE_WAIT_MS = 2000;
 constexpr u32 STREAM_FIFO = 5, TO_DEVICE = 0x10;
 
 // Decoder registers of the set-up.
-constexpr u16 AUDIO_CLOCKS = 0xE8, AUDIO_OUT_0 = 0x800, AUDIO_OUT_A = 0x804, AUDIO_OUT_B = 0x808, MASTER = 0x40;
+constexpr u16 AUDIO_CLOCKS = 0xE8, AUDIO_OUT_0 = 0x800, STREAM_AUDIO_OUT_A = 0x804, STREAM_AUDIO_OUT_B = 0x808, MASTER = 0x40;
 constexpr u16 SPDIF_CONTROL = decoder_register_offset("SPDIF_PORT_CNTL"), SPDIF_CHANNEL = 0x810,
-              I2S_TRANSMIT = decoder_register_offset("I2S_TRANSMIT_CNTL"),
-              I2S_TX_COUNT = decoder_register_offset("I2S_TX_CNT_REG");
+              STREAM_I2S_TRANSMIT = decoder_register_offset("I2S_TRANSMIT_CNTL"),
+              STREAM_I2S_TX_COUNT = decoder_register_offset("I2S_TX_CNT_REG");
 constexpr u32 AUDIO_CLOCKS_VALUE = 3, BIT_6 = 0x40, BIT_18_19 = 0xC0000, BIT_20 = 0x100000, BIT_21 = 0x200000;
 constexpr u32 SPDIF_BIT_5 = 0x20, TX_COUNT_KEEP = 0x01000000, TRANSMIT_ON = 0xC4000001, UNDERFLOW = 0x80;
 constexpr u32 TRANSMIT_OFF_BITS[] = {1u << 26, 1u << 30, 1u << 31};
@@ -155,15 +155,15 @@ const char* stream(Stream& s, std::FILE* log) {
 
     const u8 d = s.device;
     vwrite(d, AUDIO_CLOCKS, AUDIO_CLOCKS_VALUE);
-    vset(d, AUDIO_OUT_A, BIT_21);
-    vclear(d, AUDIO_OUT_A, BIT_20);
+    vset(d, STREAM_AUDIO_OUT_A, BIT_21);
+    vclear(d, STREAM_AUDIO_OUT_A, BIT_20);
     vclear(d, MASTER, BIT_6);
-    vset(d, AUDIO_OUT_A, BIT_18_19);
-    vclear(d, AUDIO_OUT_A, BIT_21);
+    vset(d, STREAM_AUDIO_OUT_A, BIT_18_19);
+    vclear(d, STREAM_AUDIO_OUT_A, BIT_21);
     if (s.swear) vset(d, SPDIF_CONTROL, SPDIF_BIT_5);
-    vwrite(d, I2S_TX_COUNT, vread(d, I2S_TX_COUNT) & TX_COUNT_KEEP);
-    vwrite(d, I2S_TX_COUNT, 0);
-    vset(d, I2S_TRANSMIT, TRANSMIT_ON);
+    vwrite(d, STREAM_I2S_TX_COUNT, vread(d, STREAM_I2S_TX_COUNT) & TX_COUNT_KEEP);
+    vwrite(d, STREAM_I2S_TX_COUNT, 0);
+    vset(d, STREAM_I2S_TRANSMIT, TRANSMIT_ON);
 
     stream_build_descriptors(s.work.bytes(), s.work.linear);
     QRL_regw32(qrl_viph::VIPH_CH0_ADDR, u32(d) << 6 | TO_DEVICE | STREAM_FIFO);
@@ -181,7 +181,7 @@ const char* stream(Stream& s, std::FILE* log) {
             failure = s.text;
         }
         wait_channel_idle();
-        for (u32 bit : TRANSMIT_OFF_BITS) vclear(d, I2S_TRANSMIT, bit);
+        for (u32 bit : TRANSMIT_OFF_BITS) vclear(d, STREAM_I2S_TRANSMIT, bit);
     } else {
         if (log != nullptr &&
             std::fprintf(log, "spdif_port_cntl = %08lx, spdif_channel_stat = %08lx\n", static_cast<unsigned long>(spdif),
@@ -231,7 +231,7 @@ void save_audio_port_regs() {
 
 void restore_audio_port_regs() {
     const u8 d = port_device();
-    for (u16 reg : {AUDIO_OUT_0, AUDIO_OUT_A, AUDIO_OUT_B}) {
+    for (u16 reg : {AUDIO_OUT_0, STREAM_AUDIO_OUT_A, STREAM_AUDIO_OUT_B}) {
         vwrite(d, reg, BIT_21);
         vclear(d, reg, BIT_21);
     }

@@ -18,7 +18,7 @@
 namespace {
 constexpr size_t TEXT_BYTES = 128;
 
-const ZelaudioOptions& options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
+const ZelaudioOptions& register_options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
 
 // The guard of tests 1, 2 and 6: a firmware that cannot be had fails the
 // mode through the end hook.
@@ -173,7 +173,7 @@ i16 test_uda1380_registers_rw(TEST* t) {
     ZelaudioRun run(t);
     run.begin();
     if (guarded(run)) {
-        codec_gpio_pulse(options_of(t).chip_id);
+        codec_gpio_pulse(register_options_of(t).chip_id);
         SHELL_VAR& v = *t->var;
         for (v.subtest_current = 0; v.subtest_current < v.subtest_repeat; ++v.subtest_current) {
             for (const CodecRwReg& row : codec_rw_regs) {

@@ -107,7 +107,7 @@ constexpr TunerSetup SETUPS[] = {
 constexpr u32 KEPT_TYPES = tuner_type_set({6, 19, 20, 21, 22, 23});
 constexpr u32 STANDARD_SETUP_TYPES = tuner_type_set({NO_TUNER, 6});
 
-const ZelaudioOptions& options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
+const ZelaudioOptions& tv_options_of(const TEST* t) { return *static_cast<const ZelaudioOptions*>(t->options); }
 
 // Tunes the current channel, again while the tuner does not acknowledge and
 // retries remain; the I2C error byte.
@@ -117,7 +117,7 @@ int tune(const TEST* t) {
         tuner_set_channel(static_cast<u8>(s.tuner_class), static_cast<u8>(s.band), static_cast<u8>(s.channel));
     };
     tune_once();
-    for (int retries = options_of(t).cmdretry; board_mm_context.i2c_no_ack != 0 && retries > 0; --retries) tune_once();
+    for (int retries = tv_options_of(t).cmdretry; board_mm_context.i2c_no_ack != 0 && retries > 0; --retries) tune_once();
     return board_mm_context.i2c_no_ack;
 }
 
@@ -144,7 +144,7 @@ int step_channel(TEST* t, bool up) {
     return tune(t);
 }
 
-bool second_generation(const TEST* t) { return zelaudio_second_generation(&options_of(t)); }
+bool second_generation(const TEST* t) { return zelaudio_second_generation(&tv_options_of(t)); }
 
 void setup_by_tuner_type(u16* lines) {
     TvTestState& s = tv_test_state;

@@ -17,7 +17,6 @@
 #include "zelaudio/zelaudio.h"
 
 namespace {
-constexpr u32 BUS_MASTER_DISABLED = 0x40;
 
 // The overlay key and display base as they were before the run.
 struct SavedDisplay {

@@ -22,8 +22,8 @@ namespace {
 constexpr u16 BLOCK_PARAGRAPHS = 512;  // 8 KB for the bus-master descriptors
 constexpr u32 VIP_PIECE = 3072;
 constexpr int I2C_PIECE = 12;
-constexpr u8 NO_VIP_DEVICE = 0xFF;
-constexpr u16 NO_I2C_ADDRESS = 0xFFFF;
+constexpr u8 INJECT_NO_VIP_DEVICE = 0xFF;
+constexpr u16 INJECT_NO_I2C_ADDRESS = 0xFFFF;
 
 // The conventional-memory block for the descriptors, given back on every
 // way out; the file and the buffer likewise.
@@ -151,8 +151,8 @@ void inject_fifo_file(const char* path, u32 count, u16 fifo, u16 endianness) {
     QRL_regw32(qrl_reg::BUS_CNTL, QRL_regr32(qrl_reg::BUS_CNTL) & ~qrl_field::BUS_CNTL_BUS_MASTER_DIS.mask());
     InjectJob job;
     job.take_block();
-    if (decoder_device.vip_device == NO_VIP_DEVICE && decoder_device.i2c_address != NO_I2C_ADDRESS)
+    if (decoder_device.vip_device == INJECT_NO_VIP_DEVICE && decoder_device.i2c_address != INJECT_NO_I2C_ADDRESS)
         return inject_i2c(job, path, count, fifo, endianness);
-    if (decoder_device.vip_device != NO_VIP_DEVICE) return inject_vip(job, path, count, fifo, endianness);
+    if (decoder_device.vip_device != INJECT_NO_VIP_DEVICE) return inject_vip(job, path, count, fifo, endianness);
     dbgPrintf("ERROR: No VIP or I2C device present!\n");
 }

@@ -33,8 +33,8 @@
 using namespace qrl_reg;
 
 namespace {
-constexpr u32 FIELD_BYTES = 720 * 240 * 2;
-constexpr u32 CAPTURE_PITCH = 1440;
+constexpr u32 K2_FIELD_BYTES = 720 * 240 * 2;
+constexpr u32 K2_CAPTURE_PITCH = 1440;
 constexpr u16 FIRST_LINE_K2 = 11;
 // The second-generation decoder's capture format in CAP0_CONFIG bits 11..0,
 // and the whole register as the capture starts.
@@ -50,7 +50,7 @@ constexpr int LOCK_READS = 50;
 constexpr u32 SETTLE_MS = 500, CAPTURE_SETTLE_MS = 200, TRIGGER_MS = 200, START_MS = 3;
 constexpr u32 EDGE_WAIT_MS = 800, COMPARE_WAIT_MS = 1000;
 constexpr int SAMPLES_PER_LINE = 25;
-constexpr u32 MIN_SAMPLES = 5;
+constexpr u32 K2_MIN_SAMPLES = 5;
 constexpr u32 LUMA_MARK = 0x22, HUE_MARK = 0x66;
 constexpr int TRANSITION_START = 20, TRANSITION_END = 10;
 constexpr u32 WHITE16 = 0xFFFF, FAIL_COLOUR = 0xFF, PASS_BACKGROUND = 2;
@@ -127,10 +127,10 @@ void setup_k2_capture(TEST* t, const QRL_CFG*) {
     setup_capture_engine();
     const u32 k = k2_capture_base();
     cap0_set_window(0, FIRST_LINE_K2, 720, 240);
-    cap0_set_buf0(QRL_regr32(OV0_BASE_ADDR) + k + 4 * FIELD_BYTES, CAPTURE_PITCH);
-    cap0_set_buf1(QRL_regr32(OV0_BASE_ADDR) + k + 6 * FIELD_BYTES, CAPTURE_PITCH);
-    cap0_set_buf0_even(QRL_regr32(OV0_BASE_ADDR) + k + 5 * FIELD_BYTES);
-    cap0_set_buf1_even(QRL_regr32(OV0_BASE_ADDR) + k + 7 * FIELD_BYTES);
+    cap0_set_buf0(QRL_regr32(OV0_BASE_ADDR) + k + 4 * K2_FIELD_BYTES, K2_CAPTURE_PITCH);
+    cap0_set_buf1(QRL_regr32(OV0_BASE_ADDR) + k + 6 * K2_FIELD_BYTES, K2_CAPTURE_PITCH);
+    cap0_set_buf0_even(QRL_regr32(OV0_BASE_ADDR) + k + 5 * K2_FIELD_BYTES);
+    cap0_set_buf1_even(QRL_regr32(OV0_BASE_ADDR) + k + 7 * K2_FIELD_BYTES);
     QRL_regw32(CAP0_CONFIG, CONFIG_K2);
     QRL_regw32(CAP0_TRIG_CNTL, CAPTURE_ON);
     delay_ms(START_MS);
@@ -167,7 +167,7 @@ void find_bar_edges_k2(TEST* t, i32, i32 edges[EDGE_COUNT]) {
     QRL_delay_ms(EDGE_WAIT_MS);
     const u32 field = captured_field(t->cfg);
     for (i32 line = first_line(); line < first_line() + line_count(); ++line)
-        scan_transitions_k2(field + CAPTURE_PITCH * static_cast<u32>(line), t->cfg->xres, edges);
+        scan_transitions_k2(field + K2_CAPTURE_PITCH * static_cast<u32>(line), t->cfg->xres, edges);
 }
 
 namespace {
@@ -179,7 +179,7 @@ void compare_field_k2(u32 field_at, const BarLevel expected[BAR_COUNT], const i3
     std::memset(bars, 0, sizeof(BarCount) * BAR_COUNT);
     const i32 margin = loopback_params.edge_margin;
     for (i32 line = first_line(); line < first_line() + line_count(); ++line) {
-        const u32 line_at = field_at + CAPTURE_PITCH * static_cast<u32>(line);
+        const u32 line_at = field_at + K2_CAPTURE_PITCH * static_cast<u32>(line);
         for (int i = 0; i < BAR_COUNT; ++i)
             for (i32 k = 0; k < SAMPLES_PER_LINE; ++k) {
                 const u32 at = line_at + 2 * static_cast<u32>(edges[i] + margin + 2 * k);
@@ -237,7 +237,7 @@ i16 compare_bar_levels_k2(TEST* t, const BarLevel expected[BAR_COUNT], const i32
     BarCount bars[BAR_COUNT];
     compare_field_k2(captured_field(t->cfg), expected, edges, bars);
     for (const BarCount& b : bars)
-        if (b.count < MIN_SAMPLES) return LOOPBACK_PIXEL_FAILURES;
+        if (b.count < K2_MIN_SAMPLES) return LOOPBACK_PIXEL_FAILURES;
     bool failed = false;
     for (int i = 0; i < BAR_COUNT; ++i) failed = report_bar(t->cfg, i, expected[i], bars[i]) || failed;
     return failed ? LOOPBACK_PIXEL_FAILURES : LOOPBACK_PASS;

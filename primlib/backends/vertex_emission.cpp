@@ -27,12 +27,12 @@ constexpr u32 POS_0_X_4 = 0, NORM_0_X = 4, PVMS = 7, CLR_0_R = 8, TEX_0_S = 40, 
               CLR_0_PKD = 88, POS_0_X_2 = 96, POS_0_X_3 = 100;
 }  // namespace st
 
-constexpr u32 COLOURS = 8, COLOUR_SHIFT = 11, PACKED = 1, FOUR_FLOATS = 3;
+constexpr u32 COLOURS = 8, EMIT_COLOUR_SHIFT = 11, PACKED = 1, FOUR_FLOATS = 3;
 constexpr u32 WALK0_TEXTURE_SETS = 6, MAX_COORDINATES = 4, MAX_BLEND_WEIGHTS = 4;
 constexpr u32 MAX_ENTRIES = StateList::MAX_ENTRIES;
 
-u32 bit(u32 w, u32 b) { return w >> b & 1; }
-u32 colour_code(u32 f0, u32 c) { return f0 >> (COLOUR_SHIFT + 2 * c) & 3; }
+u32 emit_bit(u32 w, u32 b) { return w >> b & 1; }
+u32 colour_code(u32 f0, u32 c) { return f0 >> (EMIT_COLOUR_SHIFT + 2 * c) & 3; }
 u32 blend_weights(u32 f0) { return backend3d::blend_weights(f0, "plb3dstd"); }
 
 }  // namespace
@@ -53,8 +53,8 @@ void StateList::run(u32 first_index, const ZEL_Vertex& v, u32 first_word, u32 co
 // fog, shininess 0 and 1, blend weights, second position x/y, z, w,
 // second normal, and last the position that completes the vertex.
 void walk0_vertex(const ZEL_Vertex& v, u32 f0, u32 f1, bool colour_order, StateList& s) {
-    if (bit(f0, 6)) s.run(st::NORM_0_X, v, vw::NORMAL, 3);
-    if (bit(f0, 5)) s.run(st::PVMS, v, vw::PVMS, 1);
+    if (emit_bit(f0, 6)) s.run(st::NORM_0_X, v, vw::NORMAL, 3);
+    if (emit_bit(f0, 5)) s.run(st::PVMS, v, vw::PVMS, 1);
     for (u32 c = 0; c < COLOURS; ++c) {
         const u32 code = colour_code(f0, c), at = vw::COLOUR + vw::COLOUR_WORDS * c;
         if (code == PACKED) s.put(st::CLR_0_PKD + c, vertex_word(v, at));
@@ -70,17 +70,17 @@ void walk0_vertex(const ZEL_Vertex& v, u32 f0, u32 f1, bool colour_order, StateL
     const u32 singles[][2] = {{7, st::PNT_SPRT_SZ}, {8, st::DISC_FOG}, {9, st::SHININESS_0}, {10, st::SHININESS_0 + 1}};
     const u32 words[] = {vw::POINT_SIZE, vw::FOG, vw::SHININESS_0, vw::SHININESS_1};
     for (u32 k = 0; k < 4; ++k)
-        if (bit(f0, singles[k][0])) s.put(singles[k][1], vertex_word(v, words[k]));
+        if (emit_bit(f0, singles[k][0])) s.put(singles[k][1], vertex_word(v, words[k]));
     s.run(st::BLND_WT_0, v, vw::BLEND, f0 >> 2 & 7);
-    if (bit(f0, 28)) s.run(st::POS_1_X, v, vw::POS2, 2);
-    if (bit(f0, 29)) s.put(st::POS_1_Z, vertex_word(v, vw::POS2 + 2));
-    if (bit(f0, 30)) s.put(st::POS_1_W, vertex_word(v, vw::POS2 + 3));
-    if (bit(f0, 31)) s.run(st::NORM_1_X, v, vw::NORMAL2, 3);
-    if (bit(f0, 1)) {
+    if (emit_bit(f0, 28)) s.run(st::POS_1_X, v, vw::POS2, 2);
+    if (emit_bit(f0, 29)) s.put(st::POS_1_Z, vertex_word(v, vw::POS2 + 2));
+    if (emit_bit(f0, 30)) s.put(st::POS_1_W, vertex_word(v, vw::POS2 + 3));
+    if (emit_bit(f0, 31)) s.run(st::NORM_1_X, v, vw::NORMAL2, 3);
+    if (emit_bit(f0, 1)) {
         s.run(st::POS_0_X_4, v, vw::X, 2);
-        if (bit(f0, 0)) s.join(st::POS_0_X_4 + 2, vertex_word(v, vw::Z));
+        if (emit_bit(f0, 0)) s.join(st::POS_0_X_4 + 2, vertex_word(v, vw::Z));
         s.put(st::POS_0_X_4 + 3, vertex_word(v, vw::W));
-    } else if (bit(f0, 0)) {
+    } else if (emit_bit(f0, 0)) {
         s.run(st::POS_0_X_3, v, vw::X, 3);
     } else {
         s.run(st::POS_0_X_2, v, vw::X, 2);
@@ -89,7 +89,7 @@ void walk0_vertex(const ZEL_Vertex& v, u32 f0, u32 f1, bool colour_order, StateL
 
 u32 walk0_word0(u32 f0) {
     for (u32 c = 0; c < COLOURS; ++c)
-        if (colour_code(f0, c) == PACKED) f0 |= FOUR_FLOATS << (COLOUR_SHIFT + 2 * c);
+        if (colour_code(f0, c) == PACKED) f0 |= FOUR_FLOATS << (EMIT_COLOUR_SHIFT + 2 * c);
     return f0;
 }
 

@@ -31,7 +31,7 @@ using CpShadow = RegisterShadow<CP_REGISTERS>;
 CpShadow shadow{};
 std::unique_ptr<CmdPrcIf> the_cp;
 
-void check(bool ok, const char* expression, int line) { QRL_assert(ok ? 1 : 0, expression, "cmdprcif", line); }
+void cp_check(bool ok, const char* expression, int line) { QRL_assert(ok ? 1 : 0, expression, "cmdprcif", line); }
 
 // The whole shadow of a register to the register, after a one-entry FIFO
 // wait; routed into the ring like any register write while routing is on.
@@ -63,7 +63,7 @@ void queue_mode(u8 mode) {
         case QUEUE_ENABLED: shadow.mirror<Enable>(1).template mirror<Select>(0); break;
         case QUEUE_SELECTED: shadow.mirror<Enable>(1).template mirror<Select>(1); break;
         case QUEUE_DISABLED: shadow.mirror<Enable>(0); break;
-        default: check(false, "0", __LINE__);
+        default: cp_check(false, "0", __LINE__);
     }
 }
 }  // namespace
@@ -74,15 +74,15 @@ CmdPrcIf* CmdPrcIf::instance() {
 }
 
 void CmdPrcIf::set_RB_base(u32 baseAddr) {
-    check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
+    cp_check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
     write_whole<CP_RB_BASE>(baseAddr);
 }
 void CmdPrcIf::set_RB_bufSize(u32 log2_Size64) {
-    check(log2_Size64 < 32, "log2_Size64 < 32", __LINE__);
+    cp_check(log2_Size64 < 32, "log2_Size64 < 32", __LINE__);
     write_field<f::CP_RB_CNTL_BUF_SZ>(log2_Size64);
 }
 void CmdPrcIf::set_RB_blkSize(u32 log2_Size64) {
-    check(log2_Size64 < 32, "log2_Size64 < 32", __LINE__);
+    cp_check(log2_Size64 < 32, "log2_Size64 < 32", __LINE__);
     write_field<f::CP_RB_CNTL_BLK_SZ>(log2_Size64);
 }
 void CmdPrcIf::set_RB_bufSwap(u8 mode) { write_field<f::CP_RB_CNTL_BUF_SWAP>(mode); }
@@ -91,8 +91,8 @@ void CmdPrcIf::set_RB_rptrUpdate(bool enable) { write_field<f::CP_RB_CNTL_NO_UPD
 void CmdPrcIf::set_RB_rptrWrEnable(bool enable) { write_field<f::CP_RB_CNTL_RPTR_WR_ENA>(enable ? 1 : 0); }
 
 void CmdPrcIf::set_RB_rptrAddr(u32 PtrAddr) {
-    check(PtrAddr < BASE_LIMIT, "PtrAddr < 0x40000000", __LINE__);
-    check((PtrAddr & 0x00000003) == 0, "(PtrAddr & 0x00000003) == 0", __LINE__);
+    cp_check(PtrAddr < BASE_LIMIT, "PtrAddr < 0x40000000", __LINE__);
+    cp_check((PtrAddr & 0x00000003) == 0, "(PtrAddr & 0x00000003) == 0", __LINE__);
     write_field<f::CP_RB_RPTR_ADDR_ADDR>(PtrAddr >> 2);
 }
 void CmdPrcIf::set_RB_rptrSwap(u8 mode) {
@@ -102,44 +102,44 @@ void CmdPrcIf::set_RB_rptrSwap(u8 mode) {
 u32 CmdPrcIf::get_RB_rdPtr() { return read_field<f::CP_RB_RPTR_PTR>(); }
 
 void CmdPrcIf::set_RB_wrPtr(u32 wrPtr) {
-    check(wrPtr < POINTER_LIMIT, "wrPtr < (1<<22)", __LINE__);
+    cp_check(wrPtr < POINTER_LIMIT, "wrPtr < (1<<22)", __LINE__);
     write_field<f::CP_RB_WPTR_PTR>(wrPtr);
 }
 u32 CmdPrcIf::get_RB_wrPtr() { return read_field<f::CP_RB_WPTR_PTR>(); }
 
 // Values from 2^28 pass the check and lose bit 28.
 void CmdPrcIf::set_wptrDelay_clocks(u32 clocks) {
-    check(clocks < (1u << 29), "clocks < (1<<29)", __LINE__);
+    cp_check(clocks < (1u << 29), "clocks < (1<<29)", __LINE__);
     write_field<f::CP_RB_WPTR_DELAY_CLOCKS>(clocks);
 }
 // Only the low byte is checked.
 void CmdPrcIf::set_wptrDelay_writeCnt(u32 writeCnt) {
-    check(static_cast<u8>(writeCnt) < 16, "writeCnt < 16", __LINE__);
+    cp_check(static_cast<u8>(writeCnt) < 16, "writeCnt < 16", __LINE__);
     write_field<f::CP_RB_WPTR_DELAY_WRITE_CNT>(writeCnt);
 }
 
 void CmdPrcIf::set_RB_rdPtrWR(u32 rdPtrWR) {
-    check(rdPtrWR < POINTER_LIMIT, "rdPtrWR < (1<<22)", __LINE__);
+    cp_check(rdPtrWR < POINTER_LIMIT, "rdPtrWR < (1<<22)", __LINE__);
     write_field<f::CP_RB_RPTR_WR_PTR>(rdPtrWR);
 }
 u32 CmdPrcIf::get_RB_rdPtrWR() { return read_field<f::CP_RB_RPTR_WR_PTR>(); }
 
 void CmdPrcIf::set_IB2_base(u32 baseAddr) {
-    check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
+    cp_check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
     write_whole<CP_IB2_BASE>(baseAddr);
 }
 void CmdPrcIf::set_IB2_bufSize(u32 size) {
-    check(size < POINTER_LIMIT, "size < (1<<22)", __LINE__);
+    cp_check(size < POINTER_LIMIT, "size < (1<<22)", __LINE__);
     write_field<f::CP_IB2_BUFSZ_SIZE>(size);
 }
 u32 CmdPrcIf::get_IB2_bufSize() { return read_field<f::CP_IB2_BUFSZ_SIZE>(); }
 
 void CmdPrcIf::set_IB_base(u32 baseAddr) {
-    check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
+    cp_check(baseAddr < BASE_LIMIT, "baseAddr < 0x40000000", __LINE__);
     write_whole<CP_IB_BASE>(baseAddr);
 }
 void CmdPrcIf::set_IB_bufSize(u32 size) {
-    check(size < POINTER_LIMIT, "size < (1<<22)", __LINE__);
+    cp_check(size < POINTER_LIMIT, "size < (1<<22)", __LINE__);
     write_field<f::CP_IB_BUFSZ_SIZE>(size);
 }
 u32 CmdPrcIf::get_IB_bufSize() { return read_field<f::CP_IB_BUFSZ_SIZE>(); }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* FILE_NAME = "matrixlib";
+constexpr const char* MATRIXLIB_FILE_NAME = "matrixlib";
 
 
 float& at(float* m, int r, int c) { return m[4 * r + c]; }
@@ -93,13 +93,13 @@ MatrixStack& current() { return g_stacks[g_mode == 0 ? 0 : 1]; }
 MatrixStack::MatrixStack() { identity(stack_[0]); }
 
 void MatrixStack::push() {
-    QRL_assert((_currMtxIndex + 1) < STACK_SIZE, "(_currMtxIndex + 1) < STACK_SIZE", FILE_NAME, __LINE__);
+    QRL_assert((_currMtxIndex + 1) < STACK_SIZE, "(_currMtxIndex + 1) < STACK_SIZE", MATRIXLIB_FILE_NAME, __LINE__);
     std::memcpy(stack_[_currMtxIndex + 1], stack_[_currMtxIndex], sizeof stack_[0]);
     ++_currMtxIndex;
 }
 
 void MatrixStack::pop() {
-    QRL_assert(_currMtxIndex > 0, "_currMtxIndex > 0", FILE_NAME, __LINE__);
+    QRL_assert(_currMtxIndex > 0, "_currMtxIndex > 0", MATRIXLIB_FILE_NAME, __LINE__);
     --_currMtxIndex;
 }
 
@@ -126,7 +126,7 @@ void MatrixStack::rotate_z(float degrees) {
 // R = u·uᵀ + cos·(I − u·uᵀ) + sin·S, S the cross-product matrix of u.
 void MatrixStack::rotate(float degrees, float x, float y, float z) {
     const float magnitude_xyz = std::sqrt(x * x + y * y + z * z);
-    QRL_assert(magnitude_xyz != 0, "magnitude_xyz != 0", FILE_NAME, __LINE__);
+    QRL_assert(magnitude_xyz != 0, "magnitude_xyz != 0", MATRIXLIB_FILE_NAME, __LINE__);
     const float u[3] = {x / magnitude_xyz, y / magnitude_xyz, z / magnitude_xyz};
     const float angle = degrees * 0.0174532925f;
     const float c = std::cos(angle), s = std::sin(angle);
@@ -161,17 +161,17 @@ void MatrixStack::frustum(float left, float right, float top, float bottom, floa
 }
 
 void MatrixStack::perspective(float fovy, float aspect, float nearClip, float farClip) {
-    QRL_assert(nearClip > 0.0, "nearClip > 0.0", FILE_NAME, __LINE__);
-    QRL_assert(farClip > 0.0, "farClip > 0.0", FILE_NAME, __LINE__);
+    QRL_assert(nearClip > 0.0, "nearClip > 0.0", MATRIXLIB_FILE_NAME, __LINE__);
+    QRL_assert(farClip > 0.0, "farClip > 0.0", MATRIXLIB_FILE_NAME, __LINE__);
     const float h = nearClip * std::tan(fovy * 0.0174532925f * 0.5f);
     const float w = h * aspect;
     frustum(-w, w, h, -h, nearClip, farClip, 0);
 }
 
 void MatrixStack::minor(i32 i, i32 j, i32 dimension, const float* source, float* out) {
-    QRL_assert(i >= 0, "i >= 0", FILE_NAME, __LINE__);
-    QRL_assert(j >= 0, "j >= 0", FILE_NAME, __LINE__);
-    QRL_assert(dimension >= 1, "dimension >= 1", FILE_NAME, __LINE__);
+    QRL_assert(i >= 0, "i >= 0", MATRIXLIB_FILE_NAME, __LINE__);
+    QRL_assert(j >= 0, "j >= 0", MATRIXLIB_FILE_NAME, __LINE__);
+    QRL_assert(dimension >= 1, "dimension >= 1", MATRIXLIB_FILE_NAME, __LINE__);
     int r = 0;
     for (int row = 0; row < dimension; ++row) {
         if (row == i) continue;
@@ -186,7 +186,7 @@ void MatrixStack::minor(i32 i, i32 j, i32 dimension, const float* source, float*
 
 // Expansion along row 0.
 float MatrixStack::determinant(i32 dimension, const float* matrix) {
-    QRL_assert(dimension >= 1, "dimension >= 1", FILE_NAME, __LINE__);
+    QRL_assert(dimension >= 1, "dimension >= 1", MATRIXLIB_FILE_NAME, __LINE__);
     if (dimension == 1) return matrix[0];
     float sum = 0, sign = 1;
     for (int k = 0; k < dimension; ++k) {
@@ -206,8 +206,8 @@ void MatrixStack::transpose(const float in[16], float out[16]) {
 }
 
 float MatrixStack::cofactor(i32 row, i32 col, const float* matrix) {
-    QRL_assert(row >= 0, "row >= 0", FILE_NAME, __LINE__);
-    QRL_assert(col >= 0, "col >= 0", FILE_NAME, __LINE__);
+    QRL_assert(row >= 0, "row >= 0", MATRIXLIB_FILE_NAME, __LINE__);
+    QRL_assert(col >= 0, "col >= 0", MATRIXLIB_FILE_NAME, __LINE__);
     float m[16];
     minor(row, col, 4, matrix, m);
     return ((row + col) % 2 == 0 ? 1.0f : -1.0f) * determinant(3, m);
@@ -272,7 +272,7 @@ void perspective(float fovy, float aspect, float nearClip, float farClip) {
 void get_mvp_matrix(float out[16]) { mat_multiply(g_stacks[1].top(), g_stacks[0].top(), out); }
 
 void set_user_clip_plane(u8 plane_num, float a, float b, float c, float d) {
-    QRL_assert(plane_num < MAX_TCL_USER_CLIP_PLANES, "plane_num < MAX_TCL_USER_CLIP_PLANES", FILE_NAME, __LINE__);
+    QRL_assert(plane_num < MAX_TCL_USER_CLIP_PLANES, "plane_num < MAX_TCL_USER_CLIP_PLANES", MATRIXLIB_FILE_NAME, __LINE__);
     float n[16];
     g_stacks[0].inverse(n);
     float p[4];

@@ -20,7 +20,7 @@ using namespace qrl_3d;
 
 namespace {
 
-constexpr const char* FILE_NAME = "utils";
+constexpr const char* SCENES_FILE_NAME = "utils";
 // Primitive types.
 constexpr u8 POINTS = 1, LINES = 2, LINE_STRIP = 3, TRIANGLES = 4, TRIANGLE_FAN = 5, TRIANGLE_STRIP = 6;
 constexpr u8 TYPE_8 = 8, TYPE_9 = 9, TYPE_10 = 10;
@@ -121,7 +121,7 @@ struct Sphere {
 }  // namespace
 
 void draw_point_ring(float x, float y, float radius, i32 count) {
-    QRL_assert(count > 0, "count > 0", FILE_NAME, __LINE__);
+    QRL_assert(count > 0, "count > 0", SCENES_FILE_NAME, __LINE__);
     imm_set_vertex_capacity(1);
     white();
     imm_begin(POINTS, IMM_WALK_DATA);
@@ -167,7 +167,7 @@ void draw_line_axes() {
 }
 
 void draw_zbias_ring(i32 count, float distance, float size) {
-    QRL_assert(count > 0, "count > 0", FILE_NAME, __LINE__);
+    QRL_assert(count > 0, "count > 0", SCENES_FILE_NAME, __LINE__);
     const float b = distance, c = size;
     const float step = 360.0f / static_cast<float>(count);
     imm_set_vertex_capacity(45);
@@ -254,7 +254,7 @@ void draw_basic_primitives() {
 }
 
 void draw_grid(float x, float y, float width, float height, i32 num_x_squares, i32 num_y_squares) {
-    QRL_assert(num_x_squares > 0 && num_y_squares > 0, "num_x_squares > 0 && num_y_squares > 0", FILE_NAME,
+    QRL_assert(num_x_squares > 0 && num_y_squares > 0, "num_x_squares > 0 && num_y_squares > 0", SCENES_FILE_NAME,
                __LINE__);
     imm_set_vertex_capacity(static_cast<i32>(static_cast<float>(num_x_squares) * static_cast<float>(num_y_squares) * 2));
     Reg3dShadow& vte = reg3d_shadow(SE_VTE_CNTL);
@@ -264,7 +264,7 @@ void draw_grid(float x, float y, float width, float height, i32 num_x_squares, i
     FIFO_waitforidle();
     white();
     QRL_assert((static_cast<QRL_UDWORD>(width) % static_cast<QRL_UDWORD>(num_x_squares)) == 0,
-               "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0", FILE_NAME, __LINE__);
+               "((QRL_UDWORD)width % (QRL_UDWORD)num_x_squares) == 0", SCENES_FILE_NAME, __LINE__);
     imm_begin(LINES, IMM_WALK_DATA);
     for (float gx = 0; gx < width; gx = std::trunc(gx + width / static_cast<float>(num_x_squares))) {
         vertex({x + gx, y, 0});
@@ -272,7 +272,7 @@ void draw_grid(float x, float y, float width, float height, i32 num_x_squares, i
     }
     imm_end();
     QRL_assert((static_cast<QRL_UDWORD>(height) % static_cast<QRL_UDWORD>(num_y_squares)) == 0,
-               "((QRL_UDWORD)height % (QRL_UDWORD)num_y_squares) == 0", FILE_NAME, __LINE__);
+               "((QRL_UDWORD)height % (QRL_UDWORD)num_y_squares) == 0", SCENES_FILE_NAME, __LINE__);
     imm_begin(LINES, IMM_WALK_DATA);
     for (float gy = 0; gy < height; gy = std::trunc(gy + height / static_cast<float>(num_y_squares))) {
         vertex({x, y + gy, 0});

@@ -10,7 +10,7 @@
 
 namespace {
 
-void start(TEST* t) {
+void start_isy(TEST* t) {
     FIFO_waitforidle();
     if (pm4_on(t)) {
         setup_stop_pm4();
@@ -31,7 +31,7 @@ void start(TEST* t) {
 }  // namespace
 
 i16 tinitisy_init(TEST* t, i16 phase) {
-    if (phase != 1) start(t);
+    if (phase != 1) start_isy(t);
     setup_say("Waiting for final INIT idle\n");
     FIFO_waitforidle();
     setup_say("Init complete!\n\n");

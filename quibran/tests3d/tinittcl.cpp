@@ -42,7 +42,7 @@ void clear_vertex_formats() {
     QRL_regw32(SE_VTX_FMT_1, 0);
 }
 
-void start(TEST* t) {
+void start_tcl(TEST* t) {
     reset_engine();
     clear_texture_state();
     clear_vertex_formats();
@@ -56,7 +56,7 @@ void start(TEST* t) {
 }  // namespace
 
 i16 tinittcl_init(TEST* t, i16 phase) {
-    if (phase != 1) start(t);
+    if (phase != 1) start_tcl(t);
     else setup_stop_pm4();
     Reg3dShadow& vf = reg3d_shadow(SE_VF_CNTL);
     vf.word |= TCL_VERTEX_FETCH_BIT;

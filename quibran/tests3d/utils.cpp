@@ -30,7 +30,7 @@ using namespace qrl_3d;
 
 namespace {
 
-constexpr const char* FILE_NAME = "utils";
+constexpr const char* UTILS_FILE_NAME = "utils";
 constexpr u8 DEPTH_FORMAT_Z32 = 44;
 constexpr u32 Z_CLEAR = 0xFFFFFFFF;
 constexpr u8 Z_FUNC_LEQUAL = 2;
@@ -52,7 +52,7 @@ struct ShadowField {
 void set_shadow_fields(u32 reg, std::initializer_list<ShadowField> fields, int line = __builtin_LINE()) {
     Reg3dShadow& s = reg3d_shadow(reg);
     for (const ShadowField& f : fields) {
-        if (f.width < 32 && (f.value >> f.width) != 0) QRL_width_check_failed(f.width, FILE_NAME, line);
+        if (f.width < 32 && (f.value >> f.width) != 0) QRL_width_check_failed(f.width, UTILS_FILE_NAME, line);
         reg_field_insert(&s.word, &s.changed, f.shift, f.width, f.value);
     }
 }
@@ -168,7 +168,7 @@ void setup_idct_3d_engine(i16 pitch) {
 }
 
 void set_tcl_bypass(u8 bypass) {
-    QRL_assert((bypass >> 1) == 0, "(((bypass)) >> ((1))) == 0", FILE_NAME, __LINE__);
+    QRL_assert((bypass >> 1) == 0, "(((bypass)) >> ((1))) == 0", UTILS_FILE_NAME, __LINE__);
     Reg3dShadow& s = reg3d_shadow(SE_VAP_CNTL_STATUS);
     s.word = QRL_regr32(SE_VAP_CNTL_STATUS);
     reg_field_insert(&s.word, &s.changed, 8, 1, bypass);
@@ -291,7 +291,7 @@ i16 choose_emit_path(i16 pm4, i32 pm4mode, i16 vtxbufloc, u8* emit_path) {
 // chip's address space; its linear address from video memory's start.
 void setup_z_buffer(u32 width, u32 height, u32 bits_per_pixel) {
     const u32 size = width * height * ((bits_per_pixel + 7) / 8);
-    QRL_assert(u64{size} * 2 <= QRL_cfgptr->mem_size, "Z buffer fits video memory", FILE_NAME, __LINE__);
+    QRL_assert(u64{size} * 2 <= QRL_cfgptr->mem_size, "Z buffer fits video memory", UTILS_FILE_NAME, __LINE__);
     const u32 offset = QRL_fb_rgn_start() + size;
     g_z_buffer = {QRL_cfgptr->fb_pointer + size, size / 4};
     fill_z_buffer();
@@ -326,7 +326,7 @@ i32 check_subtest_checksum(i32 subtest, i16* status, i16* result, i16* prompt, T
 Rgb cycle_color(i32 k) {
     static constexpr Rgb COLORS[8] = {{0.3f, 0.3f, 0.3f}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1},
                                       {1, 0, 0},          {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
-    QRL_assert(k >= 0, "0", FILE_NAME, __LINE__);
+    QRL_assert(k >= 0, "0", UTILS_FILE_NAME, __LINE__);
     return COLORS[k % 8];
 }
 

@@ -42,7 +42,7 @@ namespace {
 using namespace memories3d_reg;
 
 template <class... Args>
-std::string line(const char* format, Args... args) {
+std::string memory_line(const char* format, Args... args) {
     char text[160];
     std::snprintf(text, sizeof text, format, args...);
     return text;
@@ -114,7 +114,7 @@ class Memories {
         const u32 index = regs_.peek(p.index_reg);
         const u32 entry = p.index.get(index);
         if (s_.*p.wrapped) {
-            s_.log.push_back(line("%s %s at entry %u: its index wrapped past the end", p.data_name,
+            s_.log.push_back(memory_line("%s %s at entry %u: its index wrapped past the end", p.data_name,
                                   write ? "write" : "read", unsigned(entry)));
             s_.*p.wrapped = false;
         }
@@ -137,7 +137,7 @@ class Memories {
 
     void outside(const char* data_name, bool write, const char* unit, u32 at) {
         ++s_.dropped;
-        s_.log.push_back(line("%s %s at %s %u: outside the memory, %s", data_name, write ? "write" : "read", unit,
+        s_.log.push_back(memory_line("%s %s at %s %u: outside the memory, %s", data_name, write ? "write" : "read", unit,
                               unsigned(at), write ? "dropped" : "read as 0"));
     }
 
