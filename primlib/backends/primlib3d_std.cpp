@@ -75,7 +75,7 @@ constexpr u32 TEX_ST_BITS[6] = {8, 9, 10, 11, 24, 30}, TEX_R_BITS[6] = {12, 13, 
 
 // The colour fields of SE_VTX_FMT_0 and the texture-set fields of
 // SE_VTX_FMT_1 (the TCL output formats share the layouts).
-constexpr RegField COLOURS[8] = {SE_VTX_FMT_0_COLOR_0, SE_VTX_FMT_0_COLOR_1, SE_VTX_FMT_0_COLOR_2,
+constexpr RegField COLOUR_FIELDS[8] = {SE_VTX_FMT_0_COLOR_0, SE_VTX_FMT_0_COLOR_1, SE_VTX_FMT_0_COLOR_2,
                                  SE_VTX_FMT_0_COLOR_3, SE_VTX_FMT_0_COLOR_4, SE_VTX_FMT_0_COLOR_5,
                                  SE_VTX_FMT_0_COLOR_6, SE_VTX_FMT_0_COLOR_7};
 constexpr RegField TEXTURE_SETS[6] = {SE_VTX_FMT_1_TEX_0_COUNT, SE_VTX_FMT_1_TEX_1_COUNT, SE_VTX_FMT_1_TEX_2_COUNT,
@@ -99,9 +99,9 @@ u32 input_format_fields(u32 d, u32 v, const char* module) {
         u32 field = 0;
         if (bit(d, b.packed)) field = 1, count += 1;
         else if (bit(d, b.floats)) field = bit(d, b.alpha) ? 3 : 2, count += bit(d, b.alpha) ? 4 : 3;
-        insert(COLOURS[c], field);
+        insert(COLOUR_FIELDS[c], field);
     }
-    for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(COLOURS[c], 0);
+    for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(COLOUR_FIELDS[c], 0);
     for (u32 t = 0; t < 6; ++t) {
         insert(TEXTURE_SETS[t], bit(d, TEX_ST_BITS[t]) ? 2 : 0);
         count += 2 * bit(d, TEX_ST_BITS[t]);
@@ -149,7 +149,7 @@ void output_format_fields(u32 o) {
     if (o == COPY_INPUT_FORMAT) {
         const u32 f0 = reg3d_shadow(SE_VTX_FMT_0).word, f1 = reg3d_shadow(SE_VTX_FMT_1).word;
         for (RegField f : {SE_VTX_FMT_0_POS_0_Z, SE_VTX_FMT_0_POS_0_W}) insert(OUT0, f, f.get(f0));
-        for (RegField f : COLOURS) insert(OUT0, f, f.get(f0));
+        for (RegField f : COLOUR_FIELDS) insert(OUT0, f, f.get(f0));
         for (RegField f : TEXTURE_SETS) insert(OUT1, f, f.get(f1));
     } else {
         insert(OUT0, SE_VTX_FMT_0_POS_0_Z, bit(o, 1));
@@ -157,9 +157,9 @@ void output_format_fields(u32 o) {
         for (u32 c = 0; c < 2; ++c) {
             const ColourBits& b = COLOUR_BITS[c];
             const u32 field = bit(o, b.packed) ? 3 : bit(o, b.floats) ? 2 + bit(o, b.alpha) : 0;
-            insert(OUT0, COLOURS[c], field);
+            insert(OUT0, COLOUR_FIELDS[c], field);
         }
-        for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(OUT0, COLOURS[c], 0);
+        for (u32 c = DESCRIBED_COLOURS; c < 8; ++c) insert(OUT0, COLOUR_FIELDS[c], 0);
         for (u32 t = 0; t < 6; ++t)
             insert(OUT1, TEXTURE_SETS[t], 2 * bit(o, TEX_ST_BITS[t]) + bit(o, TEX_R_BITS[t]));
     }
