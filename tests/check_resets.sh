@@ -88,13 +88,31 @@ while [ $# -gt 0 ]; do
   [ -r "$lib" ] || { echo "library not found: $lib"; exit 2; }
   src=$(cd "$src" && pwd) || { echo "source directory not found: $src"; exit 2; }
   nm -C -f sysv --defined-only "$lib" > "$work/nm" || { echo "nm failed on $lib"; exit 2; }
-  awk -F'|' -v lib="$lib" -v src="$src" '
+  # A member compiled from a batch of sources (unity_*.cxx.o) stands for
+  # each of its sources: the batch file beside the library names them.
+  target=${lib##*/}
+  target=${target#lib}
+  target=${target%.a}
+  : > "$work/batches"
+  for batch in "${lib%/*}/CMakeFiles/$target.dir/Unity/"*.cxx; do
+    [ -r "$batch" ] || continue
+    members=$(sed -n 's/^#include "\(.*\)"$/\1/p' "$batch" | sed 's|.*/||; s/$/.o/' | tr '\n' ' ')
+    printf '%s.o\t%s\n' "${batch##*/}" "${members% }" >> "$work/batches"
+  done
+  awk -F'|' -v lib="$lib" -v src="$src" -v batches="$work/batches" '
+    BEGIN {
+      while ((getline line < batches) > 0) {
+        split(line, b, "\t")
+        batch[b[1]] = b[2]
+      }
+    }
     /^Symbols from / {
       member = $0
       sub(/^Symbols from /, "", member)
       sub(/:$/, "", member)
       if (match(member, /\[.*\]$/)) member = substr(member, RSTART + 1, RLENGTH - 2)
       sub(/.*\//, "", member)
+      if (member in batch) member = batch[member]
       next
     }
     NF >= 7 {
@@ -232,6 +250,29 @@ awk -v root="$root" -v allow_file="$work/allow" -v objects_file="$work/objects" 
     return 0
   }
 
+  # The same for an object of a member compiled from one or more sources
+  # (a batch): named in any of them.
+  function in_member_of(member, src, word, table,    n, m, b, base) {
+    n = split(member, m, " ")
+    for (b = 1; b <= n; ++b) {
+      base = m[b]
+      sub(/\.o$/, "", base)
+      if (in_file_of(base, src, word, table)) return 1
+    }
+    return 0
+  }
+
+  # Whether an allow-list line covers the object: its member pattern
+  # matches the member, or one source of a batch.
+  function allowed(member, full,    j, n, m, b) {
+    n = split(member, m, " ")
+    for (j = 1; j <= n_allowed; ++j)
+      if (full ~ allowed_name[j])
+        for (b = 1; b <= n; ++b)
+          if (m[b] ~ allowed_member[j]) return 1
+    return 0
+  }
+
   # An allow-list line: member (or *), name pattern, bar, reason.
   FILENAME == allow_file {
     if ($0 !~ /^[^ |]+ [^|]+[^ |] \| [^ ]/) { print "allow-list line not understood: " $0; bad_allow = 1; exit 2 }
@@ -337,18 +378,15 @@ awk -v root="$root" -v allow_file="$work/allow" -v objects_file="$work/objects" 
       }
       sub(/<[^:]*$/, "", word)
       sub(/.*::/, "", word)
-      source = object_member[i]
-      sub(/\.o$/, "", source)
+      member = object_member[i]
       src = object_src[i]
       if (index(src, root "/") == 1) src = substr(src, length(root) + 2)
-      if (in_file_of(source, src, word, constant)) { ++constants; continue }
-      if (holder != "") found = in_file_of(source, src, holder, words)
+      if (in_member_of(member, src, word, constant)) { ++constants; continue }
+      if (holder != "") found = in_member_of(member, src, holder, words)
       else if (object_bind[i] == "g") found = word in anywhere
-      else found = in_file_of(source, src, word, words)
+      else found = in_member_of(member, src, word, words)
       if (found) { ++named; continue }
-      for (j = 1; j <= n_allowed; ++j)
-        if (object_member[i] ~ allowed_member[j] && full ~ allowed_name[j]) break
-      if (j <= n_allowed) { ++listed; continue }
+      if (allowed(member, full)) { ++listed; continue }
       if (unnamed++ == 0) print "mutable objects that no reset reached from " root_reset "() names:"
       lib = object_lib[i]
       sub(/.*\//, "", lib)
