@@ -167,12 +167,16 @@ TEST_F(PlatProcess, TheInterruptKeyBelongsToTheStartedProgram) {
     const std::string self_interrupt = program("int", "#!/bin/sh\nkill -INT $PPID\nkill -INT $$\nexit 0\n");
     PlatRunOptions options;
     options.bounded = false;
+    // What this process had before (a run started in the background of a
+    // shell inherits the key ignored).
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
     const PlatRunResult r = plat_run_program({self_interrupt}, options);
     EXPECT_EQ(r.end, PlatRunResult::End::Signalled);
     EXPECT_EQ(r.status, SIGINT);
     // Our own action is back once it has ended.
     struct sigaction now {};
     ::sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 }  // namespace
