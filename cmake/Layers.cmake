@@ -5,7 +5,9 @@
 #
 #   layers_targets_file(${CMAKE_BINARY_DIR}/layers_targets.txt)
 
-function(_layers_collect dir out)
+# project_targets(dir out): the libraries and programs defined in `dir` and
+# below it, outside tests/ and bench/.
+function(project_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   set(found "")
@@ -17,7 +19,7 @@ function(_layers_collect dir out)
   endforeach()
   foreach(d IN LISTS subdirs)
     if(NOT d MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
-      _layers_collect(${d} sub)
+      project_targets(${d} sub)
       list(APPEND found ${sub})
     endif()
   endforeach()
@@ -25,7 +27,7 @@ function(_layers_collect dir out)
 endfunction()
 
 function(layers_targets_file output)
-  _layers_collect(${PROJECT_SOURCE_DIR} targets)
+  project_targets(${PROJECT_SOURCE_DIR} targets)
   set(content "")
   foreach(t IN LISTS targets)
     get_target_property(dir ${t} SOURCE_DIR)
